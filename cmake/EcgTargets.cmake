@@ -1,0 +1,42 @@
+# Helpers shared by every folder of the project.
+
+# Warnings and include root for a target of our own code.
+function(ecg_project_target target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(ECG_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# One static library for one folder of src/: every .cpp and .h in the folder.
+#   ecg_add_library(ecg_model LIBS Qt5::Core)
+function(ecg_add_library target)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    ecg_project_target(${target})
+endfunction()
+
+# One test program for one folder of tests/: every .cpp in the folder.
+# GUI selects a QApplication main instead of a QCoreApplication one.
+#   ecg_add_test_suite(test_model LIBS ecg_model)
+function(ecg_add_test_suite target)
+    cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_executable(${target} ${sources})
+    if(ARG_GUI)
+        target_link_libraries(${target} PRIVATE ecg_testsupport_gui)
+    else()
+        target_link_libraries(${target} PRIVATE ecg_testsupport)
+    endif()
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    ecg_project_target(${target})
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

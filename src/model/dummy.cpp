@@ -1,0 +1,1 @@
+int dummyModel() { return 1; }

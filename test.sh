@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test.
+#   ./test.sh          normal build, then a second build with ASan and UBSan
+#   ./test.sh --fast   normal build only
+set -euo pipefail
+cd "$(dirname "$0")"
+
+fast=0
+for arg in "$@"; do
+    case "$arg" in
+        --fast) fast=1 ;;
+        *) echo "usage: $0 [--fast]" >&2; exit 2 ;;
+    esac
+done
+
+./scripts/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+# Let ccache reuse compilations across clones of the repository.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=true
+jobs=$(nproc)
+
+build_and_test() {
+    local dir=$1
+    shift
+    echo "== configure $dir"
+    cmake -S . -B "$dir" -G Ninja "$@"
+    echo "== build $dir"
+    cmake --build "$dir" --parallel "$jobs"
+    echo "== test $dir"
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --no-tests=error
+}
+
+build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ "$fast" -eq 0 ]; then
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DECG_SANITIZE=ON \
+        -DECG_BUILD_BENCHMARKS=OFF
+fi
