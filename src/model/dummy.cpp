@@ -1,1 +1,0 @@
-int dummyModel() { return 1; }
