@@ -1,3 +1,4 @@
 #include <gtest/gtest.h>
-int dummyModel();
-TEST(Dummy, Works) { EXPECT_EQ(dummyModel(), 1); }
+#include "model/ecgenumerations.h"
+// Placeholder until the model values land; removed with them.
+TEST(Enumerations, FixedValues) { EXPECT_EQ(static_cast<int>(ECGLeadSystems::Custom), 99); }
