@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/documentcheckresult.h"
+
 #include <QMetaType>
+#include <QString>
 #include <QtGlobal>
 
 // The electrical axis angles of a record, in whole degrees.
@@ -17,6 +20,9 @@ public:
     qint16 angleP() const { return m_angleP; }
     qint16 angleQRS() const { return m_angleQRS; }
     qint16 angleT() const { return m_angleT; }
+
+    // Exact differences of the P, QRS and T angles, in this order.
+    DocumentCheckResult checkCompare(const QString& prefix, const AutoGlobalEcgParameters& other) const;
 
     bool operator==(const AutoGlobalEcgParameters& other) const
     {
