@@ -1,0 +1,7 @@
+#include "settings/ecgrecordsettings.h"
+
+ECGRecordSettings::ECGRecordSettings(int readAhead, RecordDurationMode recordDuration)
+    : m_readAhead(readAhead)
+    , m_recordDuration(recordDuration)
+{
+}

@@ -1,0 +1,6 @@
+#include "settings/uisettings.h"
+
+UISettings::UISettings(const QString& language)
+    : m_language(language)
+{
+}
