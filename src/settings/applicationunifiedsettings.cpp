@@ -1,0 +1,6 @@
+#include "settings/applicationunifiedsettings.h"
+
+ApplicationUnifiedSettings::ApplicationUnifiedSettings(const GlobalSettings& globalSettings)
+    : globalSettings(globalSettings)
+{
+}

@@ -1,0 +1,6 @@
+#include "settings/localdbstoragesettings.h"
+
+LocalDBStorageSettings::LocalDBStorageSettings(const QString& storagePath)
+    : m_storagePath(storagePath)
+{
+}

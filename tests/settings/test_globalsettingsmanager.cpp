@@ -1,0 +1,252 @@
+#include "settings/applicationunifiedsettings.h"
+#include "settings/environmentsettingssource.h"
+#include "settings/globalsettingsmanager.h"
+
+#include "settings/filesizelimit.h" // tests/settings
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// Every settings path below a temporary directory (optionally a few levels
+// down, not yet created), a manager of our own.
+class GlobalSettingsFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        useRoot(m_dir.path());
+    }
+
+    void useRoot(const QString& root)
+    {
+        m_rootPath = root;
+        m_root.reset();
+        m_root.reset(new EnvironmentSettingsSource::ScopedPathRoot(root));
+    }
+
+    QString filePath() const { return m_rootPath + QStringLiteral("/settings.json"); }
+    QString defaultDatabasePath() const { return m_rootPath + QStringLiteral("/database"); }
+
+    void writeFile(const QByteArray& text)
+    {
+        QFile file(filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    QByteArray readFile() const
+    {
+        QFile file(filePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_rootPath;
+    std::unique_ptr<EnvironmentSettingsSource::ScopedPathRoot> m_root;
+    GlobalSettingsManager m_manager;
+};
+
+void expectResolution(const GlobalSettings& settings, double x, double y, bool calibrated)
+{
+    const ScreenResolutionSettings resolution = settings.screenResolutionSettings();
+    EXPECT_EQ(resolution.pxPerMMX(), x);
+    EXPECT_EQ(resolution.pxPerMMY(), y);
+    EXPECT_EQ(resolution.calibrationComplete(), calibrated);
+}
+
+TEST_F(GlobalSettingsFile, WithoutAFileTheDefaultsAndTheDefaultDatabasePathHold)
+{
+    expectResolution(m_manager.globalSettings(), 4.0, 4.0, false);
+    EXPECT_TRUE(m_manager.globalSettings().localDBStorageSettings().storagePath().isEmpty());
+
+    QSignalSpy spy(&m_manager, &GlobalSettingsManager::settingsChanged);
+    m_manager.loadGlobalSettings();
+    EXPECT_EQ(spy.count(), 1);
+    expectResolution(m_manager.globalSettings(), 4.0, 4.0, false);
+    EXPECT_EQ(m_manager.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+    EXPECT_FALSE(QFileInfo::exists(filePath())) << "loading creates nothing";
+}
+
+struct ReadCase {
+    const char* name;
+    const char* json;
+    double x;
+    double y;
+    bool calibrated;
+    const char* storagePath; // nullptr: the default database path
+};
+
+TEST_F(GlobalSettingsFile, ReadingRules)
+{
+    // Each case is read over a loaded resolution 6.0 x 7.0 and no storage path.
+    const ReadCase cases[] = {
+        {"both numbers", R"({"ScreenResolution": {"PxPerMMX": 3.75, "PxPerMMY": 3.5}})", 3.75, 3.5, true,
+         nullptr},
+        {"PxPerMMX alone", R"({"ScreenResolution": {"PxPerMMX": 5.2}})", 5.2, 4.0, true, nullptr},
+        {"PxPerMMX as text", R"({"ScreenResolution": {"PxPerMMX": "5.2"}})", 4.0, 4.0, false, nullptr},
+        {"an empty resolution resets a loaded one", R"({"ScreenResolution": {}})", 4.0, 4.0, false, nullptr},
+        {"no resolution keeps the loaded one", R"({"Other": 1})", 6.0, 7.0, true, nullptr},
+        {"a resolution of another type keeps the loaded one", R"({"ScreenResolution": [5.2]})", 6.0, 7.0,
+         true, nullptr},
+        {"a storage path", R"({"LocalDBStorage": {"StoragePath": "/data/ecg db"}})", 6.0, 7.0, true,
+         "/data/ecg db"},
+        {"an empty storage path", R"({"LocalDBStorage": {"StoragePath": ""}})", 6.0, 7.0, true, nullptr},
+        {"a storage path that is a number", R"({"LocalDBStorage": {"StoragePath": 5}})", 6.0, 7.0, true,
+         nullptr},
+        {"a storage section without a path", R"({"LocalDBStorage": {}})", 6.0, 7.0, true, nullptr},
+        {"a storage section of another type", R"({"LocalDBStorage": "/data"})", 6.0, 7.0, true, nullptr},
+        {"text that is not JSON", R"({"ScreenResolution": {"PxPerMMX": 5.2})", 6.0, 7.0, true, nullptr},
+        {"a top level that is not an object", R"([{"ScreenResolution": {}}])", 6.0, 7.0, true, nullptr},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(R"({"ScreenResolution": {"PxPerMMX": 6, "PxPerMMY": 7}})");
+        GlobalSettingsManager manager;
+        manager.loadGlobalSettings();
+        ASSERT_EQ(manager.globalSettings().screenResolutionSettings().pxPerMMY(), 7.0);
+        // Forget the storage path picked up by the first load.
+        GlobalSettings loaded = manager.globalSettings();
+        loaded.setDBStorageSettings(LocalDBStorageSettings());
+        manager.setGlobalSettings(loaded);
+        writeFile(c.json);
+
+        QSignalSpy spy(&manager, &GlobalSettingsManager::settingsChanged);
+        manager.loadGlobalSettings();
+        EXPECT_EQ(spy.count(), 1);
+        expectResolution(manager.globalSettings(), c.x, c.y, c.calibrated);
+        EXPECT_EQ(manager.globalSettings().localDBStorageSettings().storagePath(),
+                  c.storagePath ? QString::fromUtf8(c.storagePath) : defaultDatabasePath());
+    }
+}
+
+TEST_F(GlobalSettingsFile, AStoredResolutionIsCalibratedFromTheNextLoadOn)
+{
+    const GlobalSettings settings(ScreenResolutionSettings(3.9, 4.1, false),
+                                  LocalDBStorageSettings(QStringLiteral("/data/db")));
+    QSignalSpy spy(&m_manager, &GlobalSettingsManager::settingsChanged);
+    m_manager.setGlobalSettings(settings);
+    EXPECT_EQ(spy.count(), 1);
+    expectResolution(m_manager.globalSettings(), 3.9, 4.1, false);
+
+    const QJsonObject expected = QJsonDocument::fromJson(R"({
+        "ScreenResolution": {"PxPerMMX": 3.9, "PxPerMMY": 4.1},
+        "LocalDBStorage": {"StoragePath": "/data/db"}
+    })").object();
+    const QByteArray text = readFile();
+    EXPECT_EQ(QJsonDocument::fromJson(text).object(), expected);
+    EXPECT_TRUE(text.contains("\n    \"ScreenResolution\"")) << "indented form";
+
+    GlobalSettingsManager fresh;
+    fresh.loadGlobalSettings();
+    expectResolution(fresh.globalSettings(), 3.9, 4.1, true);
+    EXPECT_EQ(fresh.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/data/db"));
+}
+
+TEST_F(GlobalSettingsFile, AnEmptyStoragePathIsNotWrittenAndLoadsAsTheDefault)
+{
+    m_manager.setGlobalSettings(GlobalSettings());
+    const QJsonObject file = QJsonDocument::fromJson(readFile()).object();
+    EXPECT_EQ(file.keys(), QStringList{QStringLiteral("ScreenResolution")});
+
+    m_manager.loadGlobalSettings();
+    EXPECT_EQ(m_manager.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+}
+
+TEST_F(GlobalSettingsFile, StoringCreatesTheMissingDirectoryWithItsParents)
+{
+    useRoot(m_dir.path() + QStringLiteral("/machine/settings/ecg"));
+    ASSERT_FALSE(QFileInfo::exists(m_rootPath));
+    m_manager.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(5.0, 5.0, true), LocalDBStorageSettings()));
+    EXPECT_TRUE(QFileInfo(filePath()).isFile());
+    expectResolution(m_manager.globalSettings(), 5.0, 5.0, true);
+}
+
+TEST_F(GlobalSettingsFile, AFileThatCannotBeWrittenOrReadKeepsThePreviousSettings)
+{
+    const GlobalSettings previous(ScreenResolutionSettings(3.0, 3.5, true),
+                                  LocalDBStorageSettings(QStringLiteral("/data/db")));
+    m_manager.setGlobalSettings(previous);
+    ASSERT_TRUE(QFile::remove(filePath()));
+    // A directory in the file's place: neither permission bits nor root can
+    // make it a file.
+    ASSERT_TRUE(QDir().mkpath(filePath()));
+    QFile marker(filePath() + QStringLiteral("/marker"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    QSignalSpy spy(&m_manager, &GlobalSettingsManager::settingsChanged);
+    m_manager.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(9.0, 9.0, true), LocalDBStorageSettings()));
+    EXPECT_EQ(spy.count(), 1);
+    expectResolution(m_manager.globalSettings(), 3.0, 3.5, true);
+    EXPECT_EQ(m_manager.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/data/db"));
+    EXPECT_TRUE(QFileInfo::exists(filePath() + QStringLiteral("/marker")));
+    EXPECT_EQ(QDir(m_rootPath).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("settings.json")})
+        << "no temporary file is left behind";
+
+    // Loading that path reads nothing and keeps the settings.
+    m_manager.loadGlobalSettings();
+    EXPECT_EQ(spy.count(), 2);
+    expectResolution(m_manager.globalSettings(), 3.0, 3.5, true);
+    EXPECT_EQ(m_manager.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/data/db"));
+
+    // A fresh manager (no storage path yet) still gets a database directory.
+    GlobalSettingsManager fresh;
+    fresh.loadGlobalSettings();
+    expectResolution(fresh.globalSettings(), 4.0, 4.0, false);
+    EXPECT_EQ(fresh.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+}
+
+TEST_F(GlobalSettingsFile, AFailedWriteLeavesThePreviousFileIntact)
+{
+    m_manager.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(3.0, 3.5, true),
+                                               LocalDBStorageSettings(QStringLiteral("/data/db"))));
+    const QByteArray before = readFile();
+
+    QSignalSpy spy(&m_manager, &GlobalSettingsManager::settingsChanged);
+    {
+        const FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.isActive());
+        m_manager.setGlobalSettings(GlobalSettings());
+    }
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(readFile(), before);
+    expectResolution(m_manager.globalSettings(), 3.0, 3.5, true);
+    EXPECT_EQ(QDir(m_rootPath).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("settings.json")});
+}
+
+TEST_F(GlobalSettingsFile, AnOversizedFileIsRefused)
+{
+    QByteArray text = R"({"ScreenResolution": {"PxPerMMX": 5.2}, "Padding": ")";
+    text.append(QByteArray(5 * 1024 * 1024, 'x'));
+    text.append("\"}");
+    writeFile(text);
+    m_manager.loadGlobalSettings();
+    expectResolution(m_manager.globalSettings(), 4.0, 4.0, false);
+    EXPECT_EQ(m_manager.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+}
+
+TEST(ApplicationUnifiedSettings, TakesTheGlobalPartAndDefaultUserSettings)
+{
+    const GlobalSettings global(ScreenResolutionSettings(5.0, 6.0, true),
+                                LocalDBStorageSettings(QStringLiteral("/db")));
+    const ApplicationUnifiedSettings unified(global);
+    EXPECT_EQ(unified.globalSettings.screenResolutionSettings().pxPerMMY(), 6.0);
+    EXPECT_EQ(unified.globalSettings.localDBStorageSettings().storagePath(), QStringLiteral("/db"));
+    EXPECT_EQ(unified.userSettings.uiSettings().language(), QStringLiteral("ru"));
+}
+
+} // namespace
