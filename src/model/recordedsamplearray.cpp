@@ -1,6 +1,7 @@
 #include "model/recordedsamplearray.h"
 
 #include <QDebug>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -463,4 +464,98 @@ bool RecordedSampleArray::operator==(const RecordedSampleArray& other) const
         && m_numRAuto == other.m_numRAuto && m_numRUser == other.m_numRUser
         && m_numQRSAuto == other.m_numQRSAuto && m_numQRSUser == other.m_numQRSUser
         && m_globalMarks == other.m_globalMarks && m_localMarks == other.m_localMarks;
+}
+
+// ------------------------------------------------------------- comparison
+
+namespace {
+
+// Mark counts of one array in one pass over its entries, so that comparing
+// records with many marks stays linear in the number of marks.
+struct MarkCounts
+{
+    QHash<quint64, int> global;
+    QHash<quint64, int> local;
+
+    // Only leads and types that fit 16 bits can be among the named ones;
+    // within that range the key is unique.
+    static bool fits(qint32 value) { return value >= 0 && value <= 0xffff; }
+    static quint64 key(ECGParameterSource source, qint32 lead, qint32 type)
+    {
+        return (quint64(quint32(source)) << 32) | (quint64(lead) << 16) | quint64(type);
+    }
+
+    explicit MarkCounts(const RecordedSampleArray& array)
+    {
+        for (const ECGGlobalMarkEntry& e : array.globalMarkEntries()) {
+            const auto type = static_cast<qint32>(e.markType());
+            if (fits(type))
+                ++global[key(e.source(), 0, type)];
+        }
+        for (const ECGLocalMarkEntry& e : array.localMarkEntries()) {
+            const auto lead = static_cast<qint32>(e.lead());
+            const auto type = static_cast<qint32>(e.markType());
+            if (fits(lead) && fits(type))
+                ++local[key(e.source(), lead, type)];
+        }
+    }
+};
+
+} // namespace
+
+DocumentCheckResult RecordedSampleArray::checkCompare(
+    const QString& prefix, const RecordedSampleArray& other) const
+{
+    const MarkCounts own(*this);
+    const MarkCounts theirs(other);
+
+    DocumentCheckResult result;
+    const auto& sources = DocumentCheckResult::availableSources();
+    for (auto source = sources.constBegin(); source != sources.constEnd(); ++source) {
+        const auto& globalMarks = DocumentCheckResult::availableGlobalMarks();
+        for (auto mark = globalMarks.constBegin(); mark != globalMarks.constEnd(); ++mark) {
+            const quint64 key = MarkCounts::key(source.key(), 0, static_cast<qint32>(mark.key()));
+            const int ownCount = own.global.value(key);
+            const int otherCount = theirs.global.value(key);
+            if (ownCount != otherCount) {
+                result.add(DocumentCheckResult::GlobalMarkCountDiffers,
+                    prefix
+                        + QStringLiteral(" %1 global mark %2 counts are not equal: %3/%4")
+                              .arg(source.value(), mark.value())
+                              .arg(ownCount)
+                              .arg(otherCount));
+            }
+        }
+
+        const auto& leads = DocumentCheckResult::availableLeads();
+        for (auto lead = leads.constBegin(); lead != leads.constEnd(); ++lead) {
+            const int ownR = getNumR(source.key(), lead.key());
+            const int otherR = other.getNumR(source.key(), lead.key());
+            if (ownR != otherR) {
+                result.add(DocumentCheckResult::RCountDiffers,
+                    prefix
+                        + QStringLiteral(" %1 lead %2 R counts are not equal: %3/%4")
+                              .arg(source.value(), lead.value())
+                              .arg(ownR)
+                              .arg(otherR));
+            }
+
+            const auto& localMarks = DocumentCheckResult::availableLocalMarks();
+            for (auto mark = localMarks.constBegin(); mark != localMarks.constEnd(); ++mark) {
+                const quint64 key = MarkCounts::key(source.key(), static_cast<qint32>(lead.key()),
+                    static_cast<qint32>(mark.key()));
+                const int ownCount = own.local.value(key);
+                const int otherCount = theirs.local.value(key);
+                if (ownCount != otherCount) {
+                    result.add(DocumentCheckResult::LocalMarkCountDiffers,
+                        prefix
+                            + QStringLiteral(" %1 local mark %2/%3 counts are not equal: %4/%5")
+                                  .arg(source.value(), lead.value(), mark.value())
+                                  .arg(ownCount)
+                                  .arg(otherCount));
+                }
+            }
+        }
+    }
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/autoglobalrrstatistics.h"
+#include "model/documentcheckresult.h"
 #include "model/ecgenumerations.h"
 #include "model/leadsystemconversion.h"
 #include "model/recordedsample.h"
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QString>
 #include <QVector>
 
 #include <list>
@@ -199,6 +201,11 @@ public:
     void setGlobalMarkEntries(
         QList<ECGGlobalMarkEntry> entries, bool includeAuto, bool includeUser);
     void setLocalMarkEntries(QList<ECGLocalMarkEntry> entries, bool includeAuto, bool includeUser);
+
+    // The differences in mark and R counts of the AUTO and USER sources:
+    // global marks nP, eP, nQRS, eQRS, eT; per lead the R count and every
+    // local mark. Only counts are compared, never positions or samples.
+    DocumentCheckResult checkCompare(const QString& prefix, const RecordedSampleArray& other) const;
 
     bool operator==(const RecordedSampleArray& other) const;
     bool operator!=(const RecordedSampleArray& other) const { return !(*this == other); }
