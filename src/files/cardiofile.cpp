@@ -35,10 +35,6 @@ constexpr std::array<uint32_t, 256> crc32_tab = makeCrcTable();
 // is refused by the buffer writer.
 constexpr int64_t kMaxBufferSize = std::numeric_limits<int>::max() - 4096;
 
-// Bytes of a file record are read in pieces of this size when the device
-// cannot tell how much is left, so memory grows only with bytes really read.
-constexpr int64_t kReadChunk = 1 << 20;
-
 constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
 
 void appendLittleEndian(std::vector<uint8_t>& out, uint32_t value, int width)
@@ -65,14 +61,14 @@ QByteArray toByteArray(const std::vector<uint8_t>& bytes)
 }
 
 // Collects the records of one load with the rule of addNewRecord (a code read
-// again replaces the earlier record and moves to the end) in linear time:
-// a replaced record is left as an empty hole and the holes are squeezed out
-// when they pile up and when the load ends.
+// again replaces the earlier record and moves to the end) in linear time.
+// Small loads search the few records they hold; once there are many, an index
+// by code is built, a replaced record is left as an empty hole and the holes
+// are squeezed out when they pile up and when the load ends.
 class RecordCollector
 {
 public:
-    explicit RecordCollector(std::vector<cardioRecord>& target)
-        : m_target(target), m_slots(65536, -1)
+    explicit RecordCollector(std::vector<cardioRecord>& target) : m_target(target)
     {
         m_target.clear();
     }
@@ -82,12 +78,24 @@ public:
 
     void add(uint16_t code, std::vector<uint8_t>&& data)
     {
-        int64_t& slot = m_slots[code];
+        if (m_slots.empty()) {
+            const auto old = std::find_if(m_target.begin(), m_target.end(),
+                                          [code](const cardioRecord& r) { return r.code == code; });
+            if (old != m_target.end()) {
+                m_target.erase(old);
+            }
+            m_target.push_back(cardioRecord{code, std::move(data)});
+            if (m_target.size() >= kIndexFrom) {
+                buildIndex();
+            }
+            return;
+        }
+        int32_t& slot = m_slots[code];
         if (slot >= 0) {
             m_target[static_cast<size_t>(slot)].data = std::vector<uint8_t>();
             m_holes.push_back(static_cast<size_t>(slot));
         }
-        slot = static_cast<int64_t>(m_target.size());
+        slot = static_cast<int32_t>(m_target.size());
         m_target.push_back(cardioRecord{code, std::move(data)});
         if (m_holes.size() > 65536) {
             compact();
@@ -95,6 +103,16 @@ public:
     }
 
 private:
+    static constexpr size_t kIndexFrom = 64;
+
+    void buildIndex()
+    {
+        m_slots.assign(65536, -1);
+        for (size_t i = 0; i < m_target.size(); ++i) {
+            m_slots[m_target[i].code] = static_cast<int32_t>(i);
+        }
+    }
+
     void compact()
     {
         if (m_holes.empty()) {
@@ -113,37 +131,47 @@ private:
             if (kept != i) {
                 m_target[kept] = std::move(m_target[i]);
             }
-            m_slots[m_target[kept].code] = static_cast<int64_t>(kept);
             ++kept;
         }
         m_target.resize(kept);
+        buildIndex();
     }
 
     std::vector<cardioRecord>& m_target;
-    std::vector<int64_t> m_slots;
+    std::vector<int32_t> m_slots;
     std::vector<size_t> m_holes;
 };
 
-// Byte reader over an open file that knows how much is left where the
-// device can tell (a regular file) and reads record data in bounded pieces.
+// Byte reader over a file opened without Qt's buffer: it keeps its own
+// buffer, no larger than the file (so a small file costs a small buffer),
+// knows how much is left where the device can tell (a regular file) and
+// reads record data in bounded pieces.
 class FileByteReader
 {
 public:
-    explicit FileByteReader(QFile& file) : m_file(file) {}
+    explicit FileByteReader(QFile& file) : m_file(file)
+    {
+        const int64_t size = file.isSequential() ? kBufferSize : file.size();
+        m_buffer.resize(static_cast<size_t>(std::clamp<int64_t>(size, 1, kBufferSize)));
+    }
 
     bool getByte(uint8_t& byte)
     {
-        char c = 0;
-        if (!m_file.getChar(&c)) {
+        if (m_next == m_filled && !refill()) {
             return false;
         }
-        byte = static_cast<uint8_t>(c);
+        byte = m_buffer[m_next++];
         return true;
     }
 
     bool read(uint8_t* out, int count)
     {
-        return m_file.read(reinterpret_cast<char*>(out), count) == count;
+        for (int i = 0; i < count; ++i) {
+            if (!getByte(out[i])) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Bytes left, or -1 when the device cannot tell.
@@ -152,7 +180,7 @@ public:
         if (m_file.isSequential()) {
             return -1;
         }
-        return std::max<int64_t>(0, m_file.size() - m_file.pos());
+        return std::max<int64_t>(0, m_file.size() - m_file.pos()) + buffered();
     }
 
     bool exactlyLeft(int64_t count)
@@ -161,7 +189,10 @@ public:
         if (left >= 0) {
             return left == count;
         }
-        return m_file.peek(count + 1).size() == count;
+        if (buffered() > count) {
+            return false;
+        }
+        return buffered() + m_file.peek(count + 1 - buffered()).size() == count;
     }
 
     // Reads `count` bytes into `out`; false when fewer are there. Never
@@ -173,22 +204,42 @@ public:
         if (left >= 0 && static_cast<int64_t>(count) > left) {
             return false;
         }
+        if (left >= 0) {
+            out.reserve(count); // known to be in the file
+        }
         int64_t done = 0;
         while (done < static_cast<int64_t>(count)) {
-            const int64_t piece = std::min<int64_t>(kReadChunk, static_cast<int64_t>(count) - done);
-            out.resize(static_cast<size_t>(done + piece));
-            const qint64 got = m_file.read(reinterpret_cast<char*>(out.data() + done), piece);
-            if (got != piece) {
+            if (m_next == m_filled && !refill()) {
                 out.clear();
                 return false;
             }
+            const int64_t piece = std::min<int64_t>(static_cast<int64_t>(count) - done, buffered());
+            out.insert(out.end(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_next),
+                       m_buffer.begin() + static_cast<std::ptrdiff_t>(m_next + piece));
+            m_next += static_cast<size_t>(piece);
             done += piece;
         }
         return true;
     }
 
 private:
+    static constexpr int64_t kBufferSize = 64 * 1024;
+
+    int64_t buffered() const { return static_cast<int64_t>(m_filled - m_next); }
+
+    bool refill()
+    {
+        const qint64 got = m_file.read(reinterpret_cast<char*>(m_buffer.data()),
+                                       static_cast<qint64>(m_buffer.size()));
+        m_next = 0;
+        m_filled = got > 0 ? static_cast<size_t>(got) : 0;
+        return m_filled > 0;
+    }
+
     QFile& m_file;
+    std::vector<uint8_t> m_buffer;
+    size_t m_next = 0;
+    size_t m_filled = 0;
 };
 
 // Reads one field of a date text by the standard string-to-integer rule:
@@ -705,7 +756,7 @@ int cardioFile::loadFromFile(const std::string& name)
     RecordCollector collector(m_records);
 
     QFile file(QString::fromStdString(name));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qDebug() << "cardioFile::loadFromFile cannot open" << file.fileName();
         return -1;
     }

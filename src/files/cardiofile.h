@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One record of the container: a 16-bit code and its raw bytes.
@@ -102,8 +103,12 @@ public:
     QString getRecordDateTimeString(uint16_t code) const;
 
     // The records in list order, and the file name that `save` writes to.
-    const std::vector<cardioRecord>& records() const { return m_records; }
-    const std::string& fileName() const { return m_fileName; }
+    // On a temporary container they are handed out by value, so a loop over
+    // `makeContainer().records()` does not read a destroyed container.
+    const std::vector<cardioRecord>& records() const& { return m_records; }
+    std::vector<cardioRecord> records() && { return std::move(m_records); }
+    const std::string& fileName() const& { return m_fileName; }
+    std::string fileName() && { return std::move(m_fileName); }
 
     // --- Whole container. ---
     // The container's bytes; empty (never a valid container) when they would

@@ -592,3 +592,24 @@ TEST_F(CardioFileTest, CrcIsTheStandardOneWithoutInitOrInversion)
 }
 
 } // namespace
+
+namespace {
+
+cardioFile containerWith(uint16_t code)
+{
+    cardioFile file;
+    file.addNewRecord(code, std::string(64, 'x'));
+    return file;
+}
+
+TEST(CardioFileAccessTest, RecordsOfATemporaryContainerStayValid)
+{
+    std::vector<uint16_t> codes;
+    for (const cardioRecord& record : containerWith(7).records()) {
+        codes.push_back(record.code);
+        EXPECT_EQ(record.data.size(), 64u);
+    }
+    EXPECT_EQ(codes, std::vector<uint16_t>{7});
+}
+
+} // namespace
