@@ -1,0 +1,36 @@
+#include "files/ecgdocumentcontainer.h"
+
+ECGDocumentContainer::~ECGDocumentContainer() = default;
+
+bool ECGDocumentContainer::canLoad()
+{
+    return false;
+}
+
+bool ECGDocumentContainer::canSave()
+{
+    return false;
+}
+
+ECGDocument ECGDocumentContainer::LoadDocument()
+{
+    return ECGDocument();
+}
+
+void ECGDocumentContainer::SaveDocument(const ECGDocument& document)
+{
+    Q_UNUSED(document)
+}
+
+void ECGDocumentContainer::SaveDocument(const ECGDocument& document, QObject* context,
+                                        std::function<void(ECGIndex)>&& done)
+{
+    Q_UNUSED(document)
+    Q_UNUSED(context)
+    Q_UNUSED(done)
+}
+
+QString ECGDocumentContainer::importedChecksum()
+{
+    return QString();
+}
