@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <cstring>
 #include <unordered_map>
 
 namespace legacyfixtures {
@@ -115,6 +116,100 @@ QByteArray deltaEncode(const std::vector<Frame>& frames)
         differences.push_back(difference);
     }
     return frameBytes(differences);
+}
+
+namespace {
+
+void put16(QByteArray& bytes, int offset, quint16 value)
+{
+    qToLittleEndian<quint16>(value, bytes.data() + offset);
+}
+
+void put32(QByteArray& bytes, int offset, quint32 value)
+{
+    qToLittleEndian<quint32>(value, bytes.data() + offset);
+}
+
+void putText(QByteArray& bytes, int offset, int width, const QByteArray& text)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[offset + i] = i < text.size() ? text[i] : '\0';
+}
+
+void putDouble(QByteArray& bytes, int offset, double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToLittleEndian<quint64>(bits, bytes.data() + offset);
+}
+
+} // namespace
+
+QByteArray buildHead(const LegacyHead& head)
+{
+    QByteArray bytes(512, '\xEE');
+    putText(bytes, 0, 14, head.deviceName);
+    putText(bytes, 14, 10, head.serial);
+    put16(bytes, 24, 100);
+    put16(bytes, 26, 0);
+    put16(bytes, 28, head.version);
+    put32(bytes, 30, static_cast<quint32>(head.year));
+    put16(bytes, 34, static_cast<quint16>(head.month));
+    put16(bytes, 36, static_cast<quint16>(head.day));
+    put16(bytes, 38, static_cast<quint16>(head.hour));
+    put16(bytes, 40, static_cast<quint16>(head.minute));
+    put16(bytes, 42, static_cast<quint16>(head.second));
+    put16(bytes, 44, 7);
+    put16(bytes, 46, 9);
+    put32(bytes, 48, static_cast<quint32>(head.sampleCount));
+    put16(bytes, 52, 11);
+
+    if (head.version == 0x0100) {
+        putText(bytes, 58, 16, head.identV1);
+        for (int i = 0; i < 8; ++i)
+            put16(bytes, 74 + 2 * i, static_cast<quint16>(300 + i));
+        putDouble(bytes, 90, 72.5);
+    } else if (head.version == 0x0200) {
+        put16(bytes, 54, head.flags);
+        for (int i = 0; i < 19; ++i)
+            put16(bytes, 56 + 2 * i, static_cast<quint16>(400 + i));
+        for (int i = 0; i < 4; ++i)
+            put16(bytes, 94 + 2 * i, static_cast<quint16>(500 + i));
+        putDouble(bytes, 102, 0.25);
+        put16(bytes, 110, 510);
+        put16(bytes, 112, 511);
+        putText(bytes, 118, 20, head.familyName);
+        putText(bytes, 138, 12, head.birthDate);
+        bytes[150] = static_cast<char>(head.sex);
+        putText(bytes, 151, 18, head.identV2);
+        putText(bytes, 169, 40, head.conclusion);
+    }
+    return bytes;
+}
+
+QByteArray ecgFile(const LegacyHead& head, const std::vector<Frame>& frames, const QByteArray& trailing)
+{
+    return buildHead(head) + frameBytes(frames) + trailing;
+}
+
+QByteArray ecxFile(const LegacyHead& head, const std::vector<Frame>& values)
+{
+    const QByteArray bytes = buildHead(head);
+    return bytes.left(54) + lzwEncode(bytes.mid(54) + deltaEncode(values), 4096);
+}
+
+QByteArray eczFile(const LegacyHead& head, const std::vector<Frame>& values, const QByteArray& trailing)
+{
+    return buildHead(head) + lzwEncode(deltaEncode(values), 16384) + trailing;
+}
+
+std::vector<Frame> timesEight(const std::vector<Frame>& values)
+{
+    std::vector<Frame> frames = values;
+    for (Frame& frame : frames)
+        for (qint16& value : frame)
+            value = static_cast<qint16>(static_cast<quint16>(static_cast<quint16>(value) << 3));
+    return frames;
 }
 
 } // namespace legacyfixtures

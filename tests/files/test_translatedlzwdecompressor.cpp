@@ -1,6 +1,7 @@
 #include "files/translatedlzwdecompressor.h"
 
 #include "legacyfixtures.h"
+#include "logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,9 @@ TEST(TranslatedLZWDecompressor, RefusesOutputBeyondItsLimit)
 
     TranslatedLZWDecompressor small(&packed, 4096);
     small.setMaxOutputSize(999);
+    const LogCapture log;
     EXPECT_TRUE(small.decompress().isEmpty());
+    EXPECT_TRUE(log.contains("output would exceed 999 bytes"));
 
     EXPECT_EQ(TranslatedLZWDecompressor(&packed, 4096).maxOutputSize(), 512 + 8000000LL * 16);
 }
