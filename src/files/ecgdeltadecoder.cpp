@@ -15,8 +15,8 @@ short scaled(short value)
 
 int ECGDeltaDecoder::DecodeStream(QDataStream& in, QDataStream& out)
 {
-    std::array<short, ChannelCount> accumulators{};
-    std::array<short, ChannelCount> frame{};
+    std::array<short, ChannelCount> accumulators {};
+    std::array<short, ChannelCount> frame {};
 
     int read = FillArray(in, accumulators.data(), ChannelCount);
     if (read <= 0)
@@ -25,15 +25,15 @@ int ECGDeltaDecoder::DecodeStream(QDataStream& in, QDataStream& out)
         frame[i] = scaled(accumulators[i]);
     WriteArray(out, frame.data(), ChannelCount);
 
-    std::array<short, ChannelCount> differences{};
+    std::array<short, ChannelCount> differences {};
     while (read == ChannelCount) {
         differences.fill(0);
         read = FillArray(in, differences.data(), ChannelCount);
         if (read <= 0)
             break;
         for (int i = 0; i < ChannelCount; ++i) {
-            accumulators[i] = static_cast<short>(static_cast<quint16>(accumulators[i])
-                                                 + static_cast<quint16>(differences[i]));
+            accumulators[i] = static_cast<short>(
+                static_cast<quint16>(accumulators[i]) + static_cast<quint16>(differences[i]));
             frame[i] = scaled(accumulators[i]);
         }
         WriteArray(out, frame.data(), ChannelCount);
@@ -46,7 +46,7 @@ int ECGDeltaDecoder::FillArray(QDataStream& in, short* values, int count)
     if (values == nullptr || count <= 0)
         return 0;
     constexpr int ChunkValues = 64;
-    std::array<unsigned char, ChunkValues * 2> bytes{};
+    std::array<unsigned char, ChunkValues * 2> bytes {};
     int stored = 0;
     while (stored < count) {
         const int wanted = qMin(count - stored, ChunkValues);

@@ -44,7 +44,7 @@ QDate birthDateFromText(const QString& text)
         return date;
     // The text date form cannot fit the 12-byte field; the numeric forms can.
     const QString trimmed = text.trimmed();
-    for (const char* format : {"dd.MM.yyyy", "yyyy-MM-dd", "dd/MM/yyyy"}) {
+    for (const char* format : { "dd.MM.yyyy", "yyyy-MM-dd", "dd/MM/yyyy" }) {
         date = QDate::fromString(trimmed, QLatin1String(format));
         if (date.isValid())
             return date;
@@ -56,8 +56,7 @@ QDate birthDateFromText(const QString& text)
 
 ECLFileHeader::ECLFileHeader()
     : m_acquired(QDateTime::currentDateTime())
-{
-}
+{ }
 
 DeviceRecord ECLFileHeader::deviceRecord(int /*frequency*/) const
 {
@@ -94,8 +93,7 @@ PatientRecord ECLPatientDataV2::patient() const
 
 ECLegacyFileFormat::ECLegacyFileFormat(QObject* parent)
     : ECGFileFormatBase(parent)
-{
-}
+{ }
 
 QByteArray ECLegacyFileFormat::SerializeDocument(const ECGDocument& /*document*/)
 {
@@ -173,8 +171,8 @@ ECGDocument ECLegacyFileFormat::DeserializeDocument(const QByteArray& bytes)
         area = data.mid(HeadSize, sampleBytes < 0 ? -1 : static_cast<int>(sampleBytes));
     QDataStream samplesStream(area);
     samplesStream.setByteOrder(QDataStream::LittleEndian);
-    const RecordedSampleArray samples =
-        ReadStandardSamples(samplesStream, header.sampleCount(), SamplingFrequency, 1.0 / scale);
+    const RecordedSampleArray samples
+        = ReadStandardSamples(samplesStream, header.sampleCount(), SamplingFrequency, 1.0 / scale);
 
     document.setSampleArray(samples);
     document.setDeviceRecord(device);
@@ -288,7 +286,8 @@ QString ECLegacyFileFormat::ReadFixedString(QDataStream& in, int size, bool wind
     QByteArray buffer(size + 1, '\0');
     const int read = in.readRawData(buffer.data(), size);
     if (read < size)
-        std::memset(buffer.data() + qMax(read, 0), 0, static_cast<std::size_t>(size - qMax(read, 0)));
+        std::memset(
+            buffer.data() + qMax(read, 0), 0, static_cast<std::size_t>(size - qMax(read, 0)));
     const int length = static_cast<int>(std::strlen(buffer.constData()));
 
     if (!windows1251)
@@ -301,13 +300,13 @@ QString ECLegacyFileFormat::ReadFixedString(QDataStream& in, int size, bool wind
     return codec->toUnicode(buffer.constData(), length);
 }
 
-RecordedSampleArray ECLegacyFileFormat::ReadStandardSamples(QDataStream& in, int count,
-                                                            int frequency, double factor)
+RecordedSampleArray ECLegacyFileFormat::ReadStandardSamples(
+    QDataStream& in, int count, int frequency, double factor)
 {
     const LeadSystemConversion conversion(ECGLeadSystems::Standard, false);
     if (count > MaxSampleCount) {
-        qDebug() << "ECLegacyFileFormat::ReadStandardSamples: sample count" << count
-                 << "exceeds" << MaxSampleCount << "- no samples read";
+        qDebug() << "ECLegacyFileFormat::ReadStandardSamples: sample count" << count << "exceeds"
+                 << MaxSampleCount << "- no samples read";
         return RecordedSampleArray(conversion, QVector<RecordedSample>(), frequency, 1);
     }
 

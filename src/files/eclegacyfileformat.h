@@ -97,24 +97,28 @@ private:
 
 // Measurements stored in the head of old record files. The reader skips over
 // them; only the trailing-block flag of version 2 matters.
-struct ECGMeasurementsV1 {
+struct ECGMeasurementsV1
+{
     qint16 values[8] = {};
     float value = 0.0f;
 };
 
-struct ECGSimpleMeasurements {
+struct ECGSimpleMeasurements
+{
     qint16 first[4] = {};
     float value = 0.0f;
     qint16 last[2] = {};
 };
 
-struct ECGFullMeasurements {
+struct ECGFullMeasurements
+{
     qint16 first[9] = {};
     float value = 0.0f; // not stored in the file
     qint16 last[10] = {};
 };
 
-struct ECGMeasurementsV2 {
+struct ECGMeasurementsV2
+{
     quint16 flags = 0;
     ECGFullMeasurements full;
     ECGSimpleMeasurements simple;
@@ -160,6 +164,6 @@ public:
     virtual QString ReadFixedString(QDataStream& in, int size, bool windows1251);
     // `count` instants at `frequency`, every lead times `factor`; a count
     // above MaxSampleCount is refused with an empty array.
-    virtual RecordedSampleArray ReadStandardSamples(QDataStream& in, int count, int frequency,
-                                                    double factor);
+    virtual RecordedSampleArray ReadStandardSamples(
+        QDataStream& in, int count, int frequency, double factor);
 };

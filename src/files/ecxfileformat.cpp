@@ -8,8 +8,7 @@
 
 ECXFileFormat::ECXFileFormat(QObject* parent)
     : ECLegacyFileFormat(parent)
-{
-}
+{ }
 
 bool ECXFileFormat::supports(const QString& fileName)
 {

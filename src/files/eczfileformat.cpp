@@ -8,8 +8,7 @@
 
 ECZFileFormat::ECZFileFormat(QObject* parent)
     : ECLegacyFileFormat(parent)
-{
-}
+{ }
 
 bool ECZFileFormat::supports(const QString& fileName)
 {
@@ -24,12 +23,13 @@ QString ECZFileFormat::supportedSchemeName()
 QByteArray ECZFileFormat::DecompressFile(const QByteArray& bytes)
 {
     const QByteArray head = bytes.left(HeadSize);
-    const bool trailing = bytes.size() > HeaderSize && (static_cast<quint8>(bytes[HeaderSize]) & 0x1);
+    const bool trailing
+        = bytes.size() > HeaderSize && (static_cast<quint8>(bytes[HeaderSize]) & 0x1);
 
     QByteArray packed;
     if (bytes.size() > HeadSize) {
-        const qint64 length =
-            qint64(bytes.size()) - head.size() - (trailing ? TrailingMeasurementsSize : 0);
+        const qint64 length
+            = qint64(bytes.size()) - head.size() - (trailing ? TrailingMeasurementsSize : 0);
         packed = bytes.mid(HeadSize, length < 0 ? -1 : static_cast<int>(length));
     }
     QByteArray decoded = TranslatedLZWDecompressor(&packed, DictionarySize).decompress();

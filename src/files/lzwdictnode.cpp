@@ -3,8 +3,7 @@
 LZWDictNode::LZWDictNode(qint64 code, quint8 value)
     : m_code(code)
     , m_value(value)
-{
-}
+{ }
 
 qint64 LZWDictNode::code() const
 {

@@ -15,7 +15,8 @@ namespace {
 // A lead is read from a sample through its raw channel: an ECG value (1 to 12)
 // with the lead's sign. A lead without a raw channel reads 0, and so does a
 // custom lead such as S1 whose raw channel no sample holds.
-struct ExportedLead {
+struct ExportedLead
+{
     ECGChannelNames lead = ECGChannelNames::None;
     ECGChannelNames raw = ECGChannelNames::None;
     int sign = 0;
@@ -32,15 +33,16 @@ struct ExportedLead {
     }
 };
 
-QList<ExportedLead> exportedLeads(const MITBIHFileExporter& exporter,
-                                  const LeadSystemConversion& conversion)
+QList<ExportedLead> exportedLeads(
+    const MITBIHFileExporter& exporter, const LeadSystemConversion& conversion)
 {
     QList<ExportedLead> leads;
     for (const ECGChannelNames channel : conversion.channelTypes()) {
         if (exporter.description(channel).isEmpty())
             continue;
-        const LeadSystemConversion::LeadConversion entry = conversion.GetConversionFromSystem(channel);
-        leads.append(ExportedLead{channel, entry.rawChannel, entry.sign});
+        const LeadSystemConversion::LeadConversion entry
+            = conversion.GetConversionFromSystem(channel);
+        leads.append(ExportedLead { channel, entry.rawChannel, entry.sign });
     }
     return leads;
 }
@@ -51,25 +53,25 @@ MITBIHFileExporter::MITBIHFileExporter(QObject* parent)
     : QObject(parent)
 {
     m_descriptions = {
-        {ECGChannelNames::I, QStringLiteral("MLI")},
-        {ECGChannelNames::II, QStringLiteral("MLII")},
-        {ECGChannelNames::III, QStringLiteral("MLIII")},
-        {ECGChannelNames::aVR, QStringLiteral("aVR")},
-        {ECGChannelNames::aVL, QStringLiteral("aVL")},
-        {ECGChannelNames::aVF, QStringLiteral("aVF")},
-        {ECGChannelNames::V1, QStringLiteral("V1")},
-        {ECGChannelNames::V2, QStringLiteral("V2")},
-        {ECGChannelNames::V3, QStringLiteral("V3")},
-        {ECGChannelNames::V4, QStringLiteral("V4")},
-        {ECGChannelNames::V5, QStringLiteral("V5")},
-        {ECGChannelNames::V6, QStringLiteral("V6")},
-        {ECGChannelNames::invAVR, QStringLiteral("invAVR")},
-        {ECGChannelNames::S1, QStringLiteral("S1")},
-        {ECGChannelNames::S2, QStringLiteral("S2")},
-        {ECGChannelNames::S3, QStringLiteral("S3")},
-        {ECGChannelNames::Ant, QStringLiteral("Ant")},
-        {ECGChannelNames::Dor, QStringLiteral("Dor")},
-        {ECGChannelNames::Inf, QStringLiteral("Inf")},
+        { ECGChannelNames::I, QStringLiteral("MLI") },
+        { ECGChannelNames::II, QStringLiteral("MLII") },
+        { ECGChannelNames::III, QStringLiteral("MLIII") },
+        { ECGChannelNames::aVR, QStringLiteral("aVR") },
+        { ECGChannelNames::aVL, QStringLiteral("aVL") },
+        { ECGChannelNames::aVF, QStringLiteral("aVF") },
+        { ECGChannelNames::V1, QStringLiteral("V1") },
+        { ECGChannelNames::V2, QStringLiteral("V2") },
+        { ECGChannelNames::V3, QStringLiteral("V3") },
+        { ECGChannelNames::V4, QStringLiteral("V4") },
+        { ECGChannelNames::V5, QStringLiteral("V5") },
+        { ECGChannelNames::V6, QStringLiteral("V6") },
+        { ECGChannelNames::invAVR, QStringLiteral("invAVR") },
+        { ECGChannelNames::S1, QStringLiteral("S1") },
+        { ECGChannelNames::S2, QStringLiteral("S2") },
+        { ECGChannelNames::S3, QStringLiteral("S3") },
+        { ECGChannelNames::Ant, QStringLiteral("Ant") },
+        { ECGChannelNames::Dor, QStringLiteral("Dor") },
+        { ECGChannelNames::Inf, QStringLiteral("Inf") },
     };
 }
 
@@ -78,9 +80,8 @@ QString MITBIHFileExporter::description(ECGChannelNames channel) const
     return m_descriptions.value(channel);
 }
 
-QByteArray MITBIHFileExporter::headerContents(const ECGDocument& document,
-                                              const QString& recordName,
-                                              const QString& dataFileName) const
+QByteArray MITBIHFileExporter::headerContents(
+    const ECGDocument& document, const QString& recordName, const QString& dataFileName) const
 {
     const RecordedSampleArray samples = document.sampleArray();
     const QList<ExportedLead> leads = exportedLeads(*this, samples.leadSystem());
@@ -140,15 +141,16 @@ short MITBIHFileExporter::CalculateECGLeadChecksum(std::vector<int> values)
     return static_cast<short>(sum);
 }
 
-QMap<ECGChannelNames, short>
-MITBIHFileExporter::CalculateECGLeadChecksum(const RecordedSampleArray& samples) const
+QMap<ECGChannelNames, short> MITBIHFileExporter::CalculateECGLeadChecksum(
+    const RecordedSampleArray& samples) const
 {
     QMap<ECGChannelNames, short> checksums;
     const LeadSystemConversion conversion = samples.leadSystem();
     for (const ECGChannelNames channel : samples.availableChannels()) {
         if (channel == ECGChannelNames::Resp)
             continue;
-        const ExportedLead lead{channel, conversion.GetConversionFromSystem(channel).rawChannel, 1};
+        const ExportedLead lead { channel, conversion.GetConversionFromSystem(channel).rawChannel,
+            1 };
         if (lead.readable() || lead.raw == ECGChannelNames::None)
             checksums.insert(channel, CalculateECGLeadChecksum(samples.ReadLSChannel(channel)));
         else

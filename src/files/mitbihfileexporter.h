@@ -24,8 +24,8 @@ public:
     explicit MITBIHFileExporter(QObject* parent = nullptr);
 
     // Record line, then one line per exported lead, CR LF line ends.
-    QByteArray headerContents(const ECGDocument& document, const QString& recordName,
-                              const QString& dataFileName) const;
+    QByteArray headerContents(
+        const ECGDocument& document, const QString& recordName, const QString& dataFileName) const;
     // Every sampling instant, every exported lead, int16 little-endian.
     QByteArray dataContents(const ECGDocument& document) const;
 

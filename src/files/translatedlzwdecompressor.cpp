@@ -17,8 +17,7 @@ TranslatedLZWDecompressor::TranslatedLZWDecompressor(QByteArray* input, int dict
     , m_dictionarySize(dictionarySize)
     , m_noCode(dictionarySize)
     , m_previousCode(dictionarySize)
-{
-}
+{ }
 
 qint64 TranslatedLZWDecompressor::maxOutputSize() const
 {

@@ -30,8 +30,8 @@ QByteArray lzwEncode(const QByteArray& data, int dictionarySize)
     CodeWriter writer;
     std::unordered_map<quint32, int> entries; // (prefix << 8 | byte) -> code
     int width = 8;
-    int last = 255;       // the decoder's last assigned code
-    bool first = true;    // the decoder adds no entry for this code
+    int last = 255; // the decoder's last assigned code
+    bool first = true; // the decoder adds no entry for this code
 
     // Emits a code and follows the decoder's state; true when the decoder
     // starts its dictionary over after this code.
@@ -92,9 +92,10 @@ std::vector<Frame> framesFromBytes(const QByteArray& bytes)
 {
     std::vector<Frame> frames;
     for (int offset = 0; offset + 16 <= bytes.size(); offset += 16) {
-        Frame frame{};
+        Frame frame {};
         for (int i = 0; i < 8; ++i)
-            frame[static_cast<std::size_t>(i)] = qFromLittleEndian<qint16>(bytes.constData() + offset + 2 * i);
+            frame[static_cast<std::size_t>(i)]
+                = qFromLittleEndian<qint16>(bytes.constData() + offset + 2 * i);
         frames.push_back(frame);
     }
     return frames;
@@ -109,10 +110,10 @@ QByteArray deltaEncode(const std::vector<Frame>& frames)
             differences.push_back(frames[0]);
             continue;
         }
-        Frame difference{};
+        Frame difference {};
         for (std::size_t i = 0; i < 8; ++i)
-            difference[i] = static_cast<qint16>(static_cast<quint16>(frames[k][i])
-                                                - static_cast<quint16>(frames[k - 1][i]));
+            difference[i] = static_cast<qint16>(
+                static_cast<quint16>(frames[k][i]) - static_cast<quint16>(frames[k - 1][i]));
         differences.push_back(difference);
     }
     return frameBytes(differences);
@@ -187,7 +188,8 @@ QByteArray buildHead(const LegacyHead& head)
     return bytes;
 }
 
-QByteArray ecgFile(const LegacyHead& head, const std::vector<Frame>& frames, const QByteArray& trailing)
+QByteArray ecgFile(
+    const LegacyHead& head, const std::vector<Frame>& frames, const QByteArray& trailing)
 {
     return buildHead(head) + frameBytes(frames) + trailing;
 }
@@ -198,7 +200,8 @@ QByteArray ecxFile(const LegacyHead& head, const std::vector<Frame>& values)
     return bytes.left(54) + lzwEncode(bytes.mid(54) + deltaEncode(values), 4096);
 }
 
-QByteArray eczFile(const LegacyHead& head, const std::vector<Frame>& values, const QByteArray& trailing)
+QByteArray eczFile(
+    const LegacyHead& head, const std::vector<Frame>& values, const QByteArray& trailing)
 {
     return buildHead(head) + lzwEncode(deltaEncode(values), 16384) + trailing;
 }

@@ -43,24 +43,25 @@ std::vector<Frame> framesFromBytes(const QByteArray& bytes);
 
 // The 512-byte head of an old record file. Texts are raw bytes (Windows-1251
 // where the file holds such texts), cut or zero-padded to their field.
-struct LegacyHead {
-    QByteArray deviceName;   // 14 bytes
-    QByteArray serial;       // 10 bytes
+struct LegacyHead
+{
+    QByteArray deviceName; // 14 bytes
+    QByteArray serial; // 10 bytes
     quint16 version = 0x0200;
-    qint32 year = 15;        // since 2000
+    qint32 year = 15; // since 2000
     qint16 month = 3;
     qint16 day = 4;
     qint16 hour = 10;
     qint16 minute = 20;
     qint16 second = 30;
     qint32 sampleCount = 0;
-    QByteArray identV1;      // version 1: 16 bytes
-    quint16 flags = 0;       // version 2: bit 0 trailing measurement block
-    QByteArray familyName;   // version 2: 20 bytes
-    QByteArray birthDate;    // version 2: 12 bytes
+    QByteArray identV1; // version 1: 16 bytes
+    quint16 flags = 0; // version 2: bit 0 trailing measurement block
+    QByteArray familyName; // version 2: 20 bytes
+    QByteArray birthDate; // version 2: 12 bytes
     quint8 sex = 0;
-    QByteArray identV2;      // version 2: 18 bytes
-    QByteArray conclusion;   // version 2: 40 bytes
+    QByteArray identV2; // version 2: 18 bytes
+    QByteArray conclusion; // version 2: 40 bytes
 };
 
 // Exactly 512 bytes. Bytes the reader skips hold a 0xEE pattern and the
@@ -69,13 +70,13 @@ QByteArray buildHead(const LegacyHead& head);
 
 // An old record file: the head, the frames, then the trailing block if any.
 QByteArray ecgFile(const LegacyHead& head, const std::vector<Frame>& frames,
-                   const QByteArray& trailing = QByteArray());
+    const QByteArray& trailing = QByteArray());
 
 // Memory files of the devices. `values` are the devices' own values: the
 // rebuilt old record file holds them times 8.
 QByteArray ecxFile(const LegacyHead& head, const std::vector<Frame>& values);
 QByteArray eczFile(const LegacyHead& head, const std::vector<Frame>& values,
-                   const QByteArray& trailing = QByteArray());
+    const QByteArray& trailing = QByteArray());
 
 // The frames a memory file's values become in the rebuilt file.
 std::vector<Frame> timesEight(const std::vector<Frame>& values);

@@ -19,10 +19,10 @@ std::vector<Frame> deviceValues(int count)
 {
     std::vector<Frame> frames;
     for (int k = 0; k < count; ++k) {
-        Frame frame{};
+        Frame frame {};
         for (int ch = 0; ch < 8; ++ch)
-            frame[static_cast<std::size_t>(ch)] =
-                static_cast<qint16>(std::lround(300 * std::sin(k / (9.0 + 2 * ch)) + 40 * ch - 150));
+            frame[static_cast<std::size_t>(ch)] = static_cast<qint16>(
+                std::lround(300 * std::sin(k / (9.0 + 2 * ch)) + 40 * ch - 150));
         frames.push_back(frame);
     }
     return frames;
@@ -59,14 +59,15 @@ TEST(DeviceMemoryFileFormats, RebuildTheOldRecordFile)
     const LegacyHead head = versionTwoHead(3000, 0);
     const QByteArray expected = buildHead(head) + frameBytes(timesEight(values));
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::unique_ptr<ECLegacyFileFormat> format;
         QByteArray file;
     };
     Case cases[] = {
-        {"ecx", std::make_unique<ECXFileFormat>(), ecxFile(head, values)},
-        {"ecz", std::make_unique<ECZFileFormat>(), eczFile(head, values)},
+        { "ecx", std::make_unique<ECXFileFormat>(), ecxFile(head, values) },
+        { "ecz", std::make_unique<ECZFileFormat>(), eczFile(head, values) },
     };
     for (Case& c : cases) {
         ASSERT_LT(c.file.size(), expected.size()) << c.name << ": the fixture should be packed";
@@ -81,7 +82,8 @@ TEST(DeviceMemoryFileFormats, RebuildTheOldRecordFile)
         const std::vector<Frame> rebuilt = timesEight(values);
         for (std::size_t k = 0; k < samples.size(); ++k) {
             ASSERT_EQ(samples[k].ecgSample[ECGChannelNames::II], leadII(rebuilt[k])) << c.name << k;
-            ASSERT_EQ(samples[k].ecgSample[ECGChannelNames::III], leadIII(rebuilt[k])) << c.name << k;
+            ASSERT_EQ(samples[k].ecgSample[ECGChannelNames::III], leadIII(rebuilt[k]))
+                << c.name << k;
         }
     }
 }
@@ -99,9 +101,9 @@ TEST(ECZFileFormat, KeepsTheTrailingBlockOutOfTheCodeStream)
     const LegacyHead withBlock = versionTwoHead(520, 0x0001);
     const QByteArray file = eczFile(withBlock, values, trailing);
     EXPECT_TRUE(format.DecompressFile(file)
-                == buildHead(withBlock) + frameBytes(timesEight(values)) + trailing);
-    const std::vector<RecordedSample> samples =
-        format.DeserializeDocument(file).sampleArray().rawSamples();
+        == buildHead(withBlock) + frameBytes(timesEight(values)) + trailing);
+    const std::vector<RecordedSample> samples
+        = format.DeserializeDocument(file).sampleArray().rawSamples();
     ASSERT_EQ(samples.size(), 520u);
     EXPECT_EQ(samples[499].ecgSample[ECGChannelNames::II], leadII(timesEight(values)[499]));
     for (std::size_t k = 500; k < samples.size(); ++k)
@@ -110,7 +112,7 @@ TEST(ECZFileFormat, KeepsTheTrailingBlockOutOfTheCodeStream)
     // Byte 54 even: everything from offset 512 is the code stream.
     const LegacyHead withoutBlock = versionTwoHead(500, 0x0006);
     EXPECT_TRUE(format.DecompressFile(eczFile(withoutBlock, values))
-                == buildHead(withoutBlock) + frameBytes(timesEight(values)));
+        == buildHead(withoutBlock) + frameBytes(timesEight(values)));
 }
 
 TEST(ECXFileFormat, TrailingFlagCutsItsSamplesShort)
@@ -121,10 +123,10 @@ TEST(ECXFileFormat, TrailingFlagCutsItsSamplesShort)
     const std::vector<Frame> values = deviceValues(1000);
     const std::vector<Frame> rebuilt = timesEight(values);
     ECXFileFormat format;
-    const std::vector<RecordedSample> samples =
-        format.DeserializeDocument(ecxFile(versionTwoHead(1000, 0x0001), values))
-            .sampleArray()
-            .rawSamples();
+    const std::vector<RecordedSample> samples
+        = format.DeserializeDocument(ecxFile(versionTwoHead(1000, 0x0001), values))
+              .sampleArray()
+              .rawSamples();
     ASSERT_EQ(samples.size(), 1000u);
     for (std::size_t k = 0; k < 322; ++k)
         ASSERT_EQ(samples[k].ecgSample[ECGChannelNames::II], leadII(rebuilt[k])) << k;
@@ -149,7 +151,8 @@ TEST(DeviceMemoryFileFormats, ShortFilesGiveWhatTheyHold)
     const QByteArray head = buildHead(versionTwoHead(4, 0x0001));
     ECXFileFormat ecx;
     ECZFileFormat ecz;
-    struct Case {
+    struct Case
+    {
         const char* name;
         ECLegacyFileFormat* format;
         QByteArray file;
@@ -157,18 +160,19 @@ TEST(DeviceMemoryFileFormats, ShortFilesGiveWhatTheyHold)
         int sampleCount;
     };
     const Case cases[] = {
-        {"empty ecx", &ecx, QByteArray(), 0, 0},
-        {"ecx header only", &ecx, head.left(54), 54, 4},
-        {"ecx cut in its header", &ecx, head.left(20), 20, 0},
-        {"empty ecz", &ecz, QByteArray(), 0, 0},
-        {"ecz cut at byte 54", &ecz, head.left(54), 54, 4},
+        { "empty ecx", &ecx, QByteArray(), 0, 0 },
+        { "ecx header only", &ecx, head.left(54), 54, 4 },
+        { "ecx cut in its header", &ecx, head.left(20), 20, 0 },
+        { "empty ecz", &ecz, QByteArray(), 0, 0 },
+        { "ecz cut at byte 54", &ecz, head.left(54), 54, 4 },
         // Byte 54 is odd, so the file's last 10844 bytes (here all of it) are
         // appended as the trailing block.
-        {"ecz head only", &ecz, head, 512 + 512, 4},
+        { "ecz head only", &ecz, head, 512 + 512, 4 },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.format->DecompressFile(c.file).size(), c.rebuiltSize) << c.name;
-        EXPECT_EQ(c.format->DeserializeDocument(c.file).sampleArray().numECGSamples(), c.sampleCount)
+        EXPECT_EQ(
+            c.format->DeserializeDocument(c.file).sampleArray().numECGSamples(), c.sampleCount)
             << c.name;
     }
 }
@@ -179,20 +183,25 @@ TEST(DeviceMemoryFileFormats, OfferReadingOfTheirOwnFilesOnly)
     ECZFileFormat ecz;
     EXPECT_EQ(ecx.supportedSchemeName(), QStringLiteral("Файлы Зелк (*.ecx)"));
     EXPECT_EQ(ecz.supportedSchemeName(), QStringLiteral("Файлы Паск (*.ecz)"));
-    for (ECLegacyFileFormat* format : {static_cast<ECLegacyFileFormat*>(&ecx),
-                                       static_cast<ECLegacyFileFormat*>(&ecz)}) {
+    for (ECLegacyFileFormat* format :
+        { static_cast<ECLegacyFileFormat*>(&ecx), static_cast<ECLegacyFileFormat*>(&ecz) }) {
         EXPECT_FALSE(format->canSerialize());
         EXPECT_TRUE(format->canDeserialize());
     }
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool ecx;
         bool ecz;
     };
     const Case cases[] = {
-        {"memory.ecx", true, false}, {"MEMORY.ECX", true, false}, {"m.EcZ", false, true},
-        {"m.ecz", false, true},      {"m.ecg", false, false},     {"m.ecx.tmp", false, false},
+        { "memory.ecx", true, false },
+        { "MEMORY.ECX", true, false },
+        { "m.EcZ", false, true },
+        { "m.ecz", false, true },
+        { "m.ecg", false, false },
+        { "m.ecx.tmp", false, false },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ecx.supports(c.name), c.ecx) << c.name;

@@ -18,16 +18,25 @@ using namespace legacyfixtures;
 namespace {
 
 constexpr ECGChannelNames StandardLeads[] = {
-    ECGChannelNames::I,   ECGChannelNames::II,  ECGChannelNames::III, ECGChannelNames::aVR,
-    ECGChannelNames::aVL, ECGChannelNames::aVF, ECGChannelNames::V1,  ECGChannelNames::V2,
-    ECGChannelNames::V3,  ECGChannelNames::V4,  ECGChannelNames::V5,  ECGChannelNames::V6,
+    ECGChannelNames::I,
+    ECGChannelNames::II,
+    ECGChannelNames::III,
+    ECGChannelNames::aVR,
+    ECGChannelNames::aVL,
+    ECGChannelNames::aVF,
+    ECGChannelNames::V1,
+    ECGChannelNames::V2,
+    ECGChannelNames::V3,
+    ECGChannelNames::V4,
+    ECGChannelNames::V5,
+    ECGChannelNames::V6,
 };
 
 using Leads = std::array<int, 12>;
 
 Leads leadsOf(const RecordedSample& sample)
 {
-    Leads leads{};
+    Leads leads {};
     for (int i = 0; i < 12; ++i)
         leads[static_cast<std::size_t>(i)] = sample.ecgSample[StandardLeads[i]];
     return leads;
@@ -42,35 +51,36 @@ LegacyHead headOf(quint16 version, qint32 count)
 }
 
 // Windows-1251 bytes of the texts used below.
-const QByteArray Kardio("\xCA\xE0\xF0\xE4\xE8\xEE");     // Кардио
-const QByteArray Ivanov("\xC8\xE2\xE0\xED\xEE\xE2");     // Иванов
-const QByteArray Norma("\xCD\xEE\xF0\xEC\xE0");          // Норма
-const QByteArray P17("\xCF-17");                         // П-17
+const QByteArray Kardio("\xCA\xE0\xF0\xE4\xE8\xEE"); // Кардио
+const QByteArray Ivanov("\xC8\xE2\xE0\xED\xEE\xE2"); // Иванов
+const QByteArray Norma("\xCD\xEE\xF0\xEC\xE0"); // Норма
+const QByteArray P17("\xCF-17"); // П-17
 
 } // namespace
 
 TEST(ECLegacyFileFormat, DerivesTheTwelveLeadsByVersion)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         quint16 version;
         Frame frame;
         Leads expected;
     };
-    const Frame frame{100, 200, 10, 20, 30, 40, 50, 60};
+    const Frame frame { 100, 200, 10, 20, 30, 40, 50, 60 };
     const Case cases[] = {
-        {"version 1", 0x0100, frame, {155, 310, 155, -232, 0, 232, 139, 124, 108, 93, 77, 62}},
-        {"version 2", 0x0200, frame, {192, 384, 192, -288, 0, 288, 173, 153, 134, 115, 96, 76}},
-        {"other version", 0x0300, frame, {100, 200, 100, -150, 0, 150, 90, 80, 70, 60, 50, 40}},
+        { "version 1", 0x0100, frame, { 155, 310, 155, -232, 0, 232, 139, 124, 108, 93, 77, 62 } },
+        { "version 2", 0x0200, frame, { 192, 384, 192, -288, 0, 288, 173, 153, 134, 115, 96, 76 } },
+        { "other version", 0x0300, frame, { 100, 200, 100, -150, 0, 150, 90, 80, 70, 60, 50, 40 } },
         // I = 65535 and aVR = -49151 keep their low 16 bits; aVL = 49151.5
         // truncates first; V1..V6 = -1/3 truncate to 0.
-        {"no saturation", 0x0300, {-32768, 32767, 0, 0, 0, 0, 0, 0},
-         {-1, 32767, -32768, 16385, -16385, 0, 0, 0, 0, 0, 0, 0}},
+        { "no saturation", 0x0300, { -32768, 32767, 0, 0, 0, 0, 0, 0 },
+            { -1, 32767, -32768, 16385, -16385, 0, 0, 0, 0, 0, 0, 0 } },
     };
     for (const Case& c : cases) {
         ECLegacyFileFormat format;
-        const ECGDocument document =
-            format.DeserializeDocument(ecgFile(headOf(c.version, 1), {c.frame}));
+        const ECGDocument document
+            = format.DeserializeDocument(ecgFile(headOf(c.version, 1), { c.frame }));
         const RecordedSampleArray array = document.sampleArray();
         ASSERT_EQ(array.numECGSamples(), 1) << c.name;
         EXPECT_EQ(leadsOf(array.rawSamples().front()), c.expected) << c.name;
@@ -81,7 +91,8 @@ TEST(ECLegacyFileFormat, DerivesTheTwelveLeadsByVersion)
 
 TEST(ECLegacyFileFormat, HeadFieldsReachTheRecord)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         quint16 version;
         QString deviceVersion;
@@ -96,9 +107,9 @@ TEST(ECLegacyFileFormat, HeadFieldsReachTheRecord)
     v2.setSex(200);
     v2.setBirthDate(QDate(1961, 5, 12));
     const Case cases[] = {
-        {"version 1", 0x0100, "1.0", v1, QString()},
-        {"version 2", 0x0200, "2.0", v2, QStringLiteral("Норма")},
-        {"other version", 0x0105, "1.5", PatientRecord(), QString()},
+        { "version 1", 0x0100, "1.0", v1, QString() },
+        { "version 2", 0x0200, "2.0", v2, QStringLiteral("Норма") },
+        { "other version", 0x0105, "1.5", PatientRecord(), QString() },
     };
     for (const Case& c : cases) {
         LegacyHead head = headOf(c.version, 2);
@@ -113,14 +124,14 @@ TEST(ECLegacyFileFormat, HeadFieldsReachTheRecord)
 
         ECLegacyFileFormat format;
         const ECGDocument document = format.DeserializeDocument(
-            ecgFile(head, {Frame{1, 2, 3, 4, 5, 6, 7, 8}, Frame{}}));
+            ecgFile(head, { Frame { 1, 2, 3, 4, 5, 6, 7, 8 }, Frame {} }));
 
         EXPECT_EQ(document.deviceRecord().name(), QStringLiteral("Кардио")) << c.name;
         EXPECT_EQ(document.deviceRecord().serial(), "SN-0042") << c.name;
         EXPECT_EQ(document.deviceRecord().version(), c.deviceVersion) << c.name;
         EXPECT_EQ(document.deviceRecord().filterState(), DeviceFilterState()) << c.name;
         EXPECT_EQ(document.study().acquired(),
-                  QDateTime(QDate(2015, 3, 4), QTime(10, 20, 30), Qt::LocalTime))
+            QDateTime(QDate(2015, 3, 4), QTime(10, 20, 30), Qt::LocalTime))
             << c.name;
         EXPECT_EQ(document.study().conclusion(), c.conclusion) << c.name;
         const PatientRecord patient = document.patientRecord();
@@ -135,7 +146,8 @@ TEST(ECLegacyFileFormat, HeadFieldsReachTheRecord)
 
 TEST(ECLegacyFileFormat, ReadsFixedWidthTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray bytes;
         int size;
@@ -143,12 +155,12 @@ TEST(ECLegacyFileFormat, ReadsFixedWidthTexts)
         QString expected;
     };
     const Case cases[] = {
-        {"full width, no terminator", "ABCDEFGHIJ", 10, false, "ABCDEFGHIJ"},
-        {"ends at the first zero", QByteArray("ABC\0\0\0", 6), 6, false, "ABC"},
-        {"zero in the middle", QByteArray("A\0BC", 4), 4, false, "A"},
-        {"trailing spaces kept", "AB  ", 4, false, "AB  "},
-        {"Windows-1251", Ivanov + QByteArray(4, '\0'), 10, true, QStringLiteral("Иванов")},
-        {"field longer than the data", "XY", 8, false, "XY"},
+        { "full width, no terminator", "ABCDEFGHIJ", 10, false, "ABCDEFGHIJ" },
+        { "ends at the first zero", QByteArray("ABC\0\0\0", 6), 6, false, "ABC" },
+        { "zero in the middle", QByteArray("A\0BC", 4), 4, false, "A" },
+        { "trailing spaces kept", "AB  ", 4, false, "AB  " },
+        { "Windows-1251", Ivanov + QByteArray(4, '\0'), 10, true, QStringLiteral("Иванов") },
+        { "field longer than the data", "XY", 8, false, "XY" },
     };
     for (const Case& c : cases) {
         // A marker byte after a complete field shows that the whole field is
@@ -171,12 +183,13 @@ TEST(ECLegacyFileFormat, ReadsOnlyTheSampleArea)
     // Frame k carries k + 1 in c1 (lead II), so each sample shows where it came from.
     std::vector<Frame> frames;
     for (int k = 0; k < 40; ++k)
-        frames.push_back(Frame{0, static_cast<qint16>(k + 1), 0, 0, 0, 0, 0, 0});
+        frames.push_back(Frame { 0, static_cast<qint16>(k + 1), 0, 0, 0, 0, 0, 0 });
     const QByteArray trailing(10844, '\x55');
     LegacyHead trailingHead = headOf(0x0200, 50);
     trailingHead.flags = 0x0001;
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray file;
         int expectedCount;
@@ -184,31 +197,33 @@ TEST(ECLegacyFileFormat, ReadsOnlyTheSampleArea)
         double factor;
     };
     const Case cases[] = {
-        {"count reaching into the trailing block", ecgFile(trailingHead, frames, trailing), 50, 40,
-         1.0 / 0.52},
-        {"trailing flag on a file shorter than the block",
-         ecgFile(trailingHead, std::vector<Frame>(frames.begin(), frames.begin() + 30)), 50, 30,
-         1.0 / 0.52},
-        {"count beyond the data", ecgFile(headOf(0x0300, 45), frames), 45, 40, 1.0},
-        {"count below the data", ecgFile(headOf(0x0300, 7), frames), 7, 7, 1.0},
-        {"count 0", ecgFile(headOf(0x0300, 0), frames), 0, 0, 1.0},
-        {"negative count", ecgFile(headOf(0x0300, -3), frames), 0, 0, 1.0},
-        {"count above the buffer capacity", ecgFile(headOf(0x0300, 8000001), frames), 0, 0, 1.0},
-        {"head only", buildHead(headOf(0x0100, 3)), 3, 0, 1.0},
-        {"cut inside the header", buildHead(headOf(0x0200, 3)).left(30), 0, 0, 1.0},
-        {"empty file", QByteArray(), 0, 0, 1.0},
+        { "count reaching into the trailing block", ecgFile(trailingHead, frames, trailing), 50, 40,
+            1.0 / 0.52 },
+        { "trailing flag on a file shorter than the block",
+            ecgFile(trailingHead, std::vector<Frame>(frames.begin(), frames.begin() + 30)), 50, 30,
+            1.0 / 0.52 },
+        { "count beyond the data", ecgFile(headOf(0x0300, 45), frames), 45, 40, 1.0 },
+        { "count below the data", ecgFile(headOf(0x0300, 7), frames), 7, 7, 1.0 },
+        { "count 0", ecgFile(headOf(0x0300, 0), frames), 0, 0, 1.0 },
+        { "negative count", ecgFile(headOf(0x0300, -3), frames), 0, 0, 1.0 },
+        { "count above the buffer capacity", ecgFile(headOf(0x0300, 8000001), frames), 0, 0, 1.0 },
+        { "head only", buildHead(headOf(0x0100, 3)), 3, 0, 1.0 },
+        { "cut inside the header", buildHead(headOf(0x0200, 3)).left(30), 0, 0, 1.0 },
+        { "empty file", QByteArray(), 0, 0, 1.0 },
     };
     for (const Case& c : cases) {
         ECLegacyFileFormat format;
-        const std::vector<RecordedSample> samples =
-            format.DeserializeDocument(c.file).sampleArray().rawSamples();
+        const std::vector<RecordedSample> samples
+            = format.DeserializeDocument(c.file).sampleArray().rawSamples();
         ASSERT_EQ(static_cast<int>(samples.size()), c.expectedCount) << c.name;
         for (int k = 0; k < c.expectedCount; ++k) {
             const int ii = samples[static_cast<std::size_t>(k)].ecgSample[ECGChannelNames::II];
             if (k < c.framesRead)
-                EXPECT_EQ(ii, static_cast<int>(std::trunc((k + 1) * c.factor))) << c.name << " " << k;
+                EXPECT_EQ(ii, static_cast<int>(std::trunc((k + 1) * c.factor)))
+                    << c.name << " " << k;
             else
-                EXPECT_TRUE(samples[static_cast<std::size_t>(k)].ecgSample.isZero()) << c.name << " " << k;
+                EXPECT_TRUE(samples[static_cast<std::size_t>(k)].ecgSample.isZero())
+                    << c.name << " " << k;
         }
     }
 }
@@ -219,7 +234,7 @@ TEST(ECLegacyFileFormat, KeepsTheHeadOfARefusedSampleCount)
     head.familyName = Ivanov;
     ECLegacyFileFormat format;
     const LogCapture log;
-    const ECGDocument document = format.DeserializeDocument(ecgFile(head, {Frame{}}));
+    const ECGDocument document = format.DeserializeDocument(ecgFile(head, { Frame {} }));
     EXPECT_TRUE(log.contains("ECLegacyFileFormat::ReadStandardSamples: sample count 2000000000"));
     EXPECT_TRUE(document.isEmpty());
     EXPECT_EQ(document.patientRecord().familyName(), QStringLiteral("Иванов"));
@@ -234,9 +249,14 @@ TEST(ECLegacyFileFormat, OffersReadingOfEcgFilesOnly)
     EXPECT_EQ(format.supportedSchemeName(), QStringLiteral("Файлы старого формата (*.ecg)"));
 
     const std::pair<const char*, bool> names[] = {
-        {"record.ecg", true},      {"/data/RECORD.ECG", true}, {"a.b.Ecg", true},
-        {"record.ecg.bak", false}, {"record", false},          {"/data/dir.ecg/record", false},
-        {"record.ecx", false},     {"", false},
+        { "record.ecg", true },
+        { "/data/RECORD.ECG", true },
+        { "a.b.Ecg", true },
+        { "record.ecg.bak", false },
+        { "record", false },
+        { "/data/dir.ecg/record", false },
+        { "record.ecx", false },
+        { "", false },
     };
     for (const auto& [name, accepted] : names)
         EXPECT_EQ(format.supports(name), accepted) << name;

@@ -28,9 +28,10 @@ std::vector<Frame> someValues(int count)
 {
     std::vector<Frame> frames;
     for (int k = 0; k < count; ++k) {
-        Frame frame{};
+        Frame frame {};
         for (int ch = 0; ch < 8; ++ch)
-            frame[static_cast<std::size_t>(ch)] = static_cast<qint16>(200 * std::sin(k / (5.0 + ch)));
+            frame[static_cast<std::size_t>(ch)]
+                = static_cast<qint16>(200 * std::sin(k / (5.0 + ch)));
         frames.push_back(frame);
     }
     return frames;
@@ -44,10 +45,12 @@ QByteArray mutate(QByteArray bytes, QRandomGenerator& random)
         break;
     case 1: // a few bytes changed
         for (int i = 0, n = 1 + static_cast<int>(random.bounded(8)); i < n && !bytes.isEmpty(); ++i)
-            bytes[static_cast<int>(random.bounded(bytes.size()))] = static_cast<char>(random.bounded(256));
+            bytes[static_cast<int>(random.bounded(bytes.size()))]
+                = static_cast<char>(random.bounded(256));
         break;
     case 2: // bits flipped
-        for (int i = 0, n = 1 + static_cast<int>(random.bounded(4)); i < n && !bytes.isEmpty(); ++i) {
+        for (int i = 0, n = 1 + static_cast<int>(random.bounded(4)); i < n && !bytes.isEmpty();
+             ++i) {
             const int at = static_cast<int>(random.bounded(bytes.size()));
             bytes[at] = static_cast<char>(bytes.at(at) ^ (1 << random.bounded(8)));
         }
@@ -96,17 +99,18 @@ TEST(LegacyReadersFuzz, DamagedFilesGiveARecordOrTheDocumentedError)
     const std::vector<Frame> values = someValues(300);
     const QByteArray trailing(10844, '\x33');
 
-    struct Seed {
+    struct Seed
+    {
         ECLegacyFileFormat* format;
         QByteArray file;
     };
     const Seed seeds[] = {
-        {&ecg, ecgFile(v1, values)},
-        {&ecg, ecgFile(v2Trailing, values, trailing)},
-        {&ecx, ecxFile(v1, values)},
-        {&ecx, ecxFile(v2, values)},
-        {&ecz, eczFile(v2, values)},
-        {&ecz, eczFile(v2Trailing, values, trailing)},
+        { &ecg, ecgFile(v1, values) },
+        { &ecg, ecgFile(v2Trailing, values, trailing) },
+        { &ecx, ecxFile(v1, values) },
+        { &ecx, ecxFile(v2, values) },
+        { &ecz, eczFile(v2, values) },
+        { &ecz, eczFile(v2Trailing, values, trailing) },
     };
 
     int rangeErrors = 0;
@@ -139,25 +143,23 @@ TEST(LegacyReadersFuzz, RandomBytesThroughTheDecoders)
         QByteArray bytes(static_cast<int>(random.bounded(1, 3000)), '\0');
         for (char& b : bytes)
             b = static_cast<char>(random.bounded(256));
-        for (const int size : {4096, 16384}) {
+        for (const int size : { 4096, 16384 }) {
             TranslatedLZWDecompressor decoder(&bytes, size);
             try {
                 const QByteArray out = decoder.decompress();
                 EXPECT_LE(out.size(), decoder.maxOutputSize());
-            } catch (const std::range_error&) {
-            }
+            } catch (const std::range_error&) { }
         }
 
         keepCountSmall(bytes, random);
         ECLegacyFileFormat ecg;
         ECXFileFormat ecx;
         ECZFileFormat ecz;
-        for (ECLegacyFileFormat* format : {&ecg, static_cast<ECLegacyFileFormat*>(&ecx),
-                                           static_cast<ECLegacyFileFormat*>(&ecz)}) {
+        for (ECLegacyFileFormat* format : { &ecg, static_cast<ECLegacyFileFormat*>(&ecx),
+                 static_cast<ECLegacyFileFormat*>(&ecz) }) {
             try {
                 format->DeserializeDocument(bytes);
-            } catch (const std::range_error&) {
-            }
+            } catch (const std::range_error&) { }
         }
     }
 }

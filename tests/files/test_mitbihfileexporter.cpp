@@ -20,9 +20,18 @@
 namespace {
 
 constexpr ECGChannelNames StandardLeads[] = {
-    ECGChannelNames::I,   ECGChannelNames::II,  ECGChannelNames::III, ECGChannelNames::aVR,
-    ECGChannelNames::aVL, ECGChannelNames::aVF, ECGChannelNames::V1,  ECGChannelNames::V2,
-    ECGChannelNames::V3,  ECGChannelNames::V4,  ECGChannelNames::V5,  ECGChannelNames::V6,
+    ECGChannelNames::I,
+    ECGChannelNames::II,
+    ECGChannelNames::III,
+    ECGChannelNames::aVR,
+    ECGChannelNames::aVL,
+    ECGChannelNames::aVF,
+    ECGChannelNames::V1,
+    ECGChannelNames::V2,
+    ECGChannelNames::V3,
+    ECGChannelNames::V4,
+    ECGChannelNames::V5,
+    ECGChannelNames::V6,
 };
 
 // Sample s, raw channel c (0-based): a different wave per channel that also
@@ -61,8 +70,8 @@ QStringList headerLines(const QByteArray& header)
 TEST(MITBIHFileExporter, TwelveLeadRecordGivesHeaderAndSignalFile)
 {
     const MITBIHFileExporter exporter;
-    const ECGDocument document =
-        makeDocument(LeadSystemConversion(ECGLeadSystems::Standard, true), 8000, 800);
+    const ECGDocument document
+        = makeDocument(LeadSystemConversion(ECGLeadSystems::Standard, true), 8000, 800);
 
     const QByteArray header = exporter.headerContents(document, "rec", "rec.dat");
     EXPECT_EQ(header.count('\n'), header.count("\r\n")) << "every line ends with CR LF";
@@ -70,16 +79,17 @@ TEST(MITBIHFileExporter, TwelveLeadRecordGivesHeaderAndSignalFile)
     ASSERT_EQ(lines.size(), 13);
     EXPECT_EQ(lines[0], "rec 12 800 8000");
 
-    const QStringList descriptions = {"MLI", "MLII", "MLIII", "aVR", "aVL", "aVF",
-                                      "V1",  "V2",   "V3",    "V4",  "V5",  "V6"};
+    const QStringList descriptions
+        = { "MLI", "MLII", "MLIII", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6" };
     for (int c = 0; c < 12; ++c) {
         std::vector<int> values;
         for (int s = 0; s < 8000; ++s)
             values.push_back(rawValue(s, c));
-        EXPECT_EQ(lines[c + 1], QStringLiteral("rec.dat 16 1000 16 0 %1 %2 0 %3")
-                                    .arg(values.front())
-                                    .arg(wfdbtest::checksum(values))
-                                    .arg(descriptions[c]));
+        EXPECT_EQ(lines[c + 1],
+            QStringLiteral("rec.dat 16 1000 16 0 %1 %2 0 %3")
+                .arg(values.front())
+                .arg(wfdbtest::checksum(values))
+                .arg(descriptions[c]));
     }
     // aVR starts below zero, so its first value carries a sign.
     EXPECT_TRUE(lines[4].startsWith("rec.dat 16 1000 16 0 -32768 ")) << lines[4].toStdString();
@@ -94,14 +104,15 @@ TEST(MITBIHFileExporter, ExportedPairReadsBackThroughAWfdbReader)
     ASSERT_TRUE(dir.isValid());
     const MITBIHFileExporter exporter;
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         LeadSystemConversion conversion;
     };
     const Case cases[] = {
-        {"standard", LeadSystemConversion(ECGLeadSystems::Standard, false)},
-        {"cabrera", LeadSystemConversion(ECGLeadSystems::Cabrera, true)},
-        {"nehb", LeadSystemConversion(ECGLeadSystems::Nab, false)},
+        { "standard", LeadSystemConversion(ECGLeadSystems::Standard, false) },
+        { "cabrera", LeadSystemConversion(ECGLeadSystems::Cabrera, true) },
+        { "nehb", LeadSystemConversion(ECGLeadSystems::Nab, false) },
     };
     for (const Case& c : cases) {
         const ECGDocument document = makeDocument(c.conversion, 777, 500);
@@ -120,7 +131,8 @@ TEST(MITBIHFileExporter, ExportedPairReadsBackThroughAWfdbReader)
         ASSERT_TRUE(headerFile.open(QIODevice::ReadOnly));
         wfdbtest::Record record;
         QString error;
-        ASSERT_TRUE(wfdbtest::parseHeader(headerFile.readAll(), record, error)) << error.toStdString();
+        ASSERT_TRUE(wfdbtest::parseHeader(headerFile.readAll(), record, error))
+            << error.toStdString();
         std::vector<std::vector<int>> values;
         ASSERT_TRUE(wfdbtest::readFormat16(
             record,
@@ -133,7 +145,8 @@ TEST(MITBIHFileExporter, ExportedPairReadsBackThroughAWfdbReader)
 
         const RecordedSampleArray array = document.sampleArray();
         const QList<ECGChannelNames> leads = c.conversion.channelTypes();
-        const int exported = leads.contains(ECGChannelNames::Resp) ? leads.size() - 1 : leads.size();
+        const int exported
+            = leads.contains(ECGChannelNames::Resp) ? leads.size() - 1 : leads.size();
         ASSERT_EQ(record.signalCount, exported) << c.name;
         EXPECT_EQ(record.frequency, 500.0);
         EXPECT_EQ(record.sampleCount, 777);
@@ -153,17 +166,18 @@ TEST(MITBIHFileExporter, ExportedPairReadsBackThroughAWfdbReader)
 
 TEST(MITBIHFileExporter, ChecksumKeepsSixteenBits)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<int> values;
         short checksum;
     };
     const Case cases[] = {
-        {{30000, 30000}, -5536},
-        {{30000, 30000, 5536}, 0},   // 65536
-        {{}, 0},
-        {{-32768, -1}, 32767},
-        {{70000}, 4464},             // only the low 16 bits of a value count
-        {{-5, 3}, -2},
+        { { 30000, 30000 }, -5536 },
+        { { 30000, 30000, 5536 }, 0 }, // 65536
+        { {}, 0 },
+        { { -32768, -1 }, 32767 },
+        { { 70000 }, 4464 }, // only the low 16 bits of a value count
+        { { -5, 3 }, -2 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(MITBIHFileExporter::CalculateECGLeadChecksum(c.values), c.checksum);
@@ -174,9 +188,8 @@ TEST(MITBIHFileExporter, ExportsOnlyLeadsWithADescription)
     const MITBIHFileExporter exporter;
     // S4 and respiration have no WFDB description; S1 has one but no sample
     // holds it, so it is written as zeros rather than failing the export.
-    const LeadSystemConversion custom(QList<ECGChannelNames>{
-        ECGChannelNames::V2, ECGChannelNames::S4, ECGChannelNames::Resp, ECGChannelNames::invAVR,
-        ECGChannelNames::S1});
+    const LeadSystemConversion custom(QList<ECGChannelNames> { ECGChannelNames::V2,
+        ECGChannelNames::S4, ECGChannelNames::Resp, ECGChannelNames::invAVR, ECGChannelNames::S1 });
     const ECGDocument document = makeDocument(custom, 4, 250);
 
     const QStringList lines = headerLines(exporter.headerContents(document, "c", "c.dat"));
@@ -184,8 +197,10 @@ TEST(MITBIHFileExporter, ExportsOnlyLeadsWithADescription)
     EXPECT_EQ(lines[0], "c 3 250 4");
     const int v2 = rawValue(0, 7);
     const int avr = rawValue(0, 3);
-    const int v2Sum = wfdbtest::checksum({rawValue(0, 7), rawValue(1, 7), rawValue(2, 7), rawValue(3, 7)});
-    const int avrSum = wfdbtest::checksum({-rawValue(0, 3), -rawValue(1, 3), -rawValue(2, 3), -rawValue(3, 3)});
+    const int v2Sum
+        = wfdbtest::checksum({ rawValue(0, 7), rawValue(1, 7), rawValue(2, 7), rawValue(3, 7) });
+    const int avrSum = wfdbtest::checksum(
+        { -rawValue(0, 3), -rawValue(1, 3), -rawValue(2, 3), -rawValue(3, 3) });
     EXPECT_EQ(lines[1], QStringLiteral("c.dat 16 1000 16 0 %1 %2 0 V2").arg(v2).arg(v2Sum));
     // The inverted first value, 32768, is written as the signal file holds it.
     ASSERT_EQ(avr, -32768);
@@ -197,15 +212,17 @@ TEST(MITBIHFileExporter, ExportsOnlyLeadsWithADescription)
     // Sample 3 holds -32768 in aVR: inverted, it keeps its low 16 bits.
     const auto at = [&](int s, int k) {
         return static_cast<qint16>(static_cast<quint8>(data[(s * 3 + k) * 2])
-                                   | (static_cast<quint8>(data[(s * 3 + k) * 2 + 1]) << 8));
+            | (static_cast<quint8>(data[(s * 3 + k) * 2 + 1]) << 8));
     };
     EXPECT_EQ(at(3, 0), rawValue(3, 7));
     EXPECT_EQ(at(3, 1), static_cast<qint16>(-rawValue(3, 3)));
     EXPECT_EQ(at(2, 2), 0);
 
-    const QMap<ECGChannelNames, short> sums = exporter.CalculateECGLeadChecksum(document.sampleArray());
-    EXPECT_EQ(sums.keys(), (QList<ECGChannelNames>{ECGChannelNames::V2, ECGChannelNames::invAVR,
-                                                    ECGChannelNames::S1, ECGChannelNames::S4}));
+    const QMap<ECGChannelNames, short> sums
+        = exporter.CalculateECGLeadChecksum(document.sampleArray());
+    EXPECT_EQ(sums.keys(),
+        (QList<ECGChannelNames> { ECGChannelNames::V2, ECGChannelNames::invAVR, ECGChannelNames::S1,
+            ECGChannelNames::S4 }));
     EXPECT_EQ(sums.value(ECGChannelNames::V2), v2Sum);
     EXPECT_EQ(sums.value(ECGChannelNames::invAVR), avrSum);
 }
@@ -213,12 +230,12 @@ TEST(MITBIHFileExporter, ExportsOnlyLeadsWithADescription)
 TEST(MITBIHFileExporter, RecordWithoutSamplesWritesZeroFirstValues)
 {
     const MITBIHFileExporter exporter;
-    const ECGDocument document =
-        makeDocument(LeadSystemConversion(ECGLeadSystems::Nab, true), 0, 800);
+    const ECGDocument document
+        = makeDocument(LeadSystemConversion(ECGLeadSystems::Nab, true), 0, 800);
     const QStringList lines = headerLines(exporter.headerContents(document, "empty", "empty.dat"));
-    EXPECT_EQ(lines, (QStringList{"empty 3 800 0", "empty.dat 16 1000 16 0 0 0 0 Dor",
-                                  "empty.dat 16 1000 16 0 0 0 0 Ant",
-                                  "empty.dat 16 1000 16 0 0 0 0 Inf"}));
+    EXPECT_EQ(lines,
+        (QStringList { "empty 3 800 0", "empty.dat 16 1000 16 0 0 0 0 Dor",
+            "empty.dat 16 1000 16 0 0 0 0 Ant", "empty.dat 16 1000 16 0 0 0 0 Inf" }));
     EXPECT_TRUE(exporter.dataContents(document).isEmpty());
 }
 
@@ -251,7 +268,10 @@ TEST(WfdbTestReader, ReadsARealFormat16Record)
     // both data files.
     for (int i = 0; i < record.signalCount; ++i) {
         ASSERT_EQ(values[static_cast<std::size_t>(i)].size(), 38400u);
-        EXPECT_EQ(values[static_cast<std::size_t>(i)].front(), record.channels[i].initialValue) << i;
-        EXPECT_EQ(wfdbtest::checksum(values[static_cast<std::size_t>(i)]), record.channels[i].checksum) << i;
+        EXPECT_EQ(values[static_cast<std::size_t>(i)].front(), record.channels[i].initialValue)
+            << i;
+        EXPECT_EQ(
+            wfdbtest::checksum(values[static_cast<std::size_t>(i)]), record.channels[i].checksum)
+            << i;
     }
 }

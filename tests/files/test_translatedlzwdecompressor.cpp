@@ -34,7 +34,8 @@ int codeWidth(int index)
     return width;
 }
 
-struct HandMadeCase {
+struct HandMadeCase
+{
     const char* name;
     QByteArray input;
     int dictionarySize;
@@ -54,17 +55,21 @@ QByteArray codes(std::initializer_list<std::pair<int, int>> codeAndWidth)
 TEST(TranslatedLZWDecompressor, DecodesHandMadeStreams)
 {
     const HandMadeCase cases[] = {
-        {"empty input", QByteArray(), 4096, QByteArray()},
-        {"one 8-bit code", QByteArray("\x41", 1), 4096, QByteArray("A")},
+        { "empty input", QByteArray(), 4096, QByteArray() },
+        { "one 8-bit code", QByteArray("\x41", 1), 4096, QByteArray("A") },
         // 0x41 with 8 bits, then 256 with 9 bits: the entry being defined (A A);
         // the last 7 bits cannot complete a code and are dropped.
-        {"code being defined", QByteArray("\x41\x80\x00", 3), 4096, QByteArray("AAA")},
-        {"existing entry", codes({{'A', 8}, {'B', 9}, {256, 9}, {257, 9}}), 4096,
-         QByteArray("ABABBA")},
-        {"chained entries", codes({{'a', 8}, {'b', 9}, {256, 9}, {258, 9}, {259, 9}}), 16384,
-         QByteArray("ab" "ab" "aba" "abaa")},
+        { "code being defined", QByteArray("\x41\x80\x00", 3), 4096, QByteArray("AAA") },
+        { "existing entry", codes({ { 'A', 8 }, { 'B', 9 }, { 256, 9 }, { 257, 9 } }), 4096,
+            QByteArray("ABABBA") },
+        { "chained entries", codes({ { 'a', 8 }, { 'b', 9 }, { 256, 9 }, { 258, 9 }, { 259, 9 } }),
+            16384,
+            QByteArray("ab"
+                       "ab"
+                       "aba"
+                       "abaa") },
         // 17 bits of codes in three bytes: the 7 padding bits are no code.
-        {"padding bits dropped", codes({{'x', 8}, {'y', 9}}), 4096, QByteArray("xy")},
+        { "padding bits dropped", codes({ { 'x', 8 }, { 'y', 9 } }), 4096, QByteArray("xy") },
     };
     for (const HandMadeCase& c : cases)
         EXPECT_EQ(decode(c.input, c.dictionarySize), c.expected) << c.name;
@@ -74,23 +79,23 @@ TEST(TranslatedLZWDecompressor, RefusesCodeBeyondTheNextEntry)
 {
     // 'A' with 8 bits, then 258 with 9 bits while the last code is still 255.
     const QByteArray input("\x41\x81\x00", 3);
-    ASSERT_EQ(codes({{'A', 8}, {258, 9}}), input);
-    const QByteArray later = codes({{'A', 8}, {'B', 9}, {256, 9}, {300, 9}});
+    ASSERT_EQ(codes({ { 'A', 8 }, { 258, 9 } }), input);
+    const QByteArray later = codes({ { 'A', 8 }, { 'B', 9 }, { 256, 9 }, { 300, 9 } });
 
-    for (const QByteArray& bytes : {input, later}) {
+    for (const QByteArray& bytes : { input, later }) {
         try {
             decode(bytes, 4096);
             ADD_FAILURE() << "no exception for " << bytes.toHex().constData();
         } catch (const std::range_error& error) {
             EXPECT_EQ(std::string(error.what()),
-                      "Неправильный код LZW {nCode} на позиции {inStream.Position}, max={_max}");
+                "Неправильный код LZW {nCode} на позиции {inStream.Position}, max={_max}");
         }
     }
 }
 
 TEST(TranslatedLZWDecompressor, ReadsEightBitsAgainAfterTheLastEntry)
 {
-    for (const int size : {4096, 16384, 300}) {
+    for (const int size : { 4096, 16384, 300 }) {
         // N - 255 codes fill entries 256 .. N - 1; the code after them starts a
         // fresh dictionary with 8 bits, the one after that has 9.
         CodeWriter writer;
@@ -119,16 +124,16 @@ TEST(TranslatedLZWDecompressor, DecodesWhatTheEncoderPacked)
     // A difference stream like the devices write: small steps around zero.
     std::vector<legacyfixtures::Frame> frames;
     for (int k = 0; k < 20000; ++k) {
-        legacyfixtures::Frame frame{};
+        legacyfixtures::Frame frame {};
         for (int ch = 0; ch < 8; ++ch)
-            frame[static_cast<std::size_t>(ch)] =
-                static_cast<qint16>(200 * std::sin(k / (40.0 + ch)) + random.bounded(5));
+            frame[static_cast<std::size_t>(ch)]
+                = static_cast<qint16>(200 * std::sin(k / (40.0 + ch)) + random.bounded(5));
         frames.push_back(frame);
     }
     const QByteArray differences = legacyfixtures::deltaEncode(frames);
 
-    for (const int size : {4096, 16384}) {
-        for (const QByteArray& data : {noise, runs, differences}) {
+    for (const int size : { 4096, 16384 }) {
+        for (const QByteArray& data : { noise, runs, differences }) {
             const QByteArray packed = legacyfixtures::lzwEncode(data, size);
             const QByteArray unpacked = decode(packed, size);
             ASSERT_EQ(unpacked.size(), data.size()) << "dictionary size " << size;
@@ -160,7 +165,7 @@ TEST(TranslatedLZWDecompressor, RefusesOutputBeyondItsLimit)
 TEST(TranslatedLZWDecompressor, UnusableSetupGivesEmptyOutput)
 {
     QByteArray input("\x41\x80\x00", 3);
-    for (const int size : {256, 0, -5, 70000})
+    for (const int size : { 256, 0, -5, 70000 })
         EXPECT_TRUE(decode(input, size).isEmpty()) << "dictionary size " << size;
     EXPECT_TRUE(TranslatedLZWDecompressor(nullptr, 4096).decompress().isEmpty());
 }

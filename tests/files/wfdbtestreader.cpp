@@ -52,16 +52,19 @@ bool parseHeader(const QByteArray& text, Record& record, QString& error)
         return false;
     }
     if (lines.size() < record.signalCount) {
-        error = QStringLiteral("%1 signal lines for %2 signals").arg(lines.size()).arg(record.signalCount);
+        error = QStringLiteral("%1 signal lines for %2 signals")
+                    .arg(lines.size())
+                    .arg(record.signalCount);
         return false;
     }
 
     for (int i = 0; i < record.signalCount; ++i) {
         const QStringList fields = lines[i].split(' ', Qt::SkipEmptyParts);
         SignalSpec spec;
-        if (fields.size() < 9 || !toInt(fields[1], spec.format) || !toInt(fields[3], spec.adcResolution)
-            || !toInt(fields[4], spec.adcZero) || !toInt(fields[5], spec.initialValue)
-            || !toInt(fields[6], spec.checksum) || !toInt(fields[7], spec.blockSize)) {
+        if (fields.size() < 9 || !toInt(fields[1], spec.format)
+            || !toInt(fields[3], spec.adcResolution) || !toInt(fields[4], spec.adcZero)
+            || !toInt(fields[5], spec.initialValue) || !toInt(fields[6], spec.checksum)
+            || !toInt(fields[7], spec.blockSize)) {
             error = QStringLiteral("bad signal line: %1").arg(lines[i]);
             return false;
         }
@@ -73,8 +76,9 @@ bool parseHeader(const QByteArray& text, Record& record, QString& error)
     return true;
 }
 
-bool readFormat16(const Record& record, const std::function<QByteArray(const QString&)>& fileContents,
-                  std::vector<std::vector<int>>& values, QString& error)
+bool readFormat16(const Record& record,
+    const std::function<QByteArray(const QString&)>& fileContents,
+    std::vector<std::vector<int>>& values, QString& error)
 {
     values.assign(static_cast<std::size_t>(record.channels.size()), {});
 
@@ -106,7 +110,8 @@ bool readFormat16(const Record& record, const std::function<QByteArray(const QSt
         for (qint64 s = 0; s < record.sampleCount; ++s) {
             for (int k = 0; k < indexes.size(); ++k) {
                 const char* at = bytes.constData() + s * frameSize + 2 * k;
-                values[static_cast<std::size_t>(indexes[k])].push_back(qFromLittleEndian<qint16>(at));
+                values[static_cast<std::size_t>(indexes[k])].push_back(
+                    qFromLittleEndian<qint16>(at));
             }
         }
     }

@@ -12,10 +12,11 @@
 
 namespace wfdbtest {
 
-struct SignalSpec {
+struct SignalSpec
+{
     QString fileName;
     int format = 0;
-    QString gain;        // as written, e.g. "1000" or "200(0)/mV"
+    QString gain; // as written, e.g. "1000" or "200(0)/mV"
     int adcResolution = 0;
     int adcZero = 0;
     int initialValue = 0;
@@ -24,7 +25,8 @@ struct SignalSpec {
     QString description;
 };
 
-struct Record {
+struct Record
+{
     QString name;
     int signalCount = 0;
     double frequency = 0.0;
@@ -38,8 +40,9 @@ bool parseHeader(const QByteArray& text, Record& record, QString& error);
 
 // Reads every signal (all must be format 16) from the files the header names;
 // `fileContents` returns the bytes of a data file. values[signal][sample].
-bool readFormat16(const Record& record, const std::function<QByteArray(const QString&)>& fileContents,
-                  std::vector<std::vector<int>>& values, QString& error);
+bool readFormat16(const Record& record,
+    const std::function<QByteArray(const QString&)>& fileContents,
+    std::vector<std::vector<int>>& values, QString& error);
 
 // The WFDB checksum: the 16-bit sum of the samples as a signed number.
 int checksum(const std::vector<int>& samples);
