@@ -13,8 +13,7 @@ DeviceContainerProvider* DeviceContainerProvider::Instance()
 
 DeviceContainerProvider::DeviceContainerProvider(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 void DeviceContainerProvider::RegisterProvider(ECGFileFormatBase* format)
 {
@@ -40,8 +39,8 @@ QStringList DeviceContainerProvider::GetsupportedSchemes(bool read, bool write)
     return schemes;
 }
 
-ECGDocumentContainer* DeviceContainerProvider::GetDocumentContainer(const QString& fileName,
-                                                                    const QByteArray& bytes)
+ECGDocumentContainer* DeviceContainerProvider::GetDocumentContainer(
+    const QString& fileName, const QByteArray& bytes)
 {
     for (ECGFileFormatBase* format : qAsConst(m_formats)) {
         if (format->supports(fileName))

@@ -35,8 +35,8 @@ public:
     // supports the file name, owned by the caller; null when no format does.
     // Whether that format can read or write is left to the container's
     // canLoad() and canSave().
-    virtual ECGDocumentContainer* GetDocumentContainer(const QString& fileName,
-                                                       const QByteArray& bytes);
+    virtual ECGDocumentContainer* GetDocumentContainer(
+        const QString& fileName, const QByteArray& bytes);
 
 private:
     QList<ECGFileFormatBase*> m_formats;

@@ -22,8 +22,8 @@ void ECGDocumentContainer::SaveDocument(const ECGDocument& document)
     Q_UNUSED(document)
 }
 
-void ECGDocumentContainer::SaveDocument(const ECGDocument& document, QObject* context,
-                                        std::function<void(ECGIndex)>&& done)
+void ECGDocumentContainer::SaveDocument(
+    const ECGDocument& document, QObject* context, std::function<void(ECGIndex)>&& done)
 {
     Q_UNUSED(document)
     Q_UNUSED(context)

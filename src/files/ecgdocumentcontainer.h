@@ -31,8 +31,8 @@ public:
     // Saves and, for kinds that learn the record's identity only later (the
     // database), calls done with the new ECGIndex in the thread of context.
     // The base and the file kinds never call done.
-    virtual void SaveDocument(const ECGDocument& document, QObject* context,
-                              std::function<void(ECGIndex)>&& done);
+    virtual void SaveDocument(
+        const ECGDocument& document, QObject* context, std::function<void(ECGIndex)>&& done);
     // Lower-case hexadecimal MD5 digest of the bytes the record comes from,
     // or an empty string where there are none.
     virtual QString importedChecksum();

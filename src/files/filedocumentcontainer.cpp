@@ -24,8 +24,7 @@ FileDocumentContainer::FileDocumentContainer() = default;
 FileDocumentContainer::FileDocumentContainer(const QString& path, ECGFileFormatBase* format)
     : m_path(path)
     , m_format(format)
-{
-}
+{ }
 
 QString FileDocumentContainer::path() const
 {
@@ -56,7 +55,8 @@ ECGDocument FileDocumentContainer::LoadDocument()
 
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "FileDocumentContainer::LoadDocument cannot open" << m_path << file.errorString();
+        qDebug() << "FileDocumentContainer::LoadDocument cannot open" << m_path
+                 << file.errorString();
         fail("Cannot open file for loading");
     }
     // A file that opens but cannot be read in full (a directory, a read
@@ -65,7 +65,8 @@ ECGDocument FileDocumentContainer::LoadDocument()
     const qint64 expected = file.size();
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || bytes.size() != expected) {
-        qDebug() << "FileDocumentContainer::LoadDocument cannot read" << m_path << file.errorString();
+        qDebug() << "FileDocumentContainer::LoadDocument cannot read" << m_path
+                 << file.errorString();
         fail("Cannot open file for loading");
     }
     file.close();
@@ -84,7 +85,8 @@ void FileDocumentContainer::SaveDocument(const ECGDocument& document)
     // The format gives no bytes when it could not build the record; the
     // existing file is kept rather than truncated.
     if (bytes.isEmpty()) {
-        qDebug() << "FileDocumentContainer::SaveDocument the format produced no bytes for" << m_path;
+        qDebug() << "FileDocumentContainer::SaveDocument the format produced no bytes for"
+                 << m_path;
         fail("Document serialization is empty");
     }
 
@@ -92,24 +94,26 @@ void FileDocumentContainer::SaveDocument(const ECGDocument& document)
     // when every byte is on disk.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "FileDocumentContainer::SaveDocument cannot open" << m_path << file.errorString();
+        qDebug() << "FileDocumentContainer::SaveDocument cannot open" << m_path
+                 << file.errorString();
         fail("Cannot open file for saving");
     }
     const qint64 written = file.write(bytes);
     if (written != bytes.size()) {
-        qDebug() << "FileDocumentContainer::SaveDocument short write to" << m_path << written << "of"
-                 << bytes.size() << file.errorString();
+        qDebug() << "FileDocumentContainer::SaveDocument short write to" << m_path << written
+                 << "of" << bytes.size() << file.errorString();
         file.cancelWriting();
         fail("Cannot write file for saving");
     }
     if (!file.commit()) {
-        qDebug() << "FileDocumentContainer::SaveDocument cannot commit" << m_path << file.errorString();
+        qDebug() << "FileDocumentContainer::SaveDocument cannot commit" << m_path
+                 << file.errorString();
         fail("Cannot write file for saving");
     }
 }
 
-void FileDocumentContainer::SaveDocument(const ECGDocument& document, QObject* context,
-                                         std::function<void(ECGIndex)>&& done)
+void FileDocumentContainer::SaveDocument(
+    const ECGDocument& document, QObject* context, std::function<void(ECGIndex)>&& done)
 {
     Q_UNUSED(context)
     Q_UNUSED(done)

@@ -33,7 +33,7 @@ public:
     void SaveDocument(const ECGDocument& document) override;
     // Saves synchronously; done is never called.
     void SaveDocument(const ECGDocument& document, QObject* context,
-                      std::function<void(ECGIndex)>&& done) override;
+        std::function<void(ECGIndex)>&& done) override;
     QString importedChecksum() override;
 
 private:

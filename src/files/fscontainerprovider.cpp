@@ -13,8 +13,7 @@ FSContainerProvider* FSContainerProvider::Instance()
 
 FSContainerProvider::FSContainerProvider(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 void FSContainerProvider::RegisterProvider(ECGFileFormatBase* format)
 {

@@ -6,12 +6,11 @@
 
 InMemoryDocumentContainer::InMemoryDocumentContainer() = default;
 
-InMemoryDocumentContainer::InMemoryDocumentContainer(const QByteArray& bytes,
-                                                     ECGFileFormatBase* format)
+InMemoryDocumentContainer::InMemoryDocumentContainer(
+    const QByteArray& bytes, ECGFileFormatBase* format)
     : m_bytes(bytes)
     , m_format(format)
-{
-}
+{ }
 
 QByteArray InMemoryDocumentContainer::bytes() const
 {
@@ -48,8 +47,8 @@ void InMemoryDocumentContainer::SaveDocument(const ECGDocument& document)
     Q_UNUSED(document)
 }
 
-void InMemoryDocumentContainer::SaveDocument(const ECGDocument& document, QObject* context,
-                                             std::function<void(ECGIndex)>&& done)
+void InMemoryDocumentContainer::SaveDocument(
+    const ECGDocument& document, QObject* context, std::function<void(ECGIndex)>&& done)
 {
     Q_UNUSED(context)
     Q_UNUSED(done)

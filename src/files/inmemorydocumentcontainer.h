@@ -23,7 +23,7 @@ public:
     ECGDocument LoadDocument() override;
     void SaveDocument(const ECGDocument& document) override;
     void SaveDocument(const ECGDocument& document, QObject* context,
-                      std::function<void(ECGIndex)>&& done) override;
+        std::function<void(ECGIndex)>&& done) override;
     QString importedChecksum() override;
 
 private:

@@ -18,14 +18,13 @@ class FakeRecordFormat : public ECGFileFormatBase
 {
 public:
     FakeRecordFormat(const QString& scheme, const QStringList& extensions, bool read, bool write,
-                     const QString& tag = QString())
+        const QString& tag = QString())
         : m_scheme(scheme)
         , m_extensions(extensions)
         , m_read(read)
         , m_write(write)
         , m_tag(tag)
-    {
-    }
+    { }
 
     QByteArray SerializeDocument(const ECGDocument& document) override
     {

@@ -21,8 +21,8 @@ namespace {
 struct FileRegistryKind
 {
     using Registry = FSContainerProvider;
-    static ECGDocumentContainer* lookup(Registry& registry, const QTemporaryDir& dir,
-                                        const QString& name, const QByteArray& bytes)
+    static ECGDocumentContainer* lookup(
+        Registry& registry, const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
         QFile file(path);
@@ -36,19 +36,18 @@ struct FileRegistryKind
 struct DeviceRegistryKind
 {
     using Registry = DeviceContainerProvider;
-    static ECGDocumentContainer* lookup(Registry& registry, const QTemporaryDir&,
-                                        const QString& name, const QByteArray& bytes)
+    static ECGDocumentContainer* lookup(
+        Registry& registry, const QTemporaryDir&, const QString& name, const QByteArray& bytes)
     {
         return registry.GetDocumentContainer(name, bytes);
     }
 };
 
-template <typename Kind>
-class ContainerProviderTest : public ::testing::Test
+template <typename Kind> class ContainerProviderTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<ECGDocumentContainer> lookup(const QString& name,
-                                                 const QByteArray& bytes = "payload")
+    std::unique_ptr<ECGDocumentContainer> lookup(
+        const QString& name, const QByteArray& bytes = "payload")
     {
         return std::unique_ptr<ECGDocumentContainer>(Kind::lookup(registry, dir, name, bytes));
     }
@@ -63,8 +62,8 @@ TYPED_TEST_SUITE(ContainerProviderTest, RegistryKinds);
 TYPED_TEST(ContainerProviderTest, FirstRegisteredFormatThatAcceptsTheNameReadsIt)
 {
     ASSERT_TRUE(this->dir.isValid());
-    FakeRecordFormat first("First (*.abc)", {"abc"}, true, false, "first:");
-    FakeRecordFormat second("Second (*.abc *.xyz)", {"abc", "xyz"}, true, true, "second:");
+    FakeRecordFormat first("First (*.abc)", { "abc" }, true, false, "first:");
+    FakeRecordFormat second("Second (*.abc *.xyz)", { "abc", "xyz" }, true, true, "second:");
     this->registry.RegisterProvider(&first);
     this->registry.RegisterProvider(&second);
 
@@ -73,14 +72,14 @@ TYPED_TEST(ContainerProviderTest, FirstRegisteredFormatThatAcceptsTheNameReadsIt
         const char* name;
         const char* ident; // nullptr: no container
     } cases[] = {
-        {"rec.abc", "first:payload"},
-        {"rec.xyz", "second:payload"},
-        {"rec.qqq", nullptr},
-        {"abc", nullptr},
-        {"", nullptr},
+        { "rec.abc", "first:payload" },
+        { "rec.xyz", "second:payload" },
+        { "rec.qqq", nullptr },
+        { "abc", nullptr },
+        { "", nullptr },
     };
-    const QString md5 = QString::fromLatin1(
-        QCryptographicHash::hash("payload", QCryptographicHash::Md5).toHex());
+    const QString md5
+        = QString::fromLatin1(QCryptographicHash::hash("payload", QCryptographicHash::Md5).toHex());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto container = this->lookup(QString::fromUtf8(c.name));
@@ -100,7 +99,7 @@ TYPED_TEST(ContainerProviderTest, FirstRegisteredFormatThatAcceptsTheNameReadsIt
 TYPED_TEST(ContainerProviderTest, LookupIgnoresWhatTheFormatCanDo)
 {
     ASSERT_TRUE(this->dir.isValid());
-    FakeRecordFormat inert("Inert (*.nop)", {"nop"}, false, false);
+    FakeRecordFormat inert("Inert (*.nop)", { "nop" }, false, false);
     this->registry.RegisterProvider(&inert);
 
     const auto container = this->lookup("rec.nop");
@@ -111,15 +110,14 @@ TYPED_TEST(ContainerProviderTest, LookupIgnoresWhatTheFormatCanDo)
 
 TYPED_TEST(ContainerProviderTest, SchemesFollowRegistrationOrderAndTheAskedDirection)
 {
-    FakeRecordFormat main("Main (*.m1 *.m2)", {"m1", "m2"}, true, true);
-    FakeRecordFormat single("Single (*.x)", {"x"}, true, false);
-    FakeRecordFormat writer("Writer (*.w)", {"w"}, false, true);
-    FakeRecordFormat triple("Triple (*.z)", {"z"}, true, false);
-    FakeRecordFormat old("Old (*.o)", {"o"}, true, false);
-    for (ECGFileFormatBase* format :
-         {static_cast<ECGFileFormatBase*>(&main), static_cast<ECGFileFormatBase*>(&single),
-          static_cast<ECGFileFormatBase*>(&writer), static_cast<ECGFileFormatBase*>(&triple),
-          static_cast<ECGFileFormatBase*>(&old)})
+    FakeRecordFormat main("Main (*.m1 *.m2)", { "m1", "m2" }, true, true);
+    FakeRecordFormat single("Single (*.x)", { "x" }, true, false);
+    FakeRecordFormat writer("Writer (*.w)", { "w" }, false, true);
+    FakeRecordFormat triple("Triple (*.z)", { "z" }, true, false);
+    FakeRecordFormat old("Old (*.o)", { "o" }, true, false);
+    for (ECGFileFormatBase* format : { static_cast<ECGFileFormatBase*>(&main),
+             static_cast<ECGFileFormatBase*>(&single), static_cast<ECGFileFormatBase*>(&writer),
+             static_cast<ECGFileFormatBase*>(&triple), static_cast<ECGFileFormatBase*>(&old) })
         this->registry.RegisterProvider(format);
 
     const struct
@@ -128,11 +126,11 @@ TYPED_TEST(ContainerProviderTest, SchemesFollowRegistrationOrderAndTheAskedDirec
         bool write;
         QStringList schemes;
     } cases[] = {
-        {true, false, {"Main (*.m1 *.m2)", "Single (*.x)", "Triple (*.z)", "Old (*.o)"}},
-        {false, true, {"Main (*.m1 *.m2)", "Writer (*.w)"}},
-        {true, true,
-         {"Main (*.m1 *.m2)", "Single (*.x)", "Writer (*.w)", "Triple (*.z)", "Old (*.o)"}},
-        {false, false, {}},
+        { true, false, { "Main (*.m1 *.m2)", "Single (*.x)", "Triple (*.z)", "Old (*.o)" } },
+        { false, true, { "Main (*.m1 *.m2)", "Writer (*.w)" } },
+        { true, true,
+            { "Main (*.m1 *.m2)", "Single (*.x)", "Writer (*.w)", "Triple (*.z)", "Old (*.o)" } },
+        { false, false, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "read " << c.read << " write " << c.write);
@@ -143,9 +141,9 @@ TYPED_TEST(ContainerProviderTest, SchemesFollowRegistrationOrderAndTheAskedDirec
 TYPED_TEST(ContainerProviderTest, SecondFormatWithARegisteredFilterTextIsNotAdded)
 {
     ASSERT_TRUE(this->dir.isValid());
-    FakeRecordFormat original("Records (*.abc)", {"abc"}, true, false, "original:");
-    FakeRecordFormat other("Other (*.oth)", {"oth"}, true, false, "other:");
-    FakeRecordFormat lookalike("Records (*.abc)", {"abc", "dup"}, true, true, "lookalike:");
+    FakeRecordFormat original("Records (*.abc)", { "abc" }, true, false, "original:");
+    FakeRecordFormat other("Other (*.oth)", { "oth" }, true, false, "other:");
+    FakeRecordFormat lookalike("Records (*.abc)", { "abc", "dup" }, true, true, "lookalike:");
     this->registry.RegisterProvider(&original);
     this->registry.RegisterProvider(&other);
     this->registry.RegisterProvider(&lookalike);
@@ -153,7 +151,7 @@ TYPED_TEST(ContainerProviderTest, SecondFormatWithARegisteredFilterTextIsNotAdde
     this->registry.RegisterProvider(nullptr);
 
     EXPECT_EQ(this->registry.GetsupportedSchemes(true, true),
-              QStringList({"Records (*.abc)", "Other (*.oth)"}));
+        QStringList({ "Records (*.abc)", "Other (*.oth)" }));
     EXPECT_TRUE(this->registry.GetsupportedSchemes(false, true).isEmpty());
 
     const auto container = this->lookup("rec.abc");
@@ -166,8 +164,8 @@ TYPED_TEST(ContainerProviderTest, EmptyRegistryAnswersNothing)
 {
     ASSERT_TRUE(this->dir.isValid());
     this->registry.RegisterProvider(nullptr);
-    for (const bool read : {false, true}) {
-        for (const bool write : {false, true})
+    for (const bool read : { false, true }) {
+        for (const bool write : { false, true })
             EXPECT_TRUE(this->registry.GetsupportedSchemes(read, write).isEmpty());
     }
     EXPECT_EQ(this->lookup("rec.iecg"), nullptr);

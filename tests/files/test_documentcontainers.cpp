@@ -79,7 +79,7 @@ public:
     bool active() const { return m_active; }
 
 private:
-    rlimit m_previous{};
+    rlimit m_previous {};
     void (*m_previousHandler)(int) = SIG_DFL;
     bool m_active = false;
 };
@@ -96,9 +96,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    FakeRecordFormat readWrite{"Records (*.rec)", {"rec"}, true, true};
-    FakeRecordFormat readOnly{"Old records (*.old)", {"old"}, true, false};
-    FakeRecordFormat writeOnly{"Export (*.exp)", {"exp"}, false, true};
+    FakeRecordFormat readWrite { "Records (*.rec)", { "rec" }, true, true };
+    FakeRecordFormat readOnly { "Old records (*.old)", { "old" }, true, false };
+    FakeRecordFormat writeOnly { "Export (*.exp)", { "exp" }, false, true };
     ECGFileFormatBase bare;
 };
 
@@ -112,10 +112,10 @@ TEST_F(DocumentContainerTest, ChecksumIsLowerCaseHexMd5OfTheImportedBytes)
         QByteArray bytes;
         const char* md5;
     } cases[] = {
-        {QByteArray(), "d41d8cd98f00b204e9800998ecf8427e"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
-        {allBytes, "e2c865db4162bed963bfaa9ef6ac18f0"},
+        { QByteArray(), "d41d8cd98f00b204e9800998ecf8427e" },
+        { "abc", "900150983cd24fb0d6963f7d28e17f72" },
+        { "The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6" },
+        { allBytes, "e2c865db4162bed963bfaa9ef6ac18f0" },
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -150,11 +150,11 @@ TEST_F(DocumentContainerTest, FileContainerRefusesWhatItsPathOrFormatCannotDo)
         bool canLoad;
         bool canSave;
     } cases[] = {
-        {"empty path", QString(), &readWrite, false, false},
-        {"no format", existing, nullptr, false, false},
-        {"format without operations", existing, &bare, false, false},
-        {"reading format", existing, &readOnly, true, false},
-        {"writing format", existing, &writeOnly, false, true},
+        { "empty path", QString(), &readWrite, false, false },
+        { "no format", existing, nullptr, false, false },
+        { "format without operations", existing, &bare, false, false },
+        { "reading format", existing, &readOnly, true, false },
+        { "writing format", existing, &writeOnly, false, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,10 +165,10 @@ TEST_F(DocumentContainerTest, FileContainerRefusesWhatItsPathOrFormatCannotDo)
             expectIoFailure([&] { container.LoadDocument(); }, "Document loading is not supported");
         if (!c.canSave) {
             expectIoFailure([&] { container.SaveDocument(documentWithIdent("new record")); },
-                            "Document saving is not supported");
+                "Document saving is not supported");
         }
         EXPECT_EQ(readFile(existing), "old record");
-        EXPECT_EQ(entries(), QStringList{"existing.rec"});
+        EXPECT_EQ(entries(), QStringList { "existing.rec" });
     }
     EXPECT_EQ(readWrite.deserializeCalls + readOnly.deserializeCalls, 0);
     EXPECT_EQ(readWrite.serializeCalls + readOnly.serializeCalls, 0);
@@ -186,15 +186,15 @@ TEST_F(DocumentContainerTest, MissingOrUnreadablePathsFailWithTheirMessages)
     FileDocumentContainer folder(path("folder.rec"), &readWrite);
     expectIoFailure([&] { folder.LoadDocument(); }, "Cannot open file for loading");
     EXPECT_TRUE(folder.importedChecksum().isEmpty());
-    expectIoFailure([&] { folder.SaveDocument(documentWithIdent("record")); },
-                    "Cannot open file for saving");
+    expectIoFailure(
+        [&] { folder.SaveDocument(documentWithIdent("record")); }, "Cannot open file for saving");
 
     FileDocumentContainer nowhere(path("no/such/folder/record.rec"), &readWrite);
-    expectIoFailure([&] { nowhere.SaveDocument(documentWithIdent("record")); },
-                    "Cannot open file for saving");
+    expectIoFailure(
+        [&] { nowhere.SaveDocument(documentWithIdent("record")); }, "Cannot open file for saving");
 
     EXPECT_EQ(readWrite.deserializeCalls, 0);
-    EXPECT_EQ(entries(), QStringList{"folder.rec"});
+    EXPECT_EQ(entries(), QStringList { "folder.rec" });
     EXPECT_TRUE(QDir(path("folder.rec")).isEmpty());
 }
 
@@ -205,8 +205,8 @@ TEST_F(DocumentContainerTest, FileContainerSavesAndLoadsThroughItsFormat)
 
     int doneCalls = 0;
     QObject context;
-    container.SaveDocument(documentWithIdent("K1700001a"), &context,
-                           [&](ECGIndex) { ++doneCalls; });
+    container.SaveDocument(
+        documentWithIdent("K1700001a"), &context, [&](ECGIndex) { ++doneCalls; });
     EXPECT_EQ(readFile(file), "K1700001a");
 
     // Saving over an existing file replaces its whole content.
@@ -221,7 +221,7 @@ TEST_F(DocumentContainerTest, FileContainerSavesAndLoadsThroughItsFormat)
 
     QCoreApplication::processEvents();
     EXPECT_EQ(doneCalls, 0);
-    EXPECT_EQ(entries(), QStringList{"record.rec"});
+    EXPECT_EQ(entries(), QStringList { "record.rec" });
 }
 
 TEST_F(DocumentContainerTest, FailedSaveLeavesThePreviousFileAsItWas)
@@ -235,10 +235,10 @@ TEST_F(DocumentContainerTest, FailedSaveLeavesThePreviousFileAsItWas)
         bool runOutOfRoom;
         const char* message; // nullptr: the format's std::invalid_argument
     } cases[] = {
-        {"empty serialisation", QString(), false, false, "Document serialization is empty"},
-        {"format refuses the record", "record", true, false, nullptr},
-        {"write stops part-way", QString(256 * 1024, QChar('x')), false, true,
-         "Cannot write file for saving"},
+        { "empty serialisation", QString(), false, false, "Document serialization is empty" },
+        { "format refuses the record", "record", true, false, nullptr },
+        { "write stops part-way", QString(256 * 1024, QChar('x')), false, true,
+            "Cannot write file for saving" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +258,7 @@ TEST_F(DocumentContainerTest, FailedSaveLeavesThePreviousFileAsItWas)
             expectIoFailure([&] { container.SaveDocument(document); }, c.message);
         }
         EXPECT_EQ(readFile(file), previous);
-        EXPECT_EQ(entries(), QStringList{"record.rec"});
+        EXPECT_EQ(entries(), QStringList { "record.rec" });
     }
 }
 
