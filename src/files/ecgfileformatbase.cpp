@@ -2,8 +2,7 @@
 
 ECGFileFormatBase::ECGFileFormatBase(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 QByteArray ECGFileFormatBase::SerializeDocument(const ECGDocument& document)
 {
