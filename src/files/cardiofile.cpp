@@ -97,13 +97,16 @@ public:
         }
         slot = static_cast<int32_t>(m_target.size());
         m_target.push_back(cardioRecord{code, std::move(data)});
-        if (m_holes.size() > 65536) {
+        // Squeezing once holes outnumber half the list keeps the memory of
+        // holes bounded and the cost linear over the whole load.
+        if (m_holes.size() > std::max<size_t>(kCompactFrom, m_target.size() / 2)) {
             compact();
         }
     }
 
 private:
     static constexpr size_t kIndexFrom = 64;
+    static constexpr size_t kCompactFrom = 1024;
 
     void buildIndex()
     {
@@ -149,9 +152,12 @@ private:
 class FileByteReader
 {
 public:
-    explicit FileByteReader(QFile& file) : m_file(file)
+    // The size is taken once: the reader trusts it only to refuse lengths
+    // early, and a file that shrinks meanwhile still ends in a short read.
+    explicit FileByteReader(QFile& file)
+        : m_file(file), m_fileSize(file.isSequential() ? -1 : file.size())
     {
-        const int64_t size = file.isSequential() ? kBufferSize : file.size();
+        const int64_t size = m_fileSize < 0 ? kBufferSize : m_fileSize;
         m_buffer.resize(static_cast<size_t>(std::clamp<int64_t>(size, 1, kBufferSize)));
     }
 
@@ -177,10 +183,10 @@ public:
     // Bytes left, or -1 when the device cannot tell.
     int64_t remaining() const
     {
-        if (m_file.isSequential()) {
+        if (m_fileSize < 0) {
             return -1;
         }
-        return std::max<int64_t>(0, m_file.size() - m_file.pos()) + buffered();
+        return std::max<int64_t>(0, m_fileSize - m_fromFile) + buffered();
     }
 
     bool exactlyLeft(int64_t count)
@@ -233,10 +239,13 @@ private:
                                        static_cast<qint64>(m_buffer.size()));
         m_next = 0;
         m_filled = got > 0 ? static_cast<size_t>(got) : 0;
+        m_fromFile += static_cast<int64_t>(m_filled);
         return m_filled > 0;
     }
 
     QFile& m_file;
+    const int64_t m_fileSize;  // -1 when the device cannot tell
+    int64_t m_fromFile = 0;    // bytes read from the file so far
     std::vector<uint8_t> m_buffer;
     size_t m_next = 0;
     size_t m_filled = 0;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 using namespace cardiotest;
@@ -351,6 +352,47 @@ TEST_F(CardioFileTest, ACodeReadTwiceKeepsTheLaterRecordWhereItWasRead)
     for (const cardioFile* file : {&fromBuffer, &fromFile}) {
         EXPECT_EQ(codesOf(*file), (std::vector<uint16_t>{2, 1}));
         EXPECT_EQ(file->getRecordString(1), "new");
+    }
+}
+
+TEST_F(CardioFileTest, LoadsReplaceCodesLikeAddNewRecordAtAnyCount)
+{
+    struct Case {
+        const char* name;
+        int records;
+        int distinctCodes;
+    };
+    const Case cases[] = {
+        {"few records, few repeats", 40, 30},
+        {"many records, many repeats", 3000, 700},
+        // Past 1024 replaced records the load squeezes out its holes.
+        {"many more replacements than codes", 6000, 97},
+    };
+    for (const Case& c : cases) {
+        QByteArray body = hex("01");
+        cardioFile expected;
+        for (int i = 0; i < c.records; ++i) {
+            const uint16_t code = static_cast<uint16_t>((i * 7919) % c.distinctCodes * 613 % 65536);
+            const QByteArray data = QByteArray::number(i);
+            if (i > 0) {
+                body += hex("2c0a");
+            }
+            body += recordBytes(code, data);
+            expected.addNewRecord(code, data.toStdString());
+        }
+        const QByteArray bytes = withCrc(body);
+        cardioFile fromBuffer;
+        EXPECT_EQ(fromBuffer.loadFromBuffer(bytes), 0) << c.name;
+        cardioFile fromFile;
+        EXPECT_EQ(loadFile(fromFile, bytes), 0) << c.name;
+        const auto sameRecords = [&expected](const cardioFile& file) {
+            return std::equal(file.records().begin(), file.records().end(), expected.records().begin(),
+                              expected.records().end(), [](const cardioRecord& a, const cardioRecord& b) {
+                                  return a.code == b.code && a.data == b.data;
+                              });
+        };
+        EXPECT_TRUE(sameRecords(fromBuffer)) << c.name;
+        EXPECT_TRUE(sameRecords(fromFile)) << c.name;
     }
 }
 
