@@ -195,10 +195,9 @@ public:
         if (left >= 0) {
             return left == count;
         }
-        if (buffered() > count) {
-            return false;
-        }
-        return buffered() + m_file.peek(count + 1 - buffered()).size() == count;
+        // A device without a size: look ahead through the own buffer.
+        topUp(static_cast<size_t>(count) + 1);
+        return buffered() == count;
     }
 
     // Reads `count` bytes into `out`; false when fewer are there. Never
@@ -232,6 +231,28 @@ private:
     static constexpr int64_t kBufferSize = 64 * 1024;
 
     int64_t buffered() const { return static_cast<int64_t>(m_filled - m_next); }
+
+    // Moves the unread bytes to the front and reads until at least `wanted`
+    // bytes are buffered or the device has no more.
+    void topUp(size_t wanted)
+    {
+        if (static_cast<size_t>(buffered()) >= wanted) {
+            return;
+        }
+        std::copy(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_next),
+                  m_buffer.begin() + static_cast<std::ptrdiff_t>(m_filled), m_buffer.begin());
+        m_filled -= m_next;
+        m_next = 0;
+        while (m_filled < wanted && m_filled < m_buffer.size()) {
+            const qint64 got = m_file.read(reinterpret_cast<char*>(m_buffer.data() + m_filled),
+                                           static_cast<qint64>(m_buffer.size() - m_filled));
+            if (got <= 0) {
+                return;
+            }
+            m_filled += static_cast<size_t>(got);
+            m_fromFile += got;
+        }
+    }
 
     bool refill()
     {

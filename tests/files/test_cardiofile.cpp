@@ -11,6 +11,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace cardiotest;
 
@@ -586,6 +592,57 @@ TEST_F(CardioFileTest, TheLastFourBytesAreAlwaysTheTrailer)
         cardioFile fromFile;
         EXPECT_EQ(loadFile(fromFile, bytes), 0) << c.name;
         EXPECT_EQ(fromFile.records().size(), 2u) << c.name;
+    }
+}
+
+// Writes the bytes into a FIFO once a reader has opened it; gives up after a
+// few seconds so a reader that never comes cannot hang the test.
+void feedFifo(const QByteArray& fifo, const QByteArray& bytes)
+{
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // One write of at most PIPE_BUF bytes: it is complete before the
+        // reader sees its first byte, so the reader may close at any time.
+        [[maybe_unused]] const ssize_t written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+        ::close(fd);
+        return;
+    }
+}
+
+TEST_F(CardioFileTest, FileReaderReadsFromADeviceWithoutSize)
+{
+    const QByteArray body = hex("01") + recordBytes(1, "a") + hex("2c0a") + recordBytes(2, "bc");
+    const QByteArray valid = withCrc(body);
+    const QByteArray dividerLikeCrc =
+        containerWithCrc([](const QByteArray& crc) { return crc.startsWith("\x2c\x0a"); });
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int result;
+        size_t records;
+    };
+    const Case cases[] = {
+        {"valid", valid, 0, 2},
+        {"trailer that looks like a divider", dividerLikeCrc, 0, 2},
+        {"bytes after the trailer", valid + "junk", 0, 2},
+        {"CRC differs", body + le32(crcOf(body) + 1), -4, 2},
+        {"ends after a record", body, -17, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ASSERT_LE(c.bytes.size(), PIPE_BUF);
+        const QByteArray fifo = QFile::encodeName(path(QString("pipe%1").arg(n++)));
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0) << c.name;
+        std::thread writer(feedFifo, fifo, c.bytes);
+        cardioFile file;
+        EXPECT_EQ(file.loadFromFile(fifo.toStdString()), c.result) << c.name;
+        writer.join();
+        EXPECT_EQ(file.records().size(), c.records) << c.name;
     }
 }
 
