@@ -678,7 +678,9 @@ bool cardioFile::saveToFile(const std::string& name) const
         qDebug() << "cardioFile::saveToFile cannot open" << path << file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // Qt 5's commit() renames the file into place even when flushing the
+    // write buffer fails, so the buffer is flushed and checked first.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         qDebug() << "cardioFile::saveToFile write error" << path << file.errorString();
         file.cancelWriting();
         return false;

@@ -98,8 +98,10 @@ void FileDocumentContainer::SaveDocument(const ECGDocument& document)
                  << file.errorString();
         fail("Cannot open file for saving");
     }
+    // Qt 5's commit() renames the file into place even when flushing the
+    // write buffer fails, so the buffer is flushed and checked first.
     const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
+    if (written != bytes.size() || !file.flush()) {
         qDebug() << "FileDocumentContainer::SaveDocument short write to" << m_path << written
                  << "of" << bytes.size() << file.errorString();
         file.cancelWriting();

@@ -2,6 +2,7 @@
 
 #include "cardiofiletestbytes.h"
 #include "logcapture.h"
+#include "support/filesizelimit.h"
 
 #include <gtest/gtest.h>
 
@@ -666,6 +667,15 @@ TEST_F(CardioFileTest, SaveToFileWritesTheBufferBytesAndReportsFailures)
     EXPECT_FALSE(file.saveToFile(utf8(path("taken"))));
     EXPECT_TRUE(QFileInfo(path("taken")).isDir());
     EXPECT_EQ(readFile(target), earlier);
+    {
+        // Out of room part-way, while the bytes are still in the write buffer.
+        file.addNewRecord(30, std::string(8 * 1024, 'x'));
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_FALSE(file.saveToFile(utf8(target)));
+    }
+    EXPECT_EQ(readFile(target), earlier);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"record.iecg"});
 
     // save() writes back to the file that was loaded, under a non-ASCII name.
     const QString named = path(QString::fromUtf8("запись.iecg"));

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <ios>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-#include <sys/resource.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -17,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "fakerecordformat.h"
+#include "support/filesizelimit.h"
 #include "files/ecgfileformatbase.h"
 #include "files/filedocumentcontainer.h"
 #include "files/inmemorydocumentcontainer.h"
@@ -54,35 +52,6 @@ ECGDocument documentWithIdent(const QString& ident)
     document.setIdentCode(ident);
     return document;
 }
-
-// Lowers the largest file this process may write, for a save that runs out
-// of room part-way; the earlier limit and signal handling come back at the
-// end of the scope.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int) = SIG_DFL;
-    bool m_active = false;
-};
 
 class DocumentContainerTest : public ::testing::Test
 {
@@ -239,6 +208,9 @@ TEST_F(DocumentContainerTest, FailedSaveLeavesThePreviousFileAsItWas)
         { "format refuses the record", "record", true, false, nullptr },
         { "write stops part-way", QString(256 * 1024, QChar('x')), false, true,
             "Cannot write file for saving" },
+        // Small enough to stay in the write buffer until the commit.
+        { "buffered write stops part-way", QString(8 * 1024, QChar('x')), false, true,
+            "Cannot write file for saving" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +224,7 @@ TEST_F(DocumentContainerTest, FailedSaveLeavesThePreviousFileAsItWas)
             EXPECT_THROW(container.SaveDocument(document), std::invalid_argument);
         } else if (c.runOutOfRoom) {
             FileSizeLimit limit(4096);
-            ASSERT_TRUE(limit.active());
+            ASSERT_TRUE(limit.isActive());
             expectIoFailure([&] { container.SaveDocument(document); }, c.message);
         } else {
             expectIoFailure([&] { container.SaveDocument(document); }, c.message);

@@ -2,7 +2,7 @@
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettingsmanager.h"
 
-#include "settings/filesizelimit.h" // tests/settings
+#include "support/filesizelimit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "settings/usersettingsmanager.h"
 #include "settings/vieweraccountmanager.h"
 
-#include "settings/filesizelimit.h" // tests/settings
+#include "support/filesizelimit.h"
 
 #include <gtest/gtest.h>
 

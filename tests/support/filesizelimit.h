@@ -2,7 +2,7 @@
 
 // Makes every write beyond `bytes` in a file fail (EFBIG) while it lives, for
 // this process; even root is bound by it. Used to show that a failed store
-// leaves the previous settings file as it was.
+// leaves the previous file as it was.
 
 #include <csignal>
 
