@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "files/ecgformatlist.h"
 
 class ECGDocumentContainer;
 class ECGFileFormatBase;
@@ -39,5 +40,5 @@ public:
         const QString& fileName, const QByteArray& bytes);
 
 private:
-    QList<ECGFileFormatBase*> m_formats;
+    ECGFormatList m_formats;
 };

@@ -1,7 +1,5 @@
 #include "files/fscontainerprovider.h"
 
-#include <QDebug>
-
 #include "files/ecgfileformatbase.h"
 #include "files/filedocumentcontainer.h"
 
@@ -17,33 +15,16 @@ FSContainerProvider::FSContainerProvider(QObject* parent)
 
 void FSContainerProvider::RegisterProvider(ECGFileFormatBase* format)
 {
-    if (format == nullptr) {
-        qDebug() << "FSContainerProvider::RegisterProvider ignores a null format";
-        return;
-    }
-    const QString scheme = format->supportedSchemeName();
-    for (ECGFileFormatBase* registered : qAsConst(m_formats)) {
-        if (registered->supportedSchemeName() == scheme)
-            return;
-    }
-    m_formats.append(format);
+    m_formats.add(format, "FSContainerProvider");
 }
 
 QStringList FSContainerProvider::GetsupportedSchemes(bool read, bool write)
 {
-    QStringList schemes;
-    for (ECGFileFormatBase* format : qAsConst(m_formats)) {
-        if ((read && format->canDeserialize()) || (write && format->canSerialize()))
-            schemes.append(format->supportedSchemeName());
-    }
-    return schemes;
+    return m_formats.schemes(read, write);
 }
 
 ECGDocumentContainer* FSContainerProvider::GetDocumentContainer(const QString& fileName)
 {
-    for (ECGFileFormatBase* format : qAsConst(m_formats)) {
-        if (format->supports(fileName))
-            return new FileDocumentContainer(fileName, format);
-    }
-    return nullptr;
+    ECGFileFormatBase* format = m_formats.formatFor(fileName);
+    return format ? new FileDocumentContainer(fileName, format) : nullptr;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "files/ecgformatlist.h"
 
 class ECGDocumentContainer;
 class ECGFileFormatBase;
@@ -37,5 +38,5 @@ public:
     virtual ECGDocumentContainer* GetDocumentContainer(const QString& fileName);
 
 private:
-    QList<ECGFileFormatBase*> m_formats;
+    ECGFormatList m_formats;
 };
