@@ -735,34 +735,21 @@ void NelvoFileFormat::localComplexDurationParam(quint16 code, cardioFile& file, 
                                                 ECGParameterSource source, int leadIndex,
                                                 ECGComplexLocalParameterTypes type, int mode) const
 {
-    const ECGChannelNames lead = leadOfIndex(source, leadIndex, conversion);
-    if (lead == ECGChannelNames::None)
-        return;
-    if (mode == WriteDocumentData) {
-        const QList<double> values = parameters.getParameterArray(source, lead, type);
-        if (values.isEmpty())
-            return;
-        QVector<int> stored;
-        stored.reserve(values.size());
-        for (const double value : values)
-            stored.append(encodeDuration(value));
-        file.addNewVectorRecord(code, stored);
-    } else if (mode == ReadDocumentData) {
-        const std::vector<int32_t> stored = file.getIntArrayRecord(code);
-        if (stored.empty())
-            return;
-        QList<double> values;
-        values.reserve(static_cast<int>(stored.size()));
-        for (const int32_t value : stored)
-            values.append(value / 1000.0);
-        parameters.setParameterArray(source, lead, type, values);
-    }
+    localComplexScaledParam(code, file, parameters, conversion, source, leadIndex, type, mode, 1000.0);
 }
 
 void NelvoFileFormat::localComplexAmplitudeParam(quint16 code, cardioFile& file, ECGComplexParameters& parameters,
                                                  const LeadSystemConversion& conversion,
                                                  ECGParameterSource source, int leadIndex,
                                                  ECGComplexLocalParameterTypes type, int mode) const
+{
+    localComplexScaledParam(code, file, parameters, conversion, source, leadIndex, type, mode, 1.0);
+}
+
+void NelvoFileFormat::localComplexScaledParam(quint16 code, cardioFile& file, ECGComplexParameters& parameters,
+                                              const LeadSystemConversion& conversion,
+                                              ECGParameterSource source, int leadIndex,
+                                              ECGComplexLocalParameterTypes type, int mode, double scale)
 {
     const ECGChannelNames lead = leadOfIndex(source, leadIndex, conversion);
     if (lead == ECGChannelNames::None)
@@ -774,7 +761,7 @@ void NelvoFileFormat::localComplexAmplitudeParam(quint16 code, cardioFile& file,
         QVector<int> stored;
         stored.reserve(values.size());
         for (const double value : values)
-            stored.append(encodeAmplitude(value));
+            stored.append(encodeScaled(value * scale));
         file.addNewVectorRecord(code, stored);
     } else if (mode == ReadDocumentData) {
         const std::vector<int32_t> stored = file.getIntArrayRecord(code);
@@ -783,7 +770,7 @@ void NelvoFileFormat::localComplexAmplitudeParam(quint16 code, cardioFile& file,
         QList<double> values;
         values.reserve(static_cast<int>(stored.size()));
         for (const int32_t value : stored)
-            values.append(static_cast<double>(value));
+            values.append(value / scale);
         parameters.setParameterArray(source, lead, type, values);
     }
 }

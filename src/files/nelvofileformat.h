@@ -281,5 +281,12 @@ public:
     static qint32 encodeAmplitude(double microvolts);
 
 private:
+    // A per-lead complex parameter stored as whole multiples of 1/scale of
+    // its unit (1000 for durations in milliseconds, 1 for microvolts).
+    static void localComplexScaledParam(quint16 code, cardioFile& file, ECGComplexParameters& parameters,
+                                        const LeadSystemConversion& conversion, ECGParameterSource source,
+                                        int leadIndex, ECGComplexLocalParameterTypes type, int mode,
+                                        double scale);
+
     QStringList m_extensions;
 };
