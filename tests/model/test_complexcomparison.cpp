@@ -157,6 +157,29 @@ TEST(ComplexComparison, MessagesOfEachDifference)
          [](ECGComplexParameters& cp) { cp.setParameterArray(AUTO, GType::GdQRS, {96}); },
          {4},
          {"AUTO GLOBAL [0]GdQRS parameters are not equal: 80 / 96"}},
+        {"global and local values 80.0 against 80.1 lie within the tolerance",
+         [](ECGComplexParameters& cp) {
+             cp.setParameterArray(AUTO, GType::GdQRS, {80.0});
+             cp.setParameterArray(USER, ECGChannelNames::II, LType::QT, {80.0});
+         },
+         [](ECGComplexParameters& cp) {
+             cp.setParameterArray(AUTO, GType::GdQRS, {80.1});
+             cp.setParameterArray(USER, ECGChannelNames::II, LType::QT, {80.1});
+         },
+         {},
+         {}},
+        {"global and local values 80.0 against 80.11 lie beyond it",
+         [](ECGComplexParameters& cp) {
+             cp.setParameterArray(AUTO, GType::GdQRS, {80.0});
+             cp.setParameterArray(USER, ECGChannelNames::II, LType::QT, {80.0});
+         },
+         [](ECGComplexParameters& cp) {
+             cp.setParameterArray(AUTO, GType::GdQRS, {80.11});
+             cp.setParameterArray(USER, ECGChannelNames::II, LType::QT, {80.11});
+         },
+         {4, 4},
+         {"AUTO GLOBAL [0]GdQRS parameters are not equal: 80 / 80.11",
+          "USER LOCAL II [0]QT parameters are not equal: 80 / 80.11"}},
         {"USER global list of 3 against 4, no per-complex messages",
          [](ECGComplexParameters& cp) { cp.setUserComplexParameters(globals(3)); },
          [](ECGComplexParameters& cp) {
