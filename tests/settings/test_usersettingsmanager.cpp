@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPair>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -78,7 +81,8 @@ UserSettings sampleSettings()
     ECGPreferenceSettings preferences;
     preferences.setECGPlotSettings(C::V1, PlotLineSettings(ColorSettings(200, 10, 20, 128), 1.5));
     preferences.setECGPlotSettings(C::Resp, PlotLineSettings(ColorSettings(0, 128, 0, 255), 0.7));
-    preferences.setECGPlotSettings(C::invAVR, PlotLineSettings(ColorSettings(1, 2, 3, 4), 0.1));
+    // Components outside 0..255 and a negative thickness are kept as they are.
+    preferences.setECGPlotSettings(C::invAVR, PlotLineSettings(ColorSettings(300, -1, 3, 4), -0.1));
     preferences.setCustomLeads({C::V2, C::I, C::V2, C::Resp});
     preferences.setLeadSystem(ECGLeadSystems::Custom);
     preferences.setEnableResp(false);
@@ -388,6 +392,128 @@ TEST_F(UserSettingsFile, AnAccountDirectoryThatCannotBeCreatedKeepsThePreviousSe
     expectSameSettings(m_manager->userSettings(), sampleSettings());
     ASSERT_TRUE(blocker.open(QIODevice::ReadOnly));
     EXPECT_EQ(blocker.readAll(), QByteArray("not a directory"));
+}
+
+// One enumerated field of the file: where it is stored and how a test sets
+// and reads it as a number.
+struct NamedField {
+    const char* section;
+    const char* key;
+    std::function<void(UserSettings&, int)> set;
+    std::function<int(const UserSettings&)> get;
+    QVector<QPair<int, const char*>> names;
+};
+
+TEST_F(UserSettingsFile, EveryEnumeratedValueIsStoredAndReadByItsExactName)
+{
+    const NamedField fields[] = {
+        {"EcgPreferences", "LeadSystem",
+         [](UserSettings& s, int v) {
+             ECGPreferenceSettings p = s.ecgPreferenceSettings();
+             p.setLeadSystem(static_cast<ECGLeadSystems>(v));
+             s.setECGPreferenceSettings(p);
+         },
+         [](const UserSettings& s) { return static_cast<int>(s.ecgPreferenceSettings().leadSystem()); },
+         {{0, "Unknown"}, {1, "Standard"}, {2, "Cabrera"}, {3, "Nab"}, {4, "Frank"}, {5, "Slopak"},
+          {99, "Custom"}}},
+        {"Filters", "Mains",
+         [](UserSettings& s, int v) {
+             DeviceFilterState f = s.deviceFilterState();
+             f.setMainsFilterMode(static_cast<MainsFilterMode>(v));
+             s.setDeviceFilterState(f);
+         },
+         [](const UserSettings& s) { return static_cast<int>(s.deviceFilterState().mainsFilterMode()); },
+         {{0, "MDisabled"}, {1, "M50Hz"}, {2, "M60Hz"}, {255, "MUnknown"}}},
+        {"Filters", "AntiTremor",
+         [](UserSettings& s, int v) {
+             DeviceFilterState f = s.deviceFilterState();
+             f.setAntiTremorFilterMode(static_cast<AntiTremorFilterMode>(v));
+             s.setDeviceFilterState(f);
+         },
+         [](const UserSettings& s) { return static_cast<int>(s.deviceFilterState().antiTremorFilterMode()); },
+         {{0, "ATDisabled"}, {1, "AT25Hz"}, {2, "AT30Hz"}, {3, "AT35Hz"}, {4, "AT40Hz"}, {5, "AT45Hz"},
+          {255, "ATUnknown"}}},
+        {"Filters", "AntiDrift",
+         [](UserSettings& s, int v) {
+             DeviceFilterState f = s.deviceFilterState();
+             f.setAntiDriftFilterMode(static_cast<AntiDriftFilterMode>(v));
+             s.setDeviceFilterState(f);
+         },
+         [](const UserSettings& s) { return static_cast<int>(s.deviceFilterState().antiDriftFilterMode()); },
+         {{0, "ADDisabled"}, {1, "AD005"}, {2, "AD050"}, {255, "ADUnknown"}}},
+        {"Recording", "RecordMode",
+         [](UserSettings& s, int v) {
+             ECGRecordSettings r = s.ecgRecordSettings();
+             r.setRecordDuration(static_cast<RecordDurationMode>(v));
+             s.setECGRecordSettings(r);
+         },
+         [](const UserSettings& s) { return static_cast<int>(s.ecgRecordSettings().recordDurationMode()); },
+         {{0, "Duration3Sec"}, {1, "Duration8Sec"}, {2, "Duration10Sec"}, {3, "Duration16Sec"},
+          {4, "Duration24Sec"}, {5, "Duration4RR"}, {6, "DurationUnrestricted"}}},
+    };
+    const int kUnnamed = 77; // in none of the tables
+
+    for (const NamedField& field : fields) {
+        for (const auto& entry : field.names) {
+            SCOPED_TRACE(std::string(field.key) + " " + entry.second);
+            UserSettings settings;
+            field.set(settings, entry.first);
+            m_manager->setUserSettings(settings);
+            EXPECT_EQ(readFile().value(field.section).toObject().value(field.key).toString(),
+                      QLatin1String(entry.second));
+
+            // Reading the name over a value that has none sets the value.
+            field.set(settings, kUnnamed);
+            m_manager->setUserSettings(settings);
+            ASSERT_EQ(field.get(m_manager->userSettings()), kUnnamed);
+            QJsonObject section;
+            section.insert(QLatin1String(field.key), QLatin1String(entry.second));
+            QJsonObject root;
+            root.insert(QLatin1String(field.section), section);
+            writeFile(QJsonDocument(root).toJson());
+            m_accounts.LogOut();
+            EXPECT_EQ(field.get(m_manager->userSettings()), entry.first);
+        }
+    }
+
+    // Leads: the custom list and the per-lead lines of every lead, None to Resp.
+    const QStringList leadNames{"None", "I",  "II", "III", "aVR", "aVL", "aVF", "V1",  "V2",  "V3",  "V4",
+                                "V5",   "V6", "invAVR", "S1", "S2", "S3", "S4", "Ant", "Dor", "Inf", "Resp"};
+    QList<C> allLeads;
+    ECGPreferenceSettings preferences;
+    for (int value = 0; value < leadNames.size(); ++value) {
+        allLeads << static_cast<C>(value);
+        preferences.setECGPlotSettings(static_cast<C>(value),
+                                       PlotLineSettings(ColorSettings(value, 0, 0, 255), 1.0));
+    }
+    preferences.setCustomLeads(allLeads);
+    UserSettings settings;
+    settings.setECGPreferenceSettings(preferences);
+    m_manager->setUserSettings(settings);
+    const QJsonObject written = readFile().value("EcgPreferences").toObject();
+    EXPECT_EQ(written.value("CustomLeads").toVariant().toStringList().join(' ').toStdString(),
+              leadNames.join(' ').toStdString());
+    const QJsonObject lines = written.value("PlotSettings").toObject();
+    for (int value = 0; value < leadNames.size(); ++value) {
+        const QJsonObject color = lines.value(leadNames.at(value)).toObject().value("Color").toObject();
+        EXPECT_EQ(color.value("R").toInt(-1), value) << leadNames.at(value).toStdString();
+    }
+
+    m_manager->setUserSettings(UserSettings());
+    QJsonObject fileLines;
+    for (int value = 0; value < leadNames.size(); ++value)
+        fileLines.insert(leadNames.at(value), QJsonObject{{"Thickness", value + 1}});
+    const QJsonObject file{{"EcgPreferences",
+                            QJsonObject{{"CustomLeads", QJsonArray::fromStringList(leadNames)},
+                                        {"PlotSettings", fileLines}}}};
+    writeFile(QJsonDocument(file).toJson());
+    m_accounts.LogOut();
+    const ECGPreferenceSettings read = m_manager->userSettings().ecgPreferenceSettings();
+    EXPECT_EQ(read.customLeads(), allLeads);
+    ASSERT_EQ(read.ecgPlotSettings().size(), leadNames.size());
+    for (int value = 0; value < leadNames.size(); ++value)
+        EXPECT_EQ(read.ecgPlotSettings(static_cast<C>(value)).thickness(), value + 1.0)
+            << leadNames.at(value).toStdString();
 }
 
 TEST_F(UserSettingsFile, LeadSystemConversionFollowsTheDevicesRespiration)
