@@ -1,5 +1,7 @@
 #include "model/patientrecord.h"
 
+#include <limits>
+
 namespace {
 
 // The first character of a name; a character outside the basic plane is kept
@@ -59,12 +61,13 @@ int PatientRecord::age(const QDate& today) const
 {
     if (!m_birthDate.isValid() || !today.isValid() || m_birthDate > today)
         return 0;
-    int years = today.year() - m_birthDate.year();
+    // In 64 bits: a valid date may lie some two billion years back.
+    qint64 years = qint64(today.year()) - m_birthDate.year();
     // Not yet had this year's birthday.
     if (today.month() < m_birthDate.month()
         || (today.month() == m_birthDate.month() && today.day() < m_birthDate.day()))
         --years;
-    return years < 0 ? 0 : years;
+    return static_cast<int>(qBound<qint64>(0, years, std::numeric_limits<int>::max()));
 }
 
 bool PatientRecord::operator==(const PatientRecord& other) const

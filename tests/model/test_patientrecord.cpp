@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 PatientRecord named(const QString& family, const QString& given, const QString& middle, int sex)
@@ -74,6 +76,9 @@ TEST(PatientRecord, AgeCountsWholeYearsFromTheFullBirthDate)
         { QDate(2030, 1, 1), QDate(2026, 3, 20), 0 },
         { QDate(), QDate(2026, 3, 20), 0 },
         { born, QDate(), 0 },
+        // Dates two billion years back are valid dates: the years must not overflow.
+        { QDate(-2147483000, 6, 1), QDate(2026, 3, 20), std::numeric_limits<int>::max() },
+        { QDate(-2147483000, 6, 1), QDate(-2147482990, 6, 1), 10 },
     };
     for (const Case& c : cases) {
         PatientRecord patient;
