@@ -16,7 +16,8 @@ const char* const channelNames[] = {
 constexpr int channelNameCount = int(sizeof(channelNames) / sizeof(channelNames[0]));
 static_assert(channelNameCount == static_cast<int>(C::Resp) + 1, "one name per channel");
 
-const LeadSystemConversion::LeadConversion respEntry { C::Resp, C::Resp, 1 };
+// Constant-initialised: conversions may be built before main.
+constexpr LeadSystemConversion::LeadConversion respEntry { C::Resp, C::Resp, 1 };
 
 QVector<LeadSystemConversion::LeadConversion> tableOf(ECGLeadSystems system)
 {

@@ -18,8 +18,8 @@ public:
     // respiration value) with a sign (+1, or -1 for an inverted lead).
     struct LeadConversion
     {
-        LeadConversion() = default;
-        LeadConversion(ECGChannelNames lead, ECGChannelNames raw, int leadSign)
+        constexpr LeadConversion() = default;
+        constexpr LeadConversion(ECGChannelNames lead, ECGChannelNames raw, int leadSign)
             : leadSystemChannel(lead)
             , rawChannel(raw)
             , sign(leadSign)

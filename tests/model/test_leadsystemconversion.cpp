@@ -77,6 +77,17 @@ TEST(LeadSystemConversion, BuiltInTables)
     }
 }
 
+// Conversions may be made while the program starts, before main, in any
+// order with the conversion's own start-up.
+const LeadSystemConversion startupDefault;
+const LeadSystemConversion startupNab(ECGLeadSystems::Nab, true);
+
+TEST(LeadSystemConversion, TablesAreCompleteBeforeMain)
+{
+    EXPECT_EQ(startupDefault.conversions(), withResp(standardEntries()));
+    EXPECT_EQ(startupNab.conversions(), withResp(nabEntries));
+}
+
 TEST(LeadSystemConversion, SystemsWithoutATableAreRefused)
 {
     const std::string unsupported = "Данная система отведений не поддерживается";
