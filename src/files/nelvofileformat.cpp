@@ -599,6 +599,8 @@ ECGChannelNames NelvoFileFormat::leadOfIndex(ECGParameterSource source, int lead
 
 quint16 NelvoFileFormat::leadBlockCode(ECGParameterSource source, int leadIndex, int offset)
 {
+    if (leadIndex < 1 || leadIndex > kLeadIndexCount || offset < 0 || offset >= kBlockSize)
+        return 0xFFFF;
     if (source == Source::AUTO) {
         if (offset == localParameterOffset(LocalType::ash)) {
             if (leadIndex == 9)

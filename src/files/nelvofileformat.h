@@ -270,7 +270,7 @@ public:
     static ECGChannelNames leadOfIndex(ECGParameterSource source, int leadIndex,
                                        const LeadSystemConversion& conversion);
     // The record code of one value of a per-lead block (offset 0..81) of a
-    // source and lead index 1..12.
+    // source and lead index 1..12; 0xFFFF for an index or offset outside them.
     static quint16 leadBlockCode(ECGParameterSource source, int leadIndex, int offset);
 
     // Stored forms of the complex parameters: durations in thousandths of a

@@ -1290,6 +1290,26 @@ TEST_F(NelvoFileFormatTest, OlderCodeAndSixteenBitHelpersKeepTheirOwnRules)
     EXPECT_TRUE(m_format.readComplexParameterArray(file, 501).isEmpty());
 }
 
+TEST_F(NelvoFileFormatTest, BlockCodesExistOnlyForLeadIndexesAndOffsetsOfABlock)
+{
+    const struct {
+        Source source;
+        int leadIndex;
+        int offset;
+        quint16 code;
+    } cases[] = {
+        {Source::AUTO, 1, 0, 60},       {Source::AUTO, 12, 81, 1043},  {Source::AUTO, 9, 69, 12575},
+        {Source::AUTO, 10, 69, 13887},  {Source::USER, 1, 0, 1074},    {Source::USER, 2, 76, 1248},
+        {Source::USER, 12, 81, 2121},   {Source::AUTO, 0, 0, 0xFFFF},  {Source::AUTO, 13, 0, 0xFFFF},
+        {Source::USER, 0, 0, 0xFFFF},   {Source::USER, 13, 0, 0xFFFF}, {Source::USER, -5, 3, 0xFFFF},
+        {Source::USER, 1, -1, 0xFFFF},  {Source::AUTO, 1, 82, 0xFFFF}, {Source::USER, 12, 82, 0xFFFF},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NelvoFileFormat::leadBlockCode(c.source, c.leadIndex, c.offset), c.code)
+            << static_cast<int>(c.source) << " " << c.leadIndex << " " << c.offset;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Round trip of random records
 // ---------------------------------------------------------------------------
