@@ -6,9 +6,9 @@
 // the checksum of the file it was imported from, the interpretation codes and
 // the ident code.
 //
-// A plain value: copies are deep and independent (the samples are copied,
-// the other members are values or implicitly shared Qt containers), so a copy
-// may be handed to another thread. Callers that only read use the const
+// A plain value: copies are independent (every member is a value or an
+// implicitly shared Qt container, the samples included, which is copied when
+// either side first writes), so a copy may be handed to another thread. Callers that only read use the const
 // references (constSampleArray, constComplexParameters), which copy nothing.
 
 #include "model/autoglobalecgparameters.h"
