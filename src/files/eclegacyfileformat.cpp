@@ -318,7 +318,9 @@ RecordedSampleArray ECLegacyFileFormat::ReadStandardSamples(
         const int wanted = qMin(FramesPerRead, samples.size() - index);
         int got = in.readRawData(reinterpret_cast<char*>(frames.data()), wanted * 16);
         got = qMax(got, 0);
-        // What the data does not hold reads as zero.
+        // What the data does not hold reads as zero, and so does a value whose
+        // second byte is missing.
+        got -= got % 2;
         std::memset(frames.data() + got, 0, static_cast<std::size_t>(wanted * 16 - got));
 
         for (int f = 0; f < wanted; ++f, ++index) {

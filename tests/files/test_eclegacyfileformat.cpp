@@ -204,6 +204,10 @@ TEST(ECLegacyFileFormat, ReadsOnlyTheSampleArea)
             1.0 / 0.52 },
         { "count beyond the data", ecgFile(headOf(0x0300, 45), frames), 45, 40, 1.0 },
         { "count below the data", ecgFile(headOf(0x0300, 7), frames), 7, 7, 1.0 },
+        // The second frame ends after c0 and the low byte of c1: a value cut
+        // short reads as zero, so that frame is all zero.
+        { "cut inside a value", ecgFile(headOf(0x0300, 3), frames).left(512 + 16 + 3), 3, 1,
+            1.0 },
         { "count 0", ecgFile(headOf(0x0300, 0), frames), 0, 0, 1.0 },
         { "negative count", ecgFile(headOf(0x0300, -3), frames), 0, 0, 1.0 },
         { "count above the buffer capacity", ecgFile(headOf(0x0300, 8000001), frames), 0, 0, 1.0 },
