@@ -1,7 +1,9 @@
 #include "legacyfixtures.h"
 
+#include <QRandomGenerator>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -117,6 +119,28 @@ QByteArray deltaEncode(const std::vector<Frame>& frames)
         differences.push_back(difference);
     }
     return frameBytes(differences);
+}
+
+std::vector<QByteArray> lzwRoundTripInputs()
+{
+    QRandomGenerator random(20240611);
+    QByteArray noise(70000, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random.bounded(256));
+
+    QByteArray runs;
+    for (int i = 0; i < 400; ++i)
+        runs += QByteArray(1 + (i * 37) % 900, static_cast<char>('a' + i % 3));
+
+    std::vector<Frame> frames;
+    for (int k = 0; k < 20000; ++k) {
+        Frame frame {};
+        for (int ch = 0; ch < 8; ++ch)
+            frame[static_cast<std::size_t>(ch)]
+                = static_cast<qint16>(200 * std::sin(k / (40.0 + ch)) + random.bounded(5));
+        frames.push_back(frame);
+    }
+    return { noise, runs, deltaEncode(frames) };
 }
 
 namespace {

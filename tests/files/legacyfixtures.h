@@ -37,6 +37,11 @@ QByteArray lzwEncode(const QByteArray& data, int dictionarySize);
 // one before it, in wrapping 16-bit arithmetic.
 QByteArray deltaEncode(const std::vector<Frame>& frames);
 
+// Inputs for LZW round trips, made from a fixed seed: 70,000 random bytes,
+// long runs (long strings and codes that name the entry being defined), and a
+// difference stream like the devices write (small steps around zero).
+std::vector<QByteArray> lzwRoundTripInputs();
+
 // Frames as little-endian 16-bit values, eight to a frame.
 QByteArray frameBytes(const std::vector<Frame>& frames);
 std::vector<Frame> framesFromBytes(const QByteArray& bytes);

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
 
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -111,29 +109,9 @@ TEST(TranslatedLZWDecompressor, ReadsEightBitsAgainAfterTheLastEntry)
 
 TEST(TranslatedLZWDecompressor, DecodesWhatTheEncoderPacked)
 {
-    QRandomGenerator random(20240611);
-    QByteArray noise(70000, '\0');
-    for (char& byte : noise)
-        byte = static_cast<char>(random.bounded(256));
-
-    // Runs make long strings and codes that name the entry being defined.
-    QByteArray runs;
-    for (int i = 0; i < 400; ++i)
-        runs += QByteArray(1 + (i * 37) % 900, static_cast<char>('a' + i % 3));
-
-    // A difference stream like the devices write: small steps around zero.
-    std::vector<legacyfixtures::Frame> frames;
-    for (int k = 0; k < 20000; ++k) {
-        legacyfixtures::Frame frame {};
-        for (int ch = 0; ch < 8; ++ch)
-            frame[static_cast<std::size_t>(ch)]
-                = static_cast<qint16>(200 * std::sin(k / (40.0 + ch)) + random.bounded(5));
-        frames.push_back(frame);
-    }
-    const QByteArray differences = legacyfixtures::deltaEncode(frames);
-
+    const std::vector<QByteArray> inputs = legacyfixtures::lzwRoundTripInputs();
     for (const int size : { 4096, 16384 }) {
-        for (const QByteArray& data : { noise, runs, differences }) {
+        for (const QByteArray& data : inputs) {
             const QByteArray packed = legacyfixtures::lzwEncode(data, size);
             const QByteArray unpacked = decode(packed, size);
             ASSERT_EQ(unpacked.size(), data.size()) << "dictionary size " << size;
