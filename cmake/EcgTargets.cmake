@@ -9,6 +9,23 @@ function(ecg_project_target target)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
+# With Ninja, moc runs again only when a file it saw last time changes, so a
+# header that a later configure adds to a folder's glob would never be moc'ed
+# in an existing build tree. When the list of sources changes, the moc step's
+# stamp is removed so that it runs again.
+function(ecg_moc_follows_sources target sources)
+    string(SHA1 digest "${sources}")
+    set(record ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.sha1)
+    set(previous "")
+    if(EXISTS ${record})
+        file(READ ${record} previous)
+    endif()
+    if(NOT previous STREQUAL digest)
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+        file(WRITE ${record} "${digest}")
+    endif()
+endfunction()
+
 # One static library for one folder of src/: every .cpp and .h in the folder.
 #   ecg_add_library(ecg_model LIBS Qt5::Core)
 function(ecg_add_library target)
@@ -16,6 +33,7 @@ function(ecg_add_library target)
     file(GLOB sources CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${target} STATIC ${sources})
+    ecg_moc_follows_sources(${target} "${sources}")
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
     ecg_project_target(${target})
@@ -32,6 +50,7 @@ function(ecg_add_test_suite target)
         return()
     endif()
     add_executable(${target} ${sources})
+    ecg_moc_follows_sources(${target} "${sources}")
     if(ARG_GUI)
         target_link_libraries(${target} PRIVATE ecg_testsupport_gui)
     else()
