@@ -60,18 +60,18 @@ bool parseHeader(const QByteArray& text, Record& record, QString& error)
 
     for (int i = 0; i < record.signalCount; ++i) {
         const QStringList fields = lines[i].split(' ', Qt::SkipEmptyParts);
-        SignalSpec spec;
-        if (fields.size() < 9 || !toInt(fields[1], spec.format)
-            || !toInt(fields[3], spec.adcResolution) || !toInt(fields[4], spec.adcZero)
-            || !toInt(fields[5], spec.initialValue) || !toInt(fields[6], spec.checksum)
-            || !toInt(fields[7], spec.blockSize)) {
+        SignalSpec signalLine;
+        if (fields.size() < 9 || !toInt(fields[1], signalLine.format)
+            || !toInt(fields[3], signalLine.adcResolution) || !toInt(fields[4], signalLine.adcZero)
+            || !toInt(fields[5], signalLine.initialValue) || !toInt(fields[6], signalLine.checksum)
+            || !toInt(fields[7], signalLine.blockSize)) {
             error = QStringLiteral("bad signal line: %1").arg(lines[i]);
             return false;
         }
-        spec.fileName = fields[0];
-        spec.gain = fields[2];
-        spec.description = fields.mid(8).join(' ');
-        record.channels.append(spec);
+        signalLine.fileName = fields[0];
+        signalLine.gain = fields[2];
+        signalLine.description = fields.mid(8).join(' ');
+        record.channels.append(signalLine);
     }
     return true;
 }
@@ -86,14 +86,14 @@ bool readFormat16(const Record& record,
     QMap<QString, QList<int>> signalsOfFile;
     QList<QString> fileOrder;
     for (int i = 0; i < record.channels.size(); ++i) {
-        const SignalSpec& spec = record.channels[i];
-        if (spec.format != 16) {
-            error = QStringLiteral("signal %1 has format %2").arg(i).arg(spec.format);
+        const SignalSpec& signalLine = record.channels[i];
+        if (signalLine.format != 16) {
+            error = QStringLiteral("signal %1 has format %2").arg(i).arg(signalLine.format);
             return false;
         }
-        if (!signalsOfFile.contains(spec.fileName))
-            fileOrder.append(spec.fileName);
-        signalsOfFile[spec.fileName].append(i);
+        if (!signalsOfFile.contains(signalLine.fileName))
+            fileOrder.append(signalLine.fileName);
+        signalsOfFile[signalLine.fileName].append(i);
     }
 
     for (const QString& fileName : fileOrder) {
