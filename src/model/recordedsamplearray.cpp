@@ -95,24 +95,16 @@ RecordedSampleArray::RecordedSampleArray() = default;
 
 RecordedSampleArray::RecordedSampleArray(const LeadSystemConversion& conversion,
     const std::vector<RecordedSample>& samples, int frequency, int step)
-    : m_conversion(conversion)
-    , m_samplingFrequency(frequency)
-    , m_rheographyStep(step)
+    : RecordedSampleArray(conversion, QVector<RecordedSample>(samples.begin(), samples.end()),
+        frequency, step)
 {
-    m_samples.reserve(static_cast<int>(samples.size()));
-    std::copy(samples.begin(), samples.end(), std::back_inserter(m_samples));
-    analyzeGlobalHardwareFlags();
 }
 
 RecordedSampleArray::RecordedSampleArray(const LeadSystemConversion& conversion,
     const std::list<RecordedSample>& samples, int frequency, int step)
-    : m_conversion(conversion)
-    , m_samplingFrequency(frequency)
-    , m_rheographyStep(step)
+    : RecordedSampleArray(conversion, QVector<RecordedSample>(samples.begin(), samples.end()),
+        frequency, step)
 {
-    m_samples.reserve(static_cast<int>(samples.size()));
-    std::copy(samples.begin(), samples.end(), std::back_inserter(m_samples));
-    analyzeGlobalHardwareFlags();
 }
 
 RecordedSampleArray::RecordedSampleArray(const LeadSystemConversion& conversion,
