@@ -103,6 +103,17 @@ std::vector<Frame> framesFromBytes(const QByteArray& bytes)
     return frames;
 }
 
+int codeWidth(int index)
+{
+    if (index == 1)
+        return 8;
+    const int nextCode = 254 + index;
+    int width = 0;
+    while ((1 << width) <= nextCode)
+        ++width;
+    return width;
+}
+
 QByteArray deltaEncode(const std::vector<Frame>& frames)
 {
     std::vector<Frame> differences;

@@ -33,6 +33,10 @@ private:
 // last code reaches dictionarySize - 1.
 QByteArray lzwEncode(const QByteArray& data, int dictionarySize);
 
+// Width of the i-th code (1-based) after a start or a reset: 8 bits for the
+// first; afterwards the bit length of the next code to assign.
+int codeWidth(int index);
+
 // The difference stream: the first frame as it is, then each frame minus the
 // one before it, in wrapping 16-bit arithmetic.
 QByteArray deltaEncode(const std::vector<Frame>& frames);

@@ -19,6 +19,7 @@
 #include <vector>
 
 using legacyfixtures::CodeWriter;
+using legacyfixtures::codeWidth;
 
 namespace {
 
@@ -40,18 +41,6 @@ QByteArray codes(std::initializer_list<std::pair<int, int>> codeAndWidth)
     for (const auto& [code, width] : codeAndWidth)
         writer.write(static_cast<quint32>(code), width);
     return writer.finish();
-}
-
-// Width of the i-th code (1-based) after a start or a reset.
-int codeWidth(int index)
-{
-    if (index == 1)
-        return 8;
-    const int nextCode = 254 + index;
-    int width = 0;
-    while ((1 << width) <= nextCode)
-        ++width;
-    return width;
 }
 
 // `count` bits from bit `offset` on, one bit at a time; -1 past the end.

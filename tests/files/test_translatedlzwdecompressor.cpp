@@ -10,6 +10,7 @@
 #include <string>
 
 using legacyfixtures::CodeWriter;
+using legacyfixtures::codeWidth;
 
 namespace {
 
@@ -17,19 +18,6 @@ QByteArray decode(QByteArray input, int dictionarySize)
 {
     TranslatedLZWDecompressor decoder(&input, dictionarySize);
     return decoder.decompress();
-}
-
-// Width of the i-th code (1-based) after a start or a reset: 8 bits for the
-// first; afterwards the bit length of the next code to assign.
-int codeWidth(int index)
-{
-    if (index == 1)
-        return 8;
-    const int nextCode = 254 + index;
-    int width = 0;
-    while ((1 << width) <= nextCode)
-        ++width;
-    return width;
 }
 
 struct HandMadeCase

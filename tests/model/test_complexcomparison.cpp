@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "checkresulttexts.h"
 #include "model/ecgcomplexparameters.h"
 
 #include <functional>
@@ -13,22 +14,6 @@ using SType = ECGComplexGlobalStatisticsTypes;
 
 constexpr auto AUTO = ECGParameterSource::AUTO;
 constexpr auto USER = ECGParameterSource::USER;
-
-QStringList messages(const DocumentCheckResult& result)
-{
-    QStringList list;
-    for (const DocumentCheckError& e : result.errors())
-        list << e.message();
-    return list;
-}
-
-QList<int> codes(const DocumentCheckResult& result)
-{
-    QList<int> list;
-    for (const DocumentCheckError& e : result.errors())
-        list << e.code();
-    return list;
-}
 
 ECGComplexGlobalList globals(int count)
 {

@@ -1,27 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "checkresulttexts.h"
 #include "model/autoglobalecgparameters.h"
 #include "model/ecgdocument.h"
 
 #include <functional>
 
 namespace {
-
-QStringList messages(const DocumentCheckResult& result)
-{
-    QStringList list;
-    for (const DocumentCheckError& e : result.errors())
-        list << e.message();
-    return list;
-}
-
-QList<int> codes(const DocumentCheckResult& result)
-{
-    QList<int> list;
-    for (const DocumentCheckError& e : result.errors())
-        list << e.code();
-    return list;
-}
 
 using C = ECGChannelNames;
 using G = ECGGlobalMarks;
