@@ -25,11 +25,16 @@ PACKAGES=(
     libqwt-qt5-dev
     libsqlite3-dev
     libqrcodegencpp-dev
+    # compression (the container checksum)
+    zlib1g-dev
     # tests and benchmarks
     googletest
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
+    # checkers of the DICOM export
+    dcmtk
+    dicom3tools
     # a font with Cyrillic glyphs for the interface and the reports
     fonts-dejavu-core
 )
