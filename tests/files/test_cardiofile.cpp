@@ -1,7 +1,7 @@
 #include "files/cardiofile.h"
 
 #include "cardiofiletestbytes.h"
-#include "logcapture.h"
+#include "support/logcapture.h"
 #include "support/filesizelimit.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "files/cardiofile.h"
 
 #include "cardiofiletestbytes.h"
-#include "logcapture.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "files/cardiofilehelpers.h"
 
 #include "files/cardiofile.h"
-#include "logcapture.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "model/leadsystemconversion.h"
 
 #include "legacyfixtures.h"
-#include "logcapture.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

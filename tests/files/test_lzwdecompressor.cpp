@@ -4,7 +4,7 @@
 #include "files/translatedlzwdecompressor.h"
 
 #include "legacyfixtures.h"
-#include "logcapture.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

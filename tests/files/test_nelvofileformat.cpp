@@ -1,7 +1,7 @@
 #include "files/nelvofileformat.h"
 
 #include "files/cardiofile.h"
-#include "randomecgdocument.h"
+#include "support/randomecgdocument.h"
 #include "settings/environmentsettingssource.h"
 
 #include <QDir>

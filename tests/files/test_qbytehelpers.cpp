@@ -1,6 +1,6 @@
 #include "files/qbytehelpers.h"
 
-#include "logcapture.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "files/inmemorydocumentcontainer.h"
 #include "files/nelvofileformat.h"
 #include "model/leadsystemconversion.h"
-#include "randomecgdocument.h"
+#include "support/randomecgdocument.h"
 
 namespace {
 

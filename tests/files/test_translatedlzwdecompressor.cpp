@@ -1,7 +1,7 @@
 #include "files/translatedlzwdecompressor.h"
 
 #include "legacyfixtures.h"
-#include "logcapture.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "randomecgdocument.h"
+#include "support/randomecgdocument.h"
 
 #include "model/ecgcomplexparameters.h"
 #include "model/recordedsamplearray.h"
