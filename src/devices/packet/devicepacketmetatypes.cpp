@@ -1,0 +1,26 @@
+#include "devices/packet/devicepacketmetatypes.h"
+
+#include "devices/packet/genericeccommandresponse.h"
+#include "devices/packet/vrastparameterrecord.h"
+#include "devices/packet/vrastsampledatapacket.h"
+#include "devices/packet/vraststate.h"
+
+#include <QList>
+#include <QMetaType>
+
+void registerDevicePacketMetaTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<VrastCommandType>("VrastCommandType");
+        qRegisterMetaType<ECCommandResponseStatus>("ECCommandResponseStatus");
+        qRegisterMetaType<GenericECCommandResponse>("GenericECCommandResponse");
+        qRegisterMetaType<VrastSampleDataPacket>("VrastSampleDataPacket");
+        qRegisterMetaType<VrastParameterRecord>("VrastParameterRecord");
+        qRegisterMetaType<VrastStateEntryRole>("VrastStateEntryRole");
+        qRegisterMetaType<VrastStateEntry>("VrastStateEntry");
+        qRegisterMetaType<QList<VrastStateEntry>>("QList<VrastStateEntry>");
+        qRegisterMetaType<VrastState>("VrastState");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
