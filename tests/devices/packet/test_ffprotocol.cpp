@@ -1,7 +1,7 @@
 #include "packettestbytes.h"
 
 #include "devices/packet/ffprotocol.h"
-#include "files/logcapture.h"
+#include "support/logcapture.h"
 #include "model/ubppacket.h"
 
 #include <gtest/gtest.h>

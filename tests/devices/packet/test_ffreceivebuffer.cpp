@@ -2,7 +2,7 @@
 
 #include "devices/packet/ffprotocol.h"
 #include "devices/packet/ffreceivebuffer.h"
-#include "files/logcapture.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Bounded, seeded fuzzing of the frame codec and the reply readers.
 #include "devices/packet/ffprotocol.h"
 #include "devices/packet/vrastcommandconverter.h"
-#include "files/logcapture.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "packettestbytes.h"
 
 #include "devices/packet/vrastcommandconverter.h"
-#include "files/logcapture.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 
