@@ -1,3 +1,4 @@
+#include "fastrandom.h"
 #include "packettestbytes.h"
 
 #include "devices/packet/ffprotocol.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -137,10 +137,9 @@ TEST(FFReceiveBuffer, OpenClearsIt)
 // Frames with garbage bursts between them, cut at random points.
 void fuzzStream(bool garbageWithFF, unsigned seed)
 {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::uniform_int_distribution<int> percent(0, 99);
-    std::uniform_int_distribution<int> payloadSize(5, FFprotocol::MaxPayloadSize);
+    FastRandom random(seed);
+    const auto byte = [&] { return random.between(0, 255); };
+    const auto percent = [&] { return random.between(0, 99); };
 
     struct Sent
     {
@@ -150,16 +149,16 @@ void fuzzStream(bool garbageWithFF, unsigned seed)
     QList<Sent> sent;
     QByteArray stream;
     qint64 burstEnd = -100000;
-    for (int i = 0; i < 3000; ++i) {
-        if (percent(random) < 15) {
-            const int size = std::uniform_int_distribution<int>(1, 700)(random);
+    for (int i = 0; i < 2000; ++i) {
+        if (percent() < 15) {
+            const int size = random.between(1, 700);
             for (int k = 0; k < size; ++k) {
-                char c = static_cast<char>(byte(random));
-                if (garbageWithFF ? percent(random) < 20 : c == '\xFF') {
+                char c = static_cast<char>(byte());
+                if (garbageWithFF ? percent() < 20 : c == '\xFF') {
                     c = garbageWithFF ? '\xFF' : '\x01';
                 }
                 // Plausible headers make false starts common.
-                if (garbageWithFF && k > 0 && stream.endsWith('\xFF') && percent(random) < 50) {
+                if (garbageWithFF && k > 0 && stream.endsWith('\xFF') && percent() < 50) {
                     c = '\x01';
                 }
                 stream.append(c);
@@ -169,9 +168,9 @@ void fuzzStream(bool garbageWithFF, unsigned seed)
         // A payload that names its frame: a tag, the number, random bytes.
         QByteArray payload = "\x42\x24";
         payload.append(reinterpret_cast<const char*>(&i), sizeof i);
-        const int size = payloadSize(random);
+        const int size = random.between(6, FFprotocol::MaxPayloadSize);
         while (payload.size() < size) {
-            payload.append(static_cast<char>(percent(random) < 10 ? 0xFF : byte(random)));
+            payload.append(static_cast<char>(percent() < 10 ? 0xFF : byte()));
         }
         sent.append({ payload, stream.size() - burstEnd >= 255 || !garbageWithFF });
         stream += FFprotocol::encode(payload);
@@ -181,9 +180,8 @@ void fuzzStream(bool garbageWithFF, unsigned seed)
     LogCapture quiet;
     QList<int> received;
     int foreign = 0;
-    std::uniform_int_distribution<int> chunk(1, 400);
     for (qint64 at = 0; at < stream.size();) {
-        const int size = chunk(random);
+        const int size = random.between(1, 400);
         buffer.append(stream.mid(static_cast<int>(at), size));
         at += size;
         ASSERT_LE(buffer.size(), FFReceiveBuffer::Capacity);

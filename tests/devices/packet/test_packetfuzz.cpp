@@ -1,32 +1,20 @@
 // Bounded, seeded fuzzing of the frame codec and the reply readers.
+#include "fastrandom.h"
+
 #include "devices/packet/ffprotocol.h"
 #include "devices/packet/vrastcommandconverter.h"
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 namespace {
-
-QByteArray randomBytes(std::mt19937& random, int size, int ffPercent)
-{
-    QByteArray bytes(size, '\0');
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::uniform_int_distribution<int> percent(0, 99);
-    for (int i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>(percent(random) < ffPercent ? 0xFF : byte(random));
-    }
-    return bytes;
-}
 
 TEST(PacketFuzz, RandomPayloadsRoundTrip)
 {
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> size(1, FFprotocol::MaxPayloadSize);
-    std::uniform_int_distribution<int> ffShare(0, 60);
+    FastRandom random(20240611);
     for (int i = 0; i < 100000; ++i) {
-        const QByteArray payload = randomBytes(random, size(random), ffShare(random));
+        const int size = random.between(1, FFprotocol::MaxPayloadSize);
+        const QByteArray payload = random.bytes(size, random.between(0, 60));
         const QByteArray frame = FFprotocol::encode(payload);
         ASSERT_EQ(frame.size(), payload.size() + 5);
         ASSERT_EQ(frame.indexOf('\xFF', 3), -1)
@@ -37,18 +25,17 @@ TEST(PacketFuzz, RandomPayloadsRoundTrip)
 
 TEST(PacketFuzz, RandomAndMutatedFramesNeverBreakTheDecoder)
 {
-    std::mt19937 random(777);
-    std::uniform_int_distribution<int> payloadSize(1, FFprotocol::MaxPayloadSize);
-    std::uniform_int_distribution<int> kind(0, 5);
-    std::uniform_int_distribution<int> byte(0, 255);
+    FastRandom random(777);
     LogCapture quiet;
     int accepted = 0;
     for (int i = 0; i < 100000; ++i) {
-        QByteArray frame = FFprotocol::encode(randomBytes(random, payloadSize(random), 10));
-        std::uniform_int_distribution<int> offset(0, frame.size() - 1);
-        switch (kind(random)) {
+        QByteArray frame
+            = FFprotocol::encode(random.bytes(random.between(1, FFprotocol::MaxPayloadSize), 10));
+        const auto offset = [&] { return random.between(0, frame.size() - 1); };
+        const auto byte = [&] { return random.between(0, 255); };
+        switch (random.between(0, 5)) {
         case 0: // wholly random bytes behind a plausible header
-            frame = randomBytes(random, std::uniform_int_distribution<int>(0, 300)(random), 5);
+            frame = random.bytes(random.between(0, 300), 5);
             if (frame.size() >= 3) {
                 frame[0] = '\xFF';
                 frame[1] = 1;
@@ -56,22 +43,22 @@ TEST(PacketFuzz, RandomAndMutatedFramesNeverBreakTheDecoder)
             }
             break;
         case 1: // one changed byte
-            frame[offset(random)] = static_cast<char>(byte(random));
+            frame[offset()] = static_cast<char>(byte());
             break;
         case 2: // a few flipped bits
             for (int flips = 0; flips < 3; ++flips) {
-                const int at = offset(random);
-                frame[at] = static_cast<char>(frame.at(at) ^ (1 << (byte(random) % 8)));
+                const int at = offset();
+                frame[at] = static_cast<char>(frame.at(at) ^ (1 << (byte() % 8)));
             }
             break;
         case 3: // cut short or grown, with the length byte made to agree
-            frame.resize(std::uniform_int_distribution<int>(0, 260)(random));
+            frame.resize(random.between(0, 260));
             if (frame.size() >= 3) {
                 frame[2] = static_cast<char>(frame.size());
             }
             break;
         case 4: // a broken chain
-            frame[3] = static_cast<char>(byte(random));
+            frame[3] = static_cast<char>(byte());
             break;
         default: // untouched
             break;
@@ -89,15 +76,13 @@ TEST(PacketFuzz, RandomAndMutatedFramesNeverBreakTheDecoder)
 
 TEST(PacketFuzz, ReplyReadersTakeAnyBytes)
 {
-    std::mt19937 random(4242);
-    std::uniform_int_distribution<int> size(0, 300);
-    std::uniform_int_distribution<int> code(0, 4);
+    FastRandom random(4242);
     const char codes[] = { '\x03', '\x17', '\x52', '\xCC', '\x00' };
     LogCapture quiet;
     for (int i = 0; i < 20000; ++i) {
-        QByteArray data = randomBytes(random, size(random), 5);
+        QByteArray data = random.bytes(random.between(0, 300), 5);
         if (!data.isEmpty()) {
-            data[0] = codes[code(random)];
+            data[0] = codes[random.between(0, 4)];
         }
 
         const GenericECCommandResponse generic = VrastCommandConverter::parseGenericResponse(data);
