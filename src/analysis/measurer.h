@@ -1,0 +1,64 @@
+#pragma once
+
+#include "analysis/configuration.h"
+#include "analysis/ecgdata.h"
+#include "analysis/ecgdatapreparer.h"
+#include "analysis/log.h"
+#include "analysis/measurementsbychannels.h"
+#include "analysis/programstate.h"
+
+namespace mirvan {
+
+// Detection, delineation and measurement: the QRS detector, the fiducial
+// points, their corrections, the alignment of the leads, the per-complex and
+// all-lead measurements and the axes. Failures go to the run state.
+class Measurer
+{
+public:
+    Measurer(Configuration& configuration, ProgramState& state, Log& log, ECGDataPreparer& preparer) noexcept;
+
+    // QRS detection on every lead; leaves the chosen beats in data.
+    void find_qrs(ECGData& data, MeasurementsByChannels& measurements);
+    // Base-line search on every lead.
+    void find_base_line(ECGData& data, MeasurementsByChannels& measurements);
+    // Fiducial points of the selected leads; updates global_channels.
+    void find_all_fiducial_points(ECGData& data, MeasurementsByChannels& measurements);
+
+    // Alignment of the complexes across leads.
+    void order_measurements_for_global_measurements(ECGData& data, MeasurementsByChannels& measurements);
+    // All-lead measurements.
+    void calculate_global_measurements(ECGData& data, MeasurementsByChannels& measurements);
+    void copy_N_J_points_to_all_PQRST(ECGData& data, MeasurementsByChannels& measurements);
+    void repair_data(ECGData& data, MeasurementsByChannels& measurements);
+    void check_big_difference_between_N_and_J(ECGData& data, MeasurementsByChannels& measurements);
+
+    // Mark table.
+    void correct_P0_P_T_position(ECGData& data, MeasurementsByChannels& measurements);
+    void create_full_PQRST_annotation(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements);
+
+    // P waves over all leads.
+    void write_P_to_global_intervals(const ECGData& data, MeasurementsByChannels& measurements);
+    void process_P(ECGData& data, MeasurementsByChannels& measurements);
+
+    // Per-complex measurements: all leads, or one lead with its flag.
+    void measure(ECGData& data, MeasurementsByChannels& measurements);
+    void measure(unsigned char lead, bool& flag, ECGData& data, MeasurementsByChannels& measurements);
+    void calculate_measurements(unsigned char lead, bool flag, ECGData& data,
+                                MeasurementsByChannels& measurements);
+
+    // Relabels the QRS marks of a lead analysed with its sign inverted.
+    void flip_channel(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements);
+
+    // Axis sums and angles.
+    void calculate_axes_angles(const ECGData& data, MeasurementsByChannels& measurements);
+    // The angle rule; the aVF value comes first.
+    static double calculate_angle_based_on_aVF(double aVF, double lead_I) noexcept;
+
+private:
+    Configuration& m_configuration;
+    ProgramState& m_state;
+    Log& m_log;
+    ECGDataPreparer& m_preparer;
+};
+
+} // namespace mirvan

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "analysis/configuration.h"
+#include "analysis/ecganalyzer.h"
+#include "analysis/ecganalyzeresult.h"
+#include "analysis/ecgdata.h"
+#include "analysis/ecgdatapreparer.h"
+#include "analysis/ecgdatareader.h"
+#include "analysis/filter.h"
+#include "analysis/log.h"
+#include "analysis/measurementsbychannels.h"
+#include "analysis/measurer.h"
+#include "analysis/mirvanresult.h"
+#include "analysis/printer.h"
+#include "analysis/programstate.h"
+
+namespace mirvan {
+
+// The pipeline object of one call: the run state, the settings and one
+// instance of each worker, built in this order and destroyed in reverse.
+class Mirvan
+{
+public:
+    Mirvan() noexcept;
+    Mirvan(const Mirvan&) = delete;
+    Mirvan& operator=(const Mirvan&) = delete;
+
+    // Runs every stage in its fixed order on the caller's leads and, when all
+    // succeeded, fills the result. Failures are left in the run state; a
+    // second start after a failure only prints the state. May throw
+    // std::bad_alloc when the result's vectors cannot grow; the result is
+    // then as it was.
+    void start(MirvanResult& result, int sampling_rate, int gain, unsigned char leads_number,
+               int samples_number, const int* const* leads);
+
+    ProgramState get_state() const noexcept { return m_state; }
+    Configuration& configuration() noexcept { return m_configuration; }
+
+private:
+    // The run itself, on records created by start.
+    void run(MirvanResult& result, int sampling_rate, int gain, unsigned char leads_number, int samples_number,
+             const int* const* leads, ECGData& data, MeasurementsByChannels& measurements,
+             ECGAnalyzeResult& analysis);
+
+    ProgramState m_state;
+    Configuration m_configuration;
+    Log m_log;
+    ECGDataReader m_reader;
+    ECGDataPreparer m_preparer;
+    Filter m_filter;
+    Measurer m_measurer;
+    Printer m_printer;
+    ECGAnalyzer m_analyzer;
+};
+
+// Copies the outcome of a successful run into the result: the blocks of the
+// leads 0 to leads_number - 1, the all-lead block of lead 0, the axis angles,
+// the diagnosis codes (appended) and the axis class. Every read of a run's
+// array goes through its bounds check. Either the whole copy is made or,
+// when a vector cannot grow (std::bad_alloc), the result is left as it was.
+void copy_result(MirvanResult& result, const ECGData& data, const MeasurementsByChannels& measurements,
+                 const ECGAnalyzeResult& analysis);
+
+} // namespace mirvan

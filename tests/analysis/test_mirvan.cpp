@@ -1,0 +1,401 @@
+#include "failingnew.h"
+
+#include "analysis/allocation.h"
+#include "analysis/mirvan.h"
+#include "analysis/mirvanmain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mirvan::ECGAnalyzeResult;
+using mirvan::ECGData;
+using mirvan::Measurements;
+using mirvan::MeasurementsByChannels;
+using mirvan::MirvanResult;
+using Diagnosis = MirvanResult::AnalyzeResult::Diagnosis;
+
+// Mark k of complex j: 100000 * (lead + 1) + 100 * k + j + 1; value p of
+// complex j in the library order: 1000 * p + j + 0.5 (+ lead / 100).
+int markOf(unsigned lead, std::size_t k, std::size_t j)
+{
+    return static_cast<int>(100000 * (lead + 1) + 100 * k + j + 1);
+}
+double valueOf(unsigned lead, std::size_t p, std::size_t j)
+{
+    return 1000.0 * static_cast<double>(p) + static_cast<double>(j) + 0.5 + lead / 100.0;
+}
+
+// The records a finished run would leave, with the given complex counts.
+struct FakeRun {
+    explicit FakeRun(const std::vector<int>& counts, int frontOffset = 500)
+    {
+        data.leads_number = static_cast<unsigned char>(counts.size());
+        data.front_ecg_offset = frontOffset;
+        for (unsigned lead = 0; lead < counts.size() && lead < 12; ++lead) {
+            Measurements& m = measurements.measurements[lead];
+            const std::size_t n = static_cast<std::size_t>(counts[lead]);
+            m.PQRST_number = counts[lead];
+            for (std::size_t k = 0; k < Measurements::MARK_KINDS; ++k) {
+                m.mark(k) = mirvan::utils::create_array<int>(n);
+                for (std::size_t j = 0; j < n; ++j)
+                    m.mark(k)[j] = markOf(lead, k, j);
+            }
+            for (std::size_t p = 0; p < Measurements::VALUE_COUNT; ++p) {
+                m.value(p) = mirvan::utils::create_array<double>(n + Measurements::SPARE_VALUES);
+                for (std::size_t j = 0; j < n; ++j)
+                    m.value(p)[j] = valueOf(lead, p, j);
+            }
+        }
+        Measurements& all = measurements.measurements[0];
+        const std::size_t n0 = counts.empty() ? 0 : static_cast<std::size_t>(counts[0]);
+        for (std::size_t g = 0; g < Measurements::GLOBAL_VALUE_COUNT; ++g) {
+            all.global_value(g) = mirvan::utils::create_array<double>(n0);
+            for (std::size_t j = 0; j < n0; ++j)
+                all.global_value(g)[j] = 10.0 * static_cast<double>(g) + static_cast<double>(j);
+        }
+        for (std::size_t g = 0; g < Measurements::GLOBAL_MARK_COUNT; ++g) {
+            all.global_mark(g) = mirvan::utils::create_array<int>(n0);
+            for (std::size_t j = 0; j < n0; ++j)
+                all.global_mark(g)[j] = static_cast<int>(700 + 10 * g + j);
+        }
+        for (std::size_t g = 0; g < Measurements::GLOBAL_COUNT_COUNT; ++g)
+            all.global_count(g) = static_cast<int>(g + 1);
+        all.flag_QTc = 0;
+        measurements.angle_P = 10;
+        measurements.angle_QRS = 20;
+        measurements.angle_T = 30;
+        analysis.diagnoses = (1u << 1) | (1u << 14) | (1u << 27);
+        analysis.eah_state = 2;
+    }
+
+    ECGData data;
+    MeasurementsByChannels measurements;
+    ECGAnalyzeResult analysis;
+};
+
+std::string captured(void (*action)(void*), void* context)
+{
+    testing::internal::CaptureStdout();
+    action(context);
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+template <typename F>
+std::string capturedOutput(F action)
+{
+    return captured([](void* f) { (*static_cast<F*>(f))(); }, &action);
+}
+
+std::size_t filledVectors(const MirvanResult::Measurements& block)
+{
+    std::size_t filled = 0;
+    for (std::size_t k = 0; k < MirvanResult::Measurements::MARK_KINDS; ++k)
+        filled += block.mark(k).empty() ? 0 : 1;
+    for (std::size_t p = 0; p < MirvanResult::Measurements::VALUE_COUNT; ++p)
+        filled += block.value(p).empty() ? 0 : 1;
+    return filled;
+}
+
+bool sameResult(const MirvanResult& a, const MirvanResult& b)
+{
+    for (std::size_t lead = 0; lead < MirvanResult::LEAD_COUNT; ++lead) {
+        for (std::size_t k = 0; k < MirvanResult::Measurements::MARK_KINDS; ++k)
+            if (a.measurements[lead].mark(k) != b.measurements[lead].mark(k))
+                return false;
+        for (std::size_t p = 0; p < MirvanResult::Measurements::VALUE_COUNT; ++p)
+            if (a.measurements[lead].value(p) != b.measurements[lead].value(p))
+                return false;
+    }
+    for (std::size_t g = 0; g < MirvanResult::GLOBAL_VALUE_COUNT; ++g)
+        if (a.global_value(g) != b.global_value(g))
+            return false;
+    for (std::size_t g = 0; g < MirvanResult::GLOBAL_MARK_COUNT; ++g)
+        if (a.global_mark(g) != b.global_mark(g))
+            return false;
+    for (std::size_t g = 0; g < MirvanResult::GLOBAL_COUNT_COUNT; ++g)
+        if (a.global_count(g) != b.global_count(g))
+            return false;
+    return a.flag_QTc == b.flag_QTc && a.angle_P == b.angle_P && a.angle_QRS == b.angle_QRS
+        && a.angle_T == b.angle_T && a.diagnoses == b.diagnoses && a.eah_state == b.eah_state;
+}
+
+// A result as an earlier run of a reused record may have left it.
+MirvanResult usedResult()
+{
+    MirvanResult result;
+    result.diagnoses = { Diagnosis::TACHYCARDIA, Diagnosis::QT_SHORTENING };
+    result.measurements[2].RR = { 1, 2, 3 };
+    result.nR = { 9 };
+    result.KolG_R = 5;
+    return result;
+}
+
+TEST(MirvanResult, ConstructedEmptyWithQTcAtPlace25)
+{
+    const MirvanResult result;
+    for (const auto& block : result.measurements)
+        EXPECT_EQ(filledVectors(block), 0u);
+    EXPECT_TRUE(result.diagnoses.empty());
+    EXPECT_EQ(result.eah_state, MirvanResult::AnalyzeResult::EAH_state::NONE);
+    EXPECT_EQ(result.angle_QRS, 0.0);
+    EXPECT_EQ(result.KolG_QT, 0);
+    const MirvanResult::Measurements& block = result.measurements[0];
+    EXPECT_EQ(&block.value(25), &block.QTc);
+    EXPECT_EQ(&block.value(2), &block.dP);
+    EXPECT_EQ(&block.value(24), &block.INTDEF);
+    EXPECT_EQ(&block.value(26), &block.aIzol);
+    EXPECT_EQ(&block.mark(24), &block.J);
+    EXPECT_EQ(&result.global_value(8), &result.GdQTc);
+    EXPECT_EQ(&result.global_mark(10), &result.eT);
+}
+
+TEST(CopyResult, ValuesLandAtTheirPlacesWithQTcAt25)
+{
+    FakeRun run({ 3, 2, 0, 1, 1, 1, 1, 1, 1, 1, 1, 4 });
+    MirvanResult result;
+    mirvan::copy_result(result, run.data, run.measurements, run.analysis);
+
+    for (unsigned lead = 0; lead < 12; ++lead) {
+        const MirvanResult::Measurements& block = result.measurements[lead];
+        const std::size_t n = static_cast<std::size_t>(run.measurements.measurements[lead].PQRST_number);
+        SCOPED_TRACE(lead);
+        if (n == 0) {
+            EXPECT_EQ(filledVectors(block), 0u) << "a lead without complexes gets 82 empty vectors";
+            continue;
+        }
+        for (std::size_t k = 0; k < 30; ++k) {
+            ASSERT_EQ(block.mark(k).size(), n);
+            for (std::size_t j = 0; j < n; ++j)
+                EXPECT_EQ(block.mark(k)[j], markOf(lead, k, j));
+        }
+        for (std::size_t p = 0; p < 52; ++p)
+            ASSERT_EQ(block.value(p).size(), n) << p;
+        for (std::size_t j = 0; j < n; ++j) {
+            EXPECT_EQ(block.RR[j], valueOf(lead, 0, j));
+            EXPECT_EQ(block.QT[j], valueOf(lead, 1, j));
+            EXPECT_EQ(block.QTc[j], valueOf(lead, 2, j));
+            EXPECT_EQ(block.value(25)[j], valueOf(lead, 2, j));
+            EXPECT_EQ(block.dP[j], valueOf(lead, 3, j));
+            EXPECT_EQ(block.INTDEF[j], valueOf(lead, 25, j));
+            EXPECT_EQ(block.aIzol[j], valueOf(lead, 26, j));
+            EXPECT_EQ(block.aTm[j], valueOf(lead, 51, j));
+        }
+    }
+    ASSERT_EQ(result.GRR.size(), 3u);
+    EXPECT_EQ(result.GdP[2], 2.0);
+    EXPECT_EQ(result.GRR[1], 71.0);
+    EXPECT_EQ(result.GdQTc[0], 80.0);
+    EXPECT_EQ(result.nP[0], 700);
+    EXPECT_EQ(result.eT[2], 802);
+    EXPECT_EQ(result.KolG_P, 1);
+    EXPECT_EQ(result.KolG_QT, 7);
+    EXPECT_EQ(result.angle_QRS, 20.0);
+    EXPECT_EQ(result.diagnoses,
+              (std::vector<Diagnosis> { Diagnosis::SINUS_RHYTHM, Diagnosis::AB_BLOCKADE_FIRST_DEGREE,
+                                        Diagnosis::QT_SHORTENING }));
+    EXPECT_EQ(result.eah_state, MirvanResult::AnalyzeResult::EAH_state::NORMAL_LEFT);
+}
+
+TEST(CopyResult, FreedLeadZeroQTcLeavesEveryQTcVectorEmpty)
+{
+    FakeRun run({ 2, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 });
+    run.measurements.measurements[0].QTc.recreate(0);
+    run.measurements.measurements[0].GdQTc.recreate(0);
+    MirvanResult result;
+    mirvan::copy_result(result, run.data, run.measurements, run.analysis);
+    for (unsigned lead = 0; lead < 12; ++lead) {
+        SCOPED_TRACE(lead);
+        EXPECT_TRUE(result.measurements[lead].QTc.empty());
+        EXPECT_EQ(filledVectors(result.measurements[lead]), 81u);
+    }
+    EXPECT_TRUE(result.GdQTc.empty());
+    EXPECT_EQ(result.GRR.size(), 2u);
+}
+
+TEST(CopyResult, LeadZeroWithoutComplexesGivesNoAllLeadValues)
+{
+    FakeRun run({ 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 });
+    MirvanResult result;
+    mirvan::copy_result(result, run.data, run.measurements, run.analysis);
+    for (std::size_t g = 0; g < MirvanResult::GLOBAL_VALUE_COUNT; ++g)
+        EXPECT_TRUE(result.global_value(g).empty());
+    for (std::size_t g = 0; g < MirvanResult::GLOBAL_MARK_COUNT; ++g)
+        EXPECT_TRUE(result.global_mark(g).empty());
+    for (std::size_t g = 0; g < MirvanResult::GLOBAL_COUNT_COUNT; ++g)
+        EXPECT_EQ(result.global_count(g), 0);
+    EXPECT_EQ(result.flag_QTc, 0);
+    EXPECT_EQ(result.angle_P, 0.0);
+    EXPECT_EQ(result.angle_QRS, 0.0);
+    EXPECT_EQ(result.angle_T, 0.0);
+    EXPECT_EQ(filledVectors(result.measurements[0]), 0u);
+    for (unsigned lead = 1; lead < 12; ++lead)
+        EXPECT_EQ(filledVectors(result.measurements[lead]), 82u);
+    EXPECT_EQ(result.diagnoses.size(), 3u) << "the codes do not depend on lead 0";
+}
+
+TEST(CopyResult, ReusedRecordKeepsItsCodesAndGetsTheNewOnesAppended)
+{
+    FakeRun run({ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 });
+    MirvanResult result = usedResult();
+    mirvan::copy_result(result, run.data, run.measurements, run.analysis);
+    EXPECT_EQ(result.diagnoses,
+              (std::vector<Diagnosis> { Diagnosis::TACHYCARDIA, Diagnosis::QT_SHORTENING, Diagnosis::SINUS_RHYTHM,
+                                        Diagnosis::AB_BLOCKADE_FIRST_DEGREE, Diagnosis::QT_SHORTENING }));
+    EXPECT_EQ(result.measurements[2].RR, std::vector<double> { valueOf(2, 0, 0) });
+    EXPECT_EQ(result.nR, std::vector<int> { 740 });
+}
+
+TEST(CopyResult, PositionsKeepTheFrontPadding)
+{
+    for (int offset : { 500, 1000 }) {
+        SCOPED_TRACE(offset);
+        FakeRun run({ 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, offset);
+        Measurements& lead0 = run.measurements.measurements[0];
+        // The caller's first sample, and a missing mark.
+        lead0.R[0] = run.data.front_ecg_offset;
+        lead0.P[1] = 0;
+        lead0.nQRS[0] = run.data.front_ecg_offset;
+        MirvanResult result;
+        mirvan::copy_result(result, run.data, run.measurements, run.analysis);
+        EXPECT_EQ(result.measurements[0].R[0], offset);
+        EXPECT_EQ(result.measurements[0].P[1], 0);
+        EXPECT_EQ(result.nQRS[0], offset);
+    }
+}
+
+TEST(CopyResult, ShortArraysReadZeroThroughTheBoundsCheck)
+{
+    FakeRun run({ 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    // Lead 1's QTc is shorter than its complexes while lead 0's is not empty.
+    run.measurements.measurements[1].QTc.recreate(1);
+    MirvanResult result;
+    // A reused record with a longer QTc vector in lead 2 and none in lead 0.
+    const std::string output = capturedOutput(
+        [&] { mirvan::copy_result(result, run.data, run.measurements, run.analysis); });
+    EXPECT_EQ(output, "dynamic_array::operator[]: Array index out of bounds: current size: 1, index: 1\n"
+                      "dynamic_array::operator[]: Array index out of bounds: current size: 1, index: 2\n");
+    EXPECT_EQ(result.measurements[1].QTc, (std::vector<double> { valueOf(1, 2, 0), 0.0, 0.0 }));
+
+    // More than twelve leads never reach past the twelve blocks; an old QTc
+    // vector shorter than the complexes is not written past its end.
+    FakeRun many({ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 });
+    many.data.leads_number = 200;
+    many.measurements.measurements[0].QTc.recreate(0);
+    MirvanResult reused;
+    many.measurements.measurements[3].PQRST_number = 1;
+    reused.measurements[3].QTc = { 7.0 };
+    reused.measurements[4].QTc = {};
+    capturedOutput([&] { mirvan::copy_result(reused, many.data, many.measurements, many.analysis); });
+    EXPECT_EQ(reused.measurements[3].QTc.size(), 1u);
+    EXPECT_EQ(reused.measurements[11].RR.size(), 1u);
+}
+
+TEST(CopyResult, FailedGrowthLeavesTheResultAsItWas)
+{
+    FakeRun run({ 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5 });
+    bool failedOnce = false;
+    for (std::size_t nth = 1;; ++nth) {
+        MirvanResult result = usedResult();
+        const MirvanResult before = usedResult();
+        bool thrown = false;
+        {
+            ScopedNewFailure failure(nth);
+            try {
+                mirvan::copy_result(result, run.data, run.measurements, run.analysis);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            if (!failure.triggered()) {
+                ASSERT_FALSE(thrown);
+                break;
+            }
+        }
+        ASSERT_TRUE(thrown) << nth;
+        failedOnce = true;
+        ASSERT_TRUE(sameResult(result, before)) << "allocation " << nth;
+    }
+    EXPECT_TRUE(failedOnce);
+}
+
+const int* const* noLeads = nullptr;
+
+TEST(MeasureAndAnalyze, VersionAndTwelveLeadsRunEndToEnd)
+{
+    EXPECT_EQ(mirvan::version(), 66561);
+
+    std::vector<std::vector<int>> samples(12, std::vector<int>(2500, 0));
+    for (std::size_t lead = 0; lead < samples.size(); ++lead)
+        for (std::size_t t = 0; t < samples[lead].size(); ++t)
+            samples[lead][t] = static_cast<int>((t * (lead + 3)) % 200) - 100;
+    std::vector<const int*> leads;
+    for (const auto& lead : samples)
+        leads.push_back(lead.data());
+
+    MirvanResult result;
+    std::pair<int, std::string> outcome;
+    const std::string output = capturedOutput(
+        [&] { outcome = mirvan::measure_and_analyze(result, 500, 1, 12, 2500, leads.data()); });
+    EXPECT_EQ(outcome.first, 0);
+    EXPECT_EQ(outcome.second, "");
+    EXPECT_EQ(output.rfind("DEBUG::Selected record: ''\n", 0), 0u) << output;
+    for (const auto& block : result.measurements)
+        EXPECT_EQ(filledVectors(block), 0u);
+    EXPECT_TRUE(sameResult(result, MirvanResult()));
+}
+
+TEST(MeasureAndAnalyze, NothingEscapesAndAFailedRunLeavesTheResult)
+{
+    std::vector<int> zeros(1000, 0);
+    std::vector<const int*> leads(12, zeros.data());
+    std::set<std::string> texts;
+    std::size_t nth = 1;
+    for (;; ++nth) {
+        MirvanResult result = usedResult();
+        std::pair<int, std::string> outcome;
+        bool triggered = false;
+        capturedOutput([&] {
+            ScopedNewFailure failure(nth);
+            mirvan::utils::ScopedAllocationFailure arrays(nth);
+            outcome = mirvan::measure_and_analyze(result, 500, 1, 12, 1000, leads.data());
+            triggered = failure.triggered() || arrays.triggered();
+        });
+        if (!triggered)
+            break;
+        SCOPED_TRACE(nth);
+        if (outcome.first != 0) {
+            EXPECT_EQ(outcome.first, 6);
+            EXPECT_FALSE(outcome.second.empty());
+            texts.insert(outcome.second);
+            EXPECT_TRUE(sameResult(result, usedResult()));
+        }
+    }
+    EXPECT_GT(nth, 1u);
+    EXPECT_TRUE(texts.count("mirvan::measure_and_analyze: failed to allocate memory for the analysis"));
+    EXPECT_TRUE(texts.count("Mirvan::start: failed to allocate memory for the records"));
+    EXPECT_TRUE(texts.count("mirvan::measure_and_analyze: failed to allocate memory for the result"));
+}
+
+TEST(Mirvan, ASecondStartAfterAFailureOnlyPrintsTheState)
+{
+    auto pipeline = std::make_unique<mirvan::Mirvan>();
+    MirvanResult result;
+    capturedOutput([&] {
+        ScopedNewFailure failure(1);
+        pipeline->start(result, 500, 1, 12, 0, noLeads);
+    });
+    ASSERT_EQ(pipeline->get_state().get_code(), mirvan::StateCode::MEMORY_ERROR);
+    const std::string output = capturedOutput([&] { pipeline->start(result, 500, 1, 12, 0, noLeads); });
+    EXPECT_EQ(output, "ProgramState::print: Have error! Code: 6, Text: Mirvan::start: failed to allocate "
+                      "memory for the records\n");
+    EXPECT_TRUE(sameResult(result, MirvanResult()));
+}
+
+} // namespace
