@@ -1,6 +1,7 @@
 #include "files/nelvofileformat.h"
 
 #include "files/cardiofile.h"
+#include "support/logcapture.h"
 #include "support/randomecgdocument.h"
 #include "settings/environmentsettingssource.h"
 
@@ -131,48 +132,10 @@ QByteArray recordOf(const QByteArray& bytes, quint16 code)
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
 }
 
-// The debug lines of the code under test, kept for the tests that look at
-// them and kept off the test output.
-class LogCapture
-{
-public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    static QStringList lines()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_lines;
-    }
-    static void clear()
-    {
-        QMutexLocker lock(&s_mutex);
-        s_lines.clear();
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        QMutexLocker lock(&s_mutex);
-        if (s_lines.size() < 10000)
-            s_lines.append(message);
-    }
-
-    static QtMessageHandler s_previous;
-    static QMutex s_mutex;
-    static QStringList s_lines;
-};
-
-QtMessageHandler LogCapture::s_previous = nullptr;
-QMutex LogCapture::s_mutex;
-QStringList LogCapture::s_lines;
-
 class NelvoFileFormatTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { LogCapture::clear(); }
+    void SetUp() override { m_log.clear(); }
 
     LogCapture m_log;
     NelvoFileFormat m_format;
@@ -365,10 +328,10 @@ TEST_F(NelvoFileFormatTest, LeadSystemRecordReadsAsItsTableSays)
     }
 
     // Each channel found is logged with its display name.
-    LogCapture::clear();
+    m_log.clear();
     m_format.ReadLeadSystemConversion(containerOf(ContainerBytes().add(22, byteList({5, 29})).bytes()));
-    EXPECT_TRUE(LogCapture::lines().join('\n').contains(QStringLiteral("found channel")));
-    EXPECT_TRUE(LogCapture::lines().join('\n').contains(QStringLiteral("-aVR")));
+    EXPECT_TRUE(m_log.lines().join('\n').contains(QStringLiteral("found channel")));
+    EXPECT_TRUE(m_log.lines().join('\n').contains(QStringLiteral("-aVR")));
 }
 
 TEST_F(NelvoFileFormatTest, FrankAndSlopakCodesRaiseInvalidArgument)
@@ -421,7 +384,7 @@ TEST_F(NelvoFileFormatTest, LeadRecordsFollowTheLeadSystem)
         }
         EXPECT_EQ(leadCodes, c.leadCodes) << c.name;
 
-        LogCapture::clear();
+        m_log.clear();
         const RecordedSampleArray restored = m_format.DeserializeDocument(bytes).sampleArray();
         const RecordedSampleArray original = document.sampleArray();
         EXPECT_EQ(restored.leadSystem(), c.readBack) << c.name;
@@ -439,12 +402,12 @@ TEST_F(NelvoFileFormatTest, LeadRecordsFollowTheLeadSystem)
 
     const cardioFile file = containerOf(
         ContainerBytes().add(25, le32(500)).add(27, le16s({1, 2, 3})).add(28, le16s({7, 8, 9})).bytes());
-    LogCapture::clear();
+    m_log.clear();
     const RecordedSampleArray withS1 = m_format.ReadSampleArray(file, LeadSystemConversion(QList<Ch>{Ch::I, Ch::S1}));
     EXPECT_EQ(withS1.ReadLSChannel(Ch::I), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(withS1.ReadECGRawChannel(Ch::II), (std::vector<short>{0, 0, 0}));
-    EXPECT_TRUE(LogCapture::lines().join('\n').contains(QStringLiteral("cannot find:")));
-    EXPECT_TRUE(LogCapture::lines().join('\n').contains(QStringLiteral("S1")));
+    EXPECT_TRUE(m_log.lines().join('\n').contains(QStringLiteral("cannot find:")));
+    EXPECT_TRUE(m_log.lines().join('\n').contains(QStringLiteral("S1")));
 }
 
 TEST_F(NelvoFileFormatTest, SampleCountFollowsTheShortestRecord)

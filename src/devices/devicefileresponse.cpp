@@ -1,0 +1,26 @@
+#include "devices/devicefileresponse.h"
+
+DeviceFileResponse::DeviceFileResponse(QObject* parent)
+    : DeviceResponseBase(parent)
+    , m_fileName(QStringLiteral(""))
+{ }
+
+QString DeviceFileResponse::fileName() const
+{
+    return m_fileName.get();
+}
+
+ECGDocumentContainer* DeviceFileResponse::container() const
+{
+    return m_container.get();
+}
+
+void DeviceFileResponse::setFileName(QString newFileName)
+{
+    m_fileName.set(newFileName);
+}
+
+void DeviceFileResponse::setDocumentContainer(ECGDocumentContainer* pNewContainer)
+{
+    m_container.set(pNewContainer);
+}

@@ -1,0 +1,47 @@
+#include "devices/devicemetatypes.h"
+
+#include "devices/advanceddevicesearchoptions.h"
+#include "devices/compounddevice.h"
+#include "devices/deviceconnectiontype.h"
+#include "devices/devicefilelistresponse.h"
+#include "devices/devicefileresponse.h"
+#include "devices/devicegetfilecommandcontext.h"
+#include "devices/deviceremovefileresponse.h"
+#include "devices/deviceresponsebase.h"
+#include "devices/devicesamplingresponse.h"
+#include "devices/landeviceconnection.h"
+#include "devices/uartdeviceconnection.h"
+#include "model/devicefilterstate.h"
+#include "model/ecgenumerations.h"
+#include "model/recordedsample.h"
+
+#include <QMetaType>
+
+namespace {
+
+void registerAll()
+{
+    qRegisterMetaType<RecordedSample>("RecordedSample");
+    qRegisterMetaType<ECGChannelNames>("ECGChannelNames");
+    qRegisterMetaType<DeviceFilterState>("DeviceFilterState");
+    qRegisterMetaType<DeviceConnectionType>("DeviceConnectionType");
+    qRegisterMetaType<AdvancedDeviceSearchOptions*>("AdvancedDeviceSearchOptions*");
+    qRegisterMetaType<DeviceResponseBase*>("DeviceResponseBase*");
+    qRegisterMetaType<DeviceFileListResponse*>("DeviceFileListResponse*");
+    qRegisterMetaType<DeviceFileResponse*>("DeviceFileResponse*");
+    qRegisterMetaType<DeviceRemoveFileResponse*>("DeviceRemoveFileResponse*");
+    qRegisterMetaType<DeviceSamplingResponse*>("DeviceSamplingResponse*");
+    qRegisterMetaType<DeviceGetFileCommandContext*>("DeviceGetFileCommandContext*");
+    qRegisterMetaType<CompoundDevice*>("CompoundDevice*");
+    qRegisterMetaType<UARTDeviceConnection>("UARTDeviceConnection");
+    qRegisterMetaType<LANDeviceConnection>("LANDeviceConnection");
+}
+
+} // namespace
+
+void registerDeviceMetaTypes()
+{
+    // A function-local static runs the registration once, thread-safely.
+    static const bool registered = (registerAll(), true);
+    Q_UNUSED(registered);
+}
