@@ -20,7 +20,22 @@ public:
     void read(int sampling_rate, int gain, unsigned char leads_number, int samples_number,
               const int* const* leads, ECGData& data);
 
+    // Largest number of samples per lead that a call may pass.
+    static constexpr int MAX_SAMPLES = 8000000;
+
+    // A check of waveform-database files that nothing calls: 1 when the
+    // header (and data) file of the named record open for reading, else 0.
+    int check_ecg_file_exist(const char* name);
+
 private:
+    void first_initialisation(ECGData& data);
+    void read_data(int sampling_rate, int gain, unsigned char leads_number, int samples_number,
+                   const int* const* leads, ECGData& data);
+    bool allocate_lead(utils::dynamic_array<int>& lead, std::size_t count, const char* name);
+    void check_frequency(ECGData& data);
+    void check_channel_existence(ECGData& data);
+    void second_initialisation(ECGData& data);
+
     Configuration& m_configuration;
     ProgramState& m_state;
     Log& m_log;
