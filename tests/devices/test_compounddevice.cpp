@@ -10,6 +10,7 @@
 #include "devices/uartdeviceconnection.h"
 #include "model/responsesettle.h"
 #include "support/logcapture.h"
+#include "support/qtprinters.h"
 
 #include <QCoreApplication>
 #include <QVariant>

@@ -5,6 +5,7 @@
 #include "devices/deviceremovefileresponse.h"
 #include "devices/devicesamplingresponse.h"
 #include "model/responsesettle.h"
+#include "support/qtprinters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

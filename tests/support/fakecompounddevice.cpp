@@ -1,0 +1,86 @@
+#include "support/fakecompounddevice.h"
+
+#include "devices/devicefilelistresponse.h"
+#include "devices/devicefileresponse.h"
+#include "devices/deviceremovefileresponse.h"
+#include "devices/devicesamplingresponse.h"
+
+#include <QMetaObject>
+
+FakeCompoundDevice::FakeCompoundDevice(QObject* parent)
+    : CompoundDevice(parent)
+{ }
+
+template <typename Response>
+Response* FakeCompoundDevice::keep(Response* response)
+{
+    response->moveToThread(thread());
+    m_responses.modify(
+        [&](QList<QPointer<DeviceResponseBase>>& list) { list.append(response); });
+    return response;
+}
+
+DeviceFileListResponse* FakeCompoundDevice::fileList()
+{
+    return keep(new DeviceFileListResponse);
+}
+
+DeviceFileResponse* FakeCompoundDevice::getFile(const QString& fileName)
+{
+    auto* response = new DeviceFileResponse;
+    response->setFileName(fileName);
+    return keep(response);
+}
+
+DeviceRemoveFileResponse* FakeCompoundDevice::removeFile(const QString& fileName)
+{
+    auto* response = new DeviceRemoveFileResponse;
+    response->setFileName(fileName);
+    return keep(response);
+}
+
+DeviceSamplingResponse* FakeCompoundDevice::startSampling()
+{
+    return keep(new DeviceSamplingResponse);
+}
+
+void FakeCompoundDevice::stopSampling()
+{
+    QMetaObject::invokeMethod(this, &FakeCompoundDevice::doStopSampling, Qt::QueuedConnection);
+}
+
+void FakeCompoundDevice::doStopSampling()
+{
+    for (const QPointer<DeviceResponseBase>& response : responses()) {
+        if (auto* sampling = qobject_cast<DeviceSamplingResponse*>(response.data()))
+            sampling->setComplete();
+    }
+}
+
+void FakeCompoundDevice::openDevice()
+{
+    ++m_openCalls;
+    QMetaObject::invokeMethod(this, &FakeCompoundDevice::doOpenDevice, Qt::QueuedConnection);
+}
+
+void FakeCompoundDevice::closeDevice()
+{
+    ++m_closeCalls;
+    QMetaObject::invokeMethod(this, &FakeCompoundDevice::doCloseDevice, Qt::QueuedConnection);
+}
+
+void FakeCompoundDevice::doOpenDevice()
+{
+    if (!m_openSucceeds) {
+        emit errorOccurred(1, QStringLiteral("open failed"));
+        return;
+    }
+    if (m_connected.update(true))
+        emit deviceConnected();
+}
+
+void FakeCompoundDevice::doCloseDevice()
+{
+    if (m_connected.update(false))
+        emit deviceDisconnected();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "devices/compounddevice.h"
+#include "model/guardedvalue.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <atomic>
+
+class DeviceResponseBase;
+
+// A device for tests: answers that a test sets, an open and a close that
+// report through the signals from the device's thread (queued, as the real
+// devices do), and responses that stay open until the test settles them.
+class FakeCompoundDevice : public CompoundDevice
+{
+    Q_OBJECT
+public:
+    explicit FakeCompoundDevice(QObject* parent = nullptr);
+
+    // Answers.
+    void setConnectionType(DeviceConnectionType type) { m_connectionType.set(type); }
+    void setName(const QString& name) { m_name.set(name); }
+    void setSampler(bool hasSampler) { m_hasSampler.set(hasSampler); }
+    void setFileApi(bool hasFiles) { m_hasFiles.set(hasFiles); }
+    void setSamplingFrequency(int hz) { m_frequency.set(hz); }
+    void setRheography(bool has, int step)
+    {
+        m_hasRheography.set(has);
+        m_rheographyStep.set(step);
+    }
+    // When false, openDevice() reports an error instead of connecting.
+    void setOpenSucceeds(bool succeeds) { m_openSucceeds = succeeds; }
+
+    DeviceConnectionType connectionType() const override { return m_connectionType.get(); }
+    bool connected() const override { return m_connected.get(); }
+    QString deviceName() const override { return m_name.get(); }
+    bool hasECGSampler() const override { return m_hasSampler.get(); }
+    bool hasFileAPI() const override { return m_hasFiles.get(); }
+    bool hasRheography() const override { return m_hasRheography.get(); }
+    int baseSamplingFrequency() const override { return m_frequency.get(); }
+    int rheographyStep() const override { return m_rheographyStep.get(); }
+
+    // Responses that stay open; the test settles them (in the device's thread).
+    DeviceFileListResponse* fileList() override;
+    DeviceFileResponse* getFile(const QString& fileName) override;
+    DeviceRemoveFileResponse* removeFile(const QString& fileName) override;
+    DeviceSamplingResponse* startSampling() override;
+    // Completes the open sampling responses.
+    void stopSampling() override;
+    QList<QPointer<DeviceResponseBase>> responses() const { return m_responses.get(); }
+
+    int openCalls() const { return m_openCalls; }
+    int closeCalls() const { return m_closeCalls; }
+
+public slots:
+    void openDevice() override;
+    void closeDevice() override;
+
+private slots:
+    void doOpenDevice();
+    void doCloseDevice();
+    void doStopSampling();
+
+private:
+    template <typename Response>
+    Response* keep(Response* response);
+
+    GuardedValue<DeviceConnectionType> m_connectionType { DeviceConnectionType::UART };
+    GuardedValue<bool> m_connected { false };
+    GuardedValue<QString> m_name { QStringLiteral("Fake") };
+    GuardedValue<bool> m_hasSampler { true };
+    GuardedValue<bool> m_hasFiles { true };
+    GuardedValue<bool> m_hasRheography { false };
+    GuardedValue<int> m_frequency { 500 };
+    GuardedValue<int> m_rheographyStep { 1 };
+    GuardedValue<QList<QPointer<DeviceResponseBase>>> m_responses;
+    std::atomic_bool m_openSucceeds { true };
+    std::atomic_int m_openCalls { 0 };
+    std::atomic_int m_closeCalls { 0 };
+};
