@@ -7,6 +7,9 @@
 
 namespace {
 
+// The bits of a sample's flag word that carry the wires R, L, F, C1 to C6.
+constexpr int WireFlagBits[ECGCableFlags::WireCount] = { 1, 2, 3, 5, 6, 7, 8, 9, 10 };
+
 QByteArray command(VrastCommandType type)
 {
     return QByteArray(1, static_cast<char>(type));
@@ -170,14 +173,56 @@ VrastSampleDataPacket VrastCommandConverter::parseSampleDataPacket(const QByteAr
         if (flags & (1u << 14)) {
             sample.ecgSample.setHWGlobalMark(ECGGlobalMarks::HWMark4);
         }
-        static const int wireBits[ECGCableFlags::WireCount] = { 1, 2, 3, 5, 6, 7, 8, 9, 10 };
         for (int wire = 0; wire < ECGCableFlags::WireCount; ++wire) {
-            sample.cableFlags.setAttached(wire, (flags & (1u << wireBits[wire])) != 0);
+            sample.cableFlags.setAttached(wire, (flags & (1u << WireFlagBits[wire])) != 0);
         }
         samples.append(sample);
     }
     return VrastSampleDataPacket(packetId, (battery & 1) != 0, battery >> 1, (filters & 1) != 0,
         (filters & 2) != 0, (filters & 4) != 0, (filters & 8) != 0, heartRate, samples);
+}
+
+QByteArray VrastCommandConverter::createSampleDataPacket(const VrastSampleDataPacket& packet)
+{
+    QByteArray data;
+    data.reserve(SampleDataPacketSize);
+    auto putBE = [&data](quint32 value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            data.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+    };
+    const QList<RecordedSample> samples = packet.samples();
+    putBE(quint8(VrastCommandType::SampleData), 1);
+    putBE(packet.packetId(), 4);
+    putBE(static_cast<quint32>(((packet.charge() & 0x7F) << 1) | (packet.isCharging() ? 1 : 0)), 1);
+    putBE((packet.is50HzEnabled() ? 1u : 0u) | (packet.is60HzEnabled() ? 2u : 0u)
+            | (packet.isATEnabled() ? 4u : 0u) | (packet.isADEnabled() ? 8u : 0u),
+        1);
+    putBE(samples.isEmpty() ? 0u : static_cast<quint32>(samples.first().rheoSample.value()), 4);
+    putBE(static_cast<quint16>(packet.hr()), 2);
+    for (int k = 0; k < SamplesPerPacket; ++k) {
+        const RecordedSample sample = k < samples.size() ? samples.at(k) : RecordedSample();
+        for (int channel = 1; channel <= ECGSample::ChannelCount; ++channel) {
+            putBE(static_cast<quint16>(sample.ecgSample[static_cast<ECGChannelNames>(channel)]), 2);
+        }
+        quint32 flags = 0;
+        if (sample.ecgSample.hasHWGlobalMark(ECGGlobalMarks::HWPacemaker)) {
+            flags |= 1u << 0;
+        }
+        if (sample.ecgSample.hasHWGlobalMark(ECGGlobalMarks::HWBeat)) {
+            flags |= 1u << 13;
+        }
+        if (sample.ecgSample.hasHWGlobalMark(ECGGlobalMarks::HWMark4)) {
+            flags |= 1u << 14;
+        }
+        for (int wire = 0; wire < ECGCableFlags::WireCount; ++wire) {
+            if (sample.cableFlags.isAttached(wire)) {
+                flags |= 1u << WireFlagBits[wire];
+            }
+        }
+        putBE(flags, 2);
+    }
+    return data;
 }
 
 QList<VrastParameterRecord> VrastCommandConverter::parseParameterChangePacket(

@@ -39,6 +39,12 @@ public:
     // samples.
     static VrastSampleDataPacket parseSampleDataPacket(const QByteArray& data);
 
+    // The 221-byte sample packet that parseSampleDataPacket reads back into
+    // `packet`: the respiration value is the first sample's, the flag words
+    // carry the marks and wires the parser reads. Missing samples are zero.
+    // What a device sends; the workstation uses it to simulate one.
+    static QByteArray createSampleDataPacket(const VrastSampleDataPacket& packet);
+
     // The records of a parameter-change packet (52, then id, length, value
     // bytes, little-endian). A packet under 4 bytes carries none; a record
     // that runs past the end of the packet ends the list.

@@ -156,6 +156,19 @@ TEST(VrastCommandConverter, ReadsASamplePacket)
     EXPECT_FALSE(packet.isZero());
 }
 
+TEST(VrastCommandConverter, BuildsTheSamplePacketItReads)
+{
+    const quint16 flags[8] = { 0x2001, 0x07FE, 0x4000, 0x0002, 0x0400, 0x0080, 0, 0x67FF };
+    const QByteArray data = samplePacket(0xFFFEFDFC, 0x81, 0x0A, -123456, 0xFFFF, flags);
+    EXPECT_EQ(hexText(VrastCommandConverter::createSampleDataPacket(
+                  VrastCommandConverter::parseSampleDataPacket(data))),
+        hexText(data));
+    // Missing samples travel as zero samples with every wire off.
+    const QByteArray empty = VrastCommandConverter::createSampleDataPacket(VrastSampleDataPacket());
+    ASSERT_EQ(empty.size(), VrastCommandConverter::SampleDataPacketSize);
+    EXPECT_EQ(empty.count('\0'), VrastCommandConverter::SampleDataPacketSize - 1);
+}
+
 TEST(VrastCommandConverter, AShortSamplePacketStillHoldsEightSamples)
 {
     // Cut inside the heart rate: the id and battery are read, the rest is 0.
