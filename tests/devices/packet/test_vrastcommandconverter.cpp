@@ -158,11 +158,12 @@ TEST(VrastCommandConverter, ReadsASamplePacket)
 
 TEST(VrastCommandConverter, BuildsTheSamplePacketItReads)
 {
-    const quint16 flags[8] = { 0x2001, 0x07FE, 0x4000, 0x0002, 0x0400, 0x0080, 0, 0x67FF };
+    const quint16 flags[8] = { 0x2001, 0x07EE, 0x4000, 0x0002, 0x0400, 0x0080, 0, 0x67EF }; // only bits that are read;
     const QByteArray data = samplePacket(0xFFFEFDFC, 0x81, 0x0A, -123456, 0xFFFF, flags);
     EXPECT_EQ(hexText(VrastCommandConverter::createSampleDataPacket(
-                  VrastCommandConverter::parseSampleDataPacket(data))),
-        hexText(data));
+                  VrastCommandConverter::parseSampleDataPacket(data)))
+                  .toStdString(),
+        hexText(data).toStdString());
     // Missing samples travel as zero samples with every wire off.
     const QByteArray empty = VrastCommandConverter::createSampleDataPacket(VrastSampleDataPacket());
     ASSERT_EQ(empty.size(), VrastCommandConverter::SampleDataPacketSize);
