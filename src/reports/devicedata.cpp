@@ -151,8 +151,13 @@ void DeviceData::loadFromFile(cardioFile* file)
     m_filters = 0;
     if (CardioFileHelpers::getNetFilterFreq(file) > 0)
         m_filters |= MainsFilterBit;
-    if (CardioFileHelpers::getAtFilterFreq(file) > 0)
+    // The cut-off read also sets the index, or the printed cut-off would be
+    // the reading object's old one.
+    const int tremorFrequency = CardioFileHelpers::getAtFilterFreq(file);
+    if (tremorFrequency > 0) {
         m_filters |= AntiTremorFilterBit;
+        m_antitremorFilter = static_cast<unsigned int>((tremorFrequency - 25) / 5);
+    }
     m_antidriftFilter = CardioFileHelpers::getAdFilterState(file);
     m_pacemakerDetected = file->isRecordExists(Code::HWPacemakerSamples);
     m_wireBreakDetected = file->isRecordExists(Code::HWLeadBreakSamples);
