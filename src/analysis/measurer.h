@@ -19,8 +19,16 @@ public:
 
     // QRS detection on every lead; leaves the chosen beats in data.
     void find_qrs(ECGData& data, MeasurementsByChannels& measurements);
-    // Base-line search on every lead.
+    // Base-line search on every lead (not in calibration mode): straightens
+    // the flat stretches of filtered_signal and marks them in base_line.
     void find_base_line(ECGData& data, MeasurementsByChannels& measurements);
+    // Runs of at least seven samples within 5 units of a fixed chord.
+    void find_base_line_by_fixed_min_interval(unsigned char lead, ECGData& data,
+                                              MeasurementsByChannels& measurements);
+    // Chords of step samples extended while samples stay closer than
+    // distance_limit, straightened when flatter than angle_limit degrees.
+    void find_base_line_by_parameters(unsigned char lead, double distance_limit, double angle_limit, int step,
+                                      ECGData& data);
     // Fiducial points of the selected leads; updates global_channels.
     void find_all_fiducial_points(ECGData& data, MeasurementsByChannels& measurements);
 
