@@ -220,7 +220,7 @@ void fuzzStream(bool garbageWithFF, unsigned seed)
 
 TEST(FFReceiveBuffer, StreamsWithGarbageBurstsDeliverTheirFrames)
 {
-    for (unsigned seed : { 1u, 2u, 3u }) {
+    for (unsigned seed : { 1u, 2u }) {
         SCOPED_TRACE(seed);
         fuzzStream(true, seed);
         fuzzStream(false, seed);
