@@ -46,3 +46,10 @@ ECGIndex ECGIndex::createFromStandard(const QString& serial, int count)
     const auto digits = static_cast<std::uint32_t>(count);
     return createFromIdent(serial + QStringLiteral("%1").arg(digits, 6, 16, QLatin1Char('0')));
 }
+
+ECGIndex ECGIndex::generateRandom(QRandomGenerator* generator)
+{
+    const quint32 first = 1000 + generator->bounded(8999U);
+    const quint32 second = 1000 + generator->bounded(8999U);
+    return ECGIndex(QUuid::createUuid(), QStringLiteral("%1-%2").arg(first).arg(second));
+}

@@ -5,6 +5,7 @@
 // read.
 
 #include <QMetaType>
+#include <QRandomGenerator>
 #include <QString>
 #include <QUuid>
 
@@ -34,6 +35,11 @@ public:
 
     // The UUID made from an ident, as createFromIdent makes it.
     static QUuid uuidFromIdent(const QString& ident);
+
+    // Test data: a new random UUID and the ident "dddd-dddd", two numbers from
+    // 1000 to 9998 drawn one after the other from `generator`. The UUID does
+    // not come from the ident.
+    static ECGIndex generateRandom(QRandomGenerator* generator = QRandomGenerator::global());
 
 private:
     QUuid m_id;

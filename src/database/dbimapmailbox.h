@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+// One row of the table ImapMailBox: one public field per column, in the column order
+// of its insert statement. The default row has null UUIDs, null
+// texts, invalid dates, numbers 0 and flags false.
+struct DBImapMailBox
+{
+    QUuid Id;
+    QString Domain;
+    QString MailBox;
+};

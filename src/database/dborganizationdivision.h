@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+// One row of the table OrganizationDivision: one public field per column, in the column order
+// of its insert statement. The default row has null UUIDs, null
+// texts, invalid dates, numbers 0 and flags false.
+struct DBOrganizationDivision
+{
+    QUuid Id;
+    QUuid OrganizationId;
+    QString DivisionName;
+    QString DivisionDescription;
+    QString DivisionPhone;
+};
