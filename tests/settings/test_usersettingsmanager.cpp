@@ -3,6 +3,7 @@
 #include "settings/vieweraccountmanager.h"
 
 #include "support/filesizelimit.h"
+#include "support/usersettingsfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,56 +25,7 @@ namespace {
 
 using C = ECGChannelNames;
 
-const QString kDefaultAccountDir = QStringLiteral("e2f44246-110e-4702-860d-73ead7c71eb4");
-
-// An account manager whose current account a test chooses.
-class TestAccounts : public ViewerAccountManager
-{
-public:
-    ViewerUserAccount currentAccount() const override { return account; }
-    void announce(const ViewerUserAccount& next)
-    {
-        account = next;
-        emit accountChanged(account);
-    }
-
-    ViewerUserAccount account;
-};
-
-// Every settings path below a temporary directory, a manager of our own.
-class UserSettingsFile : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_root.reset(new EnvironmentSettingsSource::ScopedPathRoot(m_dir.path()));
-        m_manager.reset(new UserSettingsManager(&m_accounts));
-    }
-
-    QString accountDir() const { return m_dir.path() + QStringLiteral("/accounts/") + kDefaultAccountDir; }
-    QString filePath() const { return accountDir() + QStringLiteral("/usersettings.json"); }
-
-    void writeFile(const QByteArray& text)
-    {
-        QDir().mkpath(accountDir());
-        QFile file(filePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
-
-    QJsonObject readFile() const
-    {
-        QFile file(filePath());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<EnvironmentSettingsSource::ScopedPathRoot> m_root;
-    TestAccounts m_accounts;
-    std::unique_ptr<UserSettingsManager> m_manager;
-};
+using UserSettingsFile = UserSettingsFixture;
 
 // Settings that differ from the defaults in every field.
 UserSettings sampleSettings()
