@@ -5,7 +5,7 @@
 #include "model/recordedsamplearray.h"
 
 #include "support/testdata.h"
-#include "wfdbtestreader.h"
+#include "support/wfdbtestreader.h"
 
 #include <gtest/gtest.h>
 
