@@ -285,3 +285,44 @@ TEST(ECGDataReader, LowRatesAreBroughtTo500Hz)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MeasureAndAnalyze, RandomInputGivesACodeAndNeverACrash)
+{
+    std::mt19937 random(1417);
+    const int rates[] = { 250, 360, 500, 800, 1000, 2000, 1, 7, -500, 1000001 };
+    std::uniform_int_distribution<int> rateIndex(0, 9);
+    std::uniform_int_distribution<int> leadCount(0, 13);
+    std::uniform_int_distribution<int> sampleCount(-2, 2500);
+    std::uniform_int_distribution<int> amplitude(-6000, 6000);
+    std::uniform_int_distribution<int> gains(-2, 2000);
+    for (int round = 0; round < 60; ++round) {
+        const int rate = rates[rateIndex(random)];
+        const int leads = leadCount(random);
+        const int samples = sampleCount(random);
+        const int gain = gains(random);
+        const bool quiet = round % 2 == 0;
+        std::vector<std::vector<int>> values(static_cast<std::size_t>(leads),
+                                             std::vector<int>(static_cast<std::size_t>(samples > 0 ? samples : 1)));
+        for (auto& lead : values)
+            for (int& v : lead)
+                v = quiet ? amplitude(random) / 2 : amplitude(random);
+        std::vector<const int*> pointers;
+        for (const auto& lead : values)
+            pointers.push_back(lead.data());
+        mirvan::MirvanResult result;
+        result.KolG_P = 3;
+        testing::internal::CaptureStdout();
+        const auto outcome = mirvan::measure_and_analyze(result, rate, gain, static_cast<unsigned char>(leads), samples,
+                                                         pointers.data());
+        testing::internal::GetCapturedStdout();
+        SCOPED_TRACE(testing::Message() << "rate " << rate << " leads " << leads << " samples " << samples);
+        EXPECT_TRUE(outcome.first == 0 || outcome.first == 7 || outcome.first == 8) << outcome.second;
+        if (outcome.first != 0) {
+            EXPECT_EQ(result.KolG_P, 3);
+        }
+    }
+}
+
+} // namespace
