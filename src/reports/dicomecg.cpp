@@ -319,8 +319,12 @@ QByteArray DicomEcg::getContents()
     }
     const char* sopClass = sampleCount() > MaxTwelveLeadSamples ? GeneralEcgSopClass : TwelveLeadEcgSopClass;
     const QDateTime created = now();
-    QByteArray contents = makeHeader(sopClass);
-    contents.append(makeModules(sopClass, created));
+    const QByteArray header = makeHeader(sopClass);
+    QByteArray contents;
+    // The data set around the waveform takes a few hundred bytes per channel.
+    contents.reserve(header.size() + m_waveform.size() + 8192 + 1024 * m_channelCount);
+    contents.append(header);
+    appendModules(contents, sopClass, created);
     return contents;
 }
 
@@ -512,25 +516,29 @@ QByteArray DicomEcg::makeSqChannelList() const
     return makeDlSQ(0x003A, 0x0200, items);
 }
 
-QByteArray DicomEcg::makeModuleWaveform() const
+void DicomEcg::appendModuleWaveform(QByteArray& out) const
 {
-    QByteArray item;
-    item.reserve(m_waveform.size() + 4096);
-    item.append(makeTagSet(0x003A, 0x0004, QStringLiteral("CS"), "ORIGINAL"));
-    item.append(makeTagSet(0x003A, 0x0005, QStringLiteral("US"),
-                           QByteHelpers::addFixedSizeShort(static_cast<quint16>(m_channelCount))));
-    item.append(makeTagSet(0x003A, 0x0010, QStringLiteral("UL"),
-                           QByteHelpers::addFixedSizeLong(static_cast<quint32>(sampleCount()))));
-    item.append(makeTagSet(0x003A, 0x001A, QStringLiteral("DS"), QByteArray::number(m_samplingFrequency)));
-    item.append(makeTagSet(0x003A, 0x0020, QStringLiteral("SH"), "RHYTHM"));
-    item.append(makeSqChannelList());
-    item.append(makeTagSet(0x5400, 0x1004, QStringLiteral("US"), QByteHelpers::addFixedSizeShort(16)));
-    item.append(makeTagSet(0x5400, 0x1006, QStringLiteral("CS"), "SS"));
-    item.append(makeTagSet(0x5400, 0x1010, QStringLiteral("OW"), m_waveform));
-    return makeSQ(0x5400, 0x0100, {item});
+    // Written straight into the output: the waveform is copied once.
+    out.append(sequenceStart(0x5400, 0x0100));
+    out.append(itemStart);
+    out.append(makeTagSet(0x003A, 0x0004, QStringLiteral("CS"), "ORIGINAL"));
+    out.append(makeTagSet(0x003A, 0x0005, QStringLiteral("US"),
+                          QByteHelpers::addFixedSizeShort(static_cast<quint16>(m_channelCount))));
+    out.append(makeTagSet(0x003A, 0x0010, QStringLiteral("UL"),
+                          QByteHelpers::addFixedSizeLong(static_cast<quint32>(sampleCount()))));
+    out.append(makeTagSet(0x003A, 0x001A, QStringLiteral("DS"), QByteArray::number(m_samplingFrequency)));
+    out.append(makeTagSet(0x003A, 0x0020, QStringLiteral("SH"), "RHYTHM"));
+    out.append(makeSqChannelList());
+    out.append(makeTagSet(0x5400, 0x1004, QStringLiteral("US"), QByteHelpers::addFixedSizeShort(16)));
+    out.append(makeTagSet(0x5400, 0x1006, QStringLiteral("CS"), "SS"));
+    out.append(makeTagSet(0x5400, 0x1010, QStringLiteral("OW"), QByteArray()).chopped(4));
+    out.append(QByteHelpers::addFixedSizeLong(static_cast<quint32>(m_waveform.size())));
+    out.append(m_waveform);
+    out.append(itemEnd);
+    out.append(sequenceEnd);
 }
 
-QByteArray DicomEcg::makeModules(const char* sopClass, const QDateTime& created)
+void DicomEcg::appendModules(QByteArray& bytes, const char* sopClass, const QDateTime& created)
 {
     // An unknown acquisition time would leave mandatory dates empty.
     const QDateTime acquired = m_acquired.isValid() ? m_acquired : created;
@@ -541,8 +549,6 @@ QByteArray DicomEcg::makeModules(const char* sopClass, const QDateTime& created)
     const QByteArray birthDate
         = m_birthDate.isValid() ? ascii(m_birthDate.toString(QStringLiteral("yyyyMMdd"))) : QByteArray();
 
-    QByteArray bytes;
-    bytes.reserve(m_waveform.size() + 16384);
     const auto add = [&bytes](quint16 group, quint16 element, const char* vr, const QByteArray& value) {
         bytes.append(makeTagSet(group, element, QLatin1String(vr), value));
     };
@@ -578,6 +584,5 @@ QByteArray DicomEcg::makeModules(const char* sopClass, const QDateTime& created)
     add(0x0020, 0x0011, "IS", "1");
     add(0x0020, 0x0013, "IS", "1");
     bytes.append(makeModuleAcquisitionContext());
-    bytes.append(makeModuleWaveform());
-    return bytes;
+    appendModuleWaveform(bytes);
 }

@@ -100,8 +100,8 @@ private:
     QByteArray makeModuleAcquisitionContext() const;
     QByteArray makeSqChannel(const QString& leadName) const;
     QByteArray makeSqChannelList() const;
-    QByteArray makeModuleWaveform() const;
-    QByteArray makeModules(const char* sopClass, const QDateTime& created);
+    void appendModuleWaveform(QByteArray& out) const;
+    void appendModules(QByteArray& out, const char* sopClass, const QDateTime& created);
     int sampleCount() const;
 
     QByteArray m_instanceUid;
