@@ -71,14 +71,14 @@ TEST_F(NamedCommandMachineTest, RegisteredNameEntersItsGraphAndLeavesTheRouter)
     settle();
     EXPECT_TRUE(get->active());
     EXPECT_FALSE(router->active());
-    EXPECT_EQ(log.count(QStringLiteral("exiting command router\n")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("non-buffered command success!\n")), 1);
+    EXPECT_EQ(log.lines().count(QStringLiteral("exiting command router\n")), 1);
+    EXPECT_EQ(log.lines().count(QStringLiteral("non-buffered command success!\n")), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("event test for named command transition getFile : ")));
 
     emit trigger.fired();
     settle();
     EXPECT_TRUE(router->active());
-    EXPECT_EQ(log.count(QStringLiteral("entering command router\n")), 1);
+    EXPECT_EQ(log.lines().count(QStringLiteral("entering command router\n")), 1);
 }
 
 TEST_F(NamedCommandMachineTest, UnknownMisspelledBufferedAndForeignEventsStayInTheRouter)
@@ -99,8 +99,8 @@ TEST_F(NamedCommandMachineTest, UnknownMisspelledBufferedAndForeignEventsStayInT
     settle();
     EXPECT_TRUE(router->active());
     EXPECT_FALSE(list->active() || get->active() || buffered->active());
-    EXPECT_EQ(log.count(QStringLiteral("exiting command router\n")), 0);
-    EXPECT_EQ(log.count(QStringLiteral("non-buffered command success!\n")), 0);
+    EXPECT_EQ(log.lines().count(QStringLiteral("exiting command router\n")), 0);
+    EXPECT_EQ(log.lines().count(QStringLiteral("non-buffered command success!\n")), 0);
     // Both named transitions tested every posted event (the machine also
     // asks them between its steps, with no event).
     int tests = 0;
