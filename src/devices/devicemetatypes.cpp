@@ -10,6 +10,8 @@
 #include "devices/deviceresponsebase.h"
 #include "devices/devicesamplingresponse.h"
 #include "devices/landeviceconnection.h"
+#include "devices/legacyfilelistresponse.h"
+#include "devices/legacysamplingresponsecontext.h"
 #include "devices/uartdeviceconnection.h"
 #include "model/devicefilterstate.h"
 #include "model/ecgenumerations.h"
@@ -35,6 +37,8 @@ void registerAll()
     qRegisterMetaType<CompoundDevice*>("CompoundDevice*");
     qRegisterMetaType<UARTDeviceConnection>("UARTDeviceConnection");
     qRegisterMetaType<LANDeviceConnection>("LANDeviceConnection");
+    qRegisterMetaType<LegacyFileListResponse*>("LegacyFileListResponse*");
+    qRegisterMetaType<LegacySamplingResponseContext*>("LegacySamplingResponseContext*");
 }
 
 } // namespace

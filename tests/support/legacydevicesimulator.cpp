@@ -34,7 +34,8 @@ constexpr quint8 kStopped = 0x79;
 constexpr char kBar = '|';
 constexpr int kBlock = 3000;
 constexpr int kMaxName = 4096;
-constexpr int kMaxOutboxBytes = 64 * 1024;
+// About 100 ms of frames: what a device's output buffer might hold.
+constexpr int kMaxOutboxBytes = 2048;
 constexpr size_t kMaxLog = 1000000;
 
 struct SpeedName
