@@ -179,7 +179,6 @@ TEST(LegacyDeviceSimulatorTest, MemoryOpenWaitsForMemorySpeed)
     const auto log = peer.received();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].byte, 0x60);
-    EXPECT_EQ(log[1].speed, 230400);
     EXPECT_EQ(peer.currentSpeed(), 3000000);
 }
 

@@ -468,10 +468,12 @@ void LegacyDeviceSimulator::run()
         if (m_awaitingMemorySpeed) {
             if (speedOf(m_master) == memorySpeed()) {
                 m_awaitingMemorySpeed = false;
-                m_memoryMode = true;
                 sendReply(kMemoryOpen, now);
             } else if (now >= m_memorySpeedDeadline) {
+                // The reply would be garbage on the host's side: the device
+                // is as good as never switched.
                 m_awaitingMemorySpeed = false;
+                m_memoryMode = false;
                 m_wrongSpeed.append(QStringLiteral("memory open not sent: the line is at %1 baud, "
                                                    "not %2")
                                         .arg(speedOf(m_master))
@@ -511,7 +513,10 @@ void LegacyDeviceSimulator::handleByte(quint8 byte, Clock::time_point now)
     }
     switch (byte) {
     case kStartMemory:
+        // The device is in memory mode at once (commands right behind 0x60
+        // count as memory commands); its reply waits for the line speed.
         m_streaming = false;
+        m_memoryMode = true;
         m_awaitingMemorySpeed = true;
         m_memorySpeedDeadline = now + std::chrono::milliseconds(100);
         break;

@@ -58,6 +58,9 @@ public:
     // One byte received, with the line speed read from the master when it
     // was read, the number of the read that brought it (bytes written by
     // one host write normally arrive in one read) and its time since start.
+    // The peer may read a byte only after the host has already changed the
+    // speed behind it; the host's own log of speed changes (with the count
+    // of bytes written) tells the speed of each byte for certain.
     struct ReceivedByte
     {
         quint8 byte = 0;
