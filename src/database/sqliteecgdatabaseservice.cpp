@@ -1,12 +1,28 @@
 #include "database/sqliteecgdatabaseservice.h"
 
+#include "database/databaseschema.h"
+#include "database/qmodsqlitedriver.h"
+#include "settings/globalsettingsmanager.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QVariantList>
+
+#include <cstdio>
 
 namespace {
 
+const QString kConnectionName = QStringLiteral("defaultconnection");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kProbeText = QStringLiteral("abCdEfGаБВгдЕЖзЁч");
 
 // A tristate binds 1 only for Yes; No and any unknown value bind 0.
 int tristateValue(TristateType value)
@@ -31,11 +47,1268 @@ private:
 
 } // namespace
 
+namespace {
+
+// ---------------------------------------------------------------------------
+// Stored forms of values (the same in every table)
+// ---------------------------------------------------------------------------
+
+QVariant nullText()
+{
+    return QVariant(QString());
+}
+
+// Keys as the braced lower-case text of 38 characters; the null UUID as its
+// own text.
+QVariant uuidValue(const QUuid& id)
+{
+    return id.toString();
+}
+
+// A text the row never set (a null string) is stored as NULL, an empty text
+// as the empty string.
+QVariant textValue(const QString& text)
+{
+    return QVariant(text);
+}
+
+QVariant dateTimeValue(const QDateTime& value)
+{
+    return value.isValid() ? QVariant(value.toString(kDateTimeFormat)) : nullText();
+}
+
+QVariant dateValue(const QDate& value)
+{
+    return value.isValid() ? QVariant(value.toString(kDateFormat)) : nullText();
+}
+
+QVariant flagValue(bool value)
+{
+    return QVariant(value ? 1 : 0);
+}
+
+QUuid uuidAt(const QSqlQuery& query, int column)
+{
+    return QUuid::fromString(query.value(column).toString());
+}
+
+QString textAt(const QSqlQuery& query, int column)
+{
+    return query.value(column).toString();
+}
+
+int intAt(const QSqlQuery& query, int column)
+{
+    return query.value(column).toInt();
+}
+
+bool flagAt(const QSqlQuery& query, int column)
+{
+    return query.value(column).toLongLong() != 0;
+}
+
+// The number written by `count` digits at `from`, or -1 when one of them is
+// no digit.
+int digitsAt(const QString& text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The stored forms have a fixed width, so they are read digit by digit; any
+// other text goes through the general parser with the same format, which
+// gives the same answers but is many times slower (a search reads one
+// date-time per row).
+QDate parseStoredDate(const QString& text)
+{
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        const int year = digitsAt(text, 0, 4);
+        const int month = digitsAt(text, 5, 2);
+        const int day = digitsAt(text, 8, 2);
+        if (year > 0 && month >= 0 && day >= 0)
+            return QDate(year, month, day);
+    }
+    return QDate::fromString(text, kDateFormat);
+}
+
+QDateTime parseStoredDateTime(const QString& text)
+{
+    if (text.size() == 19 && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':')
+        && text.at(16) == QLatin1Char(':')) {
+        const QDate date = parseStoredDate(text.left(10));
+        const int hour = digitsAt(text, 11, 2);
+        const int minute = digitsAt(text, 14, 2);
+        const int second = digitsAt(text, 17, 2);
+        if (date.isValid() && hour >= 0 && minute >= 0 && second >= 0) {
+            const QTime time(hour, minute, second);
+            return time.isValid() ? QDateTime(date, time, Qt::LocalTime) : QDateTime();
+        }
+    }
+    return QDateTime::fromString(text, kDateTimeFormat);
+}
+
+QDate dateAt(const QSqlQuery& query, int column)
+{
+    return parseStoredDate(query.value(column).toString());
+}
+
+QDateTime dateTimeAt(const QSqlQuery& query, int column)
+{
+    return parseStoredDateTime(query.value(column).toString());
+}
+
+// ---------------------------------------------------------------------------
+// Rows: the bound values of the insert statement (":v1", ":v2", ... in field
+// order) and the reading of a select list in the same order.
+// ---------------------------------------------------------------------------
+
+QVariantList valuesOf(const DBOrganization& r)
+{
+    return {uuidValue(r.Id), textValue(r.OrganizationName), textValue(r.ExternalSystemId)};
+}
+
+void readRow(const QSqlQuery& q, DBOrganization& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.OrganizationName = textAt(q, 1);
+    r.ExternalSystemId = textAt(q, 2);
+}
+
+QVariantList valuesOf(const DBDeviceModel& r)
+{
+    return {uuidValue(r.Id), r.DeviceType, textValue(r.ModelName)};
+}
+
+void readRow(const QSqlQuery& q, DBDeviceModel& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.DeviceType = intAt(q, 1);
+    r.ModelName = textAt(q, 2);
+}
+
+QVariantList valuesOf(const DBUserAccount& r)
+{
+    return {uuidValue(r.Id),         uuidValue(r.OrganizationId), textValue(r.AccountName),
+            r.AccountType,           textValue(r.FullName),       textValue(r.ExternalSystemId)};
+}
+
+void readRow(const QSqlQuery& q, DBUserAccount& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.OrganizationId = uuidAt(q, 1);
+    r.AccountName = textAt(q, 2);
+    r.AccountType = intAt(q, 3);
+    r.FullName = textAt(q, 4);
+    r.ExternalSystemId = textAt(q, 5);
+}
+
+QVariantList valuesOf(const DBOrganizationDivision& r)
+{
+    return {uuidValue(r.Id), uuidValue(r.OrganizationId), textValue(r.DivisionName),
+            textValue(r.DivisionDescription), textValue(r.DivisionPhone)};
+}
+
+void readRow(const QSqlQuery& q, DBOrganizationDivision& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.OrganizationId = uuidAt(q, 1);
+    r.DivisionName = textAt(q, 2);
+    r.DivisionDescription = textAt(q, 3);
+    r.DivisionPhone = textAt(q, 4);
+}
+
+QVariantList valuesOf(const DBDevice& r)
+{
+    return {uuidValue(r.Id),         uuidValue(r.OrganizationDivisionId), r.DeviceType,
+            uuidValue(r.DeviceModelId), textValue(r.DeviceSerial),      textValue(r.DeviceDescription),
+            r.DeviceState,           textValue(r.ExternalSystemId)};
+}
+
+void readRow(const QSqlQuery& q, DBDevice& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.OrganizationDivisionId = uuidAt(q, 1);
+    r.DeviceType = intAt(q, 2);
+    r.DeviceModelId = uuidAt(q, 3);
+    r.DeviceSerial = textAt(q, 4);
+    r.DeviceDescription = textAt(q, 5);
+    r.DeviceState = intAt(q, 6);
+    r.ExternalSystemId = textAt(q, 7);
+}
+
+QVariantList valuesOf(const DBPatient& r)
+{
+    return {uuidValue(r.Id),         textValue(r.Ident),      textValue(r.GivenName),
+            textValue(r.FamilyName), textValue(r.MiddleName), textValue(r.FullName),
+            dateValue(r.BirthDate),  r.Sex,                   r.Height,
+            r.Weight,                textValue(r.Address),    textValue(r.Comments),
+            textValue(r.Medication), textValue(r.ExternalSystemId)};
+}
+
+void readRow(const QSqlQuery& q, DBPatient& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.Ident = textAt(q, 1);
+    r.GivenName = textAt(q, 2);
+    r.FamilyName = textAt(q, 3);
+    r.MiddleName = textAt(q, 4);
+    r.FullName = textAt(q, 5);
+    r.BirthDate = dateAt(q, 6);
+    r.Sex = intAt(q, 7);
+    r.Height = intAt(q, 8);
+    r.Weight = intAt(q, 9);
+    r.Address = textAt(q, 10);
+    r.Comments = textAt(q, 11);
+    r.Medication = textAt(q, 12);
+    r.ExternalSystemId = textAt(q, 13);
+}
+
+QVariantList valuesOf(const DBMedicalRecord& r)
+{
+    return {uuidValue(r.Id),        uuidValue(r.PatientId), uuidValue(r.OrganizationId),
+            uuidValue(r.AuthorId),  dateTimeValue(r.Created), r.Cito,
+            r.IsDiagnosticComplete, r.Priority,             textValue(r.Anamnesis),
+            textValue(r.Comments),  textValue(r.ExternalSystemId)};
+}
+
+void readRow(const QSqlQuery& q, DBMedicalRecord& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.PatientId = uuidAt(q, 1);
+    r.OrganizationId = uuidAt(q, 2);
+    r.AuthorId = uuidAt(q, 3);
+    r.Created = dateTimeAt(q, 4);
+    r.Cito = intAt(q, 5);
+    r.IsDiagnosticComplete = intAt(q, 6);
+    r.Priority = intAt(q, 7);
+    r.Anamnesis = textAt(q, 8);
+    r.Comments = textAt(q, 9);
+    r.ExternalSystemId = textAt(q, 10);
+}
+
+QVariantList valuesOf(const DBEcg& r)
+{
+    return {uuidValue(r.Id),
+            uuidValue(r.OrganizationId),
+            uuidValue(r.MedicalRecordId),
+            uuidValue(r.DeviceId),
+            uuidValue(r.AuthorId),
+            // The one key stored as NULL when null: an ECG need not have an owner.
+            r.CurrentOwnerId.isNull() ? nullText() : uuidValue(r.CurrentOwnerId),
+            textValue(r.Ident),
+            dateTimeValue(r.Acquired),
+            dateTimeValue(r.Received),
+            dateTimeValue(r.LastAssigned),
+            static_cast<int>(r.CableType),
+            static_cast<int>(r.LeadSystem),
+            flagValue(r.HasRheography),
+            flagValue(r.HasPacemaker),
+            flagValue(r.HasBreaks),
+            dateTimeValue(r.DiagnosisCompletion),
+            textValue(r.OriginalFileName),
+            textValue(r.StorageFilePath),
+            textValue(r.ExternalSystemId),
+            textValue(r.ImportedFileChecksum)};
+}
+
+void readRow(const QSqlQuery& q, DBEcg& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.OrganizationId = uuidAt(q, 1);
+    r.MedicalRecordId = uuidAt(q, 2);
+    r.DeviceId = uuidAt(q, 3);
+    r.AuthorId = uuidAt(q, 4);
+    r.CurrentOwnerId = uuidAt(q, 5);
+    r.Ident = textAt(q, 6);
+    r.Acquired = dateTimeAt(q, 7);
+    r.Received = dateTimeAt(q, 8);
+    r.LastAssigned = dateTimeAt(q, 9);
+    r.CableType = static_cast<ECGCableTypes>(intAt(q, 10));
+    r.LeadSystem = static_cast<ECGLeadSystems>(intAt(q, 11));
+    r.HasRheography = flagAt(q, 12);
+    r.HasPacemaker = flagAt(q, 13);
+    r.HasBreaks = flagAt(q, 14);
+    r.DiagnosisCompletion = dateTimeAt(q, 15);
+    r.OriginalFileName = textAt(q, 16);
+    r.StorageFilePath = textAt(q, 17);
+    r.ExternalSystemId = textAt(q, 18);
+    r.ImportedFileChecksum = textAt(q, 19);
+}
+
+QVariantList valuesOf(const DBEcgDiagnosis& r)
+{
+    return {uuidValue(r.Id), uuidValue(r.EcgId), uuidValue(r.AuthorId), dateTimeValue(r.Written),
+            textValue(r.Diagnosis)};
+}
+
+void readRow(const QSqlQuery& q, DBEcgDiagnosis& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.EcgId = uuidAt(q, 1);
+    r.AuthorId = uuidAt(q, 2);
+    r.Written = dateTimeAt(q, 3);
+    r.Diagnosis = textAt(q, 4);
+}
+
+QVariantList valuesOf(const DBImapMailBox& r)
+{
+    return {uuidValue(r.Id), textValue(r.Domain), textValue(r.MailBox)};
+}
+
+void readRow(const QSqlQuery& q, DBImapMailBox& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.Domain = textAt(q, 1);
+    r.MailBox = textAt(q, 2);
+}
+
+QVariantList valuesOf(const DBImapMailMessage& r)
+{
+    return {uuidValue(r.Id),       uuidValue(r.MailBoxFromId), uuidValue(r.MailBoxToId),
+            r.MessageUidValidity,  r.MessageUid,               dateTimeValue(r.Received),
+            textValue(r.Subject),  r.Processed};
+}
+
+void readRow(const QSqlQuery& q, DBImapMailMessage& r)
+{
+    r.Id = uuidAt(q, 0);
+    r.MailBoxFromId = uuidAt(q, 1);
+    r.MailBoxToId = uuidAt(q, 2);
+    r.MessageUidValidity = intAt(q, 3);
+    r.MessageUid = intAt(q, 4);
+    r.Received = dateTimeAt(q, 5);
+    r.Subject = textAt(q, 6);
+    r.Processed = intAt(q, 7);
+}
+
+// ---------------------------------------------------------------------------
+// The common steps of every operation
+// ---------------------------------------------------------------------------
+
+// The connection by name, never opened here; invalid when none is registered.
+QSqlDatabase connection()
+{
+    return QSqlDatabase::database(kConnectionName, false);
+}
+
+bool isUsable(const QSqlDatabase& db)
+{
+    return db.isValid() && db.isOpen();
+}
+
+// One debug line: the operation's text, the error, "\n".
+void logFailure(const char* text, const QSqlError& error)
+{
+    qDebug().nospace().noquote() << text << error << "\n";
+}
+
+// Binds ":v1", ":v2", ... to the values in their order, as input values.
+void bindInOrder(QSqlQuery& query, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(QStringLiteral(":v%1").arg(i + 1), values.at(i), QSql::In);
+}
+
+struct LookUp {
+    const char* statement;
+    const char* failureText;
+};
+
+// Runs a look-up; null when the connection is not usable or the statement
+// failed (after the debug line).
+bool runLookUp(QSqlQuery& query, const LookUp& lookUp, const QVariantList& values)
+{
+    query.setForwardOnly(true);
+    query.prepare(QString::fromUtf8(lookUp.statement));
+    bindInOrder(query, values);
+    if (!query.exec()) {
+        logFailure(lookUp.failureText, query.lastError());
+        return false;
+    }
+    return true;
+}
+
+template <typename Row>
+Row lookUpOne(const LookUp& lookUp, const QVariantList& values = {})
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return Row();
+    QSqlQuery query(db);
+    Row row;
+    if (runLookUp(query, lookUp, values) && query.next())
+        readRow(query, row);
+    return row;
+}
+
+template <typename Row>
+QList<Row> lookUpAll(const LookUp& lookUp, const QVariantList& values = {})
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return {};
+    QSqlQuery query(db);
+    QList<Row> rows;
+    if (runLookUp(query, lookUp, values)) {
+        while (query.next()) {
+            Row row;
+            readRow(query, row);
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+struct Upsert {
+    const char* statement;
+    // Whether a failed prepare is logged by itself (the execution then fails
+    // and is logged in every case).
+    bool logsPrepare;
+    const char* failureText;
+};
+
+template <typename Row>
+Row upsert(const Row& given, const Upsert& upsert)
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return given;
+    Row row = given;
+    if (row.Id.isNull())
+        row.Id = QUuid::createUuid();
+    QSqlQuery query(db);
+    if (!query.prepare(QString::fromUtf8(upsert.statement)) && upsert.logsPrepare)
+        logFailure("failed to prepare : ", query.lastError());
+    bindInOrder(query, valuesOf(row));
+    if (!query.exec()) {
+        logFailure(upsert.failureText, query.lastError());
+        return given;
+    }
+    return row;
+}
+
+bool removeById(const QUuid& id, const char* statement, const char* failureText)
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QString::fromUtf8(statement));
+    query.bindValue(QStringLiteral(":v1"), uuidValue(id), QSql::In);
+    if (!query.exec()) {
+        logFailure(failureText, query.lastError());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+// ---------------------------------------------------------------------------
+
+#define ORGANIZATION_COLUMNS "SELECT Id,OrganizationName,ExternalSystemId FROM Organization"
+#define MODEL_COLUMNS "SELECT Id,DeviceType,ModelName FROM DeviceModel"
+#define ACCOUNT_COLUMNS                                                                          \
+    "SELECT Id,OrganizationId,AccountName,AccountType,FullName,ExternalSystemId FROM UserAccount"
+#define DIVISION_COLUMNS                                                                         \
+    "SELECT Id,OrganizationId,DivisionName,DivisionDescription,DivisionPhone FROM "              \
+    "OrganizationDivision"
+#define DEVICE_COLUMNS                                                                           \
+    "SELECT Id,OrganizationDivisionId,DeviceType,DeviceModelId,DeviceSerial,DeviceDescription,"  \
+    "DeviceState,ExternalSystemId FROM Device"
+#define PATIENT_COLUMNS                                                                          \
+    "SELECT Id,Ident,GivenName,FamilyName,MiddleName,FullName,BirthDate,Sex,Height,Weight,"      \
+    "Address,Comments,Medication,ExternalSystemId FROM Patient"
+#define RECORD_COLUMNS                                                                           \
+    "SELECT Id,PatientId,OrganizationId,AuthorId,Created,Cito,IsDiagnosticComplete,Priority,"    \
+    "Anamnesis,Comments,ExternalSystemId FROM MedicalRecord"
+#define ECG_COLUMNS                                                                              \
+    "SELECT Id,OrganizationId,MedicalRecordId,DeviceId,AuthorId,CurrentOwnerId,Ident,Acquired,"  \
+    "Received,LastAssigned,CableType,LeadSystem,HasRheography,HasPacemaker,HasBreaks,"           \
+    "DiagnosisCompletion,OriginalFileName,StorageFilePath,ExternalSystemId,ImportedFileChecksum " \
+    "FROM Ecg"
+#define DIAGNOSIS_COLUMNS "SELECT Id,EcgId,AuthorId,Written,Diagnosis FROM EcgDiagnosis"
+#define MAILBOX_COLUMNS "SELECT Id,Domain,MailBox FROM ImapMailBox"
+#define MESSAGE_COLUMNS                                                                          \
+    "SELECT Id,MailBoxFromId,MailBoxToId,MessageUidValidity,MessageUid,Received,Subject,"        \
+    "Processed FROM ImapMailMessage"
+
+const Upsert kInsertOrganization {
+    "INSERT INTO Organization(Id,OrganizationName,ExternalSystemId)VALUES(:v1,:v2,:v3)ON "
+    "CONFLICT(Id) DO UPDATE SET OrganizationName=:v2,ExternalSystemId=:v3",
+    false, "failed to insert new organization : "};
+const Upsert kInsertDeviceModel {
+    "INSERT INTO DeviceModel(Id,DeviceType,ModelName)VALUES(:v1,:v2,:v3)ON CONFLICT(Id) DO "
+    "UPDATE SET DeviceType=:v2,ModelName=:v3",
+    false, "failed to insert new model : "};
+const Upsert kInsertUserAccount {
+    "INSERT INTO "
+    "UserAccount(Id,OrganizationId,AccountName,AccountType,FullName,ExternalSystemId)VALUES(:v1,:"
+    "v2,:v3,:v4,:v5,:v6)ON CONFLICT(Id) DO UPDATE SET "
+    "AccountName=:v3,AccountType=:v4,FullName=:v5,ExternalSystemId=:v6",
+    false, "failed to insert new user : "};
+const Upsert kInsertOrganizationDivision {
+    "INSERT INTO "
+    "OrganizationDivision(Id,OrganizationId,DivisionName,DivisionDescription,DivisionPhone)VALUES("
+    ":v1,:v2,:v3,:v4,:v5)ON CONFLICT(Id) DO UPDATE SET "
+    "DivisionName=:v3,DivisionDescription=:v4,DivisionPhone=:v5",
+    false, "failed to insert new division : "};
+const Upsert kInsertDevice {
+    "INSERT INTO "
+    "Device(Id,OrganizationDivisionId,DeviceType,DeviceModelId,DeviceSerial,DeviceDescription,"
+    "DeviceState,ExternalSystemId) VALUES(:v1,:v2,:v3,:v4,:v5,:v6,:v7,:v8) ON CONFLICT(Id) DO "
+    "UPDATE SET "
+    "OrganizationDivisionId=:v2,DeviceType=:v3,DeviceModelId=:v4,DeviceSerial=:v5,"
+    "DeviceDescription=:v6,DeviceState=:v7,ExternalsystemId=:v8;",
+    true, "failed to insert new device : "};
+const Upsert kInsertPatient {
+    "INSERT INTO "
+    "Patient(Id,Ident,GivenName,FamilyName,MiddleName,FullName,BirthDate,Sex,Height,Weight,"
+    "Address,Comments,Medication,ExternalSystemId) "
+    "VALUES(:v1,:v2,:v3,:v4,:v5,:v6,:v7,:v8,:v9,:v10,:v11,:v12,:v13,:v14) ON CONFLICT(Id) DO "
+    "UPDATE SET "
+    "Ident=:v2,GivenName=:v3,FamilyName=:v4,MiddleName=:v5,FullName=:v6,BirthDate=:v7,Sex=:v8,"
+    "Height=:v9,Weight=:v10,Address=:v11,Comments=:v12,Medication=:v13,ExternalSystemId=:v14;",
+    true, "failed to insert new patient : "};
+const Upsert kInsertMedicalRecord {
+    "INSERT INTO "
+    "MedicalRecord(Id,PatientId,OrganizationId,AuthorId,Created,Cito,IsDiagnosticComplete,"
+    "Priority,Anamnesis,Comments,ExternalSystemId) "
+    "VALUES(:v1,:v2,:v3,:v4,:v5,:v6,:v7,:v8,:v9,:v10,:v11) ON CONFLICT(Id) DO UPDATE SET "
+    "PatientId=:v2,OrganizationId=:v3,AuthorId=:v4,Created=:v5,Cito=:v6,IsDiagnosticComplete=:"
+    "v7,Priority=:v8,Anamnesis=:v9,Comments=:v10,ExternalSystemId=:v11;",
+    true, "failed to insert new medical record : "};
+const Upsert kInsertEcg {
+    "INSERT INTO "
+    "Ecg(Id,OrganizationId,MedicalRecordId,DeviceId,AuthorId,CurrentOwnerId,Ident,Acquired,"
+    "Received,LastAssigned,CableType,LeadSystem,HasRheography,HasPacemaker,HasBreaks,"
+    "DiagnosisCompletion,OriginalFileName,StorageFilePath,ExternalSystemId,ImportedFileChecksum)"
+    "VALUES(:v1,:v2,:v3,:v4,:v5,:v6,:v7,:v8,:v9,:v10,:v11,:v12,:v13,:v14,:v15,:v16,:v17,:v18,:"
+    "v19,:v20) ON CONFLICT(Id) DO UPDATE SET OrganizationId = :v2,MedicalRecordId = "
+    ":v3,DeviceId = :v4,AuthorId = :v5,CurrentOwnerId = :v6,Ident = :v7,Acquired = "
+    ":v8,Received = :v9,LastAssigned = :v10,CableType = :v11,LeadSystem = :v12,HasRheography = "
+    ":v13,HasPacemaker = :v14,HasBreaks = :v15,DiagnosisCompletion = :v16,OriginalFileName = "
+    ":v17,StorageFilePath = :v18,ExternalSystemId = :v19",
+    true, "failed to insert new ecg : "};
+const Upsert kInsertDiagnosis {
+    "INSERT INTO EcgDiagnosis(Id,EcgId,AuthorId,Written,Diagnosis) VALUES(:v1,:v2,:v3,:v4,:v5) "
+    "ON CONFLICT(Id) DO UPDATE SET Written=:v4,Diagnosis=:v5;",
+    true, ""};
+const Upsert kInsertImapMailBox {
+    "INSERT INTO ImapMailBox(Id,Domain,MailBox) VALUES(:v1,:v2,:v3) ON CONFLICT(Id) DO UPDATE "
+    "SET Domain=:v2,MailBox=:v3;",
+    true, "failed to insert new mail box : "};
+const Upsert kInsertImapMailMessage {
+    "INSERT INTO "
+    "ImapMailMessage(Id,MailBoxFromId,MailBoxToId,MessageUidValidity,MessageUid,Received,"
+    "Subject,Processed) VALUES(:v1,:v2,:v3,:v4,:v5,:v6,:v7,:v8) ON CONFLICT(Id) DO UPDATE SET "
+    "Processed=:v8;",
+    true, "failed to insert new message : "};
+
+// Look-ups the saving road makes for every record and every file opened
+// scan the whole Ecg table without these. They are made after the tables,
+// also in files made by earlier runs; a failure is logged and changes nothing.
+const char* const kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS EcgImportedFileChecksumIndex ON Ecg(ImportedFileChecksum)",
+    "CREATE INDEX IF NOT EXISTS EcgDeviceIdIndex ON Ecg(DeviceId)",
+    "CREATE INDEX IF NOT EXISTS EcgIdentIndex ON Ecg(Ident)",
+};
+
+} // namespace
+
 SQLiteECGDatabaseService::SQLiteECGDatabaseService(GlobalSettingsManager* settings,
                                                    QObject* parent)
     : ECGDatabaseService(parent)
     , m_settings(settings)
 {
+}
+
+SQLiteECGDatabaseService* SQLiteECGDatabaseService::instance()
+{
+    static SQLiteECGDatabaseService* const service =
+        new SQLiteECGDatabaseService(GlobalSettingsManager::instance());
+    return service;
+}
+
+QString SQLiteECGDatabaseService::connectionName()
+{
+    return kConnectionName;
+}
+
+bool SQLiteECGDatabaseService::isOpen() const
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Opening, schema, transactions, closing
+// ---------------------------------------------------------------------------
+
+void SQLiteECGDatabaseService::open()
+{
+    if (QSqlDatabase::contains(kConnectionName))
+        return;
+
+    const QString storagePath =
+        m_settings ? m_settings->globalSettings().localDBStorageSettings().storagePath() : QString();
+    if (storagePath.isEmpty()) {
+        // An empty folder would put the database at the root of the file
+        // system; a later call with a folder opens normally.
+        qDebug() << "SQLiteECGDatabaseService::open: no storage path is set, the database is not "
+                    "opened\n";
+        return;
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(new QModSQLiteDriver(), kConnectionName);
+    const QString path = storagePath + QStringLiteral("/ECG.sqlite");
+    QDir current;
+    if (!current.exists(storagePath))
+        current.mkpath(storagePath);
+    qDebug().nospace().noquote() << "Database path is set to: [" << path << "]\n";
+    db.setDatabaseName(path);
+    if (!db.open())
+        return;
+    qDebug() << "a base has been opened successfully\n";
+
+    {
+        QSqlQuery probe(db);
+        probe.prepare(QStringLiteral("SELECT lower(:val)"));
+        probe.bindValue(QStringLiteral(":val"), kProbeText, QSql::In);
+        if (probe.exec() && probe.next()) {
+            const QString answer = probe.value(0).toString();
+            qDebug().nospace().noquote() << "result is: " << answer << "\n";
+            writeConsole(QStringLiteral("Ответ сервера:") + answer + QLatin1Char('\n'));
+        } else {
+            qDebug() << "query failed\n";
+        }
+    }
+    {
+        QSqlQuery pragma(db);
+        if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON;"))) {
+            qDebug().nospace().noquote()
+                << "failed to enable foreign keys: " << pragma.lastError().databaseText() << "\n";
+        }
+    }
+    {
+        // A page cache of up to 64 MB instead of SQLite's 2 MB: the browser's
+        // joins look up four rows per ECG, and a database of many thousand
+        // ECGs no longer fits the small cache (the count over 100,000 ECGs
+        // takes a quarter of the time). A refusal changes nothing else.
+        QSqlQuery pragma(db);
+        if (!pragma.exec(QStringLiteral("PRAGMA cache_size = -65536;"))) {
+            qDebug().nospace().noquote()
+                << "failed to set the page cache size: " << pragma.lastError().databaseText()
+                << "\n";
+        }
+    }
+    createTables();
+}
+
+void SQLiteECGDatabaseService::writeConsole(const QString& text)
+{
+    QFile standardOutput;
+    QIODevice* device = m_console.data();
+    if (!device) {
+        standardOutput.open(stdout, QIODevice::WriteOnly);
+        device = &standardOutput;
+    }
+    QTextStream stream(device);
+    stream.setCodec("cp1251");
+    stream << text;
+    stream.flush();
+}
+
+bool SQLiteECGDatabaseService::createTables()
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db)) {
+        qDebug() << "CreateTables: database is not open!\n";
+        return false;
+    }
+    QSqlQuery query(db);
+    for (const DatabaseSchema::Table& table : DatabaseSchema::tables()) {
+        if (!query.exec(table.createStatement)) {
+            qDebug().nospace().noquote()
+                << table.failureText << query.lastError().databaseText() << "\n";
+            return false;
+        }
+    }
+    for (const char* statement : kIndexes) {
+        if (!query.exec(QString::fromUtf8(statement))) {
+            qDebug().nospace().noquote() << "failed to create index: "
+                                         << query.lastError().databaseText() << "\n";
+        }
+    }
+    return true;
+}
+
+bool SQLiteECGDatabaseService::transaction()
+{
+    QSqlDatabase db = connection();
+    return isUsable(db) && db.transaction();
+}
+
+void SQLiteECGDatabaseService::commit()
+{
+    QSqlDatabase db = connection();
+    if (isUsable(db))
+        db.commit();
+}
+
+void SQLiteECGDatabaseService::rollback()
+{
+    QSqlDatabase db = connection();
+    if (isUsable(db))
+        db.rollback();
+}
+
+void SQLiteECGDatabaseService::close()
+{
+    if (!QSqlDatabase::contains(kConnectionName))
+        return;
+    QSqlDatabase db = connection();
+    if (isUsable(db))
+        db.close();
+}
+
+// ---------------------------------------------------------------------------
+// Organisations
+// ---------------------------------------------------------------------------
+
+DBOrganization SQLiteECGDatabaseService::getOrganization(const QUuid& id)
+{
+    return lookUpOne<DBOrganization>(
+        {ORGANIZATION_COLUMNS " WHERE Id=:v1", "failed to get organization by id: "},
+        {uuidValue(id)});
+}
+
+DBOrganization SQLiteECGDatabaseService::getOrganization(const QString& name)
+{
+    return lookUpOne<DBOrganization>({ORGANIZATION_COLUMNS
+                                      " WHERE lower(OrganizationName)=lower(:v1)",
+                                      "failed to get organization by name: "},
+                                     {name});
+}
+
+QList<DBOrganization> SQLiteECGDatabaseService::getAllOrganizations()
+{
+    return lookUpAll<DBOrganization>({ORGANIZATION_COLUMNS, "failed to get organizations: "});
+}
+
+DBOrganization SQLiteECGDatabaseService::insertOrganization(const DBOrganization& row)
+{
+    return upsert(row, kInsertOrganization);
+}
+
+bool SQLiteECGDatabaseService::removeOrganization(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM Organization WHERE Id=:v1",
+                      "failed to remove new organization : ");
+}
+
+// ---------------------------------------------------------------------------
+// Device models
+// ---------------------------------------------------------------------------
+
+DBDeviceModel SQLiteECGDatabaseService::getDeviceModel(const QUuid& id)
+{
+    return lookUpOne<DBDeviceModel>({MODEL_COLUMNS " WHERE Id=:v1", "failed to get model by id: "},
+                                    {uuidValue(id)});
+}
+
+DBDeviceModel SQLiteECGDatabaseService::getDeviceModel(const QString& name)
+{
+    return lookUpOne<DBDeviceModel>(
+        {MODEL_COLUMNS " WHERE lower(ModelName)=lower(:v1)", "failed to get model by name: "},
+        {name});
+}
+
+QList<DBDeviceModel> SQLiteECGDatabaseService::getAllDeviceModels()
+{
+    return lookUpAll<DBDeviceModel>({MODEL_COLUMNS, "failed to get models: "});
+}
+
+DBDeviceModel SQLiteECGDatabaseService::insertDeviceModel(const DBDeviceModel& row)
+{
+    return upsert(row, kInsertDeviceModel);
+}
+
+bool SQLiteECGDatabaseService::removeDeviceModel(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM DeviceModel WHERE Id=:v1", "failed to remove model : ");
+}
+
+// ---------------------------------------------------------------------------
+// User accounts
+// ---------------------------------------------------------------------------
+
+DBUserAccount SQLiteECGDatabaseService::getUserAccount(const QUuid& id)
+{
+    return lookUpOne<DBUserAccount>({ACCOUNT_COLUMNS " WHERE Id=:v1", "failed to get user by id: "},
+                                    {uuidValue(id)});
+}
+
+DBUserAccount SQLiteECGDatabaseService::getUserAccount(const QString& name)
+{
+    return lookUpOne<DBUserAccount>(
+        {ACCOUNT_COLUMNS " WHERE lower(AccountName)=lower(:v1)", "failed to get user by name: "},
+        {name});
+}
+
+QList<DBUserAccount> SQLiteECGDatabaseService::getAllUserAccounts()
+{
+    return lookUpAll<DBUserAccount>({ACCOUNT_COLUMNS, "failed to get users: "});
+}
+
+DBUserAccount SQLiteECGDatabaseService::insertUserAccount(const DBUserAccount& row)
+{
+    return upsert(row, kInsertUserAccount);
+}
+
+bool SQLiteECGDatabaseService::removeUserAccount(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM UserAccount WHERE Id=:v1", "failed to remove user : ");
+}
+
+// ---------------------------------------------------------------------------
+// Divisions
+// ---------------------------------------------------------------------------
+
+DBOrganizationDivision SQLiteECGDatabaseService::getOrganizationDivision(const QUuid& id)
+{
+    return lookUpOne<DBOrganizationDivision>(
+        {DIVISION_COLUMNS " WHERE Id=:v1", "failed to get organization division by id: "},
+        {uuidValue(id)});
+}
+
+DBOrganizationDivision SQLiteECGDatabaseService::getOrganizationDivision(
+    const QUuid& organizationId, const QString& name)
+{
+    return lookUpOne<DBOrganizationDivision>(
+        {DIVISION_COLUMNS " WHERE OrganizationId=:v1 AND lower(DivisionName)=lower(:v2)",
+         "failed to get organization division by name: "},
+        {uuidValue(organizationId), name});
+}
+
+QList<DBOrganizationDivision> SQLiteECGDatabaseService::getAllOrganizationDivisions(
+    const QUuid& organizationId)
+{
+    return lookUpAll<DBOrganizationDivision>(
+        {DIVISION_COLUMNS " WHERE OrganizationId = :v1", "failed to get divisions: "},
+        {uuidValue(organizationId)});
+}
+
+DBOrganizationDivision SQLiteECGDatabaseService::insertOrganizationDivision(
+    const DBOrganizationDivision& row)
+{
+    return upsert(row, kInsertOrganizationDivision);
+}
+
+bool SQLiteECGDatabaseService::removeOrganizationDivision(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM OrganizationDivision WHERE Id=:v1",
+                      "failed to remove division : ");
+}
+
+// ---------------------------------------------------------------------------
+// Devices
+// ---------------------------------------------------------------------------
+
+DBDevice SQLiteECGDatabaseService::getDevice(const QUuid& id)
+{
+    return lookUpOne<DBDevice>({DEVICE_COLUMNS " WHERE Id=:v1", "failed to get device by id: "},
+                               {uuidValue(id)});
+}
+
+DBDevice SQLiteECGDatabaseService::getDevice(const QUuid& divisionId, const QString& serial)
+{
+    return lookUpOne<DBDevice>(
+        {DEVICE_COLUMNS " WHERE OrganizationDivisionId=:v1 AND lower(DeviceSerial)=lower(:v2)",
+         "failed to get organization device by serial: "},
+        {uuidValue(divisionId), serial});
+}
+
+QList<DBDevice> SQLiteECGDatabaseService::getAllDevices(const QUuid& divisionId)
+{
+    // Every device of every division for the null UUID.
+    if (divisionId.isNull())
+        return lookUpAll<DBDevice>({DEVICE_COLUMNS " ", "failed to get devices: "});
+    return lookUpAll<DBDevice>(
+        {DEVICE_COLUMNS "  WHERE OrganizationDivisionId = :v1", "failed to get devices: "},
+        {uuidValue(divisionId)});
+}
+
+DBDevice SQLiteECGDatabaseService::insertDevice(const DBDevice& row)
+{
+    return upsert(row, kInsertDevice);
+}
+
+bool SQLiteECGDatabaseService::removeDevice(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM Device WHERE Id=:v1", "failed to remove device : ");
+}
+
+int SQLiteECGDatabaseService::getDeviceECGCount(const QUuid& deviceId)
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return 0;
+    QSqlQuery query(db);
+    if (!runLookUp(query,
+                   {"SELECT COUNT(*) FROM Ecg WHERE DeviceId = :v1",
+                    "failed to get ecg count by device: "},
+                   {uuidValue(deviceId)}))
+        return 0;
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Patients and medical records
+// ---------------------------------------------------------------------------
+
+DBPatient SQLiteECGDatabaseService::getPatient(const QUuid& id)
+{
+    return lookUpOne<DBPatient>({PATIENT_COLUMNS " WHERE Id=:v1", "failed to get patient by id: "},
+                                {uuidValue(id)});
+}
+
+DBPatient SQLiteECGDatabaseService::getPatient(const QString& ident)
+{
+    return lookUpOne<DBPatient>(
+        {PATIENT_COLUMNS " WHERE lower(Ident)=lower(:v1)", "failed to get patient by serial: "},
+        {ident});
+}
+
+QList<DBPatient> SQLiteECGDatabaseService::getAllPatients()
+{
+    return lookUpAll<DBPatient>({PATIENT_COLUMNS, "failed to get patients: "});
+}
+
+DBPatient SQLiteECGDatabaseService::insertPatient(const DBPatient& row)
+{
+    return upsert(row, kInsertPatient);
+}
+
+bool SQLiteECGDatabaseService::removePatient(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM Patient WHERE Id=:v1", "failed to remove patient : ");
+}
+
+DBMedicalRecord SQLiteECGDatabaseService::getMedicalRecord(const QUuid& id)
+{
+    return lookUpOne<DBMedicalRecord>(
+        {RECORD_COLUMNS " WHERE Id=:v1", "failed to get medical record by id: "}, {uuidValue(id)});
+}
+
+QList<DBMedicalRecord> SQLiteECGDatabaseService::getAllMedicalRecords(const QUuid& organizationId)
+{
+    return lookUpAll<DBMedicalRecord>(
+        {RECORD_COLUMNS " WHERE OrganizationId=:v1", "failed to get medical records: "},
+        {uuidValue(organizationId)});
+}
+
+DBMedicalRecord SQLiteECGDatabaseService::insertMedicalRecord(const DBMedicalRecord& row)
+{
+    return upsert(row, kInsertMedicalRecord);
+}
+
+bool SQLiteECGDatabaseService::removeMedicalRecord(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM MedicalRecord WHERE Id=:v1",
+                      "failed to remove medical record : ");
+}
+
+// ---------------------------------------------------------------------------
+// ECGs
+// ---------------------------------------------------------------------------
+
+DBEcg SQLiteECGDatabaseService::getEcg(const QUuid& id)
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return DBEcg();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(ECG_COLUMNS " WHERE Id=:v1"))) {
+        logFailure("failed to prepare get ECG by id query:", query.lastError());
+        return DBEcg();
+    }
+    query.bindValue(QStringLiteral(":v1"), uuidValue(id), QSql::In);
+    DBEcg row;
+    if (!query.exec())
+        logFailure("failed to get ecg by id: ", query.lastError());
+    else if (query.next())
+        readRow(query, row);
+    return row;
+}
+
+DBEcg SQLiteECGDatabaseService::getEcg(const QString& ident)
+{
+    return lookUpOne<DBEcg>({ECG_COLUMNS " WHERE Ident=:v1;", "failed to get ecg by ident: "},
+                            {ident});
+}
+
+DBEcg SQLiteECGDatabaseService::getEcgByImportedChecksum(const QString& checksum)
+{
+    return lookUpOne<DBEcg>(
+        {ECG_COLUMNS " WHERE ImportedFileChecksum=:v1;", "failed to get ecg by checksum: "},
+        {checksum});
+}
+
+QList<DBEcg> SQLiteECGDatabaseService::getAllEcgs(const QUuid& organizationId)
+{
+    return lookUpAll<DBEcg>({ECG_COLUMNS " WHERE OrganizationId=:v1", "failed to get ecgs: "},
+                            {uuidValue(organizationId)});
+}
+
+DBEcg SQLiteECGDatabaseService::insertEcg(const DBEcg& row)
+{
+    return upsert(row, kInsertEcg);
+}
+
+bool SQLiteECGDatabaseService::removeEcg(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM Ecg WHERE Id=:v1", "failed to remove ecg : ");
+}
+
+// ---------------------------------------------------------------------------
+// Diagnoses and mail
+// ---------------------------------------------------------------------------
+
+DBEcgDiagnosis SQLiteECGDatabaseService::getDiagnosis(const QUuid& id)
+{
+    return lookUpOne<DBEcgDiagnosis>(
+        {DIAGNOSIS_COLUMNS " WHERE Id=:v1", "failed to get diagnosis by id: "}, {uuidValue(id)});
+}
+
+DBEcgDiagnosis SQLiteECGDatabaseService::getDiagnosis(const QUuid& ecgId, const QUuid& authorId)
+{
+    return lookUpOne<DBEcgDiagnosis>({DIAGNOSIS_COLUMNS " WHERE EcgId=:v1 AND AuthorId=:v2;",
+                                      "failed to get diagnosis by ecg and userl: "},
+                                     {uuidValue(ecgId), uuidValue(authorId)});
+}
+
+QList<DBEcgDiagnosis> SQLiteECGDatabaseService::getAllDiagnoses(const QUuid& ecgId)
+{
+    Q_UNUSED(ecgId)
+    return lookUpAll<DBEcgDiagnosis>({DIAGNOSIS_COLUMNS, "failed to get diagnoses: "});
+}
+
+DBEcgDiagnosis SQLiteECGDatabaseService::insertDiagnosis(const DBEcgDiagnosis& row)
+{
+    return upsert(row, kInsertDiagnosis);
+}
+
+bool SQLiteECGDatabaseService::removeDiagnosis(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM EcgDiagnosis WHERE Id=:v1", "failed to remove diagnosis : ");
+}
+
+DBImapMailBox SQLiteECGDatabaseService::getImapMailBox(const QUuid& id)
+{
+    return lookUpOne<DBImapMailBox>(
+        {MAILBOX_COLUMNS " WHERE Id=:v1", "failed to get mail box by id: "}, {uuidValue(id)});
+}
+
+DBImapMailBox SQLiteECGDatabaseService::getImapMailBox(const QString& domain,
+                                                       const QString& mailBox)
+{
+    return lookUpOne<DBImapMailBox>(
+        {MAILBOX_COLUMNS " WHERE lower(Domain)=lower(:v1) AND lower(MailBox)=lower(:v2);",
+         "failed to get mail box by name: "},
+        {domain, mailBox});
+}
+
+QList<DBImapMailBox> SQLiteECGDatabaseService::getAllImapMailBoxes()
+{
+    return lookUpAll<DBImapMailBox>({MAILBOX_COLUMNS, "failed to get mail boxes: "});
+}
+
+DBImapMailBox SQLiteECGDatabaseService::insertImapMailBox(const DBImapMailBox& row)
+{
+    return upsert(row, kInsertImapMailBox);
+}
+
+bool SQLiteECGDatabaseService::removeImapMailBox(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM ImapMailBox WHERE Id=:v1", "failed to remove mail box : ");
+}
+
+DBImapMailMessage SQLiteECGDatabaseService::getImapMailMessage(const QUuid& id)
+{
+    return lookUpOne<DBImapMailMessage>(
+        {MESSAGE_COLUMNS " WHERE Id=:v1", "failed to get mail message by id: "}, {uuidValue(id)});
+}
+
+DBImapMailMessage SQLiteECGDatabaseService::getImapMailMessage(const QUuid& mailBoxToId,
+                                                               int uidValidity, int uid)
+{
+    return lookUpOne<DBImapMailMessage>(
+        {MESSAGE_COLUMNS " WHERE MailBoxToId=:v1 AND MessageUidValidity=:v2 AND MessageUid=:v3;",
+         "failed to get imap message by uidvalidity: "},
+        {uuidValue(mailBoxToId), uidValidity, uid});
+}
+
+QList<DBImapMailMessage> SQLiteECGDatabaseService::getAllImapMailMessages(const QUuid& mailBoxToId)
+{
+    return lookUpAll<DBImapMailMessage>(
+        {MESSAGE_COLUMNS " WHERE MailBoxToId = :v1", "failed to get imap messages in mail box: "},
+        {uuidValue(mailBoxToId)});
+}
+
+DBImapMailMessage SQLiteECGDatabaseService::insertImapMailMessage(const DBImapMailMessage& row)
+{
+    return upsert(row, kInsertImapMailMessage);
+}
+
+bool SQLiteECGDatabaseService::removeImapMailMessage(const QUuid& id)
+{
+    return removeById(id, "DELETE FROM ImapMailMessage WHERE Id=:v1",
+                      "failed to remove mail message : ");
+}
+
+// ---------------------------------------------------------------------------
+// Browser rows
+// ---------------------------------------------------------------------------
+
+ECGDBMetadata SQLiteECGDatabaseService::metadataFromRow(const QSqlQuery& query)
+{
+    const QUuid ecgId = uuidAt(query, 1);
+    const QString ident = textAt(query, 6);
+    return ECGDBMetadata(ECGDBKeyData(uuidAt(query, 0), ecgId, uuidAt(query, 2),
+                                      uuidAt(query, 3), uuidAt(query, 4), uuidAt(query, 5)),
+                         ident, textAt(query, 7), dateTimeAt(query, 8), dateAt(query, 9),
+                         textAt(query, 10), textAt(query, 11), textAt(query, 12),
+                         ECGIndex(ecgId, ident));
+}
+
+QString SQLiteECGDatabaseService::sortColumn(ECGDBMetadataField field)
+{
+    switch (field) {
+    case ECGDBMetadataField::Received:
+        return QStringLiteral(" EcgReceived ");
+    case ECGDBMetadataField::PatientName:
+        return QStringLiteral(" PatientName ");
+    case ECGDBMetadataField::BirthDate:
+        return QStringLiteral(" BirthDate ");
+    case ECGDBMetadataField::PatientIdent:
+        return QStringLiteral(" PatientIdent ");
+    case ECGDBMetadataField::DeviceSerial:
+        return QStringLiteral(" DeviceSerial ");
+    case ECGDBMetadataField::None:
+        break;
+    }
+    return QString();
+}
+
+namespace {
+
+void bindConditions(QSqlQuery& query, const SQLBuiltConditions& conditions)
+{
+    const QMap<QString, QVariant> parameters = conditions.queryParameters();
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        query.bindValue(it.key(), it.value(), QSql::In);
+}
+
+} // namespace
+
+int SQLiteECGDatabaseService::getECGMetadataCount(const ECGFullSearchCriteria& criteria)
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return -1;
+    const SQLBuiltConditions conditions = buildSearchCriteria(criteria);
+    const QString statement = QStringLiteral(" SELECT COUNT(*) AS mcount FROM ")
+        + buildMetaDataSourceQuery() + QStringLiteral(" WHERE ") + conditions.condition();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement)) {
+        logFailure("build count query failed: ", query.lastError());
+        qDebug().nospace().noquote() << statement << "\n";
+        return -1;
+    }
+    bindConditions(query, conditions);
+    if (!query.exec()) {
+        logFailure("failed to query metadata count : ", query.lastError());
+        return -1;
+    }
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+QList<ECGDBMetadata> SQLiteECGDatabaseService::searchECGMetadata(
+    const ECGFullSearchCriteria& criteria, ECGDBMetadataField sortField, bool sortDescending,
+    int offset, int limit)
+{
+    Q_UNUSED(offset)
+    Q_UNUSED(limit)
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return {};
+    const SQLBuiltConditions conditions = buildSearchCriteria(criteria);
+    QString statement = QStringLiteral(" SELECT ") + buildMetaDataFieldList()
+        + QStringLiteral(" FROM ") + buildMetaDataSourceQuery() + QStringLiteral(" WHERE ")
+        + conditions.condition();
+    const QString column = sortColumn(sortField);
+    if (!column.isEmpty()) {
+        statement += QStringLiteral(" ORDER BY ") + column;
+        if (sortDescending)
+            statement += QStringLiteral(" DESC ");
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement)) {
+        logFailure("build metadata query failed: ", query.lastError());
+        qDebug().nospace().noquote() << statement << "\n";
+        return {};
+    }
+    bindConditions(query, conditions);
+    if (!query.exec()) {
+        logFailure("failed to query metadata count : ", query.lastError());
+        return {};
+    }
+    QList<ECGDBMetadata> rows;
+    while (query.next())
+        rows.append(metadataFromRow(query));
+    return rows;
+}
+
+ECGDBMetadata SQLiteECGDatabaseService::getEcgMetadata(const ECGIndex& index)
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return ECGDBMetadata();
+    QString condition;
+    QVariant value;
+    if (!index.ecgId().isNull()) {
+        condition = QStringLiteral("(a1.Id=:idx)");
+        value = uuidValue(index.ecgId());
+    } else if (!index.ecgIdent().isEmpty()) {
+        condition = QStringLiteral("(a1.Ident=:idx)");
+        value = index.ecgIdent();
+    } else {
+        return ECGDBMetadata();
+    }
+    const QString statement = QStringLiteral(" SELECT ") + buildMetaDataFieldList()
+        + QStringLiteral(" FROM ") + buildMetaDataSourceQuery() + QStringLiteral(" WHERE ")
+        + condition;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement)) {
+        logFailure("cannot build metadata by index query: ", query.lastError());
+        return ECGDBMetadata();
+    }
+    query.bindValue(QStringLiteral(":idx"), value, QSql::In);
+    if (!query.exec()) {
+        logFailure("failedto execute metadata by idx query: ", query.lastError());
+        return ECGDBMetadata();
+    }
+    return query.next() ? metadataFromRow(query) : ECGDBMetadata();
 }
 
 SQLBuiltConditions SQLiteECGDatabaseService::buildSearchCriteria(

@@ -3,14 +3,132 @@
 #include "database/ecgdatabaseservice.h"
 #include "database/sqlbuiltconditions.h"
 
+#include <QIODevice>
+#include <QPointer>
+#include <QString>
+
 class GlobalSettingsManager;
 
-// The database service over the SQLite file of the local storage.
+class QSqlQuery;
+
+// The database service over the SQLite file "ECG.sqlite" in the storage
+// folder of the global settings. It keeps one connection, named
+// "defaultconnection", made and used in the database thread only; every
+// operation fetches it by name and answers its not-open result (see
+// ECGDatabaseService) when it is not open. Values always reach SQLite as bound
+// parameters. A failing statement writes one debug line: the operation's text,
+// the SQL error, "\n".
 class SQLiteECGDatabaseService : public ECGDatabaseService
 {
     Q_OBJECT
 public:
     explicit SQLiteECGDatabaseService(GlobalSettingsManager* settings, QObject* parent = nullptr);
+
+    // The process-wide service over GlobalSettingsManager::instance(), made
+    // without a parent on the first call.
+    static SQLiteECGDatabaseService* instance();
+
+    // The name of the one connection of the service.
+    static QString connectionName();
+
+    // Answers false, like the base (nothing asks it).
+    bool isOpen() const override;
+
+    // Creates the eleven tables where they are missing, then the look-up
+    // indexes. Stops at the first table that cannot be made (the ones before
+    // it stay) and logs one line for it. False, with "CreateTables: database
+    // is not open!", without an open connection.
+    bool createTables();
+
+    DBOrganization getOrganization(const QUuid& id) override;
+    DBOrganization getOrganization(const QString& name) override;
+    QList<DBOrganization> getAllOrganizations() override;
+    DBOrganization insertOrganization(const DBOrganization& row) override;
+    bool removeOrganization(const QUuid& id) override;
+
+    DBDeviceModel getDeviceModel(const QUuid& id) override;
+    DBDeviceModel getDeviceModel(const QString& name) override;
+    QList<DBDeviceModel> getAllDeviceModels() override;
+    DBDeviceModel insertDeviceModel(const DBDeviceModel& row) override;
+    bool removeDeviceModel(const QUuid& id) override;
+
+    DBUserAccount getUserAccount(const QUuid& id) override;
+    DBUserAccount getUserAccount(const QString& name) override;
+    QList<DBUserAccount> getAllUserAccounts() override;
+    DBUserAccount insertUserAccount(const DBUserAccount& row) override;
+    bool removeUserAccount(const QUuid& id) override;
+
+    DBOrganizationDivision getOrganizationDivision(const QUuid& id) override;
+    DBOrganizationDivision getOrganizationDivision(const QUuid& organizationId,
+                                                   const QString& name) override;
+    QList<DBOrganizationDivision> getAllOrganizationDivisions(const QUuid& organizationId) override;
+    DBOrganizationDivision insertOrganizationDivision(const DBOrganizationDivision& row) override;
+    bool removeOrganizationDivision(const QUuid& id) override;
+
+    DBDevice getDevice(const QUuid& id) override;
+    DBDevice getDevice(const QUuid& divisionId, const QString& serial) override;
+    QList<DBDevice> getAllDevices(const QUuid& divisionId) override;
+    DBDevice insertDevice(const DBDevice& row) override;
+    bool removeDevice(const QUuid& id) override;
+    int getDeviceECGCount(const QUuid& deviceId) override;
+
+    DBPatient getPatient(const QUuid& id) override;
+    DBPatient getPatient(const QString& ident) override;
+    QList<DBPatient> getAllPatients() override;
+    DBPatient insertPatient(const DBPatient& row) override;
+    bool removePatient(const QUuid& id) override;
+
+    DBMedicalRecord getMedicalRecord(const QUuid& id) override;
+    QList<DBMedicalRecord> getAllMedicalRecords(const QUuid& organizationId) override;
+    DBMedicalRecord insertMedicalRecord(const DBMedicalRecord& row) override;
+    bool removeMedicalRecord(const QUuid& id) override;
+
+    DBEcg getEcg(const QUuid& id) override;
+    // Exact, case-sensitive.
+    DBEcg getEcg(const QString& ident) override;
+    DBEcg getEcgByImportedChecksum(const QString& checksum) override;
+    QList<DBEcg> getAllEcgs(const QUuid& organizationId) override;
+    // A null CurrentOwnerId and an invalid LastAssigned are stored as NULL;
+    // an update keeps the stored ImportedFileChecksum.
+    DBEcg insertEcg(const DBEcg& row) override;
+    bool removeEcg(const QUuid& id) override;
+
+    DBEcgDiagnosis getDiagnosis(const QUuid& id) override;
+    DBEcgDiagnosis getDiagnosis(const QUuid& ecgId, const QUuid& authorId) override;
+    // Every diagnosis row; the argument is not used.
+    QList<DBEcgDiagnosis> getAllDiagnoses(const QUuid& ecgId) override;
+    DBEcgDiagnosis insertDiagnosis(const DBEcgDiagnosis& row) override;
+    bool removeDiagnosis(const QUuid& id) override;
+
+    DBImapMailBox getImapMailBox(const QUuid& id) override;
+    DBImapMailBox getImapMailBox(const QString& domain, const QString& mailBox) override;
+    QList<DBImapMailBox> getAllImapMailBoxes() override;
+    DBImapMailBox insertImapMailBox(const DBImapMailBox& row) override;
+    bool removeImapMailBox(const QUuid& id) override;
+
+    DBImapMailMessage getImapMailMessage(const QUuid& id) override;
+    DBImapMailMessage getImapMailMessage(const QUuid& mailBoxToId, int uidValidity,
+                                         int uid) override;
+    QList<DBImapMailMessage> getAllImapMailMessages(const QUuid& mailBoxToId) override;
+    // An update changes only Processed.
+    DBImapMailMessage insertImapMailMessage(const DBImapMailMessage& row) override;
+    bool removeImapMailMessage(const QUuid& id) override;
+
+    // By the index's Id, else by its ident; the empty index runs no query.
+    ECGDBMetadata getEcgMetadata(const ECGIndex& index) override;
+    int getECGMetadataCount(const ECGFullSearchCriteria& criteria) override;
+    // Every matching row; offset and limit are not applied.
+    QList<ECGDBMetadata> searchECGMetadata(const ECGFullSearchCriteria& criteria,
+                                           ECGDBMetadataField sortField, bool sortDescending,
+                                           int offset, int limit) override;
+
+    bool transaction() override;
+    void commit() override;
+    void rollback() override;
+
+    // The browser row of the query's current row, read by column position
+    // (the column list of buildMetaDataFieldList()).
+    static ECGDBMetadata metadataFromRow(const QSqlQuery& query);
 
     // The WHERE condition of a metadata search: " (1 = 1) " followed by one
     // clause per criterion that is set, each value in the parameter map
@@ -21,7 +139,26 @@ public:
     // The joined tables of the metadata queries: a1 Ecg, a2 MedicalRecord,
     // a3 Device, a4 Patient, a5 UserAccount, all left joins.
     static QString buildMetaDataSourceQuery();
+    // The text appended after " ORDER BY " for a sort field; empty for None
+    // and for values outside the enumeration.
+    static QString sortColumn(ECGDBMetadataField field);
+
+    // Test seam: the device that receives the console line of the opening
+    // probe (the process's standard output when null). Not owned.
+    void setConsoleOutputForTesting(QIODevice* device) { m_console = device; }
+
+public slots:
+    // Opens the database once per process: while a connection of the
+    // service's name is registered (open or not) it does nothing. With an
+    // empty storage path it refuses with a debug line and registers nothing.
+    void open() override;
+    // Closes the connection; it stays registered, so the service stays
+    // closed.
+    void close() override;
 
 private:
+    void writeConsole(const QString& text);
+
     GlobalSettingsManager* m_settings = nullptr;
+    QPointer<QIODevice> m_console;
 };

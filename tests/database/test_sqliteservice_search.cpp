@@ -1,0 +1,229 @@
+#include "databaseservicefixture.h"
+
+#include <QBuffer>
+
+namespace {
+
+class ServiceSearch : public DatabaseServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseServiceFixture::SetUp();
+        m_console.open(QIODevice::WriteOnly);
+        m_service->setConsoleOutputForTesting(&m_console);
+        openService();
+        // Three complete ECGs, one whose patient has a family name only,
+        // and one without medical record, device, patient or author rows.
+        call([this] {
+            m_graphs.append(storeGraph(m_service, QStringLiteral("1"), QStringLiteral("ИВАНОВ")));
+            m_graphs.append(storeGraph(m_service, QStringLiteral("2"), QStringLiteral("Петров")));
+            m_graphs.append(storeGraph(m_service, QStringLiteral("3"), QStringLiteral("иванова")));
+            StoredGraph only = storeGraph(m_service, QStringLiteral("4"), QStringLiteral("Сидоров"));
+            only.patient.GivenName = QString();
+            only.patient.MiddleName = QString();
+            only.patient.BirthDate = QDate();
+            m_service->insertPatient(only.patient);
+            m_graphs.append(only);
+        });
+        ASSERT_EQ(m_graphs.size(), 4);
+        // Received times 1, 2, 3, 4 days apart.
+        for (int i = 0; i < m_graphs.size(); ++i) {
+            sql(QStringLiteral("UPDATE Ecg SET Received = '2024-03-0%1 12:00:00' WHERE Id = '%2'")
+                    .arg(i + 1)
+                    .arg(m_graphs.at(i).ecg.Id.toString()));
+        }
+        // Foreign keys off for the orphan row only, as a file damaged by
+        // other software would hold it.
+        sql(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        m_orphan = QUuid::createUuid();
+        sql(QStringLiteral("INSERT INTO Ecg(Id,OrganizationId,MedicalRecordId,DeviceId,AuthorId,Ident,"
+                           "Acquired,Received,OriginalFileName,StorageFilePath) VALUES('%1','%2','%3','%3',"
+                           "'%3','orphan','2024-03-09 00:00:00','2024-03-09 00:00:00','o','o')")
+                .arg(m_orphan.toString(), m_graphs.at(0).organization.Id.toString(),
+                     QUuid::createUuid().toString()));
+        sql(QStringLiteral("PRAGMA foreign_keys = ON"));
+        ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Ecg")).toInt(), 5);
+    }
+
+    QList<ECGDBMetadata> search(const ECGFullSearchCriteria& criteria,
+                                ECGDBMetadataField field = ECGDBMetadataField::None,
+                                bool descending = false)
+    {
+        return call([this, criteria, field, descending] {
+            return m_service->searchECGMetadata(criteria, field, descending, 0, -1);
+        });
+    }
+    int count(const ECGFullSearchCriteria& criteria)
+    {
+        return call([this, criteria] { return m_service->getECGMetadataCount(criteria); });
+    }
+    static ECGFullSearchCriteria familyName(const QString& name)
+    {
+        ECGFullSearchCriteria criteria;
+        PatientDBSearchCriteria patient;
+        patient.setFamilyName(name);
+        criteria.setPatientSearchCriteria(patient);
+        return criteria;
+    }
+    static QStringList idents(const QList<ECGDBMetadata>& rows)
+    {
+        QStringList result;
+        for (const ECGDBMetadata& row : rows)
+            result.append(row.uniqueId());
+        return result;
+    }
+
+    QBuffer m_console;
+    QList<StoredGraph> m_graphs;
+    QUuid m_orphan;
+};
+
+} // namespace
+
+TEST_F(ServiceSearch, NoCriteriaListEveryEcgOnceWithItsJoinedColumns)
+{
+    EXPECT_EQ(count(ECGFullSearchCriteria()), 5);
+    const QList<ECGDBMetadata> rows = search(ECGFullSearchCriteria());
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(idents(rows), (QStringList {"K1", "K2", "K3", "K4", "orphan"}));
+
+    const StoredGraph& g = m_graphs.at(0);
+    const ECGDBMetadata first = rows.at(0);
+    EXPECT_EQ(first.keyData().organizationId(), g.organization.Id);
+    EXPECT_EQ(first.keyData().id(), g.ecg.Id);
+    EXPECT_EQ(first.keyData().studyId(), g.record.Id);
+    EXPECT_EQ(first.keyData().patientId(), g.patient.Id);
+    EXPECT_EQ(first.keyData().authorId(), g.account.Id);
+    EXPECT_EQ(first.keyData().deviceId(), g.device.Id);
+    EXPECT_EQ(first.patientFullName(), QStringLiteral("ИВАНОВ Пётр Ильич"));
+    EXPECT_EQ(first.received(), QDateTime(QDate(2024, 3, 1), QTime(12, 0)));
+    EXPECT_EQ(first.patientBirthDate(), QDate(1960, 5, 17));
+    EXPECT_EQ(first.authorName(), QStringLiteral("Доктор 1"));
+    EXPECT_EQ(first.patientIdent(), QStringLiteral("P1"));
+    EXPECT_EQ(first.deviceSerial(), QStringLiteral("C021"));
+    EXPECT_EQ(first.index(), ECGIndex(g.ecg.Id, QStringLiteral("K1")));
+
+    // A family name alone is followed by two blanks; no patient at all is
+    // two blanks, with empty texts and null keys for the missing rows.
+    EXPECT_EQ(rows.at(3).patientFullName(), QStringLiteral("Сидоров  "));
+    const ECGDBMetadata orphan = rows.at(4);
+    EXPECT_EQ(orphan.patientFullName(), QStringLiteral("  "));
+    EXPECT_TRUE(orphan.keyData().patientId().isNull());
+    EXPECT_TRUE(orphan.authorName().isEmpty());
+    EXPECT_TRUE(orphan.deviceSerial().isEmpty());
+    EXPECT_FALSE(orphan.patientBirthDate().isValid());
+    EXPECT_EQ(orphan.keyData().id(), m_orphan);
+}
+
+TEST_F(ServiceSearch, SortFieldsAndDirections)
+{
+    const ECGFullSearchCriteria all;
+    // Field 0 keeps SQLite's order, descending or not.
+    EXPECT_EQ(idents(search(all, ECGDBMetadataField::None, true)), idents(search(all)));
+    EXPECT_EQ(idents(search(all, ECGDBMetadataField::Received, true)),
+              (QStringList {"orphan", "K4", "K3", "K2", "K1"}));
+    // Missing birth dates (no patient, no date) first when ascending.
+    const QStringList byBirth = idents(search(all, ECGDBMetadataField::BirthDate));
+    EXPECT_EQ(byBirth.mid(0, 2), (QStringList {"K4", "orphan"}));
+    // Names compare by character codes: Latin before Cyrillic, upper before lower.
+    EXPECT_EQ(idents(search(all, ECGDBMetadataField::PatientName)),
+              (QStringList {"orphan", "K1", "K2", "K4", "K3"}));
+    EXPECT_EQ(idents(search(all, ECGDBMetadataField::PatientIdent, true)).first(),
+              QStringLiteral("K4"));
+    EXPECT_EQ(idents(search(all, ECGDBMetadataField::DeviceSerial)).first(),
+              QStringLiteral("orphan"));
+    // A value outside the enumeration sorts nothing.
+    EXPECT_EQ(idents(search(all, static_cast<ECGDBMetadataField>(9), true)), idents(search(all)));
+}
+
+TEST_F(ServiceSearch, NameFiltersIgnoreCaseAndKeepTheirWildcards)
+{
+    struct Case {
+        QString familyName;
+        QStringList found;
+    };
+    const Case cases[] = {
+        // Lower-case Cyrillic finds upper and mixed case.
+        {QStringLiteral("иванов"), {"K1", "K3"}},
+        {QStringLiteral("ПЕТР"), {"K2"}},
+        // A percent sign matches every row, patientless ones too, since
+        // lower() of NULL is the empty text.
+        {QStringLiteral("%"), {"K1", "K2", "K3", "K4", "orphan"}},
+        // An underscore is any one character.
+        {QStringLiteral("и_анов"), {"K1", "K3"}},
+        {QStringLiteral("иванова_"), {}},
+        // A blank is a criterion too.
+        {QStringLiteral(" "), {}},
+        // Quotes and SQL words are only text.
+        {QStringLiteral("' OR 1=1 --"), {}},
+        {QStringLiteral("\"); DROP TABLE Ecg; --"), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(idents(search(familyName(c.familyName))), c.found) << c.familyName.toStdString();
+        EXPECT_EQ(count(familyName(c.familyName)), c.found.size()) << c.familyName.toStdString();
+    }
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Ecg")).toInt(), 5);
+}
+
+TEST_F(ServiceSearch, OtherCriteriaNarrowTheRows)
+{
+    ECGFullSearchCriteria criteria;
+    ECGDBSearchCriteria ecg;
+    ecg.setReceived(DateTimeRange(QDateTime(QDate(2024, 3, 2), QTime(12, 0)),
+                                  QDateTime(QDate(2024, 3, 3), QTime(12, 0))));
+    criteria.setECGSearchCriteria(ecg);
+    EXPECT_EQ(idents(search(criteria)), (QStringList {"K2", "K3"})) << "both ends inclusive";
+    ecg.setReceived(DateTimeRange(QDateTime(QDate(2024, 3, 4), QTime()), QDateTime()));
+    criteria.setECGSearchCriteria(ecg);
+    EXPECT_EQ(idents(search(criteria)), (QStringList {"K4", "orphan"}));
+    ecg.setReceived(DateTimeRange(QDateTime(QDate(2024, 3, 4), QTime()),
+                                  QDateTime(QDate(2024, 3, 1), QTime())));
+    criteria.setECGSearchCriteria(ecg);
+    EXPECT_EQ(count(criteria), 0);
+
+    ECGFullSearchCriteria byDevice;
+    byDevice.setDeviceSearchCriteria(DeviceDBSearchCriteria(QStringLiteral("c02"), QUuid()));
+    EXPECT_EQ(count(byDevice), 4);
+    byDevice.setDeviceSearchCriteria(DeviceDBSearchCriteria(QString(), m_graphs.at(1).device.Id));
+    EXPECT_EQ(idents(search(byDevice)), QStringList {"K2"});
+
+    ECGFullSearchCriteria byAuthor;
+    byAuthor.setUserSearchCriteria(UserDBSearchCriteria(QStringLiteral("DOCTOR"), m_graphs.at(2).account.Id));
+    EXPECT_EQ(idents(search(byAuthor)), QStringList {"K3"});
+
+    ECGFullSearchCriteria flags;
+    ECGDBSearchCriteria flagged;
+    flagged.setHasPM(TristateType::No);
+    flagged.setCableType(ECGCableTypes::TenWire);
+    flagged.setLeadSystem(ECGLeadSystems::Standard);
+    flagged.setIdent(QStringLiteral("K4"));
+    flags.setECGSearchCriteria(flagged);
+    EXPECT_EQ(idents(search(flags)), QStringList {"K4"});
+    flagged.setIdent(QStringLiteral("k4"));
+    flags.setECGSearchCriteria(flagged);
+    EXPECT_EQ(count(flags), 0);
+
+    ECGFullSearchCriteria byPatient;
+    PatientDBSearchCriteria patient;
+    patient.setBirthDate(QDate(1960, 5, 17));
+    patient.setIdent(QStringLiteral("p"));
+    byPatient.setPatientSearchCriteria(patient);
+    EXPECT_EQ(idents(search(byPatient)), (QStringList {"K1", "K2", "K3"}));
+}
+
+TEST_F(ServiceSearch, OneEcgByItsIndex)
+{
+    const StoredGraph& g = m_graphs.at(1);
+    LogCapture log;
+    EXPECT_EQ(call([this, g] { return m_service->getEcgMetadata(ECGIndex(g.ecg.Id, QStringLiteral("K1"))); }).uniqueId(),
+              QStringLiteral("K2"))
+        << "the Id wins over the ident";
+    EXPECT_EQ(call([this] { return m_service->getEcgMetadata(ECGIndex(QUuid(), QStringLiteral("K3"))); }).uniqueId(),
+              QStringLiteral("K3"));
+    EXPECT_TRUE(call([this] { return m_service->getEcgMetadata(ECGIndex(QUuid(), QStringLiteral("k3"))); })
+                    .index()
+                    .isEmpty());
+    EXPECT_TRUE(call([this] { return m_service->getEcgMetadata(ECGIndex()); }).index().isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
+}
