@@ -3,6 +3,7 @@
 #include "model/devicefilterstate.h"
 
 #include <QMetaType>
+#include <QRandomGenerator>
 #include <QString>
 
 // The device that took a record: serial number, model name, firmware version
@@ -27,6 +28,10 @@ public:
     void setVersion(const QString& version) { m_version = version; }
     DeviceFilterState filterState() const { return m_filterState; }
     void setFilterState(const DeviceFilterState& filterState) { m_filterState = filterState; }
+
+    // A random test record: a model name from the pool, then a serial from
+    // generateRandomDeviceSerial, version "v0.01", filters disabled.
+    static DeviceRecord generateRandom(QRandomGenerator* generator = QRandomGenerator::global());
 
     bool operator==(const DeviceRecord& other) const
     {

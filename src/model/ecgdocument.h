@@ -25,6 +25,7 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QRandomGenerator>
 #include <QString>
 
 class ECGDocument
@@ -137,6 +138,16 @@ public:
                                   const QList<double>& values);
     void setComplexParameterArray(ECGParameterSource source, ECGChannelNames lead,
                                   ECGComplexLocalParameterTypes type, const QList<double>& values);
+
+    // --- Random test records ---
+    // The demo record (":/files/demo/checker9.iecg", read through
+    // FSContainerProvider) with a random patient and device and the index of
+    // the null UUID and the ident "<demo serial>-<10000..99998>". A default
+    // record, with a debug line, when no format reads the demo record.
+    // Defined in the record files library (src/files), since the model does
+    // not read files: callers link ecg_files and ecg_resources and call
+    // Q_INIT_RESOURCE(demorecord).
+    static ECGDocument generateRandom(QRandomGenerator* generator = QRandomGenerator::global());
 
     // --- Comparison ---
     // Every difference in marks, counts, complex parameters, axis angles,

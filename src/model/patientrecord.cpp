@@ -1,5 +1,7 @@
 #include "model/patientrecord.h"
 
+#include "model/randomrecordgenerators.h"
+
 #include <limits>
 
 namespace {
@@ -76,4 +78,20 @@ bool PatientRecord::operator==(const PatientRecord& other) const
         && m_middleName == other.m_middleName && m_ident == other.m_ident && m_sex == other.m_sex
         && m_birthDate == other.m_birthDate && m_height == other.m_height
         && m_weight == other.m_weight && m_medication == other.m_medication;
+}
+
+PatientRecord PatientRecord::generateRandom(QRandomGenerator* generator)
+{
+    const QString family = randompools::pick(randompools::familyNames(), generator);
+    const QString given = randompools::pick(randompools::givenNames(), generator);
+    const QString middle = randompools::pick(randompools::middleNames(), generator);
+    const QString ident = generatePatientRandomIdent(generator);
+    const QDate birthDate = generatePatientRandomDate(generator);
+    const int height = 150 + static_cast<int>(generator->bounded(40U));
+    const int weight = 65 + static_cast<int>(generator->bounded(55U));
+    QStringList medication;
+    for (int i = 0; i < 3; ++i)
+        medication.append(randompools::pick(randompools::substances(), generator));
+    return PatientRecord(given, family, middle, ident, 0, birthDate, height, weight,
+        medication.join(QLatin1Char(',')));
 }

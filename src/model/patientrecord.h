@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QMetaType>
+#include <QRandomGenerator>
 #include <QString>
 
 // The patient of a record, with the name formats used by the window title,
@@ -50,6 +51,11 @@ public:
     int age() const;
     // Whole years of age on the given day.
     int age(const QDate& today) const;
+
+    // A random test patient, drawn in this order: family, given and middle
+    // name from the pools, ident, birth date, height 150-189, weight 65-119,
+    // three medications joined by ","; sex 0.
+    static PatientRecord generateRandom(QRandomGenerator* generator = QRandomGenerator::global());
 
     bool operator==(const PatientRecord& other) const;
     bool operator!=(const PatientRecord& other) const { return !(*this == other); }
