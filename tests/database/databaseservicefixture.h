@@ -127,6 +127,8 @@ struct StoredGraph {
 inline StoredGraph storeGraph(SQLiteECGDatabaseService* service, const QString& tag,
                               const QString& familyName = QStringLiteral("Иванов"))
 {
+    // One transaction: one write to disk instead of eight.
+    const bool inTransaction = service->transaction();
     StoredGraph g;
     g.organization.OrganizationName = QStringLiteral("Организация ") + tag;
     g.organization = service->insertOrganization(g.organization);
@@ -167,5 +169,7 @@ inline StoredGraph storeGraph(SQLiteECGDatabaseService* service, const QString& 
     g.ecg.StorageFilePath = QStringLiteral("ECGS/2024/") + tag + QStringLiteral(".iecg");
     g.ecg.ImportedFileChecksum = QStringLiteral("md5") + tag;
     g.ecg = service->insertEcg(g.ecg);
+    if (inTransaction)
+        service->commit();
     return g;
 }
