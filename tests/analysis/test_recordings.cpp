@@ -1,9 +1,6 @@
-#include "analysis/ecgdatapreparer.h"
-#include "analysis/ecgdatareader.h"
-#include "analysis/filter.h"
 #include "analysis/measurer.h"
-#include "analysis/rateconverter.h"
 
+#include "analysisinputstages.h"
 #include "support/testdata.h"
 #include "support/wfdbtestreader.h"
 
@@ -148,63 +145,6 @@ TEST(WfdbRecordings, DamagedAnnotationAndSignalBytesAreRefusedWithoutCrash)
     ASSERT_TRUE(wfdbtest::readSignals(record, [](const QString&) { return QByteArray("\x01\x78\xFF", 3); }, values,
                                       error));
     EXPECT_EQ(values[0], (std::vector<int> { -2047, 2047 }));
-}
-
-// The reading, preparation and filter steps of a run, as the driver calls them.
-struct InputStages {
-    InputStages() { configuration.log_level = 0; }
-
-    void run(const wfdbtest::LibraryLeads& leads, int rate, int gain)
-    {
-        const std::vector<const int*> pointers = leads.pointers();
-        reader.read(rate, gain, 12, leads.samples, pointers.data(), data);
-        if (state.is_not_default_state())
-            return;
-        preparer.check_max_min_values(data);
-        preparer.check_for_calibration_info(data);
-        if (state.is_not_default_state())
-            return;
-        before.clear();
-        for (unsigned lead = 0; lead < 12; ++lead)
-            before.emplace_back(data.signal[lead].begin(), data.signal[lead].begin() + data.samples_number);
-        filter.finite_impulse_response_500hz(data);
-        preparer.calculate_signal_padding_from_virtual_baseline(data);
-        preparer.calculate_max_min_average_values(data);
-    }
-
-    std::vector<int> signal(unsigned lead) const
-    {
-        return std::vector<int>(data.signal[lead].begin(), data.signal[lead].begin() + data.samples_number);
-    }
-    std::vector<int> filtered(unsigned lead) const
-    {
-        return std::vector<int>(data.filtered_signal[lead].begin(),
-                                data.filtered_signal[lead].begin() + data.samples_number);
-    }
-
-    mirvan::Configuration configuration;
-    mirvan::ProgramState state;
-    mirvan::Log log { configuration };
-    mirvan::ECGDataReader reader { configuration, state, log };
-    mirvan::ECGDataPreparer preparer { configuration, state, log };
-    mirvan::Filter filter { configuration, state, log };
-    mirvan::ECGData data;
-    std::vector<std::vector<int>> before;
-};
-
-wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int rate)
-{
-    wfdbtest::LibraryLeads converted;
-    converted.rate = rate;
-    converted.present = source.present;
-    const std::size_t length = mirvan::converted_length(static_cast<std::size_t>(source.samples), source.rate, rate);
-    converted.samples = static_cast<int>(length);
-    for (const auto& lead : source.leads) {
-        std::vector<int> out(length);
-        mirvan::convert_rate(lead.data(), lead.size(), source.rate, rate, out.data());
-        converted.leads.push_back(out);
-    }
-    return converted;
 }
 
 TEST(AnalysisInput, TwelveLeadRecordingAtEachRate)

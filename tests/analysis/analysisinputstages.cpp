@@ -1,0 +1,36 @@
+#include "analysisinputstages.h"
+
+#include "analysis/rateconverter.h"
+
+void InputStages::run(const wfdbtest::LibraryLeads& leads, int rate, int gain)
+{
+    const std::vector<const int*> pointers = leads.pointers();
+    reader.read(rate, gain, 12, leads.samples, pointers.data(), data);
+    if (state.is_not_default_state())
+        return;
+    preparer.check_max_min_values(data);
+    preparer.check_for_calibration_info(data);
+    if (state.is_not_default_state())
+        return;
+    before.clear();
+    for (unsigned lead = 0; lead < 12; ++lead)
+        before.emplace_back(data.signal[lead].begin(), data.signal[lead].begin() + data.samples_number);
+    filter.finite_impulse_response_500hz(data);
+    preparer.calculate_signal_padding_from_virtual_baseline(data);
+    preparer.calculate_max_min_average_values(data);
+}
+
+wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int rate)
+{
+    wfdbtest::LibraryLeads converted;
+    converted.rate = rate;
+    converted.present = source.present;
+    const std::size_t length = mirvan::converted_length(static_cast<std::size_t>(source.samples), source.rate, rate);
+    converted.samples = static_cast<int>(length);
+    for (const auto& lead : source.leads) {
+        std::vector<int> out(length);
+        mirvan::convert_rate(lead.data(), lead.size(), source.rate, rate, out.data());
+        converted.leads.push_back(out);
+    }
+    return converted;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// The input steps of an analysis run on a recording, shared by the suites
+// that check later stages against reference annotations.
+
+#include "analysis/configuration.h"
+#include "analysis/ecgdata.h"
+#include "analysis/ecgdatapreparer.h"
+#include "analysis/ecgdatareader.h"
+#include "analysis/filter.h"
+#include "analysis/log.h"
+#include "analysis/programstate.h"
+
+#include "support/wfdbtestreader.h"
+
+#include <vector>
+
+// The reading, preparation and filter steps of a run, as the driver calls them.
+struct InputStages {
+    InputStages() { configuration.log_level = 0; }
+
+    void run(const wfdbtest::LibraryLeads& leads, int rate, int gain);
+
+    std::vector<int> signal(unsigned lead) const
+    {
+        return std::vector<int>(data.signal[lead].begin(), data.signal[lead].begin() + data.samples_number);
+    }
+    std::vector<int> filtered(unsigned lead) const
+    {
+        return std::vector<int>(data.filtered_signal[lead].begin(),
+                                data.filtered_signal[lead].begin() + data.samples_number);
+    }
+
+    mirvan::Configuration configuration;
+    mirvan::ProgramState state;
+    mirvan::Log log { configuration };
+    mirvan::ECGDataReader reader { configuration, state, log };
+    mirvan::ECGDataPreparer preparer { configuration, state, log };
+    mirvan::Filter filter { configuration, state, log };
+    mirvan::ECGData data;
+    std::vector<std::vector<int>> before;
+};
+
+// The leads converted to another rate by the library's rate converter.
+wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int rate);
