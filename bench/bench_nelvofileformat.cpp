@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -106,5 +107,22 @@ void BM_NelvoDeserializeTenMinutes(benchmark::State& state)
     qInstallMessageHandler(previous);
 }
 BENCHMARK(BM_NelvoDeserializeTenMinutes)->Unit(benchmark::kMillisecond);
+
+// The floor for both: one plain copy of the same file's bytes.
+void BM_MemcpyTenMinuteFile(benchmark::State& state)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(quietMessages);
+    NelvoFileFormat format;
+    const QByteArray data = format.SerializeDocument(record());
+    QByteArray copy(data.size(), Qt::Uninitialized);
+    for (auto _ : state) {
+        std::memcpy(copy.data(), data.constData(), static_cast<std::size_t>(data.size()));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+    qInstallMessageHandler(previous);
+}
+BENCHMARK(BM_MemcpyTenMinuteFile)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,30 +6,16 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
-
-constexpr std::array<uint32_t, 256> makeCrcTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t value = i;
-        for (int bit = 0; bit < 8; ++bit) {
-            value = (value & 1u) ? (value >> 1) ^ 0xEDB88320u : (value >> 1);
-        }
-        table[i] = value;
-    }
-    return table;
-}
-
-// CRC-32 of IEEE 802.3, reflected polynomial 0xEDB88320.
-constexpr std::array<uint32_t, 256> crc32_tab = makeCrcTable();
 
 // A byte array never holds more than this; a container that would not fit
 // is refused by the buffer writer.
@@ -42,6 +28,23 @@ void appendLittleEndian(std::vector<uint8_t>& out, uint32_t value, int width)
     for (int i = 0; i < width; ++i) {
         out.push_back(static_cast<uint8_t>((value >> (8 * i)) & 0xFF));
     }
+}
+
+// Values of 16 or 32 bits as their little-endian bytes, one after another.
+template <typename T>
+std::vector<uint8_t> packLittleEndian(const T* values, size_t count)
+{
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4, "16- or 32-bit values");
+    using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>;
+    std::vector<uint8_t> bytes(count * sizeof(T));
+    uint8_t* out = bytes.data();
+    for (size_t i = 0; i < count; ++i) {
+        const auto bits = static_cast<Bits>(values[i]);
+        for (size_t b = 0; b < sizeof(T); ++b) {
+            *out++ = static_cast<uint8_t>((bits >> (8 * b)) & 0xFF);
+        }
+    }
+    return bytes;
 }
 
 uint32_t readLittleEndian32(const uint8_t* bytes)
@@ -407,7 +410,7 @@ void cardioFile::addNewRecord(const cardioShortRecord& record)
 
 void cardioFile::addNewVectorRecord(uint16_t code, const QVector<short>& values)
 {
-    addNewRecord(cardioShortRecord{code, std::vector<int16_t>(values.begin(), values.end())});
+    addNewRecord(cardioRecord{code, packLittleEndian(values.constData(), static_cast<size_t>(values.size()))});
 }
 
 void cardioFile::addNewRecord(const cardioIntRecord& record)
@@ -417,27 +420,17 @@ void cardioFile::addNewRecord(const cardioIntRecord& record)
 
 void cardioFile::addNewVectorRecord(uint16_t code, const QVector<int>& values)
 {
-    addNewRecord(cardioIntRecord{code, std::vector<int32_t>(values.begin(), values.end())});
+    addNewRecord(cardioRecord{code, packLittleEndian(values.constData(), static_cast<size_t>(values.size()))});
 }
 
 cardioRecord cardioFile::convertShortRecordToCardioRecord(const cardioShortRecord& record)
 {
-    cardioRecord result{record.code, {}};
-    result.data.reserve(record.values.size() * 2);
-    for (int16_t value : record.values) {
-        appendLittleEndian(result.data, static_cast<uint16_t>(value), 2);
-    }
-    return result;
+    return cardioRecord{record.code, packLittleEndian(record.values.data(), record.values.size())};
 }
 
 cardioRecord cardioFile::convertIntRecordToCardioRecord(const cardioIntRecord& record)
 {
-    cardioRecord result{record.code, {}};
-    result.data.reserve(record.values.size() * 4);
-    for (int32_t value : record.values) {
-        appendLittleEndian(result.data, static_cast<uint32_t>(value), 4);
-    }
-    return result;
+    return cardioRecord{record.code, packLittleEndian(record.values.data(), record.values.size())};
 }
 
 void cardioFile::deleteRecord(uint16_t code)
@@ -618,10 +611,13 @@ QString cardioFile::getRecordDateTimeString(uint16_t code) const
 
 uint32_t cardioFile::addCrcValue(uint32_t crc, const uint8_t* data, uint32_t length)
 {
-    for (uint32_t i = 0; i < length; ++i) {
-        crc = (crc >> 8) ^ crc32_tab[(crc ^ data[i]) & 0xFFu];
+    // zlib's crc32 is the same CRC-32 with the initial and final inversion
+    // built in: crc32(c, ...) runs the table over ~c and inverts the result.
+    // Inverting on the way in and out leaves the plain running value.
+    if (length == 0) {
+        return crc;
     }
-    return crc;
+    return ~static_cast<uint32_t>(::crc32_z(~crc & 0xFFFFFFFFul, data, length));
 }
 
 QByteArray cardioFile::saveToBuffer() const

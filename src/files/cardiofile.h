@@ -111,8 +111,10 @@ public:
     std::string fileName() && { return std::move(m_fileName); }
 
     // --- Whole container. ---
-    // The container's bytes; empty (never a valid container) when they would
-    // not fit in one byte array.
+    // The container's bytes. A container of more than INT_MAX - 4096 bytes
+    // does not fit in one byte array and is refused: the result is then
+    // empty (never a valid container). Records of this system stay far
+    // below that: 8,000,000 samples of twelve leads are 192 MB.
     QByteArray saveToBuffer() const;
     // Writes exactly the bytes of saveToBuffer() through a save file, so a
     // failed write leaves an earlier file untouched. True when written.
@@ -132,8 +134,10 @@ public:
     // size, -18 malformed record.
     int loadFromBuffer(const QByteArray& bytes);
 
-    // Running CRC-32 over the bytes, without initial value or final
-    // inversion: crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF] per byte.
+    // Running CRC-32 (IEEE 802.3, zlib's) over the bytes, without initial
+    // value or final inversion: the result equals the byte-by-byte rule
+    // crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF] of the reflected polynomial
+    // 0xEDB88320, computed by zlib.
     static uint32_t addCrcValue(uint32_t crc, const uint8_t* data, uint32_t length);
 
 private:

@@ -480,10 +480,10 @@ void NelvoFileFormat::AddRecord(cardioFile& file, const RecordedSampleArray& sam
         if (channel == ECGChannelNames::Resp || !fileLeadCode(system, channel, code))
             continue;
         const std::vector<int> values = samples.ReadLSChannel(channel);
-        QVector<short> stored;
-        stored.reserve(static_cast<int>(values.size()));
+        QVector<short> stored(static_cast<int>(values.size()));
+        short* out = stored.data();
         for (const int value : values)
-            stored.append(static_cast<short>(static_cast<quint16>(value & 0xFFFF)));
+            *out++ = static_cast<short>(static_cast<quint16>(value & 0xFFFF));
         file.addNewVectorRecord(code, stored);
     }
 

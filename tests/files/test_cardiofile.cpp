@@ -698,6 +698,35 @@ TEST_F(CardioFileTest, CrcIsTheStandardOneWithoutInitOrInversion)
     // Running over pieces equals one pass.
     EXPECT_EQ(cardioFile::addCrcValue(cardioFile::addCrcValue(0xFFFFFFFFu, data, 4), data + 4, 5),
               cardioFile::addCrcValue(0xFFFFFFFFu, data, 9));
+
+    // Against the byte-by-byte rule crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF]
+    // from any running value, over seeded random pieces of every short length.
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t value = i;
+        for (int bit = 0; bit < 8; ++bit) {
+            value = (value & 1u) ? (value >> 1) ^ 0xEDB88320u : (value >> 1);
+        }
+        table[i] = value;
+    }
+    uint32_t seed = 20240611u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    std::vector<uint8_t> bytes(300);
+    for (int round = 0; round < 200; ++round) {
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>(next() >> 24);
+        }
+        const uint32_t start = round == 0 ? 0u : next();
+        const uint32_t length = static_cast<uint32_t>(round) % 40 + (round % 3 == 0 ? 260 : 0);
+        uint32_t expected = start;
+        for (uint32_t i = 0; i < length; ++i) {
+            expected = (expected >> 8) ^ table[(expected ^ bytes[i]) & 0xFFu];
+        }
+        ASSERT_EQ(cardioFile::addCrcValue(start, bytes.data(), length), expected) << "round " << round;
+    }
 }
 
 } // namespace
