@@ -1,10 +1,10 @@
 #include "files/cardiofile.h"
 
 #include "files/qbytehelpers.h"
+#include "settings/wholefilewriter.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -669,20 +669,10 @@ bool cardioFile::saveToFile(const std::string& name) const
         qDebug() << "cardioFile::saveToFile nothing to write" << path;
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "cardioFile::saveToFile cannot open" << path << file.errorString();
-        return false;
-    }
-    // Qt 5's commit() renames the file into place even when flushing the
-    // write buffer fails, so the buffer is flushed and checked first.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        qDebug() << "cardioFile::saveToFile write error" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qDebug() << "cardioFile::saveToFile cannot commit" << path << file.errorString();
+    QString error;
+    const WholeFileWriter::Result result = WholeFileWriter::write(path, bytes, &error);
+    if (result != WholeFileWriter::Result::Written) {
+        qDebug() << "cardioFile::saveToFile cannot write" << path << static_cast<int>(result) << error;
         return false;
     }
     return true;

@@ -116,8 +116,10 @@ public:
     // empty (never a valid container). Records of this system stay far
     // below that: 8,000,000 samples of twelve leads are 192 MB.
     QByteArray saveToBuffer() const;
-    // Writes exactly the bytes of saveToBuffer() through a save file, so a
-    // failed write leaves an earlier file untouched. True when written.
+    // Writes exactly the bytes of saveToBuffer() through WholeFileWriter, so
+    // a failed write leaves an earlier file untouched (a folder without write
+    // permission gets a direct write into the existing file). True when
+    // written.
     // The stored file name is not changed.
     bool saveToFile(const std::string& name) const;
     // saveToFile with the stored file name; false when there is none.

@@ -6,9 +6,9 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 
 #include "files/ecgfileformatbase.h"
+#include "settings/wholefilewriter.h"
 
 namespace {
 
@@ -91,25 +91,18 @@ void FileDocumentContainer::SaveDocument(const ECGDocument& document)
     }
 
     // Written to a temporary file beside the target and renamed over it only
-    // when every byte is on disk.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "FileDocumentContainer::SaveDocument cannot open" << m_path
-                 << file.errorString();
+    // when every byte is on disk; a folder without write permission gets a
+    // direct write into the existing file.
+    QString error;
+    switch (WholeFileWriter::write(m_path, bytes, &error)) {
+    case WholeFileWriter::Result::Written:
+        return;
+    case WholeFileWriter::Result::CannotOpen:
+        qDebug() << "FileDocumentContainer::SaveDocument cannot open" << m_path << error;
         fail("Cannot open file for saving");
-    }
-    // Qt 5's commit() renames the file into place even when flushing the
-    // write buffer fails, so the buffer is flushed and checked first.
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size() || !file.flush()) {
-        qDebug() << "FileDocumentContainer::SaveDocument short write to" << m_path << written
-                 << "of" << bytes.size() << file.errorString();
-        file.cancelWriting();
-        fail("Cannot write file for saving");
-    }
-    if (!file.commit()) {
-        qDebug() << "FileDocumentContainer::SaveDocument cannot commit" << m_path
-                 << file.errorString();
+    case WholeFileWriter::Result::CannotWrite:
+    case WholeFileWriter::Result::CannotCommit:
+        qDebug() << "FileDocumentContainer::SaveDocument cannot write" << m_path << error;
         fail("Cannot write file for saving");
     }
 }

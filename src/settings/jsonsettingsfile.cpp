@@ -1,11 +1,12 @@
 #include "settings/jsonsettingsfile.h"
 
+#include "settings/wholefilewriter.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -36,27 +37,22 @@ ReadResult readObject(const QString& path, QJsonObject* object)
 
 bool writeObject(const QString& path, const QJsonObject& object)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "JsonSettingsFile::writeObject: cannot open" << path << ":" << file.errorString();
-        return false;
-    }
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    // QSaveFile buffers the text and Qt 5's commit() renames the file into
-    // place even when flushing that buffer fails (a full disk gives a
-    // truncated settings file reported as written), so the buffer is flushed
-    // and checked here first.
-    if (file.write(text) != text.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        qDebug() << "JsonSettingsFile::writeObject: cannot write" << path << ":" << file.errorString();
-        file.cancelWriting();
-        file.commit(); // discards the temporary file
-        return false;
+    QString error;
+    switch (WholeFileWriter::write(path, text, &error)) {
+    case WholeFileWriter::Result::Written:
+        return true;
+    case WholeFileWriter::Result::CannotOpen:
+        qDebug() << "JsonSettingsFile::writeObject: cannot open" << path << ":" << error;
+        break;
+    case WholeFileWriter::Result::CannotWrite:
+        qDebug() << "JsonSettingsFile::writeObject: cannot write" << path << ":" << error;
+        break;
+    case WholeFileWriter::Result::CannotCommit:
+        qDebug() << "JsonSettingsFile::writeObject: cannot replace" << path << ":" << error;
+        break;
     }
-    if (!file.commit()) {
-        qDebug() << "JsonSettingsFile::writeObject: cannot replace" << path << ":" << file.errorString();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool toInt(const QJsonValue& value, int* result)

@@ -20,9 +20,9 @@ enum class ReadResult {
 // `object` is left empty unless the file was read.
 ReadResult readObject(const QString& path, QJsonObject* object);
 
-// Writes `object` in the indented form to `path` through a save file, so a
-// failed write leaves the previous file as it was. True when the new file is
-// in place.
+// Writes `object` in the indented form to `path` (WholeFileWriter: a failed
+// write leaves the previous file as it was; a folder without write
+// permission gets a direct write). True when the new file is in place.
 bool writeObject(const QString& path, const QJsonObject& object);
 
 // A JSON number that fits an int, with its fraction dropped (toward zero).

@@ -14,10 +14,14 @@
 #include <QTemporaryDir>
 
 #include "fakerecordformat.h"
+#include "support/randomecgdocument.h"
 #include "support/filesizelimit.h"
+#include "support/unwritablefolder.h"
+#include "files/cardiofile.h"
 #include "files/ecgfileformatbase.h"
 #include "files/filedocumentcontainer.h"
 #include "files/inmemorydocumentcontainer.h"
+#include "files/nelvofileformat.h"
 
 namespace {
 
@@ -232,6 +236,45 @@ TEST_F(DocumentContainerTest, FailedSaveLeavesThePreviousFileAsItWas)
         EXPECT_EQ(readFile(file), previous);
         EXPECT_EQ(entries(), QStringList { "record.rec" });
     }
+}
+
+TEST_F(DocumentContainerTest, SavesIntoAFolderWhereNoTemporaryFileCanBeMade)
+{
+    NelvoFileFormat format;
+    const ECGDocument document
+        = randomrecord::makeDocument(11, LeadSystemConversion(ECGLeadSystems::Standard, true), 2000);
+
+    // The usual road: a temporary file beside the target, renamed over it.
+    FileDocumentContainer atomic(path("atomic.iecg"), &format);
+    atomic.SaveDocument(document);
+    const QByteArray expected = readFile(path("atomic.iecg"));
+    ASSERT_FALSE(expected.isEmpty());
+
+    // An earlier, longer file: a direct write must cut it to the new length.
+    UnwritableFolder folder(dir.path());
+    ASSERT_TRUE(folder.addWritableFile("record.iecg", QByteArray(expected.size() + 5000, 'p')));
+    ASSERT_TRUE(folder.addWritableFile("container.iecg", "old"));
+    const QString why = folder.lock();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+
+    cardioFile container;
+    container.addNewRecord(7, std::string("doctor"));
+    {
+        const UnwritableFolder::SavingAccount account;
+        FileDocumentContainer(folder.filePath("record.iecg"), &format).SaveDocument(document);
+        EXPECT_TRUE(container.saveToFile(folder.filePath("container.iecg").toStdString()));
+        // A file that is not there cannot be made in such a folder.
+        expectIoFailure([&] { FileDocumentContainer(folder.filePath("new.iecg"), &format).SaveDocument(document); },
+                        "Cannot open file for saving");
+        EXPECT_FALSE(container.saveToFile(folder.filePath("new.iecg").toStdString()));
+    }
+    EXPECT_EQ(readFile(folder.filePath("record.iecg")), expected);
+    EXPECT_EQ(readFile(folder.filePath("container.iecg")), container.saveToBuffer());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList { "container.iecg", "record.iecg" }));
+    EXPECT_EQ(FileDocumentContainer(folder.filePath("record.iecg"), &format).LoadDocument().identCode(),
+              document.identCode());
 }
 
 TEST_F(DocumentContainerTest, InMemoryContainerLoadsOnlyAndNeverSaves)
