@@ -16,6 +16,17 @@ const QString kPxPerMMY = QStringLiteral("PxPerMMY");
 const QString kLocalDBStorage = QStringLiteral("LocalDBStorage");
 const QString kStoragePath = QStringLiteral("StoragePath");
 
+// An empty database path would put the database and the record tree at the
+// root of the file system ("/ECGS"): the default database path stands in for
+// it, on loading and on storing alike.
+QString storagePathOrDefault(const QString& storagePath, const QString& defaultPath)
+{
+    if (!storagePath.isEmpty())
+        return storagePath;
+    qDebug().nospace() << "GlobalSettingsManager: empty database path, using the default: " << defaultPath;
+    return defaultPath;
+}
+
 } // namespace
 
 GlobalSettingsManager::GlobalSettingsManager(QObject* parent)
@@ -56,10 +67,10 @@ void GlobalSettingsManager::loadGlobalSettings()
         break;
     }
     case JsonSettingsFile::ReadResult::Unreadable:
-        // Nothing is read, but an empty storage path would put the database at
-        // the root of the file system: it still falls back to the default.
-        if (settings.localDBStorageSettings().storagePath().isEmpty())
-            settings.setDBStorageSettings(LocalDBStorageSettings(defaultDatabasePath));
+        // Nothing is read, but an empty storage path still falls back to the
+        // default.
+        settings.setDBStorageSettings(LocalDBStorageSettings(
+            storagePathOrDefault(settings.localDBStorageSettings().storagePath(), defaultDatabasePath)));
         break;
     case JsonSettingsFile::ReadResult::Read:
         readScreenResolutionSettings(root, settings);
@@ -76,6 +87,7 @@ void GlobalSettingsManager::loadGlobalSettings()
 
 void GlobalSettingsManager::setGlobalSettings(GlobalSettings settings)
 {
+    const QString defaultDatabasePath = EnvironmentSettingsSource::instance()->defaultDatabasePath();
     const QString directory = EnvironmentSettingsSource::instance()->globalSettingsPath();
     const QString path = settingsFilePath();
     qDebug().nospace() << "using file: " << path;
@@ -88,6 +100,10 @@ void GlobalSettingsManager::setGlobalSettings(GlobalSettings settings)
     writeLocalDBStorageSettings(settings, root);
 
     if (JsonSettingsFile::writeObject(path, root)) {
+        // The file keeps no path (the next load takes the default); the
+        // current settings take the default at once.
+        settings.setDBStorageSettings(LocalDBStorageSettings(
+            storagePathOrDefault(settings.localDBStorageSettings().storagePath(), defaultDatabasePath)));
         QMutexLocker lock(&m_mutex);
         m_settings = settings;
     } else {
@@ -127,9 +143,7 @@ void GlobalSettingsManager::readLocalDBStorageSettings(const QJsonObject& root, 
         if (value.isString())
             storagePath = value.toString();
     }
-    if (storagePath.isEmpty())
-        storagePath = defaultPath;
-    settings.setDBStorageSettings(LocalDBStorageSettings(storagePath));
+    settings.setDBStorageSettings(LocalDBStorageSettings(storagePathOrDefault(storagePath, defaultPath)));
 }
 
 void GlobalSettingsManager::writeScreenResolutionSettings(const GlobalSettings& settings, QJsonObject& root)

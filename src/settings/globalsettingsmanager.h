@@ -31,9 +31,11 @@ public:
     static QString settingsFilePath();
 
 public slots:
-    // Makes `settings` current and writes the file. When the file cannot be
-    // written the previous settings stay current and the file on disk is left
-    // as it was. Emits settingsChanged() in either case.
+    // Makes `settings` current and writes the file. An empty storage path is
+    // written as no path and made current as the default database path, as
+    // loading does. When the file cannot be written the previous settings
+    // stay current and the file on disk is left as it was. Emits
+    // settingsChanged() in either case.
     void setGlobalSettings(GlobalSettings settings);
     // Reads the file into the current settings and emits settingsChanged().
     // Without a file the storage path becomes the default database path; an

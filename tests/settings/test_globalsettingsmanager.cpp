@@ -3,6 +3,8 @@
 #include "settings/globalsettingsmanager.h"
 
 #include "support/filesizelimit.h"
+#include "support/logcapture.h"
+#include "support/unwritablefolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -90,36 +94,36 @@ struct ReadCase {
 
 TEST_F(GlobalSettingsFile, ReadingRules)
 {
-    // Each case is read over a loaded resolution 6.0 x 7.0 and no storage path.
+    // Each case is read over a loaded resolution 6.0 x 7.0 and storage path
+    // "/before".
     const ReadCase cases[] = {
         {"both numbers", R"({"ScreenResolution": {"PxPerMMX": 3.75, "PxPerMMY": 3.5}})", 3.75, 3.5, true,
-         nullptr},
-        {"PxPerMMX alone", R"({"ScreenResolution": {"PxPerMMX": 5.2}})", 5.2, 4.0, true, nullptr},
-        {"PxPerMMX as text", R"({"ScreenResolution": {"PxPerMMX": "5.2"}})", 4.0, 4.0, false, nullptr},
-        {"an empty resolution resets a loaded one", R"({"ScreenResolution": {}})", 4.0, 4.0, false, nullptr},
-        {"no resolution keeps the loaded one", R"({"Other": 1})", 6.0, 7.0, true, nullptr},
+         "/before"},
+        {"PxPerMMX alone", R"({"ScreenResolution": {"PxPerMMX": 5.2}})", 5.2, 4.0, true, "/before"},
+        {"PxPerMMX as text", R"({"ScreenResolution": {"PxPerMMX": "5.2"}})", 4.0, 4.0, false, "/before"},
+        {"an empty resolution resets a loaded one", R"({"ScreenResolution": {}})", 4.0, 4.0, false,
+         "/before"},
+        {"no resolution keeps the loaded one", R"({"Other": 1})", 6.0, 7.0, true, "/before"},
         {"a resolution of another type keeps the loaded one", R"({"ScreenResolution": [5.2]})", 6.0, 7.0,
-         true, nullptr},
+         true, "/before"},
         {"a storage path", R"({"LocalDBStorage": {"StoragePath": "/data/ecg db"}})", 6.0, 7.0, true,
          "/data/ecg db"},
         {"an empty storage path", R"({"LocalDBStorage": {"StoragePath": ""}})", 6.0, 7.0, true, nullptr},
         {"a storage path that is a number", R"({"LocalDBStorage": {"StoragePath": 5}})", 6.0, 7.0, true,
-         nullptr},
-        {"a storage section without a path", R"({"LocalDBStorage": {}})", 6.0, 7.0, true, nullptr},
-        {"a storage section of another type", R"({"LocalDBStorage": "/data"})", 6.0, 7.0, true, nullptr},
-        {"text that is not JSON", R"({"ScreenResolution": {"PxPerMMX": 5.2})", 6.0, 7.0, true, nullptr},
-        {"a top level that is not an object", R"([{"ScreenResolution": {}}])", 6.0, 7.0, true, nullptr},
+         "/before"},
+        {"a storage section without a path", R"({"LocalDBStorage": {}})", 6.0, 7.0, true, "/before"},
+        {"a storage section of another type", R"({"LocalDBStorage": "/data"})", 6.0, 7.0, true, "/before"},
+        {"text that is not JSON", R"({"ScreenResolution": {"PxPerMMX": 5.2})", 6.0, 7.0, true, "/before"},
+        {"a top level that is not an object", R"([{"ScreenResolution": {}}])", 6.0, 7.0, true, "/before"},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(R"({"ScreenResolution": {"PxPerMMX": 6, "PxPerMMY": 7}})");
+        writeFile(R"({"ScreenResolution": {"PxPerMMX": 6, "PxPerMMY": 7},
+                      "LocalDBStorage": {"StoragePath": "/before"}})");
         GlobalSettingsManager manager;
         manager.loadGlobalSettings();
         ASSERT_EQ(manager.globalSettings().screenResolutionSettings().pxPerMMY(), 7.0);
-        // Forget the storage path picked up by the first load.
-        GlobalSettings loaded = manager.globalSettings();
-        loaded.setDBStorageSettings(LocalDBStorageSettings());
-        manager.setGlobalSettings(loaded);
+        ASSERT_EQ(manager.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/before"));
         writeFile(c.json);
 
         QSignalSpy spy(&manager, &GlobalSettingsManager::settingsChanged);
@@ -128,6 +132,23 @@ TEST_F(GlobalSettingsFile, ReadingRules)
         expectResolution(manager.globalSettings(), c.x, c.y, c.calibrated);
         EXPECT_EQ(manager.globalSettings().localDBStorageSettings().storagePath(),
                   c.storagePath ? QString::fromUtf8(c.storagePath) : defaultDatabasePath());
+    }
+}
+
+TEST_F(GlobalSettingsFile, WithoutAStoragePathYetAnyUnusablePathGivesTheDefault)
+{
+    const char* const files[] = {
+        R"({"LocalDBStorage": {"StoragePath": ""}})",
+        R"({"LocalDBStorage": {"StoragePath": 5}})",
+        R"({"ScreenResolution": {"PxPerMMX": 5.2}})",
+    };
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        writeFile(text);
+        GlobalSettingsManager manager;
+        ASSERT_TRUE(manager.globalSettings().localDBStorageSettings().storagePath().isEmpty());
+        manager.loadGlobalSettings();
+        EXPECT_EQ(manager.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
     }
 }
 
@@ -154,14 +175,35 @@ TEST_F(GlobalSettingsFile, AStoredResolutionIsCalibratedFromTheNextLoadOn)
     EXPECT_EQ(fresh.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/data/db"));
 }
 
-TEST_F(GlobalSettingsFile, AnEmptyStoragePathIsNotWrittenAndLoadsAsTheDefault)
+TEST_F(GlobalSettingsFile, AnEmptyStoragePathIsNotWrittenAndBecomesTheDefaultOnStoreAndLoad)
 {
-    m_manager.setGlobalSettings(GlobalSettings());
+    // An empty path left current would put the database at the root of the
+    // file system; storing makes the default current at once.
+    m_manager.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(5.0, 5.5, true),
+                                               LocalDBStorageSettings(QStringLiteral("/data/db"))));
+    QSignalSpy spy(&m_manager, &GlobalSettingsManager::settingsChanged);
+    {
+        LogCapture log;
+        m_manager.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(5.0, 5.5, true),
+                                                   LocalDBStorageSettings()));
+        EXPECT_TRUE(log.contains(QStringLiteral("empty database path, using the default: \"%1\"")
+                                     .arg(defaultDatabasePath())))
+            << log.lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(m_manager.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+    expectResolution(m_manager.globalSettings(), 5.0, 5.5, true);
     const QJsonObject file = QJsonDocument::fromJson(readFile()).object();
     EXPECT_EQ(file.keys(), QStringList{QStringLiteral("ScreenResolution")});
 
-    m_manager.loadGlobalSettings();
-    EXPECT_EQ(m_manager.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+    {
+        LogCapture log;
+        GlobalSettingsManager fresh;
+        fresh.loadGlobalSettings();
+        EXPECT_EQ(fresh.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+        EXPECT_TRUE(log.contains(QStringLiteral("empty database path, using the default: \"%1\"")
+                                     .arg(defaultDatabasePath())));
+    }
 }
 
 TEST_F(GlobalSettingsFile, StoringCreatesTheMissingDirectoryWithItsParents)
@@ -237,6 +279,77 @@ TEST_F(GlobalSettingsFile, AnOversizedFileIsRefused)
     m_manager.loadGlobalSettings();
     expectResolution(m_manager.globalSettings(), 4.0, 4.0, false);
     EXPECT_EQ(m_manager.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+}
+
+TEST_F(GlobalSettingsFile, StoresIntoAFolderWithoutWritePermission)
+{
+    const GlobalSettings settings(ScreenResolutionSettings(3.9, 4.1, true),
+                                  LocalDBStorageSettings(QStringLiteral("/data/ecg db")));
+    m_manager.setGlobalSettings(settings);
+    const QByteArray expected = readFile();
+    ASSERT_FALSE(expected.isEmpty());
+
+    // The settings folder of another account or a read-only share: the file
+    // may be written, the folder may not.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    UnwritableFolder folder(other.path());
+    ASSERT_TRUE(folder.addWritableFile(QStringLiteral("settings.json"), QByteArray(4096, ' ')));
+    const QString why = folder.lock();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    useRoot(folder.path());
+
+    GlobalSettingsManager manager;
+    {
+        const UnwritableFolder::SavingAccount account;
+        manager.setGlobalSettings(settings);
+    }
+    EXPECT_EQ(readFile(), expected);
+    EXPECT_EQ(manager.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/data/ecg db"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("settings.json")});
+}
+
+TEST_F(GlobalSettingsFile, ReadersOnAnotherThreadSeeWholeValues)
+{
+    // Two values whose fields always agree; a reader must never see a mix.
+    const GlobalSettings a(ScreenResolutionSettings(3.0, 3.0, true),
+                           LocalDBStorageSettings(QStringLiteral("/data/a")));
+    const GlobalSettings b(ScreenResolutionSettings(5.0, 5.0, true),
+                           LocalDBStorageSettings(QStringLiteral("/data/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")));
+    m_manager.setGlobalSettings(a);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> mixed{0};
+    GlobalSettingsManager* const manager = &m_manager;
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const GlobalSettings s = manager->globalSettings();
+                const double x = s.screenResolutionSettings().pxPerMMX();
+                const GlobalSettings& expected = x == 3.0 ? a : b;
+                if (s.screenResolutionSettings().pxPerMMY() != x
+                    || s.localDBStorageSettings().storagePath()
+                           != expected.localDBStorageSettings().storagePath())
+                    ++mixed;
+                ++reads;
+            }
+        });
+    }
+    // Stores and loads alternate, both replacing the current value.
+    for (int i = 0; i < 60; ++i) {
+        m_manager.setGlobalSettings(i % 2 ? a : b);
+        if (i % 3 == 0)
+            m_manager.loadGlobalSettings();
+    }
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_GT(reads.load(), 0);
 }
 
 TEST(ApplicationUnifiedSettings, TakesTheGlobalPartAndDefaultUserSettings)
