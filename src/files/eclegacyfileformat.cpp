@@ -18,6 +18,7 @@ constexpr double ScaleVersion2 = 0.52;
 constexpr quint16 Version1 = 0x0100;
 constexpr quint16 Version2 = 0x0200;
 constexpr int FixedStringLimit = 4096;
+constexpr qint64 FrameSize = 16; // eight 16-bit channel values
 
 // The low 16 bits of a value truncated toward zero, without saturation.
 short low16(double value)
@@ -281,8 +282,16 @@ ECGFullMeasurements ECLegacyFileFormat::ReadFullMeasurements(QDataStream& in)
 
 QString ECLegacyFileFormat::ReadFixedString(QDataStream& in, int size, bool windows1251)
 {
-    if (size <= 0 || size > FixedStringLimit)
+    if (size <= 0)
         return QString();
+    if (size > FixedStringLimit) {
+        // No text is taken from so long a field, but its bytes are passed
+        // over (as far as the stream holds them), so the fields after it are
+        // read from their own offsets.
+        qDebug() << "ECLegacyFileFormat::ReadFixedString: field of" << size << "bytes skipped";
+        in.skipRawData(size);
+        return QString();
+    }
     QByteArray buffer(size + 1, '\0');
     const int read = in.readRawData(buffer.data(), size);
     if (read < size)
@@ -308,6 +317,21 @@ RecordedSampleArray ECLegacyFileFormat::ReadStandardSamples(
         qDebug() << "ECLegacyFileFormat::ReadStandardSamples: sample count" << count << "exceeds"
                  << MaxSampleCount << "- no samples read";
         return RecordedSampleArray(conversion, QVector<RecordedSample>(), frequency, 1);
+    }
+    // Instants the data does not hold read as zero, so a recording cut near
+    // its end keeps its length. That holds for a short overrun only: one
+    // second of samples or 1 % of the count, whichever is more. A header
+    // that claims more (a 54-byte file claiming millions of instants) is
+    // refused like a count above the capacity.
+    const QIODevice* device = in.device();
+    if (count > 0 && device != nullptr && !device->isSequential()) {
+        const qint64 held = (qMax<qint64>(0, device->size() - device->pos()) + FrameSize - 1) / FrameSize;
+        const qint64 overrun = qMax<qint64>(frequency, count / 100);
+        if (count - held > overrun) {
+            qDebug() << "ECLegacyFileFormat::ReadStandardSamples: sample count" << count << "exceeds the"
+                     << held << "instants of the data by more than" << overrun << "- no samples read";
+            return RecordedSampleArray(conversion, QVector<RecordedSample>(), frequency, 1);
+        }
     }
 
     QVector<RecordedSample> samples(qMax(count, 0));

@@ -161,9 +161,14 @@ public:
     virtual ECGMeasurementsV2 ReadMeasurementsV2(QDataStream& in);
     virtual ECGSimpleMeasurements ReadSimpleMeasurements(QDataStream& in);
     virtual ECGFullMeasurements ReadFullMeasurements(QDataStream& in);
+    // A field of `size` bytes up to its first zero byte. A size above 4096
+    // gives an empty text and its bytes are skipped; a size of 0 or less
+    // reads nothing.
     virtual QString ReadFixedString(QDataStream& in, int size, bool windows1251);
-    // `count` instants at `frequency`, every lead times `factor`; a count
-    // above MaxSampleCount is refused with an empty array.
+    // `count` instants at `frequency`, every lead times `factor`. Instants
+    // beyond the data read as zero when they are at most one second of
+    // samples or 1 % of the count (whichever is more); a count beyond that,
+    // or above MaxSampleCount, is refused with an empty array and a log line.
     virtual RecordedSampleArray ReadStandardSamples(
         QDataStream& in, int count, int frequency, double factor);
 };

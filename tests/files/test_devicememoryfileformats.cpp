@@ -177,6 +177,39 @@ TEST(DeviceMemoryFileFormats, ShortFilesGiveWhatTheyHold)
     }
 }
 
+TEST(DeviceMemoryFileFormats, FollowTheOldRecordFilesCountRule)
+{
+    // The decoded stream holds 100 instants: up to one second (800) more
+    // read as zero, a header that claims more gives no samples.
+    const std::vector<Frame> values = deviceValues(100);
+    ECXFileFormat ecx;
+    ECZFileFormat ecz;
+    struct Case
+    {
+        const char* name;
+        ECLegacyFileFormat* format;
+        QByteArray (*file)(const LegacyHead&, const std::vector<Frame>&);
+        qint32 claimed;
+        int sampleCount;
+    };
+    const auto ecxOf = [](const LegacyHead& head, const std::vector<Frame>& v) { return ecxFile(head, v); };
+    const auto eczOf = [](const LegacyHead& head, const std::vector<Frame>& v) { return eczFile(head, v); };
+    const Case cases[] = {
+        { "ecx one second beyond", &ecx, ecxOf, 900, 900 },
+        { "ecx more than one second beyond", &ecx, ecxOf, 901, 0 },
+        { "ecx the largest count", &ecx, ecxOf, 8000000, 0 },
+        { "ecz one second beyond", &ecz, eczOf, 900, 900 },
+        { "ecz more than one second beyond", &ecz, eczOf, 901, 0 },
+        { "ecz the largest count", &ecz, eczOf, 8000000, 0 },
+    };
+    for (const Case& c : cases) {
+        const ECGDocument document = c.format->DeserializeDocument(c.file(versionTwoHead(c.claimed, 0), values));
+        EXPECT_EQ(document.sampleArray().numECGSamples(), c.sampleCount) << c.name;
+        EXPECT_EQ(document.patientRecord().familyName(), QStringLiteral("Петров")) << c.name;
+        EXPECT_EQ(document.deviceRecord().name(), "ECX-1") << c.name;
+    }
+}
+
 TEST(DeviceMemoryFileFormats, OfferReadingOfTheirOwnFilesOnly)
 {
     ECXFileFormat ecx;
