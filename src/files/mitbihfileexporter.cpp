@@ -12,6 +12,14 @@
 
 namespace {
 
+// WFDB reserves -32768 in format 16 for "no sample" (its tools print "-"
+// there), so a valid -32768 is written as -32767; an inverted lead whose raw
+// value is -32768 saturates at 32767 instead of wrapping to -32768.
+qint16 wfdbSample(int value)
+{
+    return static_cast<qint16>(qBound(-32767, value, 32767));
+}
+
 // A lead is read from a sample through its raw channel: an ECG value (1 to 12)
 // with the lead's sign. A lead without a raw channel reads 0, and so does a
 // custom lead such as S1 whose raw channel no sample holds.
@@ -98,9 +106,12 @@ QByteArray MITBIHFileExporter::headerContents(
             values = samples.ReadLSChannel(lead.lead);
         else
             values.assign(static_cast<std::size_t>(qMax(count, 0)), 0);
-        // The first value as the signal file holds it (an inverted -32768
-        // reads back as -32768 there); 0 stands in when there are no samples.
-        const int first = values.empty() ? 0 : static_cast<qint16>(values.front());
+        // The first value and the checksum of the values as the signal file
+        // holds them; 0 stands in for the first value when there are no
+        // samples.
+        for (int& value : values)
+            value = wfdbSample(value);
+        const int first = values.empty() ? 0 : values.front();
         out << dataFileName << " 16 1000 16 0 " << first << ' '
             << CalculateECGLeadChecksum(std::move(values)) << " 0 " << description(lead.lead)
             << "\r\n";
@@ -126,7 +137,7 @@ QByteArray MITBIHFileExporter::dataContents(const ECGDocument& document) const
     char* out = data.data();
     for (const RecordedSample& sample : samples) {
         for (const ExportedLead& lead : leads) {
-            qToLittleEndian<qint16>(static_cast<qint16>(lead.valueOf(sample)), out);
+            qToLittleEndian<qint16>(wfdbSample(lead.valueOf(sample)), out);
             out += 2;
         }
     }

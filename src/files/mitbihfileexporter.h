@@ -15,7 +15,10 @@ class RecordedSampleArray;
 // Writes a record as the two files of a WFDB (MIT-BIH) record: the header
 // text and a format-16 signal file. The record's leads are written as they
 // are stored, unscaled, in the order of its lead system; leads without a WFDB
-// description (S4, respiration) are left out of both files.
+// description (S4, respiration) are left out of both files. WFDB reads
+// -32768 as "no sample", so values are kept within -32767..32767 (a stored
+// -32768 is written as -32767, an inverted -32768 as 32767), in the signal
+// file and in the header's first values and checksums alike.
 class MITBIHFileExporter : public QObject
 {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -58,6 +59,12 @@ ECGDocument makeDocument(const LeadSystemConversion& conversion, int count, int 
     return document;
 }
 
+// A value as the exporter writes it: WFDB reads -32768 as "no sample".
+int written(int value)
+{
+    return qBound(-32767, value, 32767);
+}
+
 QStringList headerLines(const QByteArray& header)
 {
     QStringList lines = QString::fromLatin1(header).split(QStringLiteral("\r\n"));
@@ -84,15 +91,15 @@ TEST(MITBIHFileExporter, TwelveLeadRecordGivesHeaderAndSignalFile)
     for (int c = 0; c < 12; ++c) {
         std::vector<int> values;
         for (int s = 0; s < 8000; ++s)
-            values.push_back(rawValue(s, c));
+            values.push_back(written(rawValue(s, c)));
         EXPECT_EQ(lines[c + 1],
             QStringLiteral("rec.dat 16 1000 16 0 %1 %2 0 %3")
                 .arg(values.front())
                 .arg(wfdbtest::checksum(values))
                 .arg(descriptions[c]));
     }
-    // aVR starts below zero, so its first value carries a sign.
-    EXPECT_TRUE(lines[4].startsWith("rec.dat 16 1000 16 0 -32768 ")) << lines[4].toStdString();
+    // aVR starts at -32768, written as -32767 with its sign.
+    EXPECT_TRUE(lines[4].startsWith("rec.dat 16 1000 16 0 -32767 ")) << lines[4].toStdString();
 
     const QByteArray data = exporter.dataContents(document);
     ASSERT_EQ(data.size(), 192000);
@@ -151,11 +158,14 @@ TEST(MITBIHFileExporter, ExportedPairReadsBackThroughAWfdbReader)
         EXPECT_EQ(record.frequency, 500.0);
         EXPECT_EQ(record.sampleCount, 777);
         for (int i = 0; i < exported; ++i) {
-            // The file holds 16 bits: an inverted -32768 comes back as -32768.
+            // Every value reads back but -32768, which comes back as -32767
+            // (an inverted -32768 as 32767): WFDB would read no sample there.
             std::vector<int> expected = array.ReadLSChannel(leads[i]);
             for (int& value : expected)
-                value = static_cast<qint16>(value);
-            EXPECT_EQ(values[static_cast<std::size_t>(i)], expected) << c.name << " signal " << i;
+                value = written(value);
+            const std::vector<int>& read = values[static_cast<std::size_t>(i)];
+            EXPECT_EQ(read, expected) << c.name << " signal " << i;
+            EXPECT_EQ(std::count(read.begin(), read.end(), wfdbtest::NoSample), 0) << c.name << " signal " << i;
             EXPECT_EQ(record.channels[i].initialValue, expected.front()) << c.name;
             EXPECT_EQ(record.channels[i].checksum, wfdbtest::checksum(expected)) << c.name;
             EXPECT_EQ(record.channels[i].gain, "1000");
@@ -199,23 +209,31 @@ TEST(MITBIHFileExporter, ExportsOnlyLeadsWithADescription)
     const int avr = rawValue(0, 3);
     const int v2Sum
         = wfdbtest::checksum({ rawValue(0, 7), rawValue(1, 7), rawValue(2, 7), rawValue(3, 7) });
+    const int v2WrittenSum = wfdbtest::checksum({ rawValue(0, 7), rawValue(1, 7), rawValue(2, 7),
+        written(rawValue(3, 7)) });
     const int avrSum = wfdbtest::checksum(
         { -rawValue(0, 3), -rawValue(1, 3), -rawValue(2, 3), -rawValue(3, 3) });
-    EXPECT_EQ(lines[1], QStringLiteral("c.dat 16 1000 16 0 %1 %2 0 V2").arg(v2).arg(v2Sum));
-    // The inverted first value, 32768, is written as the signal file holds it.
+    const int avrWrittenSum = wfdbtest::checksum(
+        { written(-rawValue(0, 3)), -rawValue(1, 3), -rawValue(2, 3), written(-rawValue(3, 3)) });
+    EXPECT_EQ(lines[1], QStringLiteral("c.dat 16 1000 16 0 %1 %2 0 V2").arg(v2).arg(v2WrittenSum));
+    // The inverted first value, 32768, saturates at 32767 instead of
+    // wrapping to -32768.
     ASSERT_EQ(avr, -32768);
-    EXPECT_EQ(lines[2], QStringLiteral("c.dat 16 1000 16 0 -32768 %1 0 invAVR").arg(avrSum));
+    EXPECT_EQ(lines[2], QStringLiteral("c.dat 16 1000 16 0 32767 %1 0 invAVR").arg(avrWrittenSum));
     EXPECT_EQ(lines[3], "c.dat 16 1000 16 0 0 0 0 S1");
 
     const QByteArray data = exporter.dataContents(document);
     ASSERT_EQ(data.size(), 4 * 3 * 2);
-    // Sample 3 holds -32768 in aVR: inverted, it keeps its low 16 bits.
+    // Sample 3 holds 32767 and -32768 in alternate raw channels: V2's -32768
+    // is written -32767, aVR's -32768 inverted saturates at 32767.
     const auto at = [&](int s, int k) {
         return static_cast<qint16>(static_cast<quint8>(data[(s * 3 + k) * 2])
             | (static_cast<quint8>(data[(s * 3 + k) * 2 + 1]) << 8));
     };
-    EXPECT_EQ(at(3, 0), rawValue(3, 7));
-    EXPECT_EQ(at(3, 1), static_cast<qint16>(-rawValue(3, 3)));
+    ASSERT_EQ(rawValue(3, 7), -32768);
+    EXPECT_EQ(at(3, 0), -32767);
+    EXPECT_EQ(at(3, 1), 32767);
+    EXPECT_EQ(at(0, 1), 32767);
     EXPECT_EQ(at(2, 2), 0);
 
     const QMap<ECGChannelNames, short> sums

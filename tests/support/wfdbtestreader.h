@@ -49,6 +49,10 @@ bool parseHeader(const QByteArray& text, Record& record, QString& error);
 bool readSignals(const Record& record, const std::function<QByteArray(const QString&)>& fileContents,
                  std::vector<std::vector<int>>& values, QString& error);
 
+// The value WFDB reserves in format 16 for "no sample" (its tools print "-"
+// there); the readers keep it as it is.
+constexpr int NoSample = -32768;
+
 // As readSignals, for records whose signals must all be format 16.
 bool readFormat16(const Record& record,
     const std::function<QByteArray(const QString&)>& fileContents,
