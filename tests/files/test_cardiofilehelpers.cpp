@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -177,6 +179,59 @@ TEST(CardioFileHelpersTest, ToStringFollowsTheKindOfTheCode)
     for (const Case& c : cases) {
         EXPECT_EQ(CardioFileHelpers::toString(cardioRecord{c.code, bytes(c.data)}), QString::fromLatin1(c.text))
             << c.code;
+    }
+}
+
+// The kind of every record code, written out as lists of codes and ranges
+// in the words of the format's own description, so the table of the helpers
+// is checked against an independent copy.
+struct KindList {
+    CardioFileHelpers::RecordType kind;
+    const char* codes;
+};
+const KindList kKindLists[] = {
+    {CardioFileHelpers::Binary, "24, 2166-65535"},
+    {CardioFileHelpers::Date, "1, 11"},
+    {CardioFileHelpers::Text, "0, 5-10, 59, 2142-2162"},
+    {CardioFileHelpers::Short, "2, 12-23"},
+    {CardioFileHelpers::Int,
+     "3-4, 25, 90, 172, 254, 336, 418, 500, 582, 664, 746, 828, 910, 992, 1064-1067, 1104, 1186, "
+     "1284, 1366, 1448, 1546, 1628, 1710, 1808, 1890, 1972, 2070, 2126-2129, 2135-2136, 2139-2141, 2165"},
+    {CardioFileHelpers::ShortArray,
+     "26-54, 91-141, 173-223, 255-305, 337-387, 419-469, 501-551, 583-633, 665-715, 747-797, 829-879, "
+     "911-961, 993-1063, 1105-1155, 1187-1253, 1285-1335, 1367-1417, 1449-1515, 1547-1597, 1629-1679, "
+     "1711-1777, 1809-1859, 1891-1941, 1973-2039, 2071-2125, 2163-2164"},
+    {CardioFileHelpers::IntArray,
+     "55-58, 60-89, 142-171, 224-253, 306-335, 388-417, 470-499, 552-581, 634-663, 716-745, 798-827, "
+     "880-909, 962-991, 1068-1103, 1156-1185, 1254-1283, 1336-1365, 1418-1447, 1516-1545, 1598-1627, "
+     "1680-1709, 1778-1807, 1860-1889, 1942-1971, 2040-2069, 2130-2134, 2137-2138"},
+};
+
+TEST(CardioFileHelpersTest, KindOfEveryCode)
+{
+    std::vector<int> expected(65536, -1);
+    for (const KindList& list : kKindLists) {
+        for (const QString& item : QString::fromLatin1(list.codes).split(',')) {
+            const QStringList bounds = item.trimmed().split('-');
+            ASSERT_TRUE(bounds.size() == 1 || bounds.size() == 2) << item.toStdString();
+            const int first = bounds.front().toInt();
+            const int last = bounds.back().toInt();
+            for (int code = first; code <= last; ++code) {
+                ASSERT_EQ(expected[static_cast<size_t>(code)], -1) << "code " << code << " listed twice";
+                expected[static_cast<size_t>(code)] = list.kind;
+            }
+        }
+    }
+    for (int code = 0; code < 65536; ++code) {
+        ASSERT_NE(expected[static_cast<size_t>(code)], -1) << "code " << code << " in no list";
+        EXPECT_EQ(CardioFileHelpers::getRecordType(static_cast<uint16_t>(code)),
+                  expected[static_cast<size_t>(code)])
+            << "code " << code;
+    }
+    // The ends of the runs where one lead's block meets the next.
+    for (const int code : {253, 1185, 1971}) {
+        EXPECT_EQ(CardioFileHelpers::getRecordType(static_cast<uint16_t>(code)), CardioFileHelpers::IntArray);
+        EXPECT_EQ(CardioFileHelpers::getRecordType(static_cast<uint16_t>(code + 1)), CardioFileHelpers::Int);
     }
 }
 

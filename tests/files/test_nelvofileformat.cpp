@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -408,6 +409,37 @@ TEST_F(NelvoFileFormatTest, LeadRecordsFollowTheLeadSystem)
     EXPECT_EQ(withS1.ReadECGRawChannel(Ch::II), (std::vector<short>{0, 0, 0}));
     EXPECT_TRUE(m_log.lines().join('\n').contains(QStringLiteral("cannot find:")));
     EXPECT_TRUE(m_log.lines().join('\n').contains(QStringLiteral("S1")));
+}
+
+TEST_F(NelvoFileFormatTest, RespirationRecordIsWrittenAlsoWhenEmpty)
+{
+    // A record with respiration writes record 2137 right after its lead
+    // records even when it holds no respiration value; one without writes none.
+    const struct {
+        const char* name;
+        LeadSystemConversion conversion;
+        QList<quint16> firstCodes; // the record's codes up to the patient's given name
+    } cases[] = {
+        {"Standard with respiration", LeadSystemConversion(ECGLeadSystems::Standard, true),
+         {22, 25, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 2137, 2143}},
+        {"Nab with respiration", LeadSystemConversion(ECGLeadSystems::Nab, true), {22, 25, 51, 52, 53, 2137, 2143}},
+        {"Custom list with respiration", LeadSystemConversion(QList<Ch>{Ch::I, Ch::Resp, Ch::V6}),
+         {22, 25, 27, 38, 2137, 2143}},
+        {"Standard", LeadSystemConversion(ECGLeadSystems::Standard, false),
+         {22, 25, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 2143}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = m_format.SerializeDocument(documentWith(c.conversion, 0));
+        EXPECT_EQ(codesOf(bytes).mid(0, c.firstCodes.size()), c.firstCodes);
+        const std::vector<cardioRecord> records = containerOf(bytes).records();
+        const auto respiration = std::find_if(records.begin(), records.end(),
+                                              [](const cardioRecord& r) { return r.code == 2137; });
+        ASSERT_EQ(respiration != records.end(), c.firstCodes.contains(2137));
+        if (respiration != records.end()) {
+            EXPECT_TRUE(respiration->data.empty());
+        }
+    }
 }
 
 TEST_F(NelvoFileFormatTest, SampleCountFollowsTheShortestRecord)

@@ -1,6 +1,11 @@
+#include "settings/recorddurationmode.h"
 #include "settings/usersettings.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -118,3 +123,18 @@ TEST(ECGPreferenceSettings, LeadSystemConversionOfThePreferences)
 }
 
 } // namespace
+
+TEST(RecordDurationMode, StoredNumbers)
+{
+    // The record mode travels between the settings, the recorder and the
+    // devices as these numbers; a changed value fails here.
+    static_assert(std::is_same_v<std::underlying_type_t<RecordDurationMode>, std::int32_t>);
+    const std::pair<RecordDurationMode, int> pins[] = {
+        {RecordDurationMode::Duration3Sec, 0},  {RecordDurationMode::Duration8Sec, 1},
+        {RecordDurationMode::Duration10Sec, 2}, {RecordDurationMode::Duration16Sec, 3},
+        {RecordDurationMode::Duration24Sec, 4}, {RecordDurationMode::Duration4RR, 5},
+        {RecordDurationMode::DurationUnrestricted, 6},
+    };
+    for (const auto& [mode, number] : pins)
+        EXPECT_EQ(static_cast<int>(mode), number);
+}
