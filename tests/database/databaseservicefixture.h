@@ -53,7 +53,8 @@ protected:
         delete m_context;
     }
 
-    // Points the storage path at `path` (as given: empty stays empty).
+    // Points the storage path at `path` (storing an empty path makes the
+    // default database path current).
     void setStoragePath(const QString& path)
     {
         GlobalSettings settings = m_settings->globalSettings();

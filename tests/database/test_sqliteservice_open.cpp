@@ -124,8 +124,10 @@ TEST_F(ServiceOpening, OpensCreatesTheFolderProbesAndTurnsForeignKeysOn)
 
 TEST_F(ServiceOpening, EmptyStoragePathIsRefusedUntilAPathIsSet)
 {
+    // A settings manager that has neither loaded nor stored has no storage
+    // path (a store makes an empty path the default one).
+    ASSERT_TRUE(m_settings->globalSettings().localDBStorageSettings().storagePath().isEmpty());
     LogCapture log;
-    setStoragePath(QString());
     call([this] { m_service->open(); });
     EXPECT_FALSE(QSqlDatabase::contains(SQLiteECGDatabaseService::connectionName()));
     EXPECT_TRUE(log.contains(QStringLiteral("no storage path is set")));
