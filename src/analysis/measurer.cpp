@@ -1,10 +1,12 @@
 #include "analysis/measurer.h"
 
 #include "analysis/axisangle.h"
+#include "analysis/gqrs.h"
 #include "analysis/nint.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mirvan {
 
@@ -21,7 +23,121 @@ Measurer::Measurer(Configuration& configuration, ProgramState& state, Log& log,
 
 // --- QRS detection ---
 
-void Measurer::find_qrs(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
+namespace {
+
+// Copies the first samples_number samples of a lead (as many as both hold).
+void copy_lead(const utils::dynamic_array<int>& from, utils::dynamic_array<int>& to, int samples_number)
+{
+    const std::size_t count = std::min({ from.size(), to.size(),
+                                         static_cast<std::size_t>(samples_number > 0 ? samples_number : 0) });
+    std::copy(from.data(), from.data() + count, to.data());
+}
+
+// The largest distance between neighbouring beats of a list.
+long long largest_gap(const utils::dynamic_array<int>& times, int count)
+{
+    long long gap = 0;
+    for (int k = 1; k < count; ++k)
+        gap = std::max(gap, static_cast<long long>(times[static_cast<std::size_t>(k)]) - times[static_cast<std::size_t>(k - 1)]);
+    return gap;
+}
+
+} // namespace
+
+void Measurer::set_lead_detector(LeadDetector detector)
+{
+    m_leadDetector = std::move(detector);
+}
+
+void Measurer::find_qrs(ECGData& data, MeasurementsByChannels& /*measurements*/)
+{
+    // The best beat list so far: lead, number, subtype, time, type.
+    constexpr std::size_t kBestCapacity = 100000;
+    utils::dynamic_array<std::uint8_t> channel1 = utils::create_array<std::uint8_t>(kBestCapacity);
+    utils::dynamic_array<int> num1 = utils::create_array<int>(kBestCapacity);
+    utils::dynamic_array<int> subtyp1 = utils::create_array<int>(kBestCapacity);
+    utils::dynamic_array<int> time1 = utils::create_array<int>(kBestCapacity);
+    utils::dynamic_array<int> anntyp1 = utils::create_array<int>(kBestCapacity);
+    const struct {
+        bool usable;
+        const char* name;
+    } locals[] = {
+        { channel1.usable(), "fiducial_points_channel" },
+        { num1.usable(), "num1" },
+        { subtyp1.usable(), "subtyp1" },
+        { time1.usable(), "time1" },
+        { anntyp1.usable(), "anntyp1" },
+    };
+    for (const auto& local : locals) {
+        if (!local.usable) {
+            m_state.report(StateCode::MEMORY_ERROR, "Measurer::find_qrs: failed to allocate memory for '%s'",
+                           local.name);
+            return;
+        }
+    }
+
+    const long long lastAllowed = static_cast<long long>(data.samples_number) - 29;
+    int best = 0;
+    for (unsigned lead = 0; lead < data.lead_count(); ++lead) {
+        // The detector reads signal: it sees the filtered samples.
+        copy_lead(data.signal[lead], data.signal_copy[lead], data.samples_number);
+        copy_lead(data.filtered_signal[lead], data.signal[lead], data.samples_number);
+        const auto index = static_cast<unsigned char>(lead);
+        const bool detected = m_leadDetector ? m_leadDetector(index, data)
+                                             : gqrs::mgqrs(data.record_name.c_str(), false, index, data, false, 3.0, 0);
+        copy_lead(data.signal_copy[lead], data.signal[lead], data.samples_number);
+        if (!detected) {
+            data.fiducial_points_number = 0;
+            m_state.report(StateCode::MEMORY_ERROR, "Measurer::find_qrs: failed to allocate memory for the detector");
+            return;
+        }
+
+        const int count = data.fiducial_points_number;
+        bool adopt = false;
+        if (best <= 2) {
+            adopt = count > 0;
+        } else if (count > 0) {
+            const std::size_t last = static_cast<std::size_t>(count - 1);
+            const std::size_t bestLast = static_cast<std::size_t>(best - 1);
+            const int first = data.fiducial_points_time[0];
+            const int lastTime = data.fiducial_points_time[last];
+            if (first > 499 && time1[0] > 499 && lastTime < lastAllowed && time1[bestLast] < lastAllowed
+                && first != lastTime && time1[0] != time1[bestLast]) {
+                const long long gap = largest_gap(data.fiducial_points_time, count);
+                const long long bestGap = largest_gap(time1, best);
+                const long long span = static_cast<long long>(lastTime) - first;
+                const long long bestSpan = static_cast<long long>(time1[bestLast]) - time1[0];
+                adopt = gap < bestGap || (span >= bestSpan - 30 && count >= best);
+            }
+        }
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count > 0 ? count : 0); ++k) {
+            if (adopt) {
+                channel1[k] = data.fiducial_points_channel[k];
+                num1[k] = data.fiducial_points_num[k];
+                subtyp1[k] = data.fiducial_points_subtyp[k];
+                time1[k] = data.fiducial_points_time[k];
+                anntyp1[k] = data.fiducial_points_anntyp[k];
+            }
+            data.fiducial_points_channel[k] = 0;
+            data.fiducial_points_num[k] = 0;
+            data.fiducial_points_subtyp[k] = 0;
+            data.fiducial_points_time[k] = 0;
+            data.fiducial_points_anntyp[k] = 0;
+        }
+        if (adopt)
+            best = count;
+        data.fiducial_points_number = 0;
+    }
+
+    data.fiducial_points_number = best;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(best); ++k) {
+        data.fiducial_points_channel[k] = channel1[k];
+        data.fiducial_points_num[k] = num1[k];
+        data.fiducial_points_subtyp[k] = subtyp1[k];
+        data.fiducial_points_time[k] = time1[k];
+        data.fiducial_points_anntyp[k] = anntyp1[k];
+    }
+}
 
 // --- Base-line search ---
 

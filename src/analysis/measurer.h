@@ -7,6 +7,8 @@
 #include "analysis/measurementsbychannels.h"
 #include "analysis/programstate.h"
 
+#include <functional>
+
 namespace mirvan {
 
 // Detection, delineation and measurement: the QRS detector, the fiducial
@@ -19,6 +21,12 @@ public:
 
     // QRS detection on every lead; leaves the chosen beats in data.
     void find_qrs(ECGData& data, MeasurementsByChannels& measurements);
+    // Test seam of find_qrs: the detection of one lead, which appends its
+    // beats to data and returns false when it cannot allocate its working
+    // storage. An empty function restores the default, gqrs::mgqrs with
+    // threshold 3.0 from time 0.
+    using LeadDetector = std::function<bool(unsigned char lead, ECGData& data)>;
+    void set_lead_detector(LeadDetector detector);
     // Base-line search on every lead (not in calibration mode): straightens
     // the flat stretches of filtered_signal and marks them in base_line.
     void find_base_line(ECGData& data, MeasurementsByChannels& measurements);
@@ -67,6 +75,7 @@ private:
     ProgramState& m_state;
     Log& m_log;
     ECGDataPreparer& m_preparer;
+    LeadDetector m_leadDetector;
 };
 
 } // namespace mirvan
