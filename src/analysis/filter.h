@@ -44,6 +44,13 @@ public:
 
     // Beat filtering: the unfiltered variant in calibration mode, else the filtered one.
     void filter_N(ECGData& data, const MeasurementsByChannels& measurements);
+    // Removes beats whose peak width is unusual, that follow the previous
+    // beat closely or lie at the end, restarting after every removal; keeps
+    // the removed positions. Works on filtered_signal.
+    void filter_N_on_filtered_ECG(ECGData& data, const MeasurementsByChannels& measurements);
+    // One pass of similar rules over signal (a second one when a width is
+    // far above the smallest); keeps no removed positions.
+    void filter_N_on_unfiltered_ECG(ECGData& data, const MeasurementsByChannels& measurements);
 
 private:
     // Recent inputs x[0..2] and outputs y[0..2] of one IIR filter.
