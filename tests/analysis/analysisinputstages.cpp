@@ -2,10 +2,12 @@
 
 #include "analysis/rateconverter.h"
 
-void InputStages::run(const wfdbtest::LibraryLeads& leads, int rate, int gain)
+#include <utility>
+
+void InputStages::run(const wfdbtest::LibraryLeads& leads, int rate, int gain, unsigned char leadCount)
 {
     const std::vector<const int*> pointers = leads.pointers();
-    reader.read(rate, gain, 12, leads.samples, pointers.data(), data);
+    reader.read(rate, gain, leadCount, leads.samples, pointers.data(), data);
     if (state.is_not_default_state())
         return;
     preparer.check_max_min_values(data);
@@ -13,7 +15,7 @@ void InputStages::run(const wfdbtest::LibraryLeads& leads, int rate, int gain)
     if (state.is_not_default_state())
         return;
     before.clear();
-    for (unsigned lead = 0; lead < 12; ++lead)
+    for (unsigned lead = 0; keepInput && lead < data.lead_count(); ++lead)
         before.emplace_back(data.signal[lead].begin(), data.signal[lead].begin() + data.samples_number);
     filter.finite_impulse_response_500hz(data);
     preparer.calculate_signal_padding_from_virtual_baseline(data);
@@ -27,10 +29,11 @@ wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int 
     converted.present = source.present;
     const std::size_t length = mirvan::converted_length(static_cast<std::size_t>(source.samples), source.rate, rate);
     converted.samples = static_cast<int>(length);
-    for (const auto& lead : source.leads) {
+    for (std::size_t k = 0; k < source.leads.size(); ++k) {
         std::vector<int> out(length);
-        mirvan::convert_rate(lead.data(), lead.size(), source.rate, rate, out.data());
-        converted.leads.push_back(out);
+        if (k >= source.present.size() || source.present[k])
+            mirvan::convert_rate(source.leads[k].data(), source.leads[k].size(), source.rate, rate, out.data());
+        converted.leads.push_back(std::move(out));
     }
     return converted;
 }

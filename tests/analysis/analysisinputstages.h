@@ -19,7 +19,8 @@
 struct InputStages {
     InputStages() { configuration.log_level = 0; }
 
-    void run(const wfdbtest::LibraryLeads& leads, int rate, int gain);
+    // The first leadCount slots of the leads go to the library.
+    void run(const wfdbtest::LibraryLeads& leads, int rate, int gain, unsigned char leadCount = 12);
 
     std::vector<int> signal(unsigned lead) const
     {
@@ -38,8 +39,11 @@ struct InputStages {
     mirvan::ECGDataPreparer preparer { configuration, state, log };
     mirvan::Filter filter { configuration, state, log };
     mirvan::ECGData data;
+    // The input samples of every lead as the reader left them, when kept.
     std::vector<std::vector<int>> before;
+    bool keepInput = true;
 };
 
-// The leads converted to another rate by the library's rate converter.
+// The leads converted to another rate by the library's rate converter (slots
+// without a lead stay zero).
 wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int rate);
