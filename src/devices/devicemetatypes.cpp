@@ -13,9 +13,12 @@
 #include "devices/legacyfilelistresponse.h"
 #include "devices/legacysamplingresponsecontext.h"
 #include "devices/uartdeviceconnection.h"
+#include "model/autoglobalfeatures.h"
 #include "model/devicefilterstate.h"
 #include "model/ecgenumerations.h"
+#include "model/leadsystemconversion.h"
 #include "model/recordedsample.h"
+#include "model/recordedsamplearray.h"
 
 #include <QMetaType>
 
@@ -24,6 +27,10 @@ namespace {
 void registerAll()
 {
     qRegisterMetaType<RecordedSample>("RecordedSample");
+    // What the live sample buffer's slots take and its reads give.
+    qRegisterMetaType<RecordedSampleArray>("RecordedSampleArray");
+    qRegisterMetaType<LeadSystemConversion>("LeadSystemConversion");
+    qRegisterMetaType<AutoGlobalFeatures>("AutoGlobalFeatures");
     qRegisterMetaType<ECGChannelNames>("ECGChannelNames");
     qRegisterMetaType<DeviceFilterState>("DeviceFilterState");
     qRegisterMetaType<DeviceConnectionType>("DeviceConnectionType");

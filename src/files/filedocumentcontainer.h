@@ -17,6 +17,8 @@ class ECGFileFormatBase;
 //   "Document serialization is empty"     the format produced no bytes
 //   "Cannot open file for saving"         the file cannot be created
 //   "Cannot write file for saving"        a short write or a failed commit
+// The exceptions of the format pass unchanged (the main format refuses a
+// record too long to load whole with std::ios_base::failure).
 // A failed save leaves the previous file as it was.
 class FileDocumentContainer : public ECGDocumentContainer
 {

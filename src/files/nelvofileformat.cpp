@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <ios>
+#include <system_error>
 #include <limits>
 #include <vector>
 
@@ -233,6 +235,8 @@ ECGDocument NelvoFileFormat::DeserializeDocument(const QByteArray& bytes)
                              ECGIndex::createFromIdent(ident), QString(), codes, ident);
         handleDocumentData(file, document, ReadDocumentData);
         return document;
+    } catch (const std::ios_base::failure&) {
+        throw; // a record too long to load whole
     } catch (const std::exception& error) {
         qDebug() << "NelvoFileFormat::DeserializeDocument cannot build the record:" << error.what();
     }
@@ -298,6 +302,13 @@ RecordedSampleArray NelvoFileFormat::ReadSampleArray(const cardioFile& file,
         } else {
             const std::vector<int16_t> values = file.getShortArrayRecord(code);
             count = values.size();
+            // A lead longer than any record is refused rather than cut: a cut
+            // record saved again would overwrite the file without its tail.
+            if (count > static_cast<std::size_t>(RecordedSampleArray::MaxSamples)) {
+                qDebug() << "NelvoFileFormat::ReadSampleArray lead" << LeadSystemConversion::GetChannelName(channel)
+                         << "holds" << count << "samples, more than" << RecordedSampleArray::MaxSamples;
+                throw std::ios_base::failure(TooManySamplesMessage, std::make_error_code(std::io_errc::stream));
+            }
             samples.WriteLSChannel(channel, values);
         }
         qDebug() << "reading " << LeadSystemConversion::GetChannelName(channel) << " code = " << code << " with "

@@ -160,6 +160,9 @@ public:
 
     // The channel-list byte of the respiration channel in record 22.
     static constexpr quint8 RespirationChannelByte = 30;
+    // The message of the refusal of a record with too many samples.
+    static constexpr const char* TooManySamplesMessage = "Document holds more samples than a record can";
+
     // The respiration step of every record read (the files do not store it).
     static constexpr int FileRespirationStep = 8;
 
@@ -180,7 +183,8 @@ public:
     // The record built from whatever records the bytes hold: a damaged
     // container still gives every record read before the damage. Raises
     // std::invalid_argument for the lead-system codes of Frank and Slopak,
-    // and nothing else.
+    // std::ios_base::failure (TooManySamplesMessage) for a lead of more than
+    // RecordedSampleArray::MaxSamples values, and nothing else.
     ECGDocument DeserializeDocument(const QByteArray& bytes) override;
     bool canSerialize() override;
     bool canDeserialize() override;

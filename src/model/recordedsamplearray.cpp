@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -95,15 +96,13 @@ RecordedSampleArray::RecordedSampleArray() = default;
 
 RecordedSampleArray::RecordedSampleArray(const LeadSystemConversion& conversion,
     const std::vector<RecordedSample>& samples, int frequency, int step)
-    : RecordedSampleArray(conversion, QVector<RecordedSample>(samples.begin(), samples.end()),
-        frequency, step)
+    : RecordedSampleArray(conversion, boundedCopy(samples, "std::vector"), frequency, step)
 {
 }
 
 RecordedSampleArray::RecordedSampleArray(const LeadSystemConversion& conversion,
     const std::list<RecordedSample>& samples, int frequency, int step)
-    : RecordedSampleArray(conversion, QVector<RecordedSample>(samples.begin(), samples.end()),
-        frequency, step)
+    : RecordedSampleArray(conversion, boundedCopy(samples, "std::list"), frequency, step)
 {
 }
 
@@ -114,7 +113,23 @@ RecordedSampleArray::RecordedSampleArray(const LeadSystemConversion& conversion,
     , m_samplingFrequency(frequency)
     , m_rheographyStep(step)
 {
+    if (m_samples.size() > MaxSamples) {
+        qDebug() << "RecordedSampleArray::RecordedSampleArray" << m_samples.size()
+                 << "samples bounded to" << MaxSamples;
+        m_samples.resize(MaxSamples);
+    }
     analyzeGlobalHardwareFlags();
+}
+
+template <typename Container>
+QVector<RecordedSample> RecordedSampleArray::boundedCopy(const Container& samples, const char* kind)
+{
+    const size_t count = samples.size();
+    if (count <= static_cast<size_t>(MaxSamples))
+        return QVector<RecordedSample>(samples.begin(), samples.end());
+    qDebug() << "RecordedSampleArray::RecordedSampleArray" << count << "samples of a" << kind
+             << "bounded to" << MaxSamples;
+    return QVector<RecordedSample>(samples.begin(), std::next(samples.begin(), MaxSamples));
 }
 
 RecordedSampleArray::RecordedSampleArray(
@@ -330,8 +345,12 @@ std::vector<int> RecordedSampleArray::ReadLSChannel(ECGChannelNames lead) const
     return values;
 }
 
-int RecordedSampleArray::sizeFor(qint64 target) const
+int RecordedSampleArray::sizeFor(qint64 target, const char* writer) const
 {
+    if (target > MaxSamples) {
+        qDebug() << "RecordedSampleArray::" << writer << "of" << target << "samples bounded to"
+                 << MaxSamples;
+    }
     target = qBound<qint64>(0, target, std::numeric_limits<int>::max());
     if (m_samples.isEmpty())
         return static_cast<int>(qMin<qint64>(target, MaxSamples));
@@ -340,7 +359,7 @@ int RecordedSampleArray::sizeFor(qint64 target) const
 
 void RecordedSampleArray::writeRaw(ECGChannelNames raw, const std::vector<short>& values, int sign)
 {
-    const int size = sizeFor(static_cast<qint64>(values.size()));
+    const int size = sizeFor(static_cast<qint64>(values.size()), "WriteRawChannel");
     // Refuse a channel that no sample holds before the array is touched.
     if (size > 0 && !ECGSample::isRawChannel(raw))
         (void)ECGSample()[raw];
@@ -370,11 +389,7 @@ void RecordedSampleArray::WriteRawChannel(const std::vector<int>& values, int st
 {
     const qint64 target
         = step > 0 ? static_cast<qint64>(step) * static_cast<qint64>(values.size()) : 0;
-    if (m_samples.isEmpty() && target > MaxSamples) {
-        qDebug() << "RecordedSampleArray::WriteRawChannel respiration of" << values.size()
-                 << "values at step" << step << "bounded to" << MaxSamples << "samples";
-    }
-    const int size = sizeFor(target);
+    const int size = sizeFor(target, "WriteRawChannel respiration");
     if (size != m_samples.size())
         m_samples.resize(size);
     if (size == 0)

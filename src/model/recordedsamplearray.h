@@ -92,9 +92,9 @@ private:
 class RecordedSampleArray
 {
 public:
-    // The most samples a record holds (the live buffer's size). Sizes that
-    // come from numbers (a capacity, a respiration step times a count) are
-    // bounded by it.
+    // The most samples a record holds (the live buffer's size). Every
+    // constructor and writer keeps at most this many samples (the first
+    // ones) and writes a debug line when it was given more.
     static constexpr int MaxSamples = 8000000;
 
     // Standard with respiration, no samples, frequency and step 0.
@@ -212,7 +212,12 @@ public:
 
 private:
     void setMark(ECGGlobalMarks mark, const std::vector<int>& indexes, bool set);
-    int sizeFor(qint64 target) const;
+    // The size a writer makes of the array for `target` values (see the
+    // writers above); a target beyond MaxSamples is logged once.
+    int sizeFor(qint64 target, const char* writer) const;
+    // The first MaxSamples samples, with a debug line when there are more.
+    template <typename Container>
+    static QVector<RecordedSample> boundedCopy(const Container& samples, const char* kind);
     void writeRaw(ECGChannelNames raw, const std::vector<short>& values, int sign);
 
     LeadSystemConversion m_conversion;
