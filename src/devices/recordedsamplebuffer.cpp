@@ -191,11 +191,14 @@ AutoGlobalFeatures RecordedSampleBuffer::globalFeatures(int n) const
 
 RecordedSampleArray RecordedSampleBuffer::sampleArray() const
 {
+    // Appended rather than resized and overwritten: the memory is written
+    // once.
+    const int count = numECGSamples();
     QVector<RecordedSample> samples;
-    samples.resize(numECGSamples());
-    RecordedSample* target = samples.data();
-    forEachRun(samples.size(), [&target](const RecordedSample* run, int count) {
-        target = std::copy(run, run + count, target);
+    samples.reserve(count);
+    forEachRun(count, [&samples](const RecordedSample* run, int length) {
+        for (int i = 0; i < length; ++i)
+            samples.append(run[i]);
     });
     return RecordedSampleArray(m_conversion, samples, m_samplingFrequency, m_rheographyStep);
 }

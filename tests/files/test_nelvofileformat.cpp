@@ -1,6 +1,8 @@
 #include "files/nelvofileformat.h"
 
 #include "files/cardiofile.h"
+#include "files/inmemorydocumentcontainer.h"
+#include "support/oneleadrecord.h"
 #include "support/logcapture.h"
 #include "support/randomecgdocument.h"
 #include "settings/environmentsettingssource.h"
@@ -14,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <ios>
 #include <limits>
 #include <map>
 #include <random>
@@ -347,6 +351,29 @@ TEST_F(NelvoFileFormatTest, FrankAndSlopakCodesRaiseInvalidArgument)
             EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Данная система отведений не поддерживается"));
         }
     }
+}
+
+TEST_F(NelvoFileFormatTest, ALeadLongerThanARecordIsRefusedNotCut)
+{
+    const auto refused = [](const std::function<void()>& load) {
+        try {
+            load();
+        } catch (const std::ios_base::failure& error) {
+            return QString::fromUtf8(error.what()).startsWith(QLatin1String(NelvoFileFormat::TooManySamplesMessage));
+        }
+        return false;
+    };
+
+    const QByteArray tooLong = oneleadrecord::bytes(RecordedSampleArray::MaxSamples + 1);
+    EXPECT_TRUE(refused([&] { m_format.DeserializeDocument(tooLong); }));
+    // The refusal reaches the caller of a container, which gets no record.
+    InMemoryDocumentContainer container(tooLong, &m_format);
+    EXPECT_TRUE(refused([&] { container.LoadDocument(); }));
+
+    // The same file of a readable length reads whole.
+    const ECGDocument document = m_format.DeserializeDocument(oneleadrecord::bytes(3000));
+    ASSERT_EQ(document.sampleArray().numECGSamples(), 3000);
+    EXPECT_EQ(document.sampleArray().ReadLSChannel(Ch::I).back(), 999);
 }
 
 TEST_F(NelvoFileFormatTest, LeadRecordsFollowTheLeadSystem)
