@@ -125,11 +125,15 @@ template <typename Container>
 QVector<RecordedSample> RecordedSampleArray::boundedCopy(const Container& samples, const char* kind)
 {
     const size_t count = samples.size();
-    if (count <= static_cast<size_t>(MaxSamples))
-        return QVector<RecordedSample>(samples.begin(), samples.end());
-    qDebug() << "RecordedSampleArray::RecordedSampleArray" << count << "samples of a" << kind
-             << "bounded to" << MaxSamples;
-    return QVector<RecordedSample>(samples.begin(), std::next(samples.begin(), MaxSamples));
+    const int kept = static_cast<int>(qMin(count, static_cast<size_t>(MaxSamples)));
+    if (count > static_cast<size_t>(MaxSamples)) {
+        qDebug() << "RecordedSampleArray::RecordedSampleArray" << count << "samples of a" << kind
+                 << "bounded to" << MaxSamples;
+    }
+    // Sized once and copied in bulk: the samples are plain data.
+    QVector<RecordedSample> copy(kept);
+    std::copy_n(samples.begin(), kept, copy.begin());
+    return copy;
 }
 
 RecordedSampleArray::RecordedSampleArray(

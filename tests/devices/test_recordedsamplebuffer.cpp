@@ -315,7 +315,7 @@ TEST_F(RecordedSampleBufferTest, CapacityIsBoundedAndTheSingletonHoldsTheLargest
         EXPECT_EQ(RecordedSampleBuffer(0, nullptr).maxECGSamples(), 1);
         EXPECT_EQ(RecordedSampleBuffer(RecordedSampleArray::MaxSamples + 1, nullptr).maxECGSamples(),
             RecordedSampleArray::MaxSamples);
-        EXPECT_EQ(log.count(QStringLiteral("capacity")), 2);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("capacity")).size(), 2);
     }
     RecordedSampleBuffer* shared = RecordedSampleBuffer::instance();
     EXPECT_EQ(shared, RecordedSampleBuffer::instance());

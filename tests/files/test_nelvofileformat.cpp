@@ -2,8 +2,8 @@
 
 #include "files/cardiofile.h"
 #include "files/inmemorydocumentcontainer.h"
-#include "support/oneleadrecord.h"
 #include "support/logcapture.h"
+#include "support/oneleadrecord.h"
 #include "support/randomecgdocument.h"
 #include "settings/environmentsettingssource.h"
 

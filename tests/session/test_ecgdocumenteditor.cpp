@@ -578,6 +578,7 @@ TEST_F(DocumentEditorTest, QueuedListenersAreReached)
 
 TEST_F(DocumentEditorTest, RecordFilesThroughTheEditor)
 {
+    LogCapture quiet;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("record.iecg"));
@@ -612,6 +613,7 @@ TEST_F(DocumentEditorTest, RecordFilesThroughTheEditor)
 
 TEST_F(DocumentEditorTest, RecordsLongerThanTheBufferAreRefusedAndTheLargestLoadsWhole)
 {
+    LogCapture quiet;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const auto write = [&](const QString& name, int count) {
