@@ -100,6 +100,11 @@ void FFProtoDeviceConnection::close()
     if (!isOpen()) {
         return;
     }
+    // A command written just before (the stop of a stream) still goes out:
+    // the port would drop what it holds unwritten.
+    if (auto* port = qobject_cast<QSerialPort*>(m_device.data())) {
+        port->flush();
+    }
     m_device->close();
     m_capture.close();
     emit closed();

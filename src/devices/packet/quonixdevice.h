@@ -1,0 +1,152 @@
+#pragma once
+
+#include "devices/packet/quonixhwconftype.h"
+#include "devices/packet/quonixparametertype.h"
+#include "devices/packet/vrastcompounddevice.h"
+#include "devices/packet/vrastsampledatapacket.h"
+#include "devices/packet/vraststate.h"
+#include "model/ecgenumerations.h"
+#include "model/guardedvalue.h"
+
+#include <QMap>
+#include <QPointer>
+
+class DeviceSamplingResponse;
+class QTimer;
+class UserSettingsManager;
+class VrastPacketConnection;
+
+// The twelve-channel electrocardiograph that streams live samples (500 a
+// second, in packets of eight) over a packet connection. On opening it sends
+// the user's filters and demo mode, then pings every 500 ms; while a stream
+// runs it puts the sample packets in order, asks again for missing ones and
+// writes the samples to the sampling response.
+//
+// The reorder buffer holds at most 64 packets (about a second): a packet that
+// does not come back by then is given up ("WARNING: lost packet " and its id)
+// and the stream goes on. Each start and stop empties the buffer. A stream
+// ends with its response completed (stop, close, a second start) or failed (a
+// transport error, a connection that closed by itself, 5 s without a sample:
+// "Устройство не отвечает").
+//
+// Lives in the device thread; the getters read guarded copies and may be
+// called from any thread. A connection without a parent becomes the device's
+// child.
+class QuonixDevice : public VrastCompoundDevice
+{
+    Q_OBJECT
+public:
+    static constexpr int ReorderBufferLimit = 64;
+    static constexpr int PingIntervalMs = 500;
+    static constexpr int SilenceTimeoutMs = 5000;
+
+    // `settings` = nullptr follows UserSettingsManager::instance().
+    QuonixDevice(const VrastState& state, VrastPacketConnection* connection,
+        QuonixHWConfType conf, QObject* parent = nullptr, UserSettingsManager* settings = nullptr);
+    QuonixDevice(VrastPacketConnection* connection, QuonixHWConfType conf,
+        QObject* parent = nullptr, UserSettingsManager* settings = nullptr);
+
+    DeviceConnectionType connectionType() const override;
+    bool connected() const override;
+    bool isConfigured() const override;
+    bool requiresPrivileges() const override;
+    QString modelName() const override;
+    QString deviceName() const override;
+    QString deviceAddress() const override;
+    QString deviceSerial() const override;
+    QString deviceOrganization() const override;
+    QString deviceInventory() const override;
+    DeviceFilterState filterState() const override;
+    QString deviceVersionString() const override;
+    int deviceChargePercent() const override;
+    int lastHeartRate() const override;
+    bool hasFileAPI() const override;
+    bool hasECGSampler() const override;
+    bool hasRheography() const override;
+    bool canControlFilters() const override;
+    bool hasHeartRateMeter() const override;
+    int baseSamplingFrequency() const override;
+    int rheographyStep() const override;
+    bool hasBatteryCharger() const override;
+
+    DeviceFileListResponse* fileList() override;
+    DeviceFileResponse* getFile(const QString& fileName) override;
+    DeviceRemoveFileResponse* removeFile(const QString& fileName) override;
+    DeviceSamplingResponse* startSampling() override;
+    void stopSampling() override;
+
+    QuonixHWConfType hardwareConfiguration() const { return m_conf; }
+    VrastState state() const { return m_state.get(); }
+    VrastPacketConnection* connection() const { return m_connection; }
+
+    // Time-outs (tests make them shorter); call in the device's thread or
+    // before the device moves there.
+    void setPingInterval(int milliseconds);
+    void setSilenceTimeout(int milliseconds);
+    // Packets now buffered behind a gap, and the most it ever held (device
+    // thread).
+    int reorderBufferSize() const { return m_reorderBuffer.size(); }
+    int reorderBufferPeak() const { return m_reorderBufferPeak; }
+
+public slots:
+    void openDevice(const UARTDeviceConnection& connection) override;
+    void openDevice(const LANDeviceConnection& connection) override;
+    void openDevice() override;
+    void closeDevice() override;
+    void setCachedState(QList<VrastStateEntry> cachedState);
+
+    void onPacketAvailable();
+    void onPacketSent();
+    void onECGSamplePacket(QByteArray data);
+    void onPingResponse();
+    void onParameterChanged(QByteArray data);
+    void parseParameter(QuonixParameterType paramId, QByteArray data);
+    void onTimer();
+    void onUserSettingsChanged();
+
+private slots:
+    void doOpenDevice();
+    void doCloseDevice();
+    void doStartSampling(DeviceSamplingResponse* pResponse);
+    void doStopSampling();
+    void onConnectionOpened();
+    void onConnectionClosed();
+    void onConnectionError(int errorCode, QString errorMessage);
+    void onSilence();
+
+private:
+    void sendFilterState(const DeviceFilterState& state);
+    void sendDemoMode(bool enabled);
+    void requestECGPacket(quint16 packetId);
+    void processECGPacket(const VrastSampleDataPacket& packet);
+    void drainReorderBuffer();
+    // Ends the held stream: completes or fails the response, empties the
+    // buffer and resets the last packet id.
+    void endStream(bool failed, const QString& errorMessage = QString());
+    void resetStream();
+    QString getStateString(VrastStateEntryRole role, const QString& defaultText) const;
+    QString getStateString(const QString& entryName, const QString& defaultText) const;
+    UserSettingsManager* settings() const;
+
+    QPointer<VrastPacketConnection> m_connection;
+    const DeviceConnectionType m_connectionType;
+    const QString m_address;
+    GuardedValue<VrastState> m_state;
+    const QuonixHWConfType m_conf;
+    GuardedValue<bool> m_connected { false };
+    GuardedValue<DeviceFilterState> m_filterState;
+    GuardedValue<int> m_charge { 0 };
+    GuardedValue<int> m_heartRate { 0 };
+
+    // Device thread only.
+    QPointer<DeviceSamplingResponse> m_response;
+    QTimer* m_pingTimer = nullptr;
+    QTimer* m_silenceTimer = nullptr;
+    bool m_demoModeSent = false;
+    bool m_closeRequested = false;
+    ECGLeadSystems m_leadSystem = ECGLeadSystems::Standard;
+    quint32 m_lastPacketId = 0;
+    QMap<quint32, VrastSampleDataPacket> m_reorderBuffer;
+    int m_reorderBufferPeak = 0;
+    UserSettingsManager* m_settings = nullptr;
+};

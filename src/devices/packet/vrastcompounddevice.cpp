@@ -1,0 +1,5 @@
+#include "devices/packet/vrastcompounddevice.h"
+
+VrastCompoundDevice::VrastCompoundDevice(QObject* parent)
+    : CompoundDevice(parent)
+{ }
