@@ -25,7 +25,8 @@ FFProtoUDPConnection::~FFProtoUDPConnection() = default;
 
 bool FFProtoUDPConnection::isOpen() const
 {
-    return m_socket && m_socket->isValid();
+    // Bound, not merely valid: a failed bind leaves a valid socket behind.
+    return m_socket && m_socket->state() == QAbstractSocket::BoundState;
 }
 
 bool FFProtoUDPConnection::hasPackets() const
@@ -90,6 +91,7 @@ void FFProtoUDPConnection::open()
         return;
     }
     const QString reason = m_socket->errorString();
+    m_socket->abort();
     emit errorOccurred(0, tr("Ошибка открытия устройства") + reason);
     qDebug().noquote() << reason << " : " << m_localAddress.toString() << " : "
                        << m_peerAddress.toString() << "\n";
