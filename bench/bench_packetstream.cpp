@@ -1,9 +1,19 @@
 // The live sample path of the twelve-channel devices: one second of 12-lead
 // signal at 1000 Hz (125 sample packets) through the receive buffer, the
-// frame decoder and the sample packet reader.
+// frame decoder and the sample packet reader, then also through the
+// sampling device (packet order, and the samples written one by one).
+#include "devices/devicesamplingresponse.h"
 #include "devices/packet/ffprotocol.h"
 #include "devices/packet/ffreceivebuffer.h"
+#include "devices/packet/quonixdevice.h"
 #include "devices/packet/vrastcommandconverter.h"
+#include "devices/packet/vrastpacketconnection.h"
+#include "settings/environmentsettingssource.h"
+#include "settings/usersettingsmanager.h"
+#include "settings/vieweraccountmanager.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -100,5 +110,86 @@ void BM_PacketStreamSecondAsDatagrams(benchmark::State& state)
     state.SetLabel("one iteration = one second of signal");
 }
 BENCHMARK(BM_PacketStreamSecondAsDatagrams)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// The same second through the sampling device: dispatch, packet order and
+// the samples written to the sampling response one by one.
+namespace {
+
+class StreamConnection : public VrastPacketConnection
+{
+public:
+    bool isOpen() const override { return true; }
+    bool hasPackets() const override { return m_buffer.hasPackets(); }
+    bool readPacket(QByteArray& out) override { return m_buffer.readPacket(out); }
+    void feed(const QByteArray& bytes)
+    {
+        m_buffer.append(bytes);
+        emit packetReceived();
+    }
+
+private:
+    FFReceiveBuffer m_buffer;
+};
+
+class BenchAccounts : public ViewerAccountManager
+{
+public:
+    ViewerUserAccount currentAccount() const override { return ViewerUserAccount(); }
+};
+
+void runThroughDevice(benchmark::State& state, bool swapPairs)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "ecg_bench";
+        static char* argv[] = { name, nullptr };
+        static QCoreApplication app(argc, argv);
+    }
+    QTemporaryDir dir;
+    EnvironmentSettingsSource::ScopedPathRoot root(dir.path());
+    BenchAccounts accounts;
+    UserSettingsManager settings(&accounts);
+    auto* connection = new StreamConnection;
+    QuonixDevice device(VrastState(), connection, QuonixHWConfType::Lan, nullptr, &settings);
+
+    QList<QByteArray> frames = secondOfFrames();
+    if (swapPairs) {
+        // Every tenth packet comes after the one behind it.
+        for (int i = 10; i + 1 < frames.size(); i += 10) {
+            frames.swapItemsAt(i, i + 1);
+        }
+    }
+    for (auto _ : state) {
+        DeviceSamplingResponse response;
+        int samples = 0;
+        QObject::connect(&response, &DeviceSamplingResponse::sampleReceived,
+            [&samples](RecordedSample) { ++samples; });
+        QMetaObject::invokeMethod(&device, "doStartSampling", Qt::DirectConnection,
+            Q_ARG(DeviceSamplingResponse*, &response));
+        for (const QByteArray& frame : qAsConst(frames)) {
+            connection->feed(frame);
+        }
+        QMetaObject::invokeMethod(&device, "doStopSampling", Qt::DirectConnection);
+        if (samples != 1000) {
+            state.SkipWithError("samples lost");
+        }
+        benchmark::DoNotOptimize(samples);
+    }
+    state.SetLabel("one iteration = one second of signal");
+}
+
+void BM_PacketStreamSecondThroughTheSamplingDevice(benchmark::State& state)
+{
+    runThroughDevice(state, false);
+}
+BENCHMARK(BM_PacketStreamSecondThroughTheSamplingDevice)->Unit(benchmark::kMicrosecond);
+
+void BM_PacketStreamSecondThroughTheSamplingDeviceReordered(benchmark::State& state)
+{
+    runThroughDevice(state, true);
+}
+BENCHMARK(BM_PacketStreamSecondThroughTheSamplingDeviceReordered)->Unit(benchmark::kMicrosecond);
 
 } // namespace

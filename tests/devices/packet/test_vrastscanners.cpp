@@ -494,16 +494,15 @@ TEST_F(ScannerTest, TheManagerConnectsTheFirstDeviceFoundOverUdpAndItStreams)
     QObject::connect(response, &DeviceSamplingResponse::sampleReceived, &receiver,
         [&](RecordedSample sample) { samples.append(sample); });
     ASSERT_TRUE(pumpUntil([&] { return peer.model().isStreaming(); }));
-    // Two seconds of signal.
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            peer.tick(1);
-            return samples.size() >= 1000;
-        },
-        15000));
+    // Two seconds of signal, sent at four times the device's pace.
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&] { peer.tick(1); });
+    pace.start(4);
+    ASSERT_TRUE(pumpUntil([&] { return samples.size() >= 1000; }, 15000));
+    pace.stop();
     connected->stopSampling();
     ASSERT_TRUE(pumpUntil([&] { return response->isComplete(); }));
-    EXPECT_FALSE(peer.model().isStreaming());
+    ASSERT_TRUE(pumpUntil([&] { return !peer.model().isStreaming(); }));
     EXPECT_GE(samples.size(), 1000);
     for (int i = 0; i < 1000; ++i) {
         EXPECT_EQ(samples.at(i).rheoSample.value() != 0, i % 8 == 0);
