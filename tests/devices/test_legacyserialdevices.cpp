@@ -330,6 +330,9 @@ TEST_F(LegacySerialDeviceTest, CommandsAskedWhileOneRunsWaitTheirTurn)
     }
 
     // Each file asked for from the previous one's completion.
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->receivedBytes().endsWith('\x61'); }, 2000));
+    QTest::qWait(20);
     peer->clearReceived();
     int fetched = 0;
     std::unique_ptr<DeviceFileResponse> current;
@@ -345,6 +348,9 @@ TEST_F(LegacySerialDeviceTest, CommandsAskedWhileOneRunsWaitTheirTurn)
     };
     next();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fetched == 4; }, 8000));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->receivedBytes().count('\x61') == 4; }, 2000));
+    QTest::qWait(20);
     EXPECT_EQ(peer->receivedBytes().count('\x61'), 4);
 }
 

@@ -123,6 +123,7 @@ bool LegacyDeviceSimulator::start()
     }
     m_slaveName = m_pty->slaveName();
     m_master = m_pty->masterFd();
+    m_idleSpeed = speedOf(m_master);
     m_start = Clock::now();
     m_thread = std::thread([this] { run(); });
     return true;
@@ -457,7 +458,10 @@ void LegacyDeviceSimulator::run()
                 ++m_readCount;
                 for (char c : chunk) {
                     const auto byte = static_cast<quint8>(c);
-                    const bool ignored = !usesSpeed(speed);
+                    // The speed the pty had before the host configured it
+                    // comes back when the host closes its port; a byte read
+                    // then left before the close, at the host's speed.
+                    const bool ignored = speed != m_idleSpeed && !usesSpeed(speed);
                     if (m_received.size() < kMaxLog)
                         m_received.push_back({ byte, speed, m_readCount, elapsed, ignored });
                     if (!ignored)

@@ -67,7 +67,9 @@ public:
         int speed = 0;
         int readIndex = 0;
         qint64 elapsedMs = 0;
-        bool ignored = false; // the speed is one this variant never uses
+        // The host had set a speed this variant never uses (a byte read
+        // after the host closed its port counts as sent before the close).
+        bool ignored = false;
     };
 
     explicit LegacyDeviceSimulator(Variant variant);
@@ -191,6 +193,7 @@ private:
     QString m_slaveName;
     std::unique_ptr<PtyPair> m_pty;
     int m_master = -1; // the pair's master while it is open
+    int m_idleSpeed = 0; // the pty's speed while no host has set one
     std::thread m_thread;
     std::atomic<bool> m_stop { false };
     Clock::time_point m_start;
