@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace mirvan {
@@ -309,9 +310,242 @@ void Measurer::check_big_difference_between_N_and_J(ECGData& /*data*/,
 
 void Measurer::correct_P0_P_T_position(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
 
-void Measurer::create_full_PQRST_annotation(unsigned char /*lead*/, ECGData& /*data*/,
-                                            MeasurementsByChannels& /*measurements*/)
-{ }
+namespace {
+
+const char* const kMarkNames[Measurements::MARK_KINDS] = {
+    "P0", "P",  "P1", "Ph", "P2", "N",  "Q",  "R0", "r",  "rh", "R",  "R1", "Rh", "Rhh", "Rhhh",
+    "R2", "S0", "s",  "sh", "S",  "S1", "S2", "Sh", "Shh", "J",  "T0", "T",  "T1", "Th", "T2",
+};
+
+const char* const kValueNames[Measurements::VALUE_COUNT] = {
+    "RR",   "QT",   "QTc",  "dP",  "dP1", "dP2", "dQ",  "PQint", "PQseg", "QRS",    "ST",    "dT",   "dT1",
+    "dT2",  "dr",   "drh",  "dR",  "dR1", "dR2", "ds",  "dsh",   "dS",    "dS1",    "dS2",   "RPEAK", "INTDEF",
+    "aIzol", "aP",  "aP1",  "aP2", "aN",  "aQ",  "ar",  "arh",   "aR",    "aR1",    "aR2",   "as",   "ash",
+    "aS",   "aS1",  "aS2",  "aJ",  "aST1", "aST2", "aST3", "aST4", "aT",   "aT1",    "aT2",   "aTp",  "aTm",
+};
+
+// Mark kind numbers (1-30) of the arrays init_qrs sizes, in its order.
+constexpr int kDelineationMarks[] = { 1, 2, 3, 5, 4, 6, 25, 26, 27, 28, 29 };
+// The morphology marks and T2, which init_extended_qrs sizes and clears.
+constexpr int kMorphologyMarks[] = { 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 30 };
+
+inline int& entry(utils::dynamic_array<int>& x, int i)
+{
+    return x[static_cast<std::size_t>(i)];
+}
+
+} // namespace
+
+void Measurer::init_qrs(unsigned char lead, unsigned long count, MeasurementsByChannels& measurements)
+{
+    if (lead >= MeasurementsByChannels::LEAD_COUNT)
+        return;
+    Measurements& record = measurements.measurements[lead];
+    for (int kind : kDelineationMarks) {
+        if (!record.mark(static_cast<std::size_t>(kind - 1)).recreate(count)) {
+            m_state.report(StateCode::MEMORY_ERROR,
+                           "Measurer::find_fiducial_points: failed to allocate memory for "
+                           "'measurements.measurements[channel_id].%s'",
+                           kMarkNames[kind - 1]);
+            return;
+        }
+    }
+    record.marks_unallocated = false;
+}
+
+void Measurer::init_extended_qrs(unsigned char lead, MeasurementsByChannels& measurements)
+{
+    if (lead >= MeasurementsByChannels::LEAD_COUNT)
+        return;
+    Measurements& record = measurements.measurements[lead];
+    const int complexes = record.PQRST_number > 0 ? record.PQRST_number : 0;
+    const std::size_t n = static_cast<std::size_t>(complexes) + 50;
+    // A failed array is reported (the first failure only) and stays empty,
+    // so later writes reach only its bounds check.
+    auto resize = [&](int kind) {
+        if (!record.mark(static_cast<std::size_t>(kind - 1)).recreate(n) && !m_state.is_not_default_state())
+            m_state.report(StateCode::MEMORY_ERROR,
+                           "Measurer::init_extended_qrs: failed to allocate memory for "
+                           "'measurements.measurements[channel_id].%s'",
+                           kMarkNames[kind - 1]);
+    };
+    resize(4); // Ph
+    resize(5); // P2
+    init_qrs(lead, n, measurements);
+    for (int kind : kMorphologyMarks)
+        resize(kind);
+    record.extended_marks_unallocated = false;
+    for (int i = 0; i < record.PQRST_number; ++i) {
+        entry(record.Ph, i) = 0;
+        entry(record.P2, i) = 0;
+        for (int kind : kMorphologyMarks)
+            entry(record.mark(static_cast<std::size_t>(kind - 1)), i) = 0;
+    }
+}
+
+void InitIzmer(unsigned char lead, MeasurementsByChannels& measurements, ProgramState& state)
+{
+    if (lead >= MeasurementsByChannels::LEAD_COUNT)
+        return;
+    Measurements& record = measurements.measurements[lead];
+    const std::size_t n = static_cast<std::size_t>(record.PQRST_number > 0 ? record.PQRST_number : 0) + 50;
+    for (std::size_t p = 0; p < Measurements::VALUE_COUNT; ++p) {
+        utils::dynamic_array<double> fresh = utils::create_array<double>(n);
+        if (!fresh.usable() && !state.is_not_default_state())
+            state.report(StateCode::MEMORY_ERROR,
+                         "InitIzmer: failed to allocate memory for 'measurements.measurements[channel_id].%s'",
+                         kValueNames[p]);
+        record.value(p) = std::move(fresh);
+    }
+}
+
+void Measurer::create_full_PQRST_annotation(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements)
+{
+    if (lead >= MeasurementsByChannels::LEAD_COUNT)
+        return;
+    Measurements& record = measurements.measurements[lead];
+
+    // J points more than 300 ms after N.
+    for (int i = 0; i < record.PQRST_number; ++i) {
+        const int n = record.N[static_cast<std::size_t>(i)];
+        int& j = entry(record.J, i);
+        if (n != 0 && j != 0 && static_cast<double>(j - n) * 1000 / data.frequency > 300)
+            j = 0;
+    }
+
+    // Rows: the kinds of the present marks in order of position.
+    for (int i = 0; i < record.PQRST_number; ++i) {
+        int kinds[Measurements::MARK_KINDS];
+        int positions[Measurements::MARK_KINDS];
+        bool any = false;
+        for (std::size_t k = 0; k < Measurements::MARK_KINDS; ++k) {
+            kinds[k] = static_cast<int>(k) + 1;
+            positions[k] = record.mark(k)[static_cast<std::size_t>(i)];
+            any = any || positions[k] != 0;
+        }
+        if (!any)
+            continue;
+        for (std::size_t j = 0; j + 1 < Measurements::MARK_KINDS; ++j) {
+            std::size_t smallest = j;
+            for (std::size_t k = j + 1; k < Measurements::MARK_KINDS; ++k) {
+                if (positions[k] < positions[j] && (smallest == j || positions[k] < positions[smallest]))
+                    smallest = k;
+            }
+            if (smallest != j) {
+                std::swap(kinds[j], kinds[smallest]);
+                std::swap(positions[j], positions[smallest]);
+            }
+        }
+        PQRSTRow& row = record.PQRST_table[static_cast<std::size_t>(i)];
+        int slot = 0;
+        for (std::size_t k = 0; k < Measurements::MARK_KINDS; ++k)
+            if (positions[k] != 0)
+                row[slot++] = kinds[k];
+    }
+
+    // Trailing complexes without marks.
+    for (int i = record.PQRST_number - 1; i >= 0; --i) {
+        const PQRSTRow& row = record.PQRST_table[static_cast<std::size_t>(i)];
+        bool empty = true;
+        for (int slot = 0; slot < PQRSTRow::SLOTS; ++slot)
+            empty = empty && row[slot] == 0;
+        if (!empty)
+            break;
+        --record.PQRST_number;
+    }
+
+    if (m_configuration.verbose) {
+        m_log.debug("Measurer::create_full_PQRST_annotation: channel_id = %d\n", lead);
+        if (m_log.error_enabled()) {
+            for (int i = 0; i < record.PQRST_number; ++i) {
+                const PQRSTRow& row = record.PQRST_table[static_cast<std::size_t>(i)];
+                std::printf("[%d] ", i);
+                for (int slot = 0; slot < PQRSTRow::SLOTS; ++slot)
+                    std::printf("%d ", row[slot]);
+                std::printf("\n");
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+void Measurer::clean_and_order_pqrst_annotations(unsigned char lead, ECGData& /*data*/,
+                                                 MeasurementsByChannels& measurements)
+{
+    if (lead >= MeasurementsByChannels::LEAD_COUNT)
+        return;
+    Measurements& record = measurements.measurements[lead];
+    const int n = record.PQRST_number;
+    if (n <= 0) {
+        record.PQRST_number = 0;
+        return;
+    }
+    // Each array closes its gaps on its own.
+    utils::dynamic_array<int>* const gap_order[] = { &record.P0, &record.P1, &record.P, &record.N,
+                                                     &record.J,  &record.T0, &record.T1, &record.T };
+    for (int i = 0; i < n; ++i) {
+        for (utils::dynamic_array<int>* x : gap_order) {
+            if (entry(*x, i) != 0 || i >= n - 1)
+                continue;
+            for (int k = i; k < n - 1; ++k)
+                entry(*x, k) = entry(*x, k + 1);
+            entry(*x, n - 1) = 0;
+        }
+    }
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        bool any = false;
+        for (utils::dynamic_array<int>* x : gap_order)
+            any = any || entry(*x, i) != 0;
+        count += any ? 1 : 0;
+    }
+    record.PQRST_number = count;
+
+    // Incomplete P and T waves.
+    for (int i = 0; i < count; ++i) {
+        if (entry(record.P0, i) == 0 || entry(record.P, i) == 0 || entry(record.P1, i) == 0) {
+            entry(record.P0, i) = 0;
+            entry(record.P, i) = 0;
+            entry(record.P1, i) = 0;
+        }
+        if (entry(record.T0, i) == 0 || entry(record.T, i) == 0 || entry(record.T1, i) == 0) {
+            entry(record.T0, i) = 0;
+            entry(record.T, i) = 0;
+            entry(record.T1, i) = 0;
+        }
+    }
+
+    // P after its N belongs to the next complex; T before its N is dropped.
+    utils::dynamic_array<int>* const p_marks[] = { &record.P0, &record.P, &record.P1 };
+    utils::dynamic_array<int>* const t_marks[] = { &record.T0, &record.T, &record.T1 };
+    for (bool changed = true; changed;) {
+        changed = false;
+        const int m = record.PQRST_number;
+        for (int i = 0; i < m; ++i) {
+            const int n_i = entry(record.N, i);
+            if (n_i == 0)
+                continue;
+            for (utils::dynamic_array<int>* x : p_marks) {
+                if (entry(*x, i) == 0 || entry(*x, i) <= n_i)
+                    continue;
+                if (i < m - 1)
+                    for (int k = m - 1; k > i; --k)
+                        entry(*x, k) = entry(*x, k - 1);
+                entry(*x, i) = 0;
+                changed = true;
+            }
+            for (utils::dynamic_array<int>* x : t_marks) {
+                if (entry(*x, i) == 0 || entry(*x, i) >= n_i)
+                    continue;
+                if (i < m - 1)
+                    for (int k = i; k < m - 1; ++k)
+                        entry(*x, k) = entry(*x, k + 1);
+                entry(*x, i) = 0;
+                changed = true;
+            }
+        }
+    }
+}
 
 // --- P waves over all leads ---
 

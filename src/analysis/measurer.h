@@ -50,7 +50,22 @@ public:
 
     // Mark table.
     void correct_P0_P_T_position(ECGData& data, MeasurementsByChannels& measurements);
+    // Rebuilds the mark table rows of a lead from its mark arrays: drops J
+    // points more than 300 ms after N, lists each complex's present mark
+    // kinds in time order and lowers PQRST_number past trailing complexes
+    // without marks.
     void create_full_PQRST_annotation(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements);
+    // Tidies the delineation marks of a lead once after the delineator: closes
+    // gaps in each array, recounts the complexes, clears incomplete P and T
+    // waves and moves P and T marks to the complex of their QRS onset.
+    void clean_and_order_pqrst_annotations(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements);
+
+    // Sizes the delineation marks (P0, P, P1, P2, Ph, N, J, T0, T, T1, Th) of
+    // a lead to count entries; MEMORY_ERROR names the first that failed.
+    void init_qrs(unsigned char lead, unsigned long count, MeasurementsByChannels& measurements);
+    // Sizes all 30 mark arrays to PQRST_number + 50 and clears the
+    // morphology marks, Ph, P2 and T2 of the existing complexes.
+    void init_extended_qrs(unsigned char lead, MeasurementsByChannels& measurements);
 
     // P waves over all leads.
     void write_P_to_global_intervals(const ECGData& data, MeasurementsByChannels& measurements);
@@ -77,5 +92,9 @@ private:
     ECGDataPreparer& m_preparer;
     LeadDetector m_leadDetector;
 };
+
+// Replaces the 52 per-complex value arrays of a lead by zero-filled arrays of
+// PQRST_number + 50 entries; a failed array sets MEMORY_ERROR.
+void InitIzmer(unsigned char lead, MeasurementsByChannels& measurements, ProgramState& state);
 
 } // namespace mirvan

@@ -36,6 +36,29 @@ void onap1(const DelineationBlock& block, BeatMarks& beats, int i, double der_pe
 void onap(const DelineationBlock& block, const DelineatorSignal& search, const DelineatorSignal& level,
           const DelineatorSignal& noise, BeatMarks& beats, int i, double der_peak);
 
+// Positions of a T wave.
+struct TPositions
+{
+    int on = 0, peak = 0, peak2 = 0, end = 0;
+};
+
+// The search window of the T wave of beat i and the constants of its
+// beat-interval class (S in ms, G in ms). The earlier form ends the window at
+// S and takes it from inifinestres after the first beat; searched is false
+// when that fails.
+struct TWindow
+{
+    int ws = 0;
+    int we = 0;
+    double S = 0;
+    double G = 0;
+    bool searched = true;
+};
+TWindow onat3_window(const DelineationBlock& block, const BeatMarks& beats, int i, double rr_mean, bool early = false);
+// The closing rules of onat3 (a missing onset from the peaks, one peak kept,
+// the middle of a wave without peaks, the peak moved to the raw extreme).
+void onat3_tidy_up(const DelineationBlock& block, TPositions& t);
+
 // T wave of beat i (onset, peaks, end and shape code) or none.
 void onat3(const DelineationBlock& block, BeatMarks& beats, int i, double rr_mean);
 // Earlier form of the T search (nothing calls it): the window from

@@ -80,6 +80,8 @@ void read_reference(const QString& file, std::vector<ReferenceMark> (&marks)[KIN
             onset = a.time;
             wave = 0;
         } else if (a.type == PWAVE || a.type == TWAVE || wfdbtest::isBeat(a.type)) {
+            if (a.type == TWAVE && wave == 3 && onset < 0)
+                continue; // the second peak of a two-peak T wave
             peak = a.time;
             wave = a.type == PWAVE ? 1 : a.type == TWAVE ? 3 : 2;
             const long long beat = wave == 1 ? next_qrs(peak) : wave == 3 ? previous_qrs(peak) : peak;
@@ -90,7 +92,8 @@ void read_reference(const QString& file, std::vector<ReferenceMark> (&marks)[KIN
             } else if (wave == 2) {
                 if (onset >= 0)
                     marks[QRS_ON].push_back({ onset, beat });
-            } else {
+            } else if (onset >= 0 || marks[T_PEAK].empty() || marks[T_PEAK].back().beat != beat) {
+                // A second T peak of the same wave is not a new wave.
                 marks[T_PEAK].push_back({ peak, beat });
             }
             onset = -1;
@@ -293,11 +296,21 @@ void print(const Delineation& d, const std::vector<int>& kinds)
     }
 }
 
+// One delineation of the windows serves every test of this file.
+const Delineation& recordings_delineated()
+{
+    static Delineation d = [] {
+        Delineation run;
+        delineate_recordings(run, true);
+        return run;
+    }();
+    return d;
+}
+
 TEST(DelineatorRecordings, QrsBoundsAgainstTheReferenceDelineation)
 {
     SKIP_WITHOUT_RECORDINGS();
-    Delineation d;
-    delineate_recordings(d, true);
+    const Delineation& d = recordings_delineated();
     print(d, { QRS_ON, QRS_END });
 
     // Guards at the measured level (closing figures in the issue note). At gain
@@ -316,7 +329,7 @@ TEST(DelineatorRecordings, QrsBoundsAgainstTheReferenceDelineation)
         { 1, QRS_ON, 0.93, 19, 27, 24 },   { 1, QRS_END, 0.84, -3, 5, 15 },
     };
     for (const Guard& g : guards) {
-        const Score& s = d.totals[g.gain][static_cast<std::size_t>(g.kind)];
+        const Score& s = d.totals.at(g.gain)[static_cast<std::size_t>(g.kind)];
         SCOPED_TRACE(std::string(kKindNames[g.kind]) + " at gain " + std::to_string(g.gain));
         EXPECT_GT(s.reference, 600);
         EXPECT_GE(s.share(), g.share);
@@ -326,6 +339,43 @@ TEST(DelineatorRecordings, QrsBoundsAgainstTheReferenceDelineation)
     }
     EXPECT_GT(d.identity_runs, 0);
     EXPECT_EQ(d.identity_mismatches, 0) << "skipping the integral changed a result";
+}
+
+
+TEST(DelineatorRecordings, PAndTWavesAgainstTheReferenceDelineation)
+{
+    SKIP_WITHOUT_RECORDINGS();
+    const Delineation& d = recordings_delineated();
+    print(d, { P_ON, P_PEAK, P_END, T_PEAK, T_END });
+
+    // Guards at the measured level (figures in the issue note). The P search
+    // walks to the P end from the earlier of the window's two extremes, so an
+    // upright P with the window's minimum after it ends at its own start and
+    // is refused; the P waves it keeps lie about 70 ms before the reference.
+    // At gain 1 the +-10 limit leaves no P wave at all. T waves of sel100's
+    // lead II are small: the height test of the dominance step (0.075)
+    // refuses many of them.
+    struct Guard
+    {
+        int gain;
+        int kind;
+        double share, mean, sd;
+    };
+    const Guard guards[] = {
+        { 1000, P_ON, 0.33, -66.0, 32.7 },  { 1000, P_PEAK, 0.33, -73.1, 24.1 }, { 1000, P_END, 0.31, -83.8, 29.6 },
+        { 1000, T_PEAK, 0.74, 28.1, 45.3 }, { 1000, T_END, 0.83, 6.4, 32.2 },    { 1, T_PEAK, 0.54, 70.4, 37.9 },
+        { 1, T_END, 0.70, 22.3, 61.0 },
+    };
+    for (const Guard& g : guards) {
+        const Score& s = d.totals.at(g.gain)[static_cast<std::size_t>(g.kind)];
+        SCOPED_TRACE(std::string(kKindNames[g.kind]) + " at gain " + std::to_string(g.gain));
+        EXPECT_GT(s.reference, 500);
+        EXPECT_GE(s.share(), g.share);
+        EXPECT_NEAR(s.mean(), g.mean, 8);
+        EXPECT_LE(s.sd(), g.sd + 6);
+    }
+    for (int kind : { P_ON, P_PEAK, P_END })
+        EXPECT_GT(d.totals.at(1)[static_cast<std::size_t>(kind)].reference, 500);
 }
 
 } // namespace

@@ -499,3 +499,249 @@ TEST(DelineatorBeats, OnsetAndEndRules)
 }
 
 } // namespace
+
+namespace {
+
+// --- P wave ---
+
+// A block at `rate` with a dip at `dip` and a bump 40 samples later in the
+// raw signal (the band-passed copy the same, the low-passed derivative its
+// central difference), a QRS onset at 1000 and its mark at 1020.
+void p_block(DelineationBlock& block, mirvan::BeatMarks& beats, double rate, int dip)
+{
+    delineatortest::empty_block(block, 3000, rate);
+    auto bump = [](int k, int centre, double height) {
+        const double d = (k - centre) / 8.0;
+        return height * std::exp(-0.5 * d * d);
+    };
+    for (int k = 1; k < 3000; ++k) {
+        const double v = bump(k, dip, -0.1) + bump(k, dip + 40, 0.2);
+        block.ecg_raw[static_cast<std::size_t>(k)] = v;
+        block.ecg_bp[static_cast<std::size_t>(k)] = v;
+    }
+    for (int k = 2; k < 2999; ++k)
+        block.ecg_lp_der[static_cast<std::size_t>(k)] =
+            (block.ecg_raw[static_cast<std::size_t>(k + 1)] - block.ecg_raw[static_cast<std::size_t>(k - 1)]) * 10;
+    block.ecg_bp[1020] = 1;
+    ASSERT_TRUE(beats.allocate());
+    for (int i : { 1, 2 }) {
+        beats.qrs_on[static_cast<std::size_t>(i)] = 1000;
+        beats.qrs_mark[static_cast<std::size_t>(i)] = 1020;
+    }
+}
+
+TEST(DelineatorPWave, AcceptedWaveReportsTheMiddleAsItsPeak)
+{
+    DelineationBlock block;
+    mirvan::BeatMarks beats;
+    p_block(block, beats, 500, 910);
+    mirvan::onap1(block, beats, 1, 1.0);
+    ASSERT_NE(beats.p_on[1], 0);
+    EXPECT_LT(beats.p_on[1], 910); // the walk from the dip to 1 / 1.35 of it
+    EXPECT_GE(beats.p_on[1], 900);
+    EXPECT_GT(beats.p_end[1], 910);
+    EXPECT_LT(beats.p_end[1], 950);
+    EXPECT_EQ(beats.p_peak[1], beats.p_on[1] + (beats.p_end[1] - beats.p_on[1]) / 2);
+
+    // At 1000 Hz input the walks use threshold 0: the onset is the dip
+    // itself, which then equals the peak, and the wave is refused.
+    DelineationBlock fast;
+    mirvan::BeatMarks fast_beats;
+    p_block(fast, fast_beats, 1000, 910);
+    mirvan::onap1(fast, fast_beats, 1, 1.0);
+    EXPECT_EQ(fast_beats.p_on[1], 0);
+    EXPECT_EQ(fast_beats.p_peak[1], 0);
+    fast.input_frequency = 500; // the same samples with the extreme-based thresholds
+    mirvan::onap1(fast, fast_beats, 1, 1.0);
+    EXPECT_NE(fast_beats.p_on[1], 0);
+}
+
+TEST(DelineatorPWave, WindowAndEarlierRetries)
+{
+    // The first window (qrs_on - 200 ms .. - 30 ms, samples 900 .. 985) sees
+    // only the bump of this wave and refuses it; the window 50 ms earlier
+    // sees the dip before it too.
+    const int early_dip = 880;
+    struct Case
+    {
+        int beat;
+        int dip;
+        int previous_t_end;
+        bool found;
+    };
+    const Case cases[] = {
+        { 1, early_dip, 0, false }, // the first beat does not retry earlier
+        { 2, early_dip, 500, true }, // after a T end the window moves 50 ms earlier
+        { 2, 910, 0, true },
+        { 2, 910, 965, false }, // a T end inside the window starts it; no retry
+        { 2, 910, 905, true },  // ... and the onset stays after it
+    };
+    for (const Case& c : cases) {
+        DelineationBlock block;
+        mirvan::BeatMarks beats;
+        p_block(block, beats, 500, c.dip);
+        beats.t_end[1] = c.previous_t_end;
+        mirvan::onap1(block, beats, c.beat, 1.0);
+        const int on = beats.p_on[static_cast<std::size_t>(c.beat)];
+        EXPECT_EQ(on != 0, c.found) << c.beat << " " << c.dip << " " << c.previous_t_end;
+        if (c.found) {
+            EXPECT_GT(on, c.previous_t_end);
+        }
+    }
+}
+
+// --- T wave ---
+
+TEST(DelineatorTWave, WindowByBeatInterval)
+{
+    struct Case
+    {
+        double rate;
+        double rr_mean;
+        int qrs_end; // after r
+        int next;    // after r, 0 for the last beat
+        double S;
+        double G;
+        int ws;
+        int we;
+    };
+    const Case cases[] = {
+        { 500, 450, 10, 800, 600, 250, 50, 325 },  // exactly 900 ms: the 600 ms class
+        { 500, 451, 10, 800, 800, 280, 50, 425 },
+        { 500, 401, 10, 800, 600, 250, 50, 325 },
+        { 500, 301, 10, 800, 450, 200, 50, 250 },
+        { 500, 300, 10, 800, 450, 170, 50, 250 },
+        { 500, 300, 30, 800, 450, 170, 55, 255 },  // a late QRS end moves the window
+        { 500, 460, 10, 500, 800, 280, 50, 395 },  // the next mark cuts it
+        { 500, 460, 10, 0, 800, 280, 50, 200 },    // the last beat: r + 400 ms
+        { 1000, 950, 10, 0, 800, 280, 100, 400 },
+        { 1000, 901, 10, 2000, 800, 280, 100, 850 },
+    };
+    for (const Case& c : cases) {
+        DelineationBlock block;
+        delineatortest::empty_block(block, 4000, c.rate);
+        mirvan::BeatMarks beats;
+        ASSERT_TRUE(beats.allocate());
+        const int r = 1000;
+        beats.r_peak[1] = r;
+        beats.qrs_mark[1] = r;
+        beats.qrs_end[1] = r + c.qrs_end;
+        beats.qrs_mark[2] = c.next == 0 ? 0 : r + c.next;
+        const mirvan::TWindow w = mirvan::onat3_window(block, beats, 1, c.rr_mean);
+        EXPECT_EQ(w.S, c.S) << c.rate << " " << c.rr_mean;
+        EXPECT_EQ(w.G, c.G) << c.rate << " " << c.rr_mean;
+        EXPECT_EQ(w.ws - r, c.ws) << c.rate << " " << c.rr_mean << " " << c.next;
+        EXPECT_EQ(w.we - r, c.we) << c.rate << " " << c.rr_mean << " " << c.next;
+    }
+}
+
+TEST(DelineatorTWave, TidyUp)
+{
+    DelineationBlock block;
+    delineatortest::empty_block(block, 1000, 500);
+    // A raw wave with its minimum on the onset and its maximum inside.
+    for (int k = 100; k <= 200; ++k)
+        block.ecg_raw[static_cast<std::size_t>(k)] = k == 160 ? 1.0 : 0.1 * (k - 100) / 100.0;
+    struct Case
+    {
+        mirvan::TPositions in;
+        mirvan::TPositions out;
+    };
+    const Case cases[] = {
+        // Code 2: only a peak; it becomes the onset, the middle the peak,
+        // then the raw maximum (the minimum lies on the onset).
+        { { 0, 100, 0, 200 }, { 100, 160, 0, 200 } },
+        // Code 3: only the second peak.
+        { { 0, 0, 100, 200 }, { 100, 160, 0, 200 } },
+        { { 0, 130, 100, 200 }, { 100, 160, 0, 200 } },
+        { { 0, 100, 130, 200 }, { 100, 160, 0, 200 } },
+        // Equal peaks: one kept, the onset stays 0.
+        { { 0, 130, 130, 200 }, { 0, 130, 0, 200 } },
+        // Onset and a peak far from it: nothing to change.
+        { { 100, 130, 150, 200 }, { 100, 130, 150, 200 } },
+    };
+    for (const Case& c : cases) {
+        mirvan::TPositions t = c.in;
+        mirvan::onat3_tidy_up(block, t);
+        EXPECT_EQ(t.on, c.out.on) << c.in.peak << " " << c.in.peak2;
+        EXPECT_EQ(t.peak, c.out.peak) << c.in.peak << " " << c.in.peak2;
+        EXPECT_EQ(t.peak2, c.out.peak2) << c.in.peak << " " << c.in.peak2;
+        EXPECT_EQ(t.end, c.out.end);
+    }
+}
+
+TEST(DelineatorTWave, SyntheticWavesAndTheirEndRules)
+{
+    SyntheticRun run(500, 10, 450);
+    const ecgpures result = mirvan::ecgpuwave("r", true, 1, false, run.data);
+    int found = 0;
+    for (int k = 0; k < result.number; ++k) {
+        const int end = result.lists[ecgpures::T_END][static_cast<std::size_t>(k)];
+        if (end == 0)
+            continue;
+        ++found;
+        const int r = run.peaks[static_cast<std::size_t>(k)];
+        // T centred 300 ms (150 samples) after R, about 45 ms wide.
+        EXPECT_GT(end, r + 150) << k;
+        EXPECT_LT(end, r + 260) << k;
+        const int peak = result.lists[ecgpures::T_PEAK][static_cast<std::size_t>(k)];
+        if (peak != 0) {
+            EXPECT_NEAR(peak, r + 150, 30) << k;
+        }
+    }
+    EXPECT_GE(found, 8);
+}
+
+} // namespace
+
+namespace {
+
+// The first block of a synthetic run as the driver prepares it, delineated.
+void delineated_block(SyntheticRun& run, DelineationBlock& block, mirvan::BeatMarks& beats, int& n, double& rr_mean)
+{
+    ECGData& data = run.data;
+    const int N = data.samples_number;
+    mirvan::DelineatorSignals s;
+    for (auto* x : { &s.ecg_raw, &s.ecg_raw_der, &s.ecg_hp, &s.ecg_bp, &s.ecg_bp_der })
+        *x = mirvan::utils::create_array<double>(10001);
+    mirvan::ecgpuwave_block(data, 1, 0, N, s.ecg_raw);
+    mirvan::NormalisationFactors factors;
+    mirvan::procesar(0, factors, static_cast<int>(data.frequency), s, N, false);
+    block.ecg_raw = std::move(s.ecg_raw);
+    block.ecg_raw_der = std::move(s.ecg_raw_der);
+    block.ecg_bp = std::move(s.ecg_bp);
+    block.ecg_bp_der = std::move(s.ecg_bp_der);
+    block.size = N;
+    block.frequency = static_cast<int>(data.frequency);
+    block.input_frequency = data.input_frequency;
+    block.T = 1000.0 / data.frequency;
+    block.block_end = N;
+    ASSERT_TRUE(beats.allocate());
+    n = static_cast<int>(run.peaks.size());
+    for (int k = 0; k < n; ++k)
+        beats.qrs_mark[static_cast<std::size_t>(k + 1)] = run.peaks[static_cast<std::size_t>(k)];
+    mirvan::p_significatius(block, n, beats, rr_mean);
+}
+
+TEST(DelineatorTWave, AnEndAtTheBlockEndLeavesNoWave)
+{
+    SyntheticRun run(500, 10, 450);
+    DelineationBlock block;
+    mirvan::BeatMarks beats;
+    int n = 0;
+    double rr_mean = 0;
+    delineated_block(run, block, beats, n, rr_mean);
+    const int i = 3;
+    const int t_end = beats.t_end[i];
+    ASSERT_NE(t_end, 0);
+    const int code = beats.t_type[i];
+    ASSERT_NE(code, 6);
+
+    // The same beat with the block ending at its T end.
+    block.block_end = t_end;
+    mirvan::onat3(block, beats, i, rr_mean);
+    EXPECT_EQ(beats.t_on[i] + beats.t_peak[i] + beats.t_peak2[i] + beats.t_end[i], 0);
+    EXPECT_EQ(beats.t_type[i], code) << "the code stays";
+}
+
+} // namespace
