@@ -3,6 +3,7 @@
 // the recordings' .atr annotations.
 
 #include "analysis/ecgpuwave.h"
+#include "analysis/measurer.h"
 #include "analysisinputstages.h"
 
 #include "support/testdata.h"
@@ -167,7 +168,7 @@ struct Delineation
     int identity_mismatches = 0;
 };
 
-void delineate_recordings(Delineation& out, bool check_identity)
+void delineate_recordings(Delineation& out, bool check_identity, bool detected_beats, std::vector<int> gains)
 {
     for (const RecordingCase& rc : kRecordings) {
         wfdbtest::LibraryLeads leads;
@@ -211,21 +212,33 @@ void delineate_recordings(Delineation& out, bool check_identity)
                 if (b >= start && b < start + length)
                     times.push_back(static_cast<int>(b - start + 500));
 
-            for (const int gain : { 1, 1000 }) {
+            for (const int gain : gains) {
                 InputStages stages;
                 stages.run(window, 500, gain);
                 ASSERT_EQ(stages.state.get_code(), mirvan::StateCode::NO_ERROR) << stages.state.get_text();
                 mirvan::ECGData& data = stages.data;
-                const std::size_t n = times.size();
-                data.fiducial_points_time = mirvan::utils::create_array<int>(n + 1);
-                data.fiducial_points_anntyp = mirvan::utils::create_array<int>(n + 1);
-                data.fiducial_points_channel = mirvan::utils::create_array<std::uint8_t>(n + 1);
-                data.fiducial_points_num = mirvan::utils::create_array<int>(n + 1);
-                for (std::size_t k = 0; k < n; ++k) {
-                    data.fiducial_points_time[k] = times[k];
-                    data.fiducial_points_anntyp[k] = 1;
+                if (detected_beats) {
+                    // The pipeline's own beats: detector and beat filter.
+                    mirvan::MeasurementsByChannels measurements;
+                    mirvan::Measurer measurer { stages.configuration, stages.state, stages.log, stages.preparer };
+                    measurer.find_qrs(data, measurements);
+                    stages.filter.filter_N(data, measurements);
+                    stages.preparer.reallocate_annotation_structs(data);
+                    ASSERT_EQ(stages.state.get_code(), mirvan::StateCode::NO_ERROR) << stages.state.get_text();
+                    times.clear();
                 }
-                data.fiducial_points_number = static_cast<int>(n);
+                const std::size_t n = times.size();
+                if (!detected_beats) {
+                    data.fiducial_points_time = mirvan::utils::create_array<int>(n + 1);
+                    data.fiducial_points_anntyp = mirvan::utils::create_array<int>(n + 1);
+                    data.fiducial_points_channel = mirvan::utils::create_array<std::uint8_t>(n + 1);
+                    data.fiducial_points_num = mirvan::utils::create_array<int>(n + 1);
+                    for (std::size_t k = 0; k < n; ++k) {
+                        data.fiducial_points_time[k] = times[k];
+                        data.fiducial_points_anntyp[k] = 1;
+                    }
+                    data.fiducial_points_number = static_cast<int>(n);
+                }
 
                 for (int signal = 0; signal < 2; ++signal) {
                     const ecgpures result = mirvan::ecgpuwave(rc.name, true, static_cast<int>(leadSlots[signal]), false, data);
@@ -301,7 +314,7 @@ const Delineation& recordings_delineated()
 {
     static Delineation d = [] {
         Delineation run;
-        delineate_recordings(run, true);
+        delineate_recordings(run, true, false, { 1, 1000 });
         return run;
     }();
     return d;
@@ -376,6 +389,26 @@ TEST(DelineatorRecordings, PAndTWavesAgainstTheReferenceDelineation)
     }
     for (int kind : { P_ON, P_PEAK, P_END })
         EXPECT_GT(d.totals.at(1)[static_cast<std::size_t>(kind)].reference, 500);
+}
+
+TEST(DelineatorRecordings, QrsBoundsWithTheDetectedBeats)
+{
+    SKIP_WITHOUT_RECORDINGS();
+    Delineation d;
+    delineate_recordings(d, false, true, { 1000 });
+    print(d, { QRS_ON, QRS_END, P_ON, P_END, T_PEAK, T_END });
+    // With the pipeline's own detector and beat filter the bounds agree as
+    // with the reference beats; about 5 % fewer are found (figures in the
+    // issue note).
+    const Score& on = d.totals.at(1000)[QRS_ON];
+    const Score& end = d.totals.at(1000)[QRS_END];
+    EXPECT_GT(on.reference, 600);
+    EXPECT_GE(on.share(), 0.93);
+    EXPECT_GE(end.share(), 0.93);
+    EXPECT_NEAR(on.mean(), 7.7, 4);
+    EXPECT_NEAR(end.mean(), -2.5, 4);
+    EXPECT_LE(on.sd(), 14);
+    EXPECT_LE(end.sd(), 12);
 }
 
 } // namespace
