@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <ios>
 #include <system_error>
@@ -17,7 +18,6 @@ namespace {
 using Source = ECGParameterSource;
 using LocalType = ECGComplexLocalParameterTypes;
 using GlobalType = ECGComplexGlobalParameterTypes;
-using StatisticsType = ECGComplexGlobalStatisticsTypes;
 
 // AUTO per-lead values always belong to the twelve standard leads, whatever
 // the record's lead system.
@@ -62,40 +62,12 @@ int localParameterOffset(LocalType type)
     return -1; // aST2 and values outside the enumeration
 }
 
-// The global records of one source, in the order they are visited.
-struct GlobalCodes
-{
-    std::array<quint16, 4> durations; // GdP, GdPQ, GdQRS, GdQT
-    std::array<quint16, 4> statistics; // P, PQ, QRS, QT numbers
-    std::array<quint16, 5> marks; // nP, eP, nQRS, eQRS, eT
-    quint16 qrsCount;
-    quint16 rr;
-    quint16 qtc;
-    quint16 qtcFormula;
-};
-
-constexpr GlobalCodes kAutoGlobalCodes{
+constexpr NelvoFileFormat::GlobalCodes kAutoGlobalCodes{
     {1060, 1061, 1062, 1063}, {1064, 1065, 1066, 1067}, {1068, 1069, 1070, 1071, 1072}, 1073, 2163, 2164, 2165,
 };
-constexpr GlobalCodes kUserGlobalCodes{
+constexpr NelvoFileFormat::GlobalCodes kUserGlobalCodes{
     {2122, 2123, 2124, 2125}, {2126, 2127, 2128, 2129}, {2130, 2131, 2132, 2133, 2134}, 2135, 2166, 2167, 2168,
 };
-
-constexpr std::array<GlobalType, 4> kStoredGlobalDurations{
-    GlobalType::GdP, GlobalType::GdPQ, GlobalType::GdQRS, GlobalType::GdQT,
-};
-constexpr std::array<StatisticsType, 4> kStoredStatistics{
-    StatisticsType::global_P_number, StatisticsType::global_PQ_number, StatisticsType::global_QRS_number,
-    StatisticsType::global_QT_number,
-};
-constexpr std::array<ECGGlobalMarks, 5> kStoredGlobalMarks{
-    ECGGlobalMarks::nP, ECGGlobalMarks::eP, ECGGlobalMarks::nQRS, ECGGlobalMarks::eQRS, ECGGlobalMarks::eT,
-};
-
-const GlobalCodes& globalCodes(Source source)
-{
-    return source == Source::AUTO ? kAutoGlobalCodes : kUserGlobalCodes;
-}
 
 bool isReadOrWrite(int mode)
 {
@@ -165,6 +137,20 @@ qint32 encodeScaled(double value)
     if (!(value >= -2147483648.0 && value < 2147483648.0))
         return std::numeric_limits<qint32>::min();
     return static_cast<qint32>(value);
+}
+
+// A stored duration d read back is d / 1000, which times 1000 can land a unit
+// of rounding below d; truncating that would lose a thousandth on every
+// reading and writing. A product within a few units of rounding of a whole
+// number is that number.
+qint32 encodeThousandths(double milliseconds)
+{
+    const double product = milliseconds * 1000.0;
+    const double nearest = std::nearbyint(product);
+    if (std::isfinite(product) && nearest >= -2147483648.0 && nearest < 2147483648.0
+        && std::fabs(product - nearest) <= std::fabs(nearest) * 4.0 * std::numeric_limits<double>::epsilon())
+        return static_cast<qint32>(nearest);
+    return encodeScaled(product);
 }
 
 } // namespace
@@ -630,14 +616,61 @@ quint16 NelvoFileFormat::leadBlockCode(ECGParameterSource source, int leadIndex,
     return static_cast<quint16>(code);
 }
 
+quint16 NelvoFileFormat::localMarkCode(ECGParameterSource source, int leadIndex, ECGLocalMarks type)
+{
+    const int m = static_cast<int>(type);
+    if (m < 1 || m > 30)
+        return 0xFFFF;
+    return leadBlockCode(source, leadIndex, kMarkOffset + m - 1);
+}
+
+quint16 NelvoFileFormat::localKolRCode(ECGParameterSource source, int leadIndex)
+{
+    return leadBlockCode(source, leadIndex, kRCountOffset);
+}
+
+quint16 NelvoFileFormat::localParameterCode(ECGParameterSource source, int leadIndex,
+                                            ECGComplexLocalParameterTypes type)
+{
+    if (leadIndex < 1 || leadIndex > kLeadIndexCount)
+        return 0xFFFF;
+    if (type == LocalType::aST2)
+        return static_cast<quint16>((source == Source::AUTO ? kAutoAST2Base : kUserAST2Base) + leadIndex);
+    const int offset = localParameterOffset(type);
+    if (offset < 0)
+        return 0xFFFF;
+    return leadBlockCode(source, leadIndex, offset);
+}
+
+bool NelvoFileFormat::isDurationType(ECGComplexLocalParameterTypes type)
+{
+    const int t = static_cast<int>(type);
+    return t >= 0 && t <= 25;
+}
+
+const NelvoFileFormat::GlobalCodes& NelvoFileFormat::globalCodes(ECGParameterSource source)
+{
+    return source == Source::AUTO ? kAutoGlobalCodes : kUserGlobalCodes;
+}
+
 qint32 NelvoFileFormat::encodeDuration(double milliseconds)
 {
-    return encodeScaled(milliseconds * 1000.0);
+    return encodeThousandths(milliseconds);
 }
 
 qint32 NelvoFileFormat::encodeAmplitude(double microvolts)
 {
     return encodeScaled(microvolts);
+}
+
+double NelvoFileFormat::decodeDuration(qint32 stored)
+{
+    return stored / 1000.0;
+}
+
+double NelvoFileFormat::decodeAmplitude(qint32 stored)
+{
+    return static_cast<double>(stored);
 }
 
 void NelvoFileFormat::handleDocumentData(cardioFile& file, ECGDocument& document, int mode) const
@@ -650,32 +683,33 @@ void NelvoFileFormat::handleDocumentData(cardioFile& file, ECGDocument& document
     const LeadSystemConversion conversion = samples.leadSystem();
 
     const auto leadBlock = [&](Source source, int k) {
-        for (int m = 1; m <= 30; ++m)
-            localMark(leadBlockCode(source, k, kMarkOffset + m - 1), file, samples, source, k,
-                      static_cast<ECGLocalMarks>(m), mode);
-        localKolR(leadBlockCode(source, k, kRCountOffset), file, samples, source, k, mode);
+        for (int m = 1; m <= 30; ++m) {
+            const auto type = static_cast<ECGLocalMarks>(m);
+            localMark(localMarkCode(source, k, type), file, samples, source, k, type, mode);
+        }
+        localKolR(localKolRCode(source, k), file, samples, source, k, mode);
         for (int t = 0; t <= 25; ++t) {
             const auto type = static_cast<LocalType>(t);
-            localComplexDurationParam(leadBlockCode(source, k, localParameterOffset(type)), file, parameters,
-                                      conversion, source, k, type, mode);
+            localComplexDurationParam(localParameterCode(source, k, type), file, parameters, conversion, source,
+                                      k, type, mode);
         }
         for (int t = 26; t <= 51; ++t) {
             const auto type = static_cast<LocalType>(t);
             if (type == LocalType::aST2)
-                continue;
-            localComplexAmplitudeParam(leadBlockCode(source, k, localParameterOffset(type)), file, parameters,
-                                       conversion, source, k, type, mode);
+                continue; // stored after the blocks
+            localComplexAmplitudeParam(localParameterCode(source, k, type), file, parameters, conversion, source,
+                                       k, type, mode);
         }
     };
     const auto globals = [&](Source source) {
         const GlobalCodes& codes = globalCodes(source);
-        for (std::size_t i = 0; i < kStoredGlobalDurations.size(); ++i)
-            globalComplexDurationParam(codes.durations[i], file, parameters, source, kStoredGlobalDurations[i],
+        for (std::size_t i = 0; i < storedGlobalDurations.size(); ++i)
+            globalComplexDurationParam(codes.durations[i], file, parameters, source, storedGlobalDurations[i],
                                        mode);
-        for (std::size_t i = 0; i < kStoredStatistics.size(); ++i)
-            globalStatisticsQuantity(codes.statistics[i], file, parameters, source, kStoredStatistics[i], mode);
-        for (std::size_t i = 0; i < kStoredGlobalMarks.size(); ++i)
-            globalMark(codes.marks[i], file, samples, source, kStoredGlobalMarks[i], mode);
+        for (std::size_t i = 0; i < storedStatistics.size(); ++i)
+            globalStatisticsQuantity(codes.statistics[i], file, parameters, source, storedStatistics[i], mode);
+        for (std::size_t i = 0; i < storedGlobalMarks.size(); ++i)
+            globalMark(codes.marks[i], file, samples, source, storedGlobalMarks[i], mode);
         globalNumQRS(codes.qrsCount, file, samples, source, mode);
     };
     const auto rrAndQtc = [&](Source source) {
@@ -685,10 +719,9 @@ void NelvoFileFormat::handleDocumentData(cardioFile& file, ECGDocument& document
         globalQTCFormula(codes.qtcFormula, file, parameters, source, mode);
     };
     const auto aST2 = [&](Source source) {
-        const int base = source == Source::AUTO ? kAutoAST2Base : kUserAST2Base;
         for (int k = 1; k <= kLeadIndexCount; ++k)
-            localComplexAmplitudeParam(static_cast<quint16>(base + k), file, parameters, conversion, source, k,
-                                       LocalType::aST2, mode);
+            localComplexAmplitudeParam(localParameterCode(source, k, LocalType::aST2), file, parameters,
+                                       conversion, source, k, LocalType::aST2, mode);
     };
 
     // AUTO entries come before USER entries of the same kind, so that a
@@ -748,7 +781,7 @@ void NelvoFileFormat::localComplexDurationParam(quint16 code, cardioFile& file, 
                                                 ECGParameterSource source, int leadIndex,
                                                 ECGComplexLocalParameterTypes type, int mode) const
 {
-    localComplexScaledParam(code, file, parameters, conversion, source, leadIndex, type, mode, 1000.0);
+    localComplexStoredParam(code, file, parameters, conversion, source, leadIndex, type, mode, true);
 }
 
 void NelvoFileFormat::localComplexAmplitudeParam(quint16 code, cardioFile& file, ECGComplexParameters& parameters,
@@ -756,13 +789,13 @@ void NelvoFileFormat::localComplexAmplitudeParam(quint16 code, cardioFile& file,
                                                  ECGParameterSource source, int leadIndex,
                                                  ECGComplexLocalParameterTypes type, int mode) const
 {
-    localComplexScaledParam(code, file, parameters, conversion, source, leadIndex, type, mode, 1.0);
+    localComplexStoredParam(code, file, parameters, conversion, source, leadIndex, type, mode, false);
 }
 
-void NelvoFileFormat::localComplexScaledParam(quint16 code, cardioFile& file, ECGComplexParameters& parameters,
+void NelvoFileFormat::localComplexStoredParam(quint16 code, cardioFile& file, ECGComplexParameters& parameters,
                                               const LeadSystemConversion& conversion,
                                               ECGParameterSource source, int leadIndex,
-                                              ECGComplexLocalParameterTypes type, int mode, double scale)
+                                              ECGComplexLocalParameterTypes type, int mode, bool duration)
 {
     const ECGChannelNames lead = leadOfIndex(source, leadIndex, conversion);
     if (lead == ECGChannelNames::None)
@@ -774,7 +807,7 @@ void NelvoFileFormat::localComplexScaledParam(quint16 code, cardioFile& file, EC
         QVector<int> stored;
         stored.reserve(values.size());
         for (const double value : values)
-            stored.append(encodeScaled(value * scale));
+            stored.append(duration ? encodeDuration(value) : encodeAmplitude(value));
         file.addNewVectorRecord(code, stored);
     } else if (mode == ReadDocumentData) {
         const std::vector<int32_t> stored = file.getIntArrayRecord(code);
@@ -783,7 +816,7 @@ void NelvoFileFormat::localComplexScaledParam(quint16 code, cardioFile& file, EC
         QList<double> values;
         values.reserve(static_cast<int>(stored.size()));
         for (const int32_t value : stored)
-            values.append(value / scale);
+            values.append(duration ? decodeDuration(value) : decodeAmplitude(value));
         parameters.setParameterArray(source, lead, type, values);
     }
 }
@@ -834,7 +867,7 @@ void NelvoFileFormat::globalComplexDurationParam(quint16 code, cardioFile& file,
         QList<double> values;
         values.reserve(static_cast<int>(stored.size()));
         for (const int32_t value : stored)
-            values.append(value / 1000.0);
+            values.append(decodeDuration(value));
         parameters.setParameterArray(source, type, values);
     }
 }

@@ -273,24 +273,63 @@ public:
     // when there is no such channel.
     static ECGChannelNames leadOfIndex(ECGParameterSource source, int leadIndex,
                                        const LeadSystemConversion& conversion);
+    // --- The codes of the analysis records ---
+    // Every reader and writer of these records takes its codes from here.
+
     // The record code of one value of a per-lead block (offset 0..81) of a
     // source and lead index 1..12; 0xFFFF for an index or offset outside them.
     static quint16 leadBlockCode(ECGParameterSource source, int leadIndex, int offset);
+    // The code of the marks of one type, of the R count, and of one complex
+    // parameter type of a source and lead index 1..12 (aST2 has codes of its
+    // own outside the blocks); 0xFFFF for an index or type outside them.
+    static quint16 localMarkCode(ECGParameterSource source, int leadIndex, ECGLocalMarks type);
+    static quint16 localKolRCode(ECGParameterSource source, int leadIndex);
+    static quint16 localParameterCode(ECGParameterSource source, int leadIndex, ECGComplexLocalParameterTypes type);
+    // Per-lead types 0..25 are durations, 26..51 amplitudes.
+    static bool isDurationType(ECGComplexLocalParameterTypes type);
+
+    // The global records of one source.
+    struct GlobalCodes
+    {
+        std::array<quint16, 4> durations; // storedGlobalDurations
+        std::array<quint16, 4> statistics; // storedStatistics
+        std::array<quint16, 5> marks; // storedGlobalMarks
+        quint16 qrsCount;
+        quint16 rr; // GRR
+        quint16 qtc; // GdQTc
+        quint16 qtcFormula;
+    };
+    static const GlobalCodes& globalCodes(ECGParameterSource source);
+    static constexpr std::array<ECGComplexGlobalParameterTypes, 4> storedGlobalDurations{
+        ECGComplexGlobalParameterTypes::GdP, ECGComplexGlobalParameterTypes::GdPQ,
+        ECGComplexGlobalParameterTypes::GdQRS, ECGComplexGlobalParameterTypes::GdQT,
+    };
+    static constexpr std::array<ECGComplexGlobalStatisticsTypes, 4> storedStatistics{
+        ECGComplexGlobalStatisticsTypes::global_P_number, ECGComplexGlobalStatisticsTypes::global_PQ_number,
+        ECGComplexGlobalStatisticsTypes::global_QRS_number, ECGComplexGlobalStatisticsTypes::global_QT_number,
+    };
+    static constexpr std::array<ECGGlobalMarks, 5> storedGlobalMarks{
+        ECGGlobalMarks::nP, ECGGlobalMarks::eP, ECGGlobalMarks::nQRS, ECGGlobalMarks::eQRS, ECGGlobalMarks::eT,
+    };
 
     // Stored forms of the complex parameters: durations in thousandths of a
     // millisecond, amplitudes in whole microvolts, each truncated toward
     // zero; a value that is not a number or does not fit 32 bits is stored as
-    // the smallest 32-bit value.
+    // the smallest 32-bit value. A duration whose thousandths fall within a
+    // few units of rounding of a whole number is taken as that number, so a
+    // stored value read and written again keeps its bytes.
     static qint32 encodeDuration(double milliseconds);
     static qint32 encodeAmplitude(double microvolts);
+    // The values that the stored forms stand for.
+    static double decodeDuration(qint32 stored);
+    static double decodeAmplitude(qint32 stored);
 
 private:
-    // A per-lead complex parameter stored as whole multiples of 1/scale of
-    // its unit (1000 for durations in milliseconds, 1 for microvolts).
-    static void localComplexScaledParam(quint16 code, cardioFile& file, ECGComplexParameters& parameters,
+    // A per-lead complex parameter stored as a duration or an amplitude.
+    static void localComplexStoredParam(quint16 code, cardioFile& file, ECGComplexParameters& parameters,
                                         const LeadSystemConversion& conversion, ECGParameterSource source,
                                         int leadIndex, ECGComplexLocalParameterTypes type, int mode,
-                                        double scale);
+                                        bool duration);
 
     QStringList m_extensions;
 };

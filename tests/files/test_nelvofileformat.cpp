@@ -1332,6 +1332,82 @@ TEST_F(NelvoFileFormatTest, BlockCodesExistOnlyForLeadIndexesAndOffsetsOfABlock)
     }
 }
 
+TEST_F(NelvoFileFormatTest, SharedCodeTableNamesEveryAnalysisRecord)
+{
+    // Per-lead codes: marks, the R count and every parameter type, with aST2
+    // outside the blocks and AUTO ash of V3 and V4 outside the block rule.
+    const struct {
+        Source source;
+        int leadIndex;
+        int mark; // 0: none
+        int type; // -1: none, -2: the R count
+        quint16 code;
+    } cases[] = {
+        {Source::AUTO, 1, 1, -1, 60},      {Source::AUTO, 3, 3, -1, 226},    {Source::AUTO, 12, 30, -1, 991},
+        {Source::USER, 2, 30, -1, 1185},   {Source::AUTO, 1, 0, -2, 90},     {Source::USER, 5, 0, -2, 1448},
+        {Source::AUTO, 1, 0, 0, 91},       {Source::AUTO, 9, 0, 38, 12575},  {Source::AUTO, 10, 0, 38, 13887},
+        {Source::USER, 9, 0, 38, 1847},    {Source::AUTO, 1, 0, 44, 1044},   {Source::AUTO, 12, 0, 44, 1055},
+        {Source::USER, 1, 0, 44, 2169},    {Source::USER, 12, 0, 44, 2180},  {Source::AUTO, 1, 0, 45, 135},
+        {Source::AUTO, 1, 0, 46, 136},     {Source::USER, 2, 0, 45, 1231},   {Source::USER, 2, 0, 46, 1248},
+        {Source::USER, 5, 0, 39, 1504},    {Source::AUTO, 0, 1, -1, 0xFFFF}, {Source::USER, 13, 0, -2, 0xFFFF},
+        {Source::AUTO, 13, 0, 44, 0xFFFF}, {Source::AUTO, 1, 31, -1, 0xFFFF}, {Source::AUTO, 1, 0, 52, 0xFFFF},
+    };
+    for (const auto& c : cases) {
+        quint16 code = 0;
+        if (c.mark > 0)
+            code = NelvoFileFormat::localMarkCode(c.source, c.leadIndex, static_cast<ECGLocalMarks>(c.mark));
+        else if (c.type == -2)
+            code = NelvoFileFormat::localKolRCode(c.source, c.leadIndex);
+        else
+            code = NelvoFileFormat::localParameterCode(c.source, c.leadIndex, static_cast<LocalType>(c.type));
+        EXPECT_EQ(code, c.code) << static_cast<int>(c.source) << " " << c.leadIndex << " " << c.mark << " "
+                                << c.type;
+    }
+
+    // The global codes of both sources.
+    const auto& autoCodes = NelvoFileFormat::globalCodes(Source::AUTO);
+    const auto& userCodes = NelvoFileFormat::globalCodes(Source::USER);
+    EXPECT_EQ(autoCodes.durations, (std::array<quint16, 4>{1060, 1061, 1062, 1063}));
+    EXPECT_EQ(userCodes.marks, (std::array<quint16, 5>{2130, 2131, 2132, 2133, 2134}));
+    EXPECT_EQ(std::make_tuple(autoCodes.qrsCount, autoCodes.rr, autoCodes.qtc, autoCodes.qtcFormula),
+              std::make_tuple(quint16(1073), quint16(2163), quint16(2164), quint16(2165)));
+    EXPECT_EQ(std::make_tuple(userCodes.qrsCount, userCodes.rr, userCodes.qtc, userCodes.qtcFormula),
+              std::make_tuple(quint16(2135), quint16(2166), quint16(2167), quint16(2168)));
+    EXPECT_TRUE(NelvoFileFormat::isDurationType(LocalType::INTDEF));
+    EXPECT_FALSE(NelvoFileFormat::isDurationType(LocalType::aIzol));
+}
+
+TEST_F(NelvoFileFormatTest, StoredDurationsReadAndWrittenAgainKeepTheirValue)
+{
+    // Read back as d / 1000, a stored duration d times 1000 can fall a unit
+    // of rounding below d (1001 gives 1000.9999999999999); it must still be
+    // stored as d, or every save would lose a thousandth.
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<qint32> any(std::numeric_limits<qint32>::min() + 1,
+                                              std::numeric_limits<qint32>::max());
+    std::vector<qint32> values{1001, -1001, 2147483647, -2147483647, 0, 1, -1, 999999};
+    for (int i = 0; i < 200000; ++i)
+        values.push_back(any(random));
+    for (const qint32 stored : values) {
+        ASSERT_EQ(NelvoFileFormat::encodeDuration(NelvoFileFormat::decodeDuration(stored)), stored) << stored;
+        ASSERT_EQ(NelvoFileFormat::encodeAmplitude(NelvoFileFormat::decodeAmplitude(stored)), stored) << stored;
+    }
+    // Truncation stays truncation away from whole numbers.
+    EXPECT_EQ(NelvoFileFormat::encodeDuration(1.0009999), 1000);
+    EXPECT_EQ(NelvoFileFormat::encodeDuration(-1.0009999), -1000);
+
+    // Through the whole format: a real-looking duration survives a reading
+    // and a writing.
+    ECGDocument document = documentWith(LeadSystemConversion(ECGLeadSystems::Standard, false));
+    ECGComplexParameters parameters;
+    parameters.setParameterArray(Source::AUTO, Ch::I, LocalType::QRS, {1.001, 0.007, 83.123});
+    document.setComplexParameters(parameters);
+    const QByteArray first = m_format.SerializeDocument(document);
+    const QByteArray second = m_format.SerializeDocument(m_format.DeserializeDocument(first));
+    EXPECT_EQ(recordOf(first, 60 + 31 + 9), le32s({1001, 7, 83123}));
+    EXPECT_EQ(recordOf(second, 60 + 31 + 9), recordOf(first, 60 + 31 + 9));
+}
+
 // ---------------------------------------------------------------------------
 // Round trip of random records
 // ---------------------------------------------------------------------------
