@@ -1,0 +1,104 @@
+#include "reportdata/mirvandata.h"
+
+#include "support/qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kLeadI = 0;
+constexpr int kLeadII = 1;
+constexpr int kLeadAVF = 5;
+
+TEST(MirvanDataAngles, AngleOfLeadIAndAVF)
+{
+    const struct {
+        double a; // lead I
+        double b; // aVF
+        double angle;
+    } cases[] = {
+        {0, 0, 0},           {1, 1, 45},          {-1, 1, 135},        {-1, -1, 225},
+        {1, -1, 315},        {5, 0, 0},           {0, 5, 90},          {-5, 0, 180},
+        {0, -5, 270},        {3, 1, 22.5},        {1, 3, 67.5},        {-1, 3, 112.5},
+        {-3, 1, 157.5},      {-3, -1, 202.5},     {-1, -3, 247.5},     {1, -3, 292.5},
+        {3, -1, 337.5},      {-1, 0.001, 179.9101}, {1, -0.001, 359.9101}, {-0.0, -0.0, 0},
+        {1, -1e-300, 0},
+    };
+    for (const auto& c : cases) {
+        const double angle = MirvanData::getAngleAVF(c.a, c.b);
+        EXPECT_NEAR(angle, c.angle, 1e-4) << c.a << ", " << c.b;
+        EXPECT_TRUE(angle >= 0.0 && angle < 360.0) << c.a << ", " << c.b;
+    }
+}
+
+TEST(MirvanDataAngles, UnitVectorsRiseStrictlyAndStayNearTheirAngle)
+{
+    const double pi = std::acos(-1.0);
+    double previous = -1.0;
+    for (int degrees = 0; degrees < 360; ++degrees) {
+        const double radians = degrees * pi / 180.0;
+        const double angle = MirvanData::getAngleAVF(std::cos(radians), std::sin(radians));
+        EXPECT_GT(angle, previous) << degrees;
+        EXPECT_LE(std::fabs(angle - degrees), 4.08) << degrees;
+        previous = angle;
+    }
+}
+
+TEST(MirvanDataAngles, AxesComeFromTheMeansOfLeadIAndAVF)
+{
+    MirvanData set;
+    // An empty set: every mean is 0.
+    EXPECT_EQ(set.getAngleP(), 0.0);
+    EXPECT_EQ(set.getAngleQRS(), 0.0);
+    EXPECT_EQ(set.getAngleT(), 0.0);
+    EXPECT_EQ(set.getAngleText(), QStringLiteral("нормальная ЭОС"));
+
+    // Net QRS of lead I: 800 - 300 - 100 = 400; of aVF: 100 - 500 - 0 = -400.
+    set.aR[kLeadI] = {700.0, 900.0};
+    set.aS[kLeadI] = {300.0};
+    set.aQ[kLeadI] = {50.0, 150.0};
+    set.aR[kLeadAVF] = {100.0};
+    set.aS[kLeadAVF] = {500.0};
+    EXPECT_DOUBLE_EQ(set.getAngleQRS(), 315.0);
+    set.aR[kLeadII] = {200.0};
+    set.aS[kLeadII] = {100.0};
+    EXPECT_EQ(set.getAngleText(), QStringLiteral("нормально-левая ЭОС"));
+    set.aS[kLeadII] = {300.0};
+    EXPECT_EQ(set.getAngleText(), QStringLiteral("отклонение влево"));
+
+    set.aP[kLeadI] = {-10.0, -30.0};
+    set.aP[kLeadAVF] = {20.0};
+    EXPECT_DOUBLE_EQ(set.getAngleP(), 135.0);
+    set.aT[kLeadI] = {0.0};
+    set.aT[kLeadAVF] = {-40.0};
+    EXPECT_DOUBLE_EQ(set.getAngleT(), 270.0);
+}
+
+TEST(MirvanDataAngles, AxisClassByTheSignsOfTheNetValues)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double netI;
+        double netAVF;
+        QString text;
+    } cases[] = {
+        {0.0, 0.0, QStringLiteral("нормальная ЭОС")},
+        {-1.0, -1.0, QStringLiteral("резкое отклонение ЭОС")},
+        {-1.0, 0.0, QStringLiteral("отклонение вправо")},
+        {nan, 1.0, QString()},
+        {1.0, nan, QString()},
+    };
+    for (const auto& c : cases) {
+        MirvanData set;
+        set.aR[kLeadI] = {c.netI};
+        set.aR[kLeadAVF] = {c.netAVF};
+        EXPECT_EQ(set.getAngleText(), c.text) << c.netI << ", " << c.netAVF;
+    }
+    EXPECT_EQ(MirvanData::getAverageInterval({}), 0.0);
+    EXPECT_EQ(MirvanData::averageInterval({1.0, 2.0, 6.0}), 3.0);
+}
+
+} // namespace
