@@ -615,8 +615,12 @@ void MirvanData::parseTextOutput(QString fileName)
         qDebug() << "parseTextOutput open error" << fileName << file.errorString();
         return;
     }
-    // Bounded: a huge file (or an endless special file) is refused after
-    // MaxDumpBytes, not read whole.
+    // Bounded: a huge file is refused before reading, an endless special
+    // file after MaxDumpBytes.
+    if (file.size() > MaxDumpBytes) {
+        qDebug() << "parseTextOutput file too large" << fileName << "more than" << MaxDumpBytes << "bytes";
+        return;
+    }
     QByteArray bytes;
     constexpr qint64 chunk = 1 << 20;
     while (bytes.size() <= MaxDumpBytes) {

@@ -144,10 +144,18 @@ TEST(MirvanDataHolder, FailedDumpReadsLogTheirLineAndLeaveTheSetEmpty)
         QFile file(emptyFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+    // A file just over the limit (sparse: it takes no room on the disk).
+    const QString largeFile = folder.filePath(QStringLiteral("large.xml"));
+    {
+        QFile file(largeFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(MirvanData::MaxDumpBytes + 1));
+    }
     const struct {
         QString name;
         QString line;
     } cases[] = {
+        {largeFile, QStringLiteral("parseTextOutput file too large")},
         {QString(), QStringLiteral("MirvanData::parseTextOutput source file:")},
         {folder.filePath(QStringLiteral("missing.xml")), QStringLiteral("parseTextOutput open error")},
         {emptyFile, QStringLiteral("parseTextOutput no data readed")},
