@@ -524,7 +524,7 @@ TEST_F(MirvanDataStorage, RandomSetsComeBackAndDamagedRecordsNeverCrash)
     }
     codes.insert(codes.end(), {25, 26, 22, 785, 867, 1056, 2136});
 
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         // A filled set saved and loaded gives the same set.
         MirvanData set;

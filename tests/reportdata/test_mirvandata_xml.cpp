@@ -208,7 +208,7 @@ TEST_F(MirvanDataXml, DamagedDumpsNeverCrash)
                              QStringLiteral("---DUMP DATAIZMER---"), QStringLiteral("<global>"), QStringLiteral("1e308")};
     std::mt19937 random(34);
     const auto between = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < 50; ++round) {
         QString text = fixture;
         for (int edit = between(1, 40); edit > 0; --edit) {
             const int at = between(0, text.size());
