@@ -745,3 +745,36 @@ TEST(DelineatorTWave, AnEndAtTheBlockEndLeavesNoWave)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DelineatorPWave, AnEndInTheQrsRepeatsOnceThenStopsBeforeIt)
+{
+    // 1000 Hz: the end walk (threshold 0) runs from the dip through a
+    // negative stretch into the QRS, and the flat derivative puts the
+    // fall-back end on the QRS onset itself, in both tries.
+    DelineationBlock block;
+    delineatortest::empty_block(block, 3000, 1000);
+    for (int k = 1; k < 3000; ++k) {
+        const double d = (k - 900) / 8.0;
+        const double v = k <= 1000 ? -0.05 - 0.2 * std::exp(-0.5 * d * d) : 1.0;
+        block.ecg_raw[static_cast<std::size_t>(k)] = v;
+        block.ecg_bp[static_cast<std::size_t>(k)] = v;
+    }
+    for (int k = 2; k < 930; ++k)
+        block.ecg_lp_der[static_cast<std::size_t>(k)] =
+            (block.ecg_raw[static_cast<std::size_t>(k + 1)] - block.ecg_raw[static_cast<std::size_t>(k - 1)]) * 10;
+    block.ecg_bp[999] = 1;
+    block.ecg_bp[1020] = 1;
+    mirvan::BeatMarks beats;
+    ASSERT_TRUE(beats.allocate());
+    beats.qrs_on[1] = 1000;
+    beats.qrs_mark[1] = 1020;
+    mirvan::onap1(block, beats, 1, 1.0);
+    ASSERT_NE(beats.p_on[1], 0);
+    EXPECT_LE(beats.p_on[1], 900);
+    EXPECT_EQ(beats.p_end[1], 999); // qrs_on - 1 after the second try
+    EXPECT_EQ(beats.p_peak[1], beats.p_on[1] + (999 - beats.p_on[1]) / 2);
+}
+
+} // namespace
