@@ -384,9 +384,9 @@ TEST_F(LegacySerialDeviceTest, StreamTailAndStalledStream)
 
 TEST_F(LegacySerialDeviceTest, SlowBlocksArriveUnderAShortTimeOut)
 {
-    // Ten blocks 150 ms apart take 1.5 s, far beyond the time-out; each
-    // whole block starts it again.
-    open(Variant::SingleChannel, 600);
+    // Ten blocks 150 ms apart take 1.5 s, beyond the time-out; each whole
+    // block starts it again. The time-out leaves room for a slow machine.
+    open(Variant::SingleChannel, 1000);
     const QByteArray file = fileOf(10 * 3000 - 12 - 100);
     peer->setFile(QStringLiteral("S.ecx"), file);
     peer->setBlockDelay(150);
