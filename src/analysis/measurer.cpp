@@ -566,10 +566,8 @@ void Measurer::calculate_measurements(unsigned char /*lead*/, bool /*flag*/, ECG
                                       MeasurementsByChannels& /*measurements*/)
 { }
 
-// --- Lead polarity flip ---
-
-void Measurer::flip_channel(unsigned char /*lead*/, ECGData& /*data*/, MeasurementsByChannels& /*measurements*/)
-{ }
+// The QRS onset and J-point corrections live in qrsbounds.cpp and
+// jpoint.cpp, the lead polarity flip in leadflip.cpp.
 
 // --- Axes ---
 

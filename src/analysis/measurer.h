@@ -79,6 +79,40 @@ public:
 
     // Relabels the QRS marks of a lead analysed with its sign inverted.
     void flip_channel(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements);
+    // Clears the Q, R and S durations and amplitudes and the ST levels of
+    // every complex of a lead.
+    void nullificate_measurements(unsigned char lead, const ECGData& data, MeasurementsByChannels& measurements);
+    // The kinds of a complex's mark-table row as an inverted lead would
+    // name them; changes nothing.
+    void flip_channel_map(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements,
+                          int (&out)[PQRSTRow::SLOTS]);
+
+    // QRS onset (N) correction of one complex, or of all with complex -1.
+    void correct_N_bounds(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
+    // Moves N onto a Q wave, or onto a first wave level with N, lying more
+    // than distance samples after it; true when an N moved.
+    bool move_N_to_Q(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements, int distance,
+                     double level);
+    // Amplitude guard of a move of N (mode 0) or J (mode 1) by shift: the
+    // range of filtered_signal over the samples passed must stay below limit.
+    bool check_can_move_N_or_J(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements,
+                               int complex, int shift, int limit, int bound, int mode);
+    // Pivoting chord walk from start towards anchor; returns its end point
+    // and stores it in N (mode 0), P0 (mode 2) or P1 (mode 3).
+    int linearization_ECG(unsigned char lead, int anchor, int start, int complex, double tolerance, int mode,
+                          ECGData& data, MeasurementsByChannels& measurements);
+    // Chord anchored on anchor grown from start while the samples stay on it;
+    // stores its end in N (mode 0), J (mode 1), P0 (mode 2) or P1 (mode 3).
+    void linearization_ECG_ot2(unsigned char lead, int anchor, int start, int complex, double tolerance, int mode,
+                               ECGData& data, MeasurementsByChannels& measurements);
+
+    // J-point correction of one complex, or of all with complex -1.
+    void correct_J_bounds(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
+    // Pulls J back over a straight, shallow stretch ending at J.
+    void correct_J_point_linear(int complex, unsigned char lead, double angle_limit, double distance_limit,
+                                ECGData& data, MeasurementsByChannels& measurements);
+    // Moves J along the slope through it towards the level of N.
+    void J_correction(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
 
     // Axis sums and angles.
     void calculate_axes_angles(const ECGData& data, MeasurementsByChannels& measurements);
@@ -86,6 +120,11 @@ public:
     static double calculate_angle_based_on_aVF(double aVF, double lead_I) noexcept;
 
 private:
+    // One complex of correct_N_bounds and correct_J_bounds; false when the
+    // level array could not be allocated (the run state is set then).
+    bool correct_N_bound(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
+    bool correct_J_bound(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
+
     Configuration& m_configuration;
     ProgramState& m_state;
     Log& m_log;
