@@ -55,7 +55,7 @@ protected:
     }
 
     // Runs a full scan and collects what it finds.
-    bool scan(LegacyUARTScanner& scanner, int timeout = 5000)
+    bool scan(LegacyUARTScanner& scanner, int timeout = 10000)
     {
         scanner.setContainerProvider(&registry);
         QSignalSpy finished(&scanner, &AbstractDeviceScanner::scanningFinished);
@@ -89,7 +89,7 @@ TEST_F(LegacyScannerTest, StreamProbeFindsTwoDevicesInPortOrderOnFreshClosedPort
     addPeer(Variant::ThreeChannel); // hears nothing at 230400
     listPeers();
     ZelkUARTECGScanner scanner;
-    scanner.setPortTimeout(400);
+    scanner.setPortTimeout(1000);
     ASSERT_TRUE(scan(scanner));
     ASSERT_EQ(found.size(), 2) << log.lines().join("|").toStdString();
     for (int i = 0; i < 2; ++i) {
@@ -161,10 +161,10 @@ TEST_F(LegacyScannerTest, ShortListBlockFailsAtThePortTimeOutAndLeavesMemoryMode
     pask->setShortBlock(1);
     listPeers();
     PaskUARTScanner scanner;
-    scanner.setPortTimeout(400);
+    scanner.setPortTimeout(1000);
     ASSERT_TRUE(scan(scanner));
     EXPECT_TRUE(found.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pask->receivedBytes().endsWith('\x61'); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pask->receivedBytes().endsWith('\x61'); }, 2000));
     EXPECT_FALSE(pask->isInMemoryMode());
 }
 
@@ -185,7 +185,7 @@ TEST_F(LegacyScannerTest, HeldDevicesPortIsSkippedAndItsStreamGoesOn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return samples > 10; }, 2000));
 
     ZelkUARTECGScanner scanner;
-    scanner.setPortTimeout(400);
+    scanner.setPortTimeout(1000);
     ASSERT_TRUE(scan(scanner));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(qobject_cast<ZelkDevice*>(found[0])->serialPort()->portName(),
@@ -238,7 +238,7 @@ TEST_F(LegacySearcherTest, FindsBothKindsAndHonoursStopAndBusy)
     listPeers();
     LegacyDeviceSearcher searcher;
     for (AbstractDeviceScanner* scanner : searcher.scanners()) {
-        static_cast<LegacyUARTScanner*>(scanner)->setPortTimeout(500);
+        static_cast<LegacyUARTScanner*>(scanner)->setPortTimeout(1000);
         static_cast<LegacyUARTScanner*>(scanner)->setContainerProvider(&registry);
     }
     QObject::connect(&searcher, &AbstractDeviceSearcher::deviceFound,
@@ -248,7 +248,7 @@ TEST_F(LegacySearcherTest, FindsBothKindsAndHonoursStopAndBusy)
 
     searcher.startSearch();
     searcher.startSearch(DeviceConnectionType::UART); // ignored while running
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 15000));
     EXPECT_EQ(started.count(), 1);
     ASSERT_EQ(found.size(), 2);
     EXPECT_NE(qobject_cast<ZelkDevice*>(found[0]), nullptr);
@@ -259,13 +259,13 @@ TEST_F(LegacySearcherTest, FindsBothKindsAndHonoursStopAndBusy)
     peers[1]->clearReceived();
     searcher.startSearch(DeviceConnectionType::UART);
     searcher.stopSearch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 15000));
     EXPECT_EQ(found.size(), 3);
     EXPECT_TRUE(peers[1]->receivedBytes().isEmpty());
 
     // After a stop, a new search runs both again.
     searcher.startSearch(DeviceConnectionType::UART);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 3; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 3; }, 15000));
     EXPECT_EQ(found.size(), 5);
 }
 

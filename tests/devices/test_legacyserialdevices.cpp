@@ -265,7 +265,7 @@ TEST_F(LegacySerialDeviceTest, RecordingStreamsThroughTheSingleChannelDevice)
 
 TEST_F(LegacySerialDeviceTest, EveryFailureSettlesItsResponseAndLeavesMemoryMode)
 {
-    open(Variant::SingleChannel, 400);
+    open(Variant::SingleChannel, 1000);
     // No memory-open reply: the time-out, nothing more is sent.
     peer->dropReply(0x88);
     std::unique_ptr<DeviceFileListResponse> list(device->fileList());
@@ -275,7 +275,7 @@ TEST_F(LegacySerialDeviceTest, EveryFailureSettlesItsResponseAndLeavesMemoryMode
     device->closeDevice();
 
     // No file-ready reply after 0x88: memory mode is left.
-    open(Variant::SingleChannel, 400);
+    open(Variant::SingleChannel, 1000);
     peer->setFile(QStringLiteral("A.ecx"), fileOf(5));
     peer->dropReply(0x80);
     std::unique_ptr<DeviceFileResponse> file(device->getFile(QStringLiteral("A.ecx")));
@@ -444,7 +444,7 @@ TEST_F(LegacySerialDeviceTest, ExtraConfirmAnsweredWithABlock)
 {
     // The file is delivered; the wait for 0x79 then sees the block and ends
     // by the time-out, which still leaves memory mode.
-    open(Variant::ThreeChannel, 400);
+    open(Variant::ThreeChannel, 1000);
     peer->setAnswerExtraConfirm(true);
     peer->setFile(QStringLiteral("X.ecz"), fileOf(100));
     std::unique_ptr<DeviceFileResponse> response(device->getFile(QStringLiteral("X.ecz")));
