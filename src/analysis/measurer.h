@@ -106,6 +106,16 @@ public:
     void linearization_ECG_ot2(unsigned char lead, int anchor, int start, int complex, double tolerance, int mode,
                                ECGData& data, MeasurementsByChannels& measurements);
 
+    // Names the waves between N and J of every complex of a lead from its
+    // unfiltered samples (the first pass also corrects J and N) and splits a
+    // two-peak T; the last argument is not used.
+    void refine_qrs_and_extract_morphology(unsigned char lead, bool first_pass, bool& unused, ECGData& data,
+                                           MeasurementsByChannels& measurements);
+    // The same on the filtered samples with stricter extrema; the morphology
+    // marks are cleared first unless marks_ready.
+    void refine_qrs_and_extract_morphology_on_filtered(unsigned char lead, bool first_pass, bool& marks_ready,
+                                                       ECGData& data, MeasurementsByChannels& measurements);
+
     // J-point correction of one complex, or of all with complex -1.
     void correct_J_bounds(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
     // Pulls J back over a straight, shallow stretch ending at J.
@@ -124,6 +134,9 @@ private:
     // level array could not be allocated (the run state is set then).
     bool correct_N_bound(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
     bool correct_J_bound(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
+    // The body of both morphology operations.
+    void extract_morphology(unsigned char lead, bool first_pass, bool filtered, ECGData& data,
+                            MeasurementsByChannels& measurements);
 
     Configuration& m_configuration;
     ProgramState& m_state;
