@@ -6,7 +6,9 @@
 #include "database/dbdevice.h"
 #include "database/dbuseraccount.h"
 #include "database/ecgdbmetadata.h"
+#include "database/ecgdbstorageresponse.h"
 #include "database/ecgfullsearchcriteria.h"
+#include "model/ecgdocument.h"
 #include "model/ecgindex.h"
 
 #include <QMetaType>
@@ -26,6 +28,8 @@ void registerDatabaseMetaTypes()
         qRegisterMetaType<DBDevice>("DBDevice");
         qRegisterMetaType<QList<DBDevice>>("QList<DBDevice>");
         qRegisterMetaType<ECGIndex>("ECGIndex");
+        qRegisterMetaType<ECGDocument>("ECGDocument");
+        qRegisterMetaType<ECGDBStorageResponse*>("ECGDBStorageResponse*");
         return true;
     }();
     Q_UNUSED(registered)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
-// The current thread's id as the device layer writes it into its log lines
-// ("0x" and hexadecimal digits).
-QString currentThreadIdText();
+// The device layer names the current thread in its log lines with the
+// model's helper.
+#include "model/threadidtext.h"

@@ -1,5 +1,7 @@
 #include "files/ecgdocumentcontainer.h"
 
+#include <utility>
+
 ECGDocumentContainer::~ECGDocumentContainer() = default;
 
 bool ECGDocumentContainer::canLoad()
@@ -28,6 +30,13 @@ void ECGDocumentContainer::SaveDocument(
     Q_UNUSED(document)
     Q_UNUSED(context)
     Q_UNUSED(done)
+}
+
+void ECGDocumentContainer::SaveDocument(const ECGDocument& document, QObject* context,
+    std::function<void(ECGIndex)>&& done, std::function<void(QString)>&& failed)
+{
+    Q_UNUSED(failed)
+    SaveDocument(document, context, std::move(done));
 }
 
 QString ECGDocumentContainer::importedChecksum()

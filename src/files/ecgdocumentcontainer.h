@@ -33,6 +33,12 @@ public:
     // The base and the file kinds never call done.
     virtual void SaveDocument(
         const ECGDocument& document, QObject* context, std::function<void(ECGIndex)>&& done);
+    // The same, and `failed` hears, in the thread of context, the message of a
+    // save that the database refused. The base forwards to the form above (a
+    // file save still throws and never calls failed); the database kind
+    // overrides it.
+    virtual void SaveDocument(const ECGDocument& document, QObject* context,
+        std::function<void(ECGIndex)>&& done, std::function<void(QString)>&& failed);
     // Lower-case hexadecimal MD5 digest of the bytes the record comes from,
     // or an empty string where there are none.
     virtual QString importedChecksum();

@@ -29,6 +29,9 @@ public:
     QString path() const;
     ECGFileFormatBase* format() const;
 
+    // The form with a failure callback forwards to the one without.
+    using ECGDocumentContainer::SaveDocument;
+
     bool canLoad() override;
     bool canSave() override;
     ECGDocument LoadDocument() override;

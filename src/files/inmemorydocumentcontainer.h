@@ -18,6 +18,9 @@ public:
     QByteArray bytes() const;
     ECGFileFormatBase* format() const;
 
+    // The form with a failure callback forwards to the one without.
+    using ECGDocumentContainer::SaveDocument;
+
     bool canLoad() override;
     bool canSave() override;
     ECGDocument LoadDocument() override;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <ios>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -314,3 +315,37 @@ TEST_F(DocumentContainerTest, FormatExceptionsPassThroughLoading)
 }
 
 } // namespace
+
+// The form with a failure callback reaches the file and in-memory kinds
+// through the base: a file save still happens (or throws) at once, and
+// neither callback is ever called.
+TEST_F(DocumentContainerTest, SavesWithAFailureCallbackForwardToTheOtherForm)
+{
+    int doneCalls = 0;
+    int failedCalls = 0;
+    QObject context;
+    auto saveThrough = [&](ECGDocumentContainer& container, const ECGDocument& document) {
+        container.SaveDocument(
+            document, &context, [&](ECGIndex) { ++doneCalls; }, [&](QString) { ++failedCalls; });
+    };
+
+    const QString file = path("record.rec");
+    std::unique_ptr<ECGDocumentContainer> onDisk(new FileDocumentContainer(file, &readWrite));
+    saveThrough(*onDisk, documentWithIdent("K1700002b"));
+    EXPECT_EQ(readFile(file), "K1700002b");
+
+    FileDocumentContainer refusing(file, &readOnly);
+    expectIoFailure([&] { saveThrough(refusing, documentWithIdent("other")); },
+        "Document saving is not supported");
+    EXPECT_EQ(readFile(file), "K1700002b");
+
+    InMemoryDocumentContainer inMemory("K17", &readWrite);
+    saveThrough(inMemory, documentWithIdent("other"));
+    ECGDocumentContainer base;
+    saveThrough(base, documentWithIdent("other"));
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doneCalls, 0);
+    EXPECT_EQ(failedCalls, 0);
+    EXPECT_EQ(readWrite.serializeCalls, 1);
+}

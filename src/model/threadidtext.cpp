@@ -1,4 +1,4 @@
-#include "devices/devicelog.h"
+#include "model/threadidtext.h"
 
 #include <QThread>
 

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "database/databaseenumerations.h"
+#include "database/ecgdbstorageresponse.h"
+#include "database/ecgfullsearchcriteria.h"
+#include "model/ecgdocument.h"
+#include "model/ecgindex.h"
+
+#include <QObject>
+#include <QString>
+
+// The one door to stored ECG records. The storage lives in the database
+// thread; every request slot may be called from any thread, returns at once
+// with a fresh response and queues the matching do… operation into the
+// storage's thread, where the requests run one at a time in the order they
+// were made. The response is moved to the storage's thread and made the
+// storage's child there, before its operation runs.
+//
+// What a completed response carries:
+//   searchAsync                DBListResult<ECGDBMetadata>: rows and total
+//   getImportedFileIndexAsync  ECGIndex of the record imported from the
+//                              checksum's bytes (empty when none)
+//   loadDocumentAsync          ECGDocument with its row's index and checksum
+//   saveDocumentAsync          ECGIndex under which the record is stored
+//   removeDocumentAsync        ECGIndex that was given
+//   getAllUsersAsync           QList<DBUserAccount>
+//   getAllDevicesAsync         QList<DBDevice>
+//   generateRandomAsync        int: the number asked for
+//
+// The base class fails every request with "Невозможно вызвать метод
+// абстрактного класса"; a concrete storage overrides the do… operations.
+// The operations 4 to 11 are invoked by name, so their argument lists (types
+// and order) are part of the contract; an override must not repeat
+// Q_INVOKABLE.
+class ECGDBStorage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ECGDBStorage(QObject* parent = nullptr);
+
+public slots:
+    // Answered at once in the calling thread. The base answers true.
+    virtual bool isReadOnly() const;
+
+    // Queue doOpen() / doClose(); the concrete storage answers with
+    // opened() / closed().
+    void openAsync();
+    void closeAsync();
+
+    ECGDBStorageResponse* searchAsync(ECGFullSearchCriteria criteria,
+        ECGDBMetadataField sortField = ECGDBMetadataField::None, bool sortDescending = false);
+    ECGDBStorageResponse* getImportedFileIndexAsync(QString checksum);
+    ECGDBStorageResponse* loadDocumentAsync(ECGIndex index);
+    ECGDBStorageResponse* saveDocumentAsync(ECGDocument document);
+    ECGDBStorageResponse* removeDocumentAsync(ECGIndex index);
+    ECGDBStorageResponse* getAllUsersAsync();
+    ECGDBStorageResponse* getAllDevicesAsync();
+    ECGDBStorageResponse* generateRandomAsync(int numDocuments);
+
+signals:
+    void opened();
+    void closed();
+
+protected:
+    // Run in the storage's thread.
+    virtual void doOpen();
+    virtual void doClose();
+
+    Q_INVOKABLE virtual void doSearchECG(ECGFullSearchCriteria criteria,
+        ECGDBMetadataField sortField, bool sortDescending, ECGDBStorageResponse* pResponse);
+    Q_INVOKABLE virtual void doGetImportedFileIndexAsync(
+        QString checksum, ECGDBStorageResponse* pResponse);
+    Q_INVOKABLE virtual void doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse* pResponse);
+    Q_INVOKABLE virtual void doSaveDocumentAsync(
+        ECGDocument document, ECGDBStorageResponse* pResponse);
+    Q_INVOKABLE virtual void doRemoveDocument(ECGIndex index, ECGDBStorageResponse* pResponse);
+    Q_INVOKABLE virtual void doGetAllUsersAsync(ECGDBStorageResponse* pResponse);
+    Q_INVOKABLE virtual void doGetAllDevicesAsync(ECGDBStorageResponse* pResponse);
+    Q_INVOKABLE virtual void doGenerateRandomAsync(int numDocuments, ECGDBStorageResponse* pResponse);
+
+    // The base answer of an operation a storage does not provide.
+    static void failAbstract(ECGDBStorageResponse* pResponse);
+
+private:
+    // A new response in the caller's thread, moved to the storage's thread
+    // and made the storage's child there ahead of any later queued call.
+    ECGDBStorageResponse* createResponse();
+};

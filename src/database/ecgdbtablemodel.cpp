@@ -1,0 +1,298 @@
+#include "database/ecgdbtablemodel.h"
+
+#include "database/datetimerange.h"
+#include "database/dblistresult.h"
+#include "database/ecgdbstorage.h"
+#include "database/ecgdbstorageresponse.h"
+#include "model/responsesettle.h"
+
+#include <QDebug>
+#include <QLocale>
+#include <QTimer>
+
+namespace {
+
+constexpr int kColumnCount = 5;
+constexpr int kTickMs = 500;
+
+Qt::Alignment columnAlignment(int column)
+{
+    if (column == 1 || column == 3)
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    return Qt::AlignHCenter | Qt::AlignVCenter;
+}
+
+} // namespace
+
+ECGDBTableModel::ECGDBTableModel(ECGDBStorage* storage, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_storage(storage)
+    , m_timer(new QTimer(this))
+{
+    // Fixed texts of the browser's header, not translated.
+    m_headers = QStringList { QStringLiteral("Получено"), QStringLiteral("ФИО"),
+        QStringLiteral("Дата рождения"), QStringLiteral("Полис"), QStringLiteral("Устройство") };
+    m_filters = {
+        DBFilterDescriptor(0, DBFilterType::DateTimeRange, QStringLiteral("Получено")),
+        DBFilterDescriptor(1, DBFilterType::Text, QStringLiteral("Фамилия")),
+        DBFilterDescriptor(2, DBFilterType::Date, QStringLiteral("Дата рождения")),
+        DBFilterDescriptor(3, DBFilterType::Text, QStringLiteral("Полис")),
+        DBFilterDescriptor(4, DBFilterType::Text, QStringLiteral("Устройство")),
+    };
+    connect(m_timer, &QTimer::timeout, this, &ECGDBTableModel::onTimer);
+    m_timer->start(kTickMs);
+}
+
+ECGDBTableModel::~ECGDBTableModel()
+{
+    // Nobody will hear these answers any more; the responses go once the
+    // storage has settled them.
+    if (m_searchResponse)
+        m_searchResponse->releaseWhenSettled();
+    for (const QPointer<ECGDBStorageResponse>& removal : qAsConst(m_removals)) {
+        if (removal)
+            removal->releaseWhenSettled();
+    }
+}
+
+int ECGDBTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int ECGDBTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ECGDBTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size() || index.column() < 0
+        || index.column() >= kColumnCount)
+        return QVariant();
+
+    if (role == Qt::TextAlignmentRole)
+        return static_cast<uint>(columnAlignment(index.column()));
+    if (role != Qt::DisplayRole)
+        return QVariant();
+
+    const ECGDBMetadata& row = m_rows.at(index.row());
+    switch (index.column()) {
+    case 0:
+        return QLocale().toString(row.received(), QLocale::ShortFormat);
+    case 1:
+        return row.patientFullName();
+    case 2:
+        return QLocale().toString(row.patientBirthDate(), QLocale::ShortFormat);
+    case 3:
+        return row.patientIdent();
+    case 4:
+        return row.deviceSerial();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ECGDBTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= m_headers.size())
+        return QVariant();
+    return m_headers.at(section);
+}
+
+Qt::ItemFlags ECGDBTableModel::flags(const QModelIndex& index) const
+{
+    Q_UNUSED(index)
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+void ECGDBTableModel::sort(int column, Qt::SortOrder order)
+{
+    static const ECGDBMetadataField fields[kColumnCount] = { ECGDBMetadataField::Received,
+        ECGDBMetadataField::PatientName, ECGDBMetadataField::BirthDate,
+        ECGDBMetadataField::PatientIdent, ECGDBMetadataField::DeviceSerial };
+    if (column >= 0 && column < kColumnCount)
+        m_sortField = fields[column];
+    m_sortDescending = order == Qt::DescendingOrder;
+    m_dirty = true;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows.size() - 1, kColumnCount - 1));
+}
+
+bool ECGDBTableModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || row >= m_rows.size() || count < 1 || !m_storage)
+        return false;
+
+    const ECGIndex removed = m_rows.at(row).index();
+    ECGDBStorageResponse* response = m_storage->removeDocumentAsync(removed);
+    m_removals.append(response);
+    onResponseSettled(
+        response, this, [this, response, removed]() { onRemoveComplete(response, removed); },
+        [this, response](const QString& message) { onRemoveError(response, message); });
+    return true;
+}
+
+void ECGDBTableModel::onRemoveComplete(ECGDBStorageResponse* response, const ECGIndex& removed)
+{
+    m_removals.removeAll(response);
+    response->deleteLater();
+    // The rows may have been searched again meanwhile: the row to drop is
+    // the one with the removed record, wherever it is now.
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).index() == removed) {
+            beginRemoveRows(QModelIndex(), row, row);
+            m_rows.removeAt(row);
+            endRemoveRows();
+            return;
+        }
+    }
+}
+
+void ECGDBTableModel::onRemoveError(ECGDBStorageResponse* response, const QString& errorMessage)
+{
+    m_removals.removeAll(response);
+    response->deleteLater();
+    qDebug().noquote() << "Ошибка: " + errorMessage;
+}
+
+ECGIndex ECGDBTableModel::ecgIndexAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return ECGIndex();
+    return m_rows.at(index.row()).index();
+}
+
+ECGDBStorageResponse* ECGDBTableModel::loadDocumentAsync(const ECGIndex& index)
+{
+    return m_storage ? m_storage->loadDocumentAsync(index) : nullptr;
+}
+
+QVector<DBFilterDescriptor> ECGDBTableModel::filters() const
+{
+    return m_filters;
+}
+
+void ECGDBTableModel::onFilterValueChanged(int column, const QVariant& value)
+{
+    switch (column) {
+    case 0: {
+        if (!value.canConvert<DateTimeRange>())
+            return;
+        ECGDBSearchCriteria ecg = m_criteria.ecgSearchCriteria();
+        ecg.setReceived(value.value<DateTimeRange>());
+        m_criteria.setECGSearchCriteria(ecg);
+        break;
+    }
+    case 1: {
+        if (!value.canConvert<QString>())
+            return;
+        PatientDBSearchCriteria patient = m_criteria.patientSearchCriteria();
+        patient.setFamilyName(value.toString());
+        m_criteria.setPatientSearchCriteria(patient);
+        break;
+    }
+    case 2: {
+        if (!value.canConvert<QDate>())
+            return;
+        PatientDBSearchCriteria patient = m_criteria.patientSearchCriteria();
+        patient.setBirthDate(value.toDate());
+        m_criteria.setPatientSearchCriteria(patient);
+        break;
+    }
+    case 3: {
+        if (!value.canConvert<QString>())
+            return;
+        PatientDBSearchCriteria patient = m_criteria.patientSearchCriteria();
+        patient.setIdent(value.toString());
+        m_criteria.setPatientSearchCriteria(patient);
+        break;
+    }
+    case 4: {
+        if (!value.canConvert<QString>())
+            return;
+        DeviceDBSearchCriteria device = m_criteria.deviceSearchCriteria();
+        device.setSerial(value.toString());
+        m_criteria.setDeviceSearchCriteria(device);
+        break;
+    }
+    default:
+        return;
+    }
+    m_dirty = true;
+}
+
+void ECGDBTableModel::setSearchCriteria(const ECGFullSearchCriteria& searchCriteria)
+{
+    m_criteria = searchCriteria;
+    m_dirty = true;
+}
+
+void ECGDBTableModel::onTimer()
+{
+    if (!m_dirty || m_searchResponse || !m_storage)
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+    startSearch();
+}
+
+void ECGDBTableModel::startSearch()
+{
+    m_dirty = false;
+    ECGDBStorageResponse* response = m_storage->searchAsync(m_criteria, m_sortField, m_sortDescending);
+    m_searchResponse = response;
+    onResponseSettled(
+        response, this,
+        [this, response]() {
+            if (response == m_searchResponse)
+                onSearchComplete();
+        },
+        [this, response](const QString& message) {
+            if (response == m_searchResponse)
+                onStorageError(message);
+        });
+}
+
+void ECGDBTableModel::finishSearch()
+{
+    if (m_searchResponse)
+        m_searchResponse->deleteLater();
+    m_searchResponse = nullptr;
+}
+
+void ECGDBTableModel::onSearchComplete()
+{
+    if (!m_searchResponse)
+        return;
+    const QVariant data = m_searchResponse->responseData();
+    const DBListResult<ECGDBMetadata> result = data.userType() == qMetaTypeId<DBListResult<ECGDBMetadata>>()
+        ? data.value<DBListResult<ECGDBMetadata>>()
+        : DBListResult<ECGDBMetadata>();
+    finishSearch();
+
+    // As many rows as the list holds: the count can differ from it (a total
+    // counted by one query, rows read by another), and the view must never
+    // read past the list.
+    const QList<ECGDBMetadata> rows = result.list();
+    if (rows.isEmpty())
+        return;
+    if (!m_rows.isEmpty()) {
+        // Not reached through the timer, which clears the rows first.
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+        return;
+    }
+    beginInsertRows(QModelIndex(), 0, rows.size() - 1);
+    m_rows = rows;
+    endInsertRows();
+}
+
+void ECGDBTableModel::onStorageError(const QString& errorMessage)
+{
+    qDebug().noquote() << "Ошибка: " + errorMessage;
+    finishSearch();
+}

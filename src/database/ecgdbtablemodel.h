@@ -1,0 +1,82 @@
+#pragma once
+
+#include "database/databaseenumerations.h"
+#include "database/dbfilterdescriptor.h"
+#include "database/ecgdbmetadata.h"
+#include "database/ecgfullsearchcriteria.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+class ECGDBStorage;
+class ECGDBStorageResponse;
+class QTimer;
+
+// The rows of the database browser: received, full name, birth date, policy
+// and device serial of every stored ECG the current criteria match.
+//
+// Filter values, whole criteria and sort requests only mark the search dirty;
+// a 500 ms tick starts one search for any number of changes, and never while
+// another runs (a change during a search brings one more search after it).
+// A search clears the rows when it starts and inserts the result when it
+// completes; a failed search leaves the table empty and logs the message.
+// Lives in the GUI thread; the storage answers from the database thread.
+class ECGDBTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    ECGDBTableModel(ECGDBStorage* storage, QObject* parent = nullptr);
+    ~ECGDBTableModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(
+        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Columns 0 to 4 choose the sort field; another column keeps the one
+    // chosen before. The rows are reordered by the next search.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Asks the storage to remove the stored record of `row` (one row whatever
+    // the count) and answers true at once; the row leaves the table when the
+    // storage confirms.
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    // The record of the row of `index`; an empty index when there is no such row.
+    ECGIndex ecgIndexAt(const QModelIndex& index) const;
+    // The storage's response to loading the record; the caller listens to it
+    // and deletes it.
+    ECGDBStorageResponse* loadDocumentAsync(const ECGIndex& index);
+    // The five columns' filter inputs.
+    QVector<DBFilterDescriptor> filters() const;
+
+public slots:
+    void onFilterValueChanged(int column, const QVariant& value);
+    void setSearchCriteria(const ECGFullSearchCriteria& searchCriteria);
+    void onTimer();
+    void onSearchComplete();
+    void onStorageError(const QString& errorMessage);
+
+private:
+    void startSearch();
+    // Forgets the running search and deletes its response later.
+    void finishSearch();
+    void onRemoveComplete(ECGDBStorageResponse* response, const ECGIndex& removed);
+    void onRemoveError(ECGDBStorageResponse* response, const QString& errorMessage);
+
+    ECGDBStorage* m_storage = nullptr;
+    QList<ECGDBMetadata> m_rows;
+    QStringList m_headers;
+    QVector<DBFilterDescriptor> m_filters;
+    ECGFullSearchCriteria m_criteria;
+    ECGDBMetadataField m_sortField = ECGDBMetadataField::None;
+    bool m_sortDescending = false;
+    bool m_dirty = false;
+    QPointer<ECGDBStorageResponse> m_searchResponse;
+    // Removals the storage has not answered yet.
+    QList<QPointer<ECGDBStorageResponse>> m_removals;
+    QTimer* m_timer = nullptr;
+};
