@@ -4,6 +4,7 @@
 #include "database/ecgfakedbstorage.h"
 #include "support/logcapture.h"
 #include "support/objectthread.h"
+#include "support/postedevents.h"
 #include "support/qtprinters.h"
 #include "support/scripteddbstorage.h"
 
@@ -56,7 +57,11 @@ TEST_F(ECGDBDocumentContainerTest, HoldsItsRecordAndSavesOnlyIntoAWritableStorag
     ECGDBDocumentContainer empty(&readOnly);
     EXPECT_TRUE(empty.canLoad());
     EXPECT_FALSE(empty.canSave());
-    EXPECT_TRUE(empty.LoadDocument() == ECGDocument());
+    // A default record (its study is stamped with the time it was made).
+    const ECGDocument loaded = empty.LoadDocument();
+    ECGDocument expected;
+    expected.setStudy(loaded.study());
+    EXPECT_TRUE(loaded == expected);
     EXPECT_TRUE(empty.index().isEmpty());
     EXPECT_TRUE(empty.importedChecksum().isEmpty());
 
@@ -92,8 +97,7 @@ TEST_F(ECGDBDocumentContainerTest, ANewIndexIsReportedOnce)
     save(*container, recording(QStringLiteral("Иванов")), &m_context, heard);
     ASSERT_TRUE(m_log.lines().contains(
         QStringLiteral("saving ECG to database with {00000000-0000-0000-0000-000000000000} / ")));
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !heard.done.isEmpty(); }, 5000));
-    QTest::qWait(20);
+    deliverPostedEvents();
     ASSERT_EQ(heard.done.size(), 1);
     EXPECT_TRUE(heard.failed.isEmpty());
     const ECGIndex saved = heard.done.first();
@@ -102,7 +106,7 @@ TEST_F(ECGDBDocumentContainerTest, ANewIndexIsReportedOnce)
 
     Heard again;
     save(*container, container->LoadDocument(), &m_context, again);
-    QTest::qWait(50);
+    deliverPostedEvents();
     EXPECT_TRUE(again.done.isEmpty());
     EXPECT_TRUE(again.failed.isEmpty());
     EXPECT_EQ(container->LoadDocument().ecgIndex(), saved);
@@ -117,8 +121,7 @@ TEST_F(ECGDBDocumentContainerTest, ARefusedSaveIsHeardOnceAndKeepsTheIndex)
     std::unique_ptr<ECGDocumentContainer> container(new ECGDBDocumentContainer(&storage));
     Heard heard;
     save(*container, document, &m_context, heard);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !heard.failed.isEmpty(); }, 5000));
-    QTest::qWait(20);
+    deliverPostedEvents();
     EXPECT_EQ(heard.failed, QStringList { QStringLiteral("Невозможно вызвать метод абстрактного класса") });
     EXPECT_TRUE(heard.done.isEmpty());
     EXPECT_EQ(container->LoadDocument().ecgIndex(), before);
@@ -134,15 +137,17 @@ TEST_F(ECGDBDocumentContainerTest, ResponsesAreReleasedWithoutCallbacks)
     container.SaveDocument(recording(QStringLiteral("А")));
     container.SaveDocument(recording(QStringLiteral("Б")), &m_context, [](ECGIndex) { });
     container.SaveDocument(recording(QStringLiteral("В")), nullptr, [](ECGIndex) { });
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return storage.count(QStringLiteral("save")) == 3; }, 5000));
+    deliverPostedEvents();
+    ASSERT_EQ(storage.count(QStringLiteral("save")), 3);
 
     const QList<ScriptedDBStorage::Request> saves = storage.requests(QStringLiteral("save"));
     saves[0].response->setError(QStringLiteral("refused"));
     saves[1].response->setError(QStringLiteral("refused"));
     saves[2].response->setResponseData(QVariant::fromValue(ECGIndex::generateRandom()));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&]() { return saves[0].response.isNull() && saves[1].response.isNull() && saves[2].response.isNull(); },
-        5000));
+    deliverPostedEvents();
+    EXPECT_TRUE(saves[0].response.isNull());
+    EXPECT_TRUE(saves[1].response.isNull());
+    EXPECT_TRUE(saves[2].response.isNull());
 }
 
 // The container goes while its save waits in the database thread: the

@@ -6,6 +6,7 @@
 #include "database/ecgfakedbstorage.h"
 #include "model/responsesettle.h"
 #include "support/logcapture.h"
+#include "support/postedevents.h"
 #include "support/objectthread.h"
 #include "support/qtprinters.h"
 #include "support/scripteddbstorage.h"
@@ -93,7 +94,7 @@ TEST_F(ECGDBStorageTest, OpenAndCloseOfTheBaseLogAndAnnounceNothing)
     storage.openAsync();
     ASSERT_EQ(log.lines().size(), 1) << "doOpen runs later, in the storage's thread";
     storage.closeAsync();
-    QTest::qWait(20);
+    deliverPostedEvents();
 
     const QRegularExpression openAsync(QStringLiteral("^OpenAsync called at 0x[0-9a-f]+\\n$"));
     const QRegularExpression doOpen(QStringLiteral("^doOpen called at 0x[0-9a-f]+\\n$"));
@@ -230,7 +231,7 @@ TEST_F(ECGDBStorageTest, ReleaseWhenSettledWaitsForTheSettlement)
     ScriptedDBStorage storage;
     QPointer<ECGDBStorageResponse> response = storage.loadDocumentAsync(ECGIndex());
     response->releaseWhenSettled();
-    QTest::qWait(20);
+    deliverPostedEvents();
     ASSERT_FALSE(response.isNull()) << "still pending, the storage may settle it";
     response->setError(QStringLiteral("gone"));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return response.isNull(); }, 5000));
@@ -302,7 +303,7 @@ TEST_F(ECGDBStorageTest, AThousandRequestsSettledAtOnceEachHeardOnce)
             });
     }
     ASSERT_TRUE(QTest::qWaitFor([&]() { return completes + errors == kRequests; }, 30000));
-    QTest::qWait(50);
+    deliverPostedEvents();
     EXPECT_EQ(completes, kRequests / 2);
     EXPECT_EQ(errors, kRequests / 2);
     for (int i = 0; i < kRequests; ++i)

@@ -3,6 +3,7 @@
 #include "database/ecgfakedbstorage.h"
 #include "database/testfakedatamodel.h"
 #include "support/logcapture.h"
+#include "support/postedevents.h"
 #include "support/qtprinters.h"
 #include "support/scripteddbstorage.h"
 
@@ -25,7 +26,7 @@ ECGDBMetadata makeRow(const QString& name, const QDateTime& received, const QDat
 // Runs the storage's queued operations and the model's queued handlers.
 void settle()
 {
-    QTest::qWait(10);
+    deliverPostedEvents();
 }
 
 class ECGDBTableModelTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "files/nelvofileformat.h"
 #include "model/responsesettle.h"
 #include "support/logcapture.h"
+#include "support/postedevents.h"
 #include "support/qtprinters.h"
 
 #include <QRegularExpression>
@@ -67,7 +68,7 @@ protected:
     void open()
     {
         m_storage.openAsync();
-        QTest::qWait(1);
+        deliverPostedEvents();
     }
 
     QList<ECGDBMetadata> search(const ECGFullSearchCriteria& criteria, int* total = nullptr)
