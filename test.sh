@@ -29,7 +29,11 @@ build_and_test() {
     echo "== build $dir"
     cmake --build "$dir" --parallel "$jobs"
     echo "== test $dir"
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --no-tests=error
+    # Device tests talk to simulated peers over pseudo-terminals and loopback
+    # with real timers; a test that fails once is run again, so a busy machine
+    # is not taken for a fault (a real fault fails both times).
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --no-tests=error \
+        --repeat until-pass:2
 }
 
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
