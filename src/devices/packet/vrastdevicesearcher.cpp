@@ -3,6 +3,7 @@
 #include "devices/abstractdevicescanner.h"
 #include "devices/compounddevice.h"
 #include "devices/packet/devicepacketmetatypes.h"
+#include "devices/packet/dravelblescanner.h"
 #include "devices/packet/draveluartscanner.h"
 #include "devices/packet/draveludpscanner.h"
 #include "devices/packet/vrastdummyscanner.h"
@@ -22,6 +23,9 @@ VrastDeviceSearcher::VrastDeviceSearcher(QObject* parent, UserSettingsManager* s
     auto* udp = new DravelUDPScanner(this);
     udp->setUserSettingsManager(settings);
     addScanner(udp);
+    auto* ble = new DravelBLEScanner(this);
+    ble->setUserSettingsManager(settings);
+    addScanner(ble);
 }
 
 bool VrastDeviceSearcher::supports(DeviceConnectionType connectionType)

@@ -10,8 +10,8 @@ class AbstractDeviceScanner;
 class UserSettingsManager;
 
 // The searcher of the twelve-channel devices. It owns its transport scanners
-// (a one-second placeholder, the serial scanner, the UDP discovery; the
-// Bluetooth LE scanner joins them), runs those that fit a search one after
+// (a one-second placeholder, the serial scanner, the UDP discovery and the
+// Bluetooth LE scanner), runs those that fit a search one after
 // another in registration order and passes every device they find on. When
 // the scanners run out it reports searchFinished() but keeps its
 // search-in-progress flag until stopSearch(), so the manager's stop reaches

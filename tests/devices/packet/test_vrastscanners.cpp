@@ -137,7 +137,13 @@ TEST_F(ScannerTest, TheSearcherRunsTheScannersThatFitInRegistrationOrder)
                 s.startSearch(DeviceConnectionType::UART | DeviceConnectionType::LAN);
             },
             { 1, 2 } },
-        { "all", [](VrastDeviceSearcher& s) { s.startSearch(); }, { 0, 1, 2 } },
+        { "all", [](VrastDeviceSearcher& s) { s.startSearch(); }, { 0, 1, 2, 3 } },
+        { "BLE", [](VrastDeviceSearcher& s) { s.startSearch(DeviceConnectionType::BLE); }, { 3 } },
+        { "UART and BLE",
+            [](VrastDeviceSearcher& s) {
+                s.startSearch(DeviceConnectionType::UART | DeviceConnectionType::BLE);
+            },
+            { 1, 3 } },
         { "LAN options", [&](VrastDeviceSearcher& s) { s.startSearch(&lan); }, { 2 } },
         { "other options", [&](VrastDeviceSearcher& s) { s.startSearch(&serialOptions); }, {} },
     };
@@ -145,7 +151,7 @@ TEST_F(ScannerTest, TheSearcherRunsTheScannersThatFitInRegistrationOrder)
         SCOPED_TRACE(c.name);
         VrastDeviceSearcher searcher(nullptr, m_manager.get());
         const QList<AbstractDeviceScanner*> scanners = searcher.scanners();
-        ASSERT_EQ(scanners.size(), 3);
+        ASSERT_EQ(scanners.size(), 4);
         qobject_cast<VrastDummyScanner*>(scanners.at(0))->setDuration(10);
         qobject_cast<DravelUDPScanner*>(scanners.at(2))->setEntryTimeout(10);
         QList<int> started;
@@ -166,7 +172,7 @@ TEST_F(ScannerTest, TheSearcherRunsTheScannersThatFitInRegistrationOrder)
     VrastDeviceSearcher searcher;
     EXPECT_TRUE(searcher.supports(DeviceConnectionType::UART));
     EXPECT_TRUE(searcher.supports(DeviceConnectionType::LAN));
-    EXPECT_FALSE(searcher.supports(DeviceConnectionType::BLE));
+    EXPECT_TRUE(searcher.supports(DeviceConnectionType::BLE));
     EXPECT_TRUE(searcher.hasAdvancedSearch(DeviceConnectionType::LAN));
     EXPECT_FALSE(searcher.hasAdvancedSearch(DeviceConnectionType::UART));
 }

@@ -1,0 +1,5 @@
+#include "devices/packet/blediscoveryagent.h"
+
+BleDiscoveryAgent::BleDiscoveryAgent(QObject* parent)
+    : QObject(parent)
+{ }

@@ -1,0 +1,5 @@
+#include "devices/packet/blegattcentral.h"
+
+BleGattCentral::BleGattCentral(QObject* parent)
+    : QObject(parent)
+{ }

@@ -1,0 +1,5 @@
+#include "devices/packet/blegattservice.h"
+
+BleGattService::BleGattService(QObject* parent)
+    : QObject(parent)
+{ }
