@@ -41,11 +41,16 @@ DeviceRemoveFileResponse* FakeCompoundDevice::removeFile(const QString& fileName
 
 DeviceSamplingResponse* FakeCompoundDevice::startSampling()
 {
-    return keep(new DeviceSamplingResponse);
+    auto* response = keep(new DeviceSamplingResponse);
+    const QString refusal = m_samplingRefusal.get();
+    if (!refusal.isEmpty())
+        response->setError(refusal);
+    return response;
 }
 
 void FakeCompoundDevice::stopSampling()
 {
+    ++m_stopSamplingCalls;
     QMetaObject::invokeMethod(this, &FakeCompoundDevice::doStopSampling, Qt::QueuedConnection);
 }
 

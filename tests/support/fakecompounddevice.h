@@ -30,12 +30,27 @@ public:
         m_hasRheography.set(has);
         m_rheographyStep.set(step);
     }
+    void setSerial(const QString& serial) { m_serial.set(serial); }
+    void setVersion(const QString& version) { m_version.set(version); }
+    // Sets the filter state and announces it, as a device does when its
+    // filters change.
+    void setFilter(const DeviceFilterState& state)
+    {
+        m_filterState.set(state);
+        emit deviceFilterStateChanged();
+    }
+    // When set, startSampling() hands out a response that has already failed
+    // with this message.
+    void setSamplingRefusal(const QString& message) { m_samplingRefusal.set(message); }
     // When false, openDevice() reports an error instead of connecting.
     void setOpenSucceeds(bool succeeds) { m_openSucceeds = succeeds; }
 
     DeviceConnectionType connectionType() const override { return m_connectionType.get(); }
     bool connected() const override { return m_connected.get(); }
     QString deviceName() const override { return m_name.get(); }
+    QString deviceSerial() const override { return m_serial.get(); }
+    QString deviceVersionString() const override { return m_version.get(); }
+    DeviceFilterState filterState() const override { return m_filterState.get(); }
     bool hasECGSampler() const override { return m_hasSampler.get(); }
     bool hasFileAPI() const override { return m_hasFiles.get(); }
     bool hasRheography() const override { return m_hasRheography.get(); }
@@ -52,6 +67,7 @@ public:
     QList<QPointer<DeviceResponseBase>> responses() const { return m_responses.get(); }
 
     int openCalls() const { return m_openCalls; }
+    int stopSamplingCalls() const { return m_stopSamplingCalls; }
     int closeCalls() const { return m_closeCalls; }
 
 public slots:
@@ -70,6 +86,10 @@ private:
     GuardedValue<DeviceConnectionType> m_connectionType { DeviceConnectionType::UART };
     GuardedValue<bool> m_connected { false };
     GuardedValue<QString> m_name { QStringLiteral("Fake") };
+    GuardedValue<QString> m_serial;
+    GuardedValue<QString> m_version;
+    GuardedValue<DeviceFilterState> m_filterState;
+    GuardedValue<QString> m_samplingRefusal;
     GuardedValue<bool> m_hasSampler { true };
     GuardedValue<bool> m_hasFiles { true };
     GuardedValue<bool> m_hasRheography { false };
@@ -79,4 +99,5 @@ private:
     std::atomic_bool m_openSucceeds { true };
     std::atomic_int m_openCalls { 0 };
     std::atomic_int m_closeCalls { 0 };
+    std::atomic_int m_stopSamplingCalls { 0 };
 };

@@ -1,0 +1,362 @@
+#include "session/samplerecorder.h"
+
+#include "database/ecgdbdocumentcontainer.h"
+#include "database/ecgfakedbstorage.h"
+#include "devices/compounddevice.h"
+#include "devices/defaultdevicemanager.h"
+#include "devices/devicemetatypes.h"
+#include "devices/devicesamplingresponse.h"
+#include "devices/recordedsamplebuffer.h"
+#include "model/autoglobalecgparameters.h"
+#include "model/autoglobalrheoparameters.h"
+#include "model/devicerecord.h"
+#include "model/doctorrecord.h"
+#include "model/ecgcomplexparameters.h"
+#include "model/ecgdocument.h"
+#include "model/ecgindex.h"
+#include "model/ecgstudy.h"
+#include "model/patientrecord.h"
+#include "model/responsesettle.h"
+#include "session/ecgdocumenteditor.h"
+#include "session/sessionmetatypes.h"
+#include "settings/usersettingsmanager.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// The storage recordings are saved into. The program's local database
+// storage takes this place once it is part of the program; until then
+// recordings go to the in-memory storage.
+ECGDBStorage* defaultStorage()
+{
+    return ECGFakeDBStorage::instance();
+}
+
+} // namespace
+
+SampleRecorder* SampleRecorder::instance()
+{
+    static QPointer<SampleRecorder> recorder;
+    if (!recorder)
+        recorder = new SampleRecorder(
+            nullptr, nullptr, nullptr, nullptr, nullptr, QCoreApplication::instance());
+    return recorder;
+}
+
+SampleRecorder::SampleRecorder(ECGDocumentEditor* editor, DefaultDeviceManager* devices,
+    UserSettingsManager* userSettings, RecordedSampleBuffer* buffer, ECGDBStorage* storage,
+    QObject* parent)
+    : QObject(parent)
+    , m_editor(editor ? editor : ECGDocumentEditor::Instance())
+    , m_devices(devices ? devices : DefaultDeviceManager::instance())
+    , m_userSettings(userSettings ? userSettings : UserSettingsManager::instance())
+    , m_buffer(buffer ? buffer : RecordedSampleBuffer::instance())
+    , m_storage(storage ? storage : defaultStorage())
+{
+    registerDeviceMetaTypes();
+    registerSessionMetaTypes();
+
+    connect(m_userSettings, &UserSettingsManager::settingsChanged, this,
+        &SampleRecorder::updateRecordingSettings, Qt::QueuedConnection);
+    connect(m_devices, &DefaultDeviceManager::connectionStateChanged, this,
+        &SampleRecorder::onConnectionStateChanged, Qt::QueuedConnection);
+    for (const auto documentSignal :
+        { &ECGDocumentEditor::documentClosed, &ECGDocumentEditor::documentCreated,
+            &ECGDocumentEditor::documentLoaded, &ECGDocumentEditor::documentModified }) {
+        connect(m_editor, documentSignal, this, &SampleRecorder::onDocumentStateChanged,
+            Qt::QueuedConnection);
+    }
+}
+
+SampleRecorder::~SampleRecorder()
+{
+    QObject::disconnect(m_sampleConnection);
+    if (m_response)
+        m_response->deleteLater();
+}
+
+bool SampleRecorder::canMonitor() const
+{
+    return m_editor && m_editor->isEmpty() && m_devices && m_devices->isDeviceConnected();
+}
+
+void SampleRecorder::setNumVisibleSamples(int value)
+{
+    m_visibleSamples = value;
+}
+
+void SampleRecorder::onDocumentStateChanged()
+{
+    emit canMonitorChanged();
+    updateRecordingSettings();
+}
+
+void SampleRecorder::onConnectionStateChanged()
+{
+    emit canMonitorChanged();
+    emit canRecordChanged();
+    updateRecordingSettings();
+}
+
+void SampleRecorder::updateRecordingSettings()
+{
+    if (!m_buffer)
+        return;
+    int frequency = 1;
+    int step = 1;
+    LeadSystemConversion conversion;
+    const QPointer<CompoundDevice> device = m_devices ? m_devices->connectedDevice() : nullptr;
+    if (m_editor && !m_editor->isEmpty()) {
+        frequency = m_editor->documentSamplingFrequency();
+        step = m_editor->documentRheographyStep();
+        conversion = m_editor->documentLeadSystem();
+    } else if (device) {
+        frequency = device->baseSamplingFrequency();
+        step = device->rheographyStep();
+        if (m_userSettings)
+            conversion = m_userSettings->getLeadSystemConversion(device->hasRheography());
+    } else if (m_userSettings) {
+        conversion = m_userSettings->getLeadSystemConversion(true);
+    }
+    m_buffer->setSamplingFrequency(frequency);
+    m_buffer->setRheographyStep(step);
+    m_buffer->setLeadSystemConversion(conversion);
+}
+
+void SampleRecorder::startMonitoring()
+{
+    if (isMonitoring() || !canMonitor())
+        return;
+    const QPointer<CompoundDevice> device = m_devices->connectedDevice();
+    if (!device)
+        return;
+
+    updateRecordingSettings();
+    DeviceSamplingResponse* response = device->startSampling();
+    if (!response) {
+        qDebug() << "SampleRecorder::startMonitoring: the device gave no sampling response";
+        return;
+    }
+    m_response = response;
+    m_samplingDevice = device;
+    m_monitoring = true;
+    m_sampleConnection = connect(response, &DeviceSamplingResponse::sampleReceived, this,
+        &SampleRecorder::onSampleReceived, Qt::QueuedConnection);
+    onResponseSettled(
+        response, this,
+        [this, response]() {
+            if (response == m_response.data())
+                onSamplingComplete();
+        },
+        [this, response](const QString& message) {
+            if (response == m_response.data())
+                onSamplingFailed(message);
+        });
+
+    emit monitoringStarted();
+    emit isMonitoringChanged();
+    emit canRecordChanged();
+}
+
+bool SampleRecorder::stopMonitoring()
+{
+    if (!isMonitoring())
+        return false;
+    if (!m_samplingDevice) {
+        qDebug() << "SampleRecorder::stopMonitoring: the sampling device is gone";
+        return false;
+    }
+    m_samplingDevice->stopSampling();
+    return true;
+}
+
+void SampleRecorder::startRecord()
+{
+    if (isRecording() || !canRecord() || !m_buffer)
+        return;
+
+    const ECGRecordSettings settings
+        = m_userSettings ? m_userSettings->userSettings().ecgRecordSettings() : ECGRecordSettings();
+    // In 64 bits: a read-ahead from a settings file may be any int.
+    const qint64 held = m_buffer->numECGSamples();
+    const qint64 kept = qint64(settings.readAhead()) * m_buffer->samplingFrequency();
+    const qint64 surplus = held - kept;
+    if (surplus > 0)
+        m_buffer->removeFirst(static_cast<int>(qMin(surplus, held)));
+
+    setRecordStopTrigger(settings.recordDurationMode());
+    m_recording = true;
+    m_triggerFired = false;
+    emit isRecordingChanged();
+}
+
+void SampleRecorder::setRecordStopTrigger(RecordDurationMode mode)
+{
+    const auto seconds = [this](int count) {
+        return [this, count]() {
+            return qint64(m_buffer->numECGSamples())
+                >= qint64(count) * m_buffer->samplingFrequency();
+        };
+    };
+    switch (mode) {
+    case RecordDurationMode::Duration3Sec:
+        m_stopTrigger = seconds(3);
+        break;
+    case RecordDurationMode::Duration8Sec:
+        m_stopTrigger = seconds(8);
+        break;
+    case RecordDurationMode::Duration10Sec:
+        m_stopTrigger = seconds(10);
+        break;
+    case RecordDurationMode::Duration16Sec:
+        m_stopTrigger = seconds(16);
+        break;
+    case RecordDurationMode::Duration24Sec:
+        m_stopTrigger = seconds(24);
+        break;
+    case RecordDurationMode::Duration4RR:
+        m_stopTrigger = [this]() { return m_buffer->numRRIntervals() > 3; };
+        break;
+    case RecordDurationMode::DurationUnrestricted:
+        m_stopTrigger = []() { return false; };
+        break;
+    default:
+        m_stopTrigger = []() { return true; };
+        break;
+    }
+}
+
+void SampleRecorder::onSampleReceived(RecordedSample sample)
+{
+    if (!isMonitoring() || !m_buffer)
+        return;
+    if (!isRecording()) {
+        // Monitoring alone: a full buffer gives up its oldest samples.
+        m_buffer->writeRawSample(sample);
+        return;
+    }
+
+    // A recording never loses a sample to a full buffer: the recording ends
+    // there and the samples that still arrive are left out.
+    const bool full = m_buffer->numECGSamples() >= m_buffer->maxECGSamples();
+    if (!full) {
+        m_buffer->writeRawSample(sample);
+        if (m_triggerFired)
+            return;
+        if (m_stopTrigger())
+            requestStop();
+    }
+    if (!m_triggerFired && m_buffer->numECGSamples() >= m_buffer->maxECGSamples()) {
+        qDebug() << "SampleRecorder: the live buffer is full; the recording stops at"
+                 << m_buffer->numECGSamples() << "samples";
+        requestStop();
+    }
+}
+
+void SampleRecorder::requestStop()
+{
+    if (m_triggerFired)
+        return;
+    m_triggerFired = true;
+    stopMonitoring();
+}
+
+void SampleRecorder::onSamplingComplete()
+{
+    finishMonitoring();
+}
+
+void SampleRecorder::onSamplingFailed(const QString& message)
+{
+    qDebug().noquote() << "SampleRecorder: sampling broke off:" << message;
+    const bool wasMonitoring = isMonitoring();
+    finishMonitoring();
+    if (wasMonitoring)
+        emit recordingFailed(message);
+}
+
+void SampleRecorder::finishMonitoring()
+{
+    if (!isMonitoring())
+        return;
+    QObject::disconnect(m_sampleConnection);
+    if (m_response)
+        m_response->deleteLater();
+    m_response = nullptr;
+    m_samplingDevice = nullptr;
+    m_monitoring = false;
+
+    if (isRecording())
+        saveRecording();
+    else if (m_buffer)
+        m_buffer->reset();
+
+    m_recording = false;
+    m_triggerFired = false;
+    emit monitoringFinished();
+    emit canMonitorChanged();
+    emit canRecordChanged();
+    emit isMonitoringChanged();
+    emit isRecordingChanged();
+}
+
+void SampleRecorder::saveRecording()
+{
+    if (!m_buffer)
+        return;
+
+    DeviceRecord deviceRecord;
+    if (const QPointer<CompoundDevice> device
+        = m_devices ? m_devices->connectedDevice() : nullptr) {
+        deviceRecord.setFilterState(device->filterState());
+        deviceRecord.setName(device->deviceName());
+        deviceRecord.setSerial(device->deviceSerial());
+        deviceRecord.setVersion(device->deviceVersionString());
+    }
+    const ECGDocument document(m_buffer->sampleArray(), DoctorRecord(), PatientRecord(),
+        deviceRecord, ECGStudy(), AutoGlobalEcgParameters(), AutoGlobalRheoParameters(),
+        ECGComplexParameters(), ECGIndex(), QString(), QList<unsigned short>(), QString());
+
+    if (!m_storage) {
+        qDebug() << "SampleRecorder: no database storage; the recording is not saved";
+        emit recordingFailed(tr("Невозможно сохранить файл!"));
+        return;
+    }
+
+    // The context stands for this save: the answer runs in this thread
+    // through it, and it holds the container until the editor takes it. A
+    // refused save deletes both.
+    QObject* context = new QObject(this);
+    auto container = std::make_shared<std::unique_ptr<ECGDocumentContainer>>(
+        std::make_unique<ECGDBDocumentContainer>(m_storage));
+    connect(context, &QObject::destroyed, [container]() { container->reset(); });
+
+    (*container)
+        ->SaveDocument(
+            document, context,
+            [this, context, container](ECGIndex) {
+                std::unique_ptr<ECGDocumentContainer> saved = std::move(*container);
+                context->deleteLater();
+                if (!saved || !m_editor)
+                    return;
+                try {
+                    m_editor->LoadDocument(saved.get());
+                    saved.release();
+                } catch (const std::exception& e) {
+                    qDebug() << "SampleRecorder: the saved recording could not be loaded:"
+                             << e.what();
+                    emit recordingFailed(QString::fromLocal8Bit(e.what()));
+                }
+            },
+            [this, context](const QString& message) {
+                context->deleteLater();
+                qDebug().noquote() << "SampleRecorder: the recording was not saved:" << message;
+                emit recordingFailed(message);
+            });
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "model/recordedsample.h"
+#include "settings/recorddurationmode.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class CompoundDevice;
+class DefaultDeviceManager;
+class DeviceSamplingResponse;
+class ECGDBStorage;
+class ECGDocumentEditor;
+class RecordedSampleBuffer;
+class UserSettingsManager;
+
+// Turns the connected device's sample stream into a stored record.
+//
+// Monitoring streams the samples of the device the device manager holds into
+// the live buffer, which the graph draws. A recording keeps the read-ahead
+// seconds already buffered, arms the stop of the user's record duration,
+// asks the device to stop when it is reached, and once sampling has ended
+// builds a record of the buffer and the device, saves it into the database
+// and, when the database has stored it, loads it into the editor.
+//
+// Monitoring ends when the device settles the sampling response: complete
+// when it stopped, failed when sampling broke off; either way a recording in
+// progress is saved as collected. A broken-off stream and a refused save are
+// announced by recordingFailed() with the message. While recording, a full
+// buffer stops the recording rather than giving up its oldest samples.
+//
+// Lives in the GUI thread; samples and the end of sampling arrive queued from
+// the device thread, the save's answer from the database thread.
+class SampleRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    // Created on first use as a child of the application object over the
+    // program's editor, device manager, user settings, live buffer and
+    // database storage.
+    static SampleRecorder* instance();
+
+    // A null collaborator stands for the program's one.
+    explicit SampleRecorder(ECGDocumentEditor* editor = nullptr,
+        DefaultDeviceManager* devices = nullptr, UserSettingsManager* userSettings = nullptr,
+        RecordedSampleBuffer* buffer = nullptr, ECGDBStorage* storage = nullptr,
+        QObject* parent = nullptr);
+    ~SampleRecorder() override;
+
+    // The editor holds no record and a device is connected.
+    bool canMonitor() const;
+    // A sampling response is held.
+    bool isMonitoring() const { return m_monitoring; }
+    bool canRecord() const { return isMonitoring(); }
+    bool isRecording() const { return m_recording; }
+    int numVisibleSamples() const { return m_visibleSamples; }
+
+public slots:
+    void startMonitoring();
+    void startRecord();
+    // Asks the device that is sampling to stop; whether it was asked.
+    // Monitoring ends when the device has stopped.
+    bool stopMonitoring();
+    void setNumVisibleSamples(int value);
+
+signals:
+    void canMonitorChanged();
+    void isMonitoringChanged();
+    void canRecordChanged();
+    void isRecordingChanged();
+    void monitoringStarted();
+    void monitoringFinished();
+    void recordingStarted();
+    void dataModified();
+    // Sampling broke off, or the database refused the recording; the message
+    // says why.
+    void recordingFailed(QString message);
+
+private slots:
+    void onDocumentStateChanged();
+    void onConnectionStateChanged();
+    void onSampleReceived(RecordedSample sample);
+    void onSamplingComplete();
+    void updateRecordingSettings();
+
+private:
+    void onSamplingFailed(const QString& message);
+    // Forgets the sampling response, saves a recording (or empties the
+    // buffer) and announces the end.
+    void finishMonitoring();
+    void setRecordStopTrigger(RecordDurationMode mode);
+    // The stop of the recording, once.
+    void requestStop();
+    void saveRecording();
+
+    QPointer<ECGDocumentEditor> m_editor;
+    QPointer<DefaultDeviceManager> m_devices;
+    QPointer<UserSettingsManager> m_userSettings;
+    QPointer<RecordedSampleBuffer> m_buffer;
+    QPointer<ECGDBStorage> m_storage;
+
+    bool m_recording = false;
+    int m_visibleSamples = 1024;
+    bool m_monitoring = false;
+    QPointer<DeviceSamplingResponse> m_response;
+    QPointer<CompoundDevice> m_samplingDevice;
+    QMetaObject::Connection m_sampleConnection;
+    std::function<bool()> m_stopTrigger { [] { return true; } };
+    bool m_triggerFired = false;
+};

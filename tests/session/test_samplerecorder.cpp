@@ -1,0 +1,343 @@
+#include "session/samplerecorder.h"
+
+#include "database/ecgdbstorage.h"
+#include "database/ecgfakedbstorage.h"
+#include "devices/defaultdevicemanager.h"
+#include "devices/devicemetatypes.h"
+#include "devices/devicesamplingresponse.h"
+#include "devices/recordedsamplebuffer.h"
+#include "model/recordedsamplearray.h"
+#include "session/ecgdocumenteditor.h"
+#include "session/sessionmetatypes.h"
+#include "support/fakecompounddevice.h"
+#include "support/postedevents.h"
+#include "support/usersettingsfixture.h"
+
+#include <QSignalSpy>
+#include <QStringList>
+#include <QVector>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Mode = RecordDurationMode;
+
+class SampleRecorderTest : public UserSettingsFixture
+{
+protected:
+    void SetUp() override { build(100000, std::make_unique<ECGFakeDBStorage>()); }
+
+    void build(int capacity, std::unique_ptr<ECGDBStorage> storage)
+    {
+        UserSettingsFixture::SetUp();
+        registerDeviceMetaTypes();
+        registerSessionMetaTypes();
+        m_buffer = std::make_unique<RecordedSampleBuffer>(capacity, nullptr);
+        m_editor = std::make_unique<ECGDocumentEditor>(m_buffer.get(), nullptr);
+        m_devices = std::make_unique<DefaultDeviceManager>();
+        m_storage = std::move(storage);
+        m_device = std::make_unique<FakeCompoundDevice>();
+        m_device->setSamplingFrequency(500);
+        m_device->setName(QStringLiteral("Demo"));
+        m_device->setSerial(QStringLiteral("D00000042"));
+        m_device->setVersion(QStringLiteral("1.2"));
+        m_device->setFilter(DeviceFilterState(
+            MainsFilterMode::M50Hz, AntiTremorFilterMode::AT35Hz, AntiDriftFilterMode::AD050));
+        m_recorder = std::make_unique<SampleRecorder>(
+            m_editor.get(), m_devices.get(), m_manager.get(), m_buffer.get(), m_storage.get());
+    }
+
+    void setRecordSettings(int readAhead, Mode mode)
+    {
+        UserSettings settings = m_manager->userSettings();
+        settings.setECGRecordSettings(ECGRecordSettings(readAhead, mode));
+        m_manager->setUserSettings(settings);
+        deliverPostedEvents();
+    }
+    void connectDevice()
+    {
+        m_devices->connectDevice(m_device.get());
+        deliverPostedEvents();
+        ASSERT_TRUE(m_recorder->canMonitor());
+    }
+    void startMonitoring()
+    {
+        if (!m_devices->isDeviceConnected())
+            connectDevice();
+        m_recorder->startMonitoring();
+        deliverPostedEvents();
+        ASSERT_TRUE(m_recorder->isMonitoring());
+    }
+    DeviceSamplingResponse* response() const
+    {
+        const auto responses = m_device->responses();
+        return responses.isEmpty() ? nullptr
+                                   : qobject_cast<DeviceSamplingResponse*>(responses.last().data());
+    }
+    // `count` samples through the open sampling response; every `beatEvery`-th
+    // carries a beat mark (from the first one on).
+    void feed(int count, int beatEvery = 0)
+    {
+        DeviceSamplingResponse* sampling = response();
+        ASSERT_NE(sampling, nullptr);
+        for (int i = 0; i < count; ++i) {
+            RecordedSample sample;
+            sample.ecgSample.setValue(ECGChannelNames::I, static_cast<short>(m_fed % 1000));
+            if (beatEvery > 0 && m_fed % beatEvery == 0)
+                sample.ecgSample.setHWGlobalMark(ECGGlobalMarks::HWBeat);
+            sampling->writeSample(sample);
+            ++m_fed;
+        }
+        deliverPostedEvents();
+    }
+    int savedSamples() const
+    {
+        return m_editor->isEmpty() ? 0 : m_editor->currentDocument()->sampleArray().numECGSamples();
+    }
+
+    std::unique_ptr<RecordedSampleBuffer> m_buffer;
+    std::unique_ptr<ECGDocumentEditor> m_editor;
+    std::unique_ptr<DefaultDeviceManager> m_devices;
+    std::unique_ptr<ECGDBStorage> m_storage;
+    std::unique_ptr<FakeCompoundDevice> m_device;
+    std::unique_ptr<SampleRecorder> m_recorder;
+    int m_fed = 0;
+};
+
+TEST_F(SampleRecorderTest, ThreeSecondRecordingStopsAtThreeSecondsWithTheReadAheadAndIsSaved)
+{
+    setRecordSettings(1, Mode::Duration3Sec);
+    startMonitoring();
+    feed(4000);
+    ASSERT_EQ(m_buffer->numECGSamples(), 4000);
+
+    m_recorder->startRecord();
+    EXPECT_TRUE(m_recorder->isRecording());
+    EXPECT_EQ(m_buffer->numECGSamples(), 500);
+
+    QSignalSpy loaded(m_editor.get(), &ECGDocumentEditor::documentLoaded);
+    feed(999);
+    EXPECT_EQ(m_device->stopSamplingCalls(), 0);
+    // The 1000th sample after the command makes 1500 with the read-ahead.
+    DeviceSamplingResponse* sampling = response();
+    sampling->writeSample(RecordedSample());
+    sampling->writeSample(RecordedSample());
+    QCoreApplication::sendPostedEvents(m_recorder.get());
+    EXPECT_EQ(m_device->stopSamplingCalls(), 1);
+    deliverPostedEvents();
+
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    EXPECT_FALSE(m_recorder->isRecording());
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_GE(savedSamples(), 1500);
+    const ECGDocument saved = *m_editor->currentDocument();
+    EXPECT_FALSE(saved.ecgIndex().isEmpty());
+    EXPECT_EQ(saved.samplingFrequency(), 500);
+    EXPECT_EQ(saved.deviceRecord().name(), QStringLiteral("Demo"));
+    EXPECT_EQ(saved.deviceRecord().serial(), QStringLiteral("D00000042"));
+    EXPECT_EQ(saved.deviceRecord().version(), QStringLiteral("1.2"));
+    EXPECT_EQ(saved.deviceRecord().filterState(), m_device->filterState());
+    // The oldest kept sample is the 3501st fed.
+    EXPECT_EQ(saved.sampleArray().samples().first().ecgSample[ECGChannelNames::I], 500);
+    // The stored record is shown: no monitoring until it is closed.
+    EXPECT_FALSE(m_recorder->canMonitor());
+}
+
+TEST_F(SampleRecorderTest, StartRecordKeepsOnlyTheReadAhead)
+{
+    setRecordSettings(1, Mode::DurationUnrestricted);
+    startMonitoring();
+    feed(300);
+    m_recorder->startRecord();
+    EXPECT_EQ(m_buffer->numECGSamples(), 300);
+    QSignalSpy recording(m_recorder.get(), &SampleRecorder::isRecordingChanged);
+    m_recorder->startRecord();
+    EXPECT_EQ(recording.count(), 0);
+    EXPECT_TRUE(m_recorder->isRecording());
+}
+
+TEST_F(SampleRecorderTest, FourRRStopsAtTheFifthBeatCountingTheReadAhead)
+{
+    setRecordSettings(2, Mode::Duration4RR);
+    startMonitoring();
+    // Beats at 0, 400, 800 (all within the read-ahead of 1000 samples).
+    feed(1000, 400);
+    m_recorder->startRecord();
+    ASSERT_EQ(m_buffer->numRRIntervals(), 2);
+    // Beats at 1200 and 1600: the fifth one stops.
+    feed(600, 400);
+    EXPECT_EQ(m_device->stopSamplingCalls(), 0);
+    feed(1, 400);
+    EXPECT_EQ(m_device->stopSamplingCalls(), 1);
+    EXPECT_GE(savedSamples(), 1601);
+}
+
+TEST_F(SampleRecorderTest, UnrestrictedRecordingEndsOnlyByStoppingAndIsSaved)
+{
+    setRecordSettings(1, Mode::DurationUnrestricted);
+    startMonitoring();
+    m_recorder->startRecord();
+    feed(20000);
+    EXPECT_EQ(m_device->stopSamplingCalls(), 0);
+    EXPECT_TRUE(m_recorder->isRecording());
+
+    EXPECT_TRUE(m_recorder->stopMonitoring());
+    deliverPostedEvents();
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    EXPECT_EQ(savedSamples(), 20000);
+    EXPECT_FALSE(m_recorder->stopMonitoring());
+}
+
+TEST_F(SampleRecorderTest, MonitoringAloneLeavesNothingBehind)
+{
+    startMonitoring();
+    feed(700);
+    QSignalSpy loaded(m_editor.get(), &ECGDocumentEditor::documentLoaded);
+    EXPECT_TRUE(m_recorder->stopMonitoring());
+    deliverPostedEvents();
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    EXPECT_TRUE(m_buffer->isEmpty());
+    EXPECT_EQ(loaded.count(), 0);
+    EXPECT_TRUE(m_editor->isEmpty());
+    EXPECT_TRUE(m_recorder->canMonitor());
+}
+
+TEST_F(SampleRecorderTest, NoMonitoringWhileARecordIsOpenOrWithoutADevice)
+{
+    m_recorder->startMonitoring();
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    EXPECT_FALSE(m_recorder->stopMonitoring());
+
+    connectDevice();
+    m_editor->NewDocument(
+        RecordedSampleArray(LeadSystemConversion(), QVector<RecordedSample>(10), 500, 1),
+        DeviceRecord());
+    QSignalSpy started(m_recorder.get(), &SampleRecorder::monitoringStarted);
+    m_recorder->startMonitoring();
+    deliverPostedEvents();
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_TRUE(m_device->responses().isEmpty());
+
+    // Recording needs monitoring.
+    m_recorder->startRecord();
+    EXPECT_FALSE(m_recorder->isRecording());
+}
+
+TEST_F(SampleRecorderTest, EndOfSamplingIsAnnouncedInOrder)
+{
+    startMonitoring();
+    m_recorder->startRecord();
+    QStringList events;
+    const auto note = [&](const char* name) { return [&events, name] { events << name; }; };
+    QObject::connect(
+        m_recorder.get(), &SampleRecorder::monitoringFinished, note("monitoringFinished"));
+    QObject::connect(
+        m_recorder.get(), &SampleRecorder::canMonitorChanged, note("canMonitorChanged"));
+    QObject::connect(m_recorder.get(), &SampleRecorder::canRecordChanged, note("canRecordChanged"));
+    QObject::connect(
+        m_recorder.get(), &SampleRecorder::isMonitoringChanged, note("isMonitoringChanged"));
+    QObject::connect(
+        m_recorder.get(), &SampleRecorder::isRecordingChanged, note("isRecordingChanged"));
+    feed(10);
+    m_recorder->stopMonitoring();
+    QCoreApplication::sendPostedEvents(m_device.get());
+    QCoreApplication::sendPostedEvents(m_recorder.get());
+    EXPECT_EQ(events,
+        (QStringList { "monitoringFinished", "canMonitorChanged", "canRecordChanged",
+            "isMonitoringChanged", "isRecordingChanged" }));
+}
+
+TEST_F(SampleRecorderTest, RefusedSamplingEndsMonitoringAtOnceAndIsReported)
+{
+    m_device->setSamplingRefusal(QStringLiteral("the device has no sampler"));
+    connectDevice();
+    QSignalSpy failed(m_recorder.get(), &SampleRecorder::recordingFailed);
+    QSignalSpy finished(m_recorder.get(), &SampleRecorder::monitoringFinished);
+    m_recorder->startMonitoring();
+    deliverPostedEvents();
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    EXPECT_EQ(finished.count(), 1);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.first().at(0).toString(), QStringLiteral("the device has no sampler"));
+}
+
+TEST_F(SampleRecorderTest, SamplingThatBreaksOffSavesTheRecordingAsCollected)
+{
+    setRecordSettings(1, Mode::Duration24Sec);
+    startMonitoring();
+    m_recorder->startRecord();
+    feed(800);
+    QSignalSpy failed(m_recorder.get(), &SampleRecorder::recordingFailed);
+    response()->setError(QStringLiteral("line lost"));
+    deliverPostedEvents();
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(savedSamples(), 800);
+}
+
+TEST_F(SampleRecorderTest, FullBufferStopsARecordingWithoutDroppingSamples)
+{
+    m_buffer = std::make_unique<RecordedSampleBuffer>(1000, nullptr);
+    m_editor = std::make_unique<ECGDocumentEditor>(m_buffer.get(), nullptr);
+    m_recorder = std::make_unique<SampleRecorder>(
+        m_editor.get(), m_devices.get(), m_manager.get(), m_buffer.get(), m_storage.get());
+    setRecordSettings(1, Mode::DurationUnrestricted);
+    startMonitoring();
+    m_recorder->startRecord();
+    feed(1500);
+    EXPECT_EQ(m_device->stopSamplingCalls(), 1);
+    ASSERT_EQ(savedSamples(), 1000);
+    // The first sample of the recording is kept, not given up to later ones.
+    EXPECT_EQ(
+        m_editor->currentDocument()->sampleArray().samples().first().ecgSample[ECGChannelNames::I],
+        0);
+
+    // Monitoring alone lets the buffer give up its oldest samples.
+    m_editor->CloseDocument();
+    deliverPostedEvents();
+    startMonitoring();
+    feed(1500);
+    EXPECT_EQ(m_buffer->numECGSamples(), 1000);
+    EXPECT_TRUE(m_recorder->isMonitoring());
+}
+
+TEST_F(SampleRecorderTest, EditorChangesReachTheRecorderQueued)
+{
+    connectDevice();
+    QSignalSpy canMonitor(m_recorder.get(), &SampleRecorder::canMonitorChanged);
+    m_editor->setPatientRecord(PatientRecord());
+    EXPECT_EQ(canMonitor.count(), 0);
+    deliverPostedEvents();
+    EXPECT_EQ(canMonitor.count(), 1);
+    // The live buffer follows the device with the user's lead system.
+    EXPECT_EQ(m_buffer->samplingFrequency(), 500);
+}
+
+class FailingStorageRecorderTest : public SampleRecorderTest
+{
+protected:
+    void SetUp() override { build(100000, std::make_unique<ECGDBStorage>()); }
+};
+
+TEST_F(FailingStorageRecorderTest, RefusedSaveIsReportedAndTheSamplesStay)
+{
+    setRecordSettings(1, Mode::Duration3Sec);
+    startMonitoring();
+    m_recorder->startRecord();
+    QSignalSpy failed(m_recorder.get(), &SampleRecorder::recordingFailed);
+    feed(1600);
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.first().at(0).toString(),
+        QStringLiteral("Невозможно вызвать метод абстрактного класса"));
+    EXPECT_TRUE(m_editor->isEmpty());
+    EXPECT_GE(m_buffer->numECGSamples(), 1500);
+    // The save's context object is gone with its container.
+    EXPECT_TRUE(m_recorder->findChildren<QObject*>().isEmpty());
+}
+
+} // namespace
