@@ -571,7 +571,60 @@ void Measurer::calculate_measurements(unsigned char /*lead*/, bool /*flag*/, ECG
 
 // --- Axes ---
 
-void Measurer::calculate_axes_angles(const ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
+namespace {
+
+constexpr std::size_t AXIS_LEAD_I = 0;
+constexpr std::size_t AXIS_LEAD_II = 1;
+constexpr std::size_t AXIS_LEAD_AVF = 5;
+
+// Mean of the non-zero entries of a per-complex value array (the whole array,
+// spare entries included); 0 when there is none.
+double non_zero_mean(const utils::dynamic_array<double>& values)
+{
+    double sum = 0;
+    std::size_t count = 0;
+    for (const double value : values) {
+        if (value != 0.0) {
+            sum += value;
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : sum / static_cast<double>(count);
+}
+
+double qrs_sum(const Measurements& lead)
+{
+    return non_zero_mean(lead.aR) - non_zero_mean(lead.aS) - non_zero_mean(lead.aQ);
+}
+
+} // namespace
+
+void Measurer::calculate_axes_angles(const ECGData& data, MeasurementsByChannels& measurements)
+{
+    measurements.qrs_sum_I = qrs_sum(measurements.measurements[AXIS_LEAD_I]);
+    measurements.qrs_sum_II = qrs_sum(measurements.measurements[AXIS_LEAD_II]);
+    measurements.qrs_sum_aVF = qrs_sum(measurements.measurements[AXIS_LEAD_AVF]);
+    calculate_P_axe_angle(data, measurements);
+    calculate_QRS_axe_angle(data, measurements);
+    calculate_T_axe_angle(data, measurements);
+}
+
+void Measurer::calculate_P_axe_angle(const ECGData& /*data*/, MeasurementsByChannels& measurements)
+{
+    measurements.angle_P = calculate_angle_based_on_aVF(non_zero_mean(measurements.measurements[AXIS_LEAD_AVF].aP),
+                                                        non_zero_mean(measurements.measurements[AXIS_LEAD_I].aP));
+}
+
+void Measurer::calculate_QRS_axe_angle(const ECGData& /*data*/, MeasurementsByChannels& measurements)
+{
+    measurements.angle_QRS = calculate_angle_based_on_aVF(measurements.qrs_sum_aVF, measurements.qrs_sum_I);
+}
+
+void Measurer::calculate_T_axe_angle(const ECGData& /*data*/, MeasurementsByChannels& measurements)
+{
+    measurements.angle_T = calculate_angle_based_on_aVF(non_zero_mean(measurements.measurements[AXIS_LEAD_AVF].aT),
+                                                        non_zero_mean(measurements.measurements[AXIS_LEAD_I].aT));
+}
 
 double Measurer::calculate_angle_based_on_aVF(double aVF, double lead_I) noexcept
 {

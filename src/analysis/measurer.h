@@ -124,8 +124,12 @@ public:
     // Moves J along the slope through it towards the level of N.
     void J_correction(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
 
-    // Axis sums and angles.
+    // Axis sums (mean aR - mean aS - mean aQ of leads I, II and aVF) and the
+    // P, QRS and T angles; the means leave out entries that are exactly 0.
     void calculate_axes_angles(const ECGData& data, MeasurementsByChannels& measurements);
+    void calculate_P_axe_angle(const ECGData& data, MeasurementsByChannels& measurements);
+    void calculate_QRS_axe_angle(const ECGData& data, MeasurementsByChannels& measurements);
+    void calculate_T_axe_angle(const ECGData& data, MeasurementsByChannels& measurements);
     // The angle rule; the aVF value comes first.
     static double calculate_angle_based_on_aVF(double aVF, double lead_I) noexcept;
 

@@ -348,7 +348,12 @@ TEST(MeasureAndAnalyze, VersionAndTwelveLeadsRunEndToEnd)
     EXPECT_EQ(output.rfind("DEBUG::Selected record: ''\n", 0), 0u) << output;
     for (const auto& block : result.measurements)
         EXPECT_EQ(filledVectors(block), 0u);
-    EXPECT_TRUE(sameResult(result, MirvanResult()));
+    // A finished run always assigns an axis class and reports only codes the
+    // interpretation decides.
+    EXPECT_NE(result.eah_state, MirvanResult::AnalyzeResult::EAH_state::NONE);
+    const std::set<int> reportable { 1, 2, 3, 4, 5, 6, 7, 14, 15, 17, 18, 19, 26, 27 };
+    for (const Diagnosis code : result.diagnoses)
+        EXPECT_EQ(reportable.count(static_cast<int>(code)), 1u) << static_cast<int>(code);
 }
 
 TEST(MeasureAndAnalyze, NothingEscapesAndAFailedRunLeavesTheResult)
