@@ -71,12 +71,14 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
 
     // 5. Input.
     m_reader.read(sampling_rate, gain, leads_number, samples_number, leads, data);
+    step_done(5);
     if (m_state.is_not_default_state())
         return;
 
     // 6. Amplitudes and calibration mode.
     m_preparer.check_max_min_values(data);
     m_preparer.check_for_calibration_info(data);
+    step_done(6);
     if (m_state.is_not_default_state())
         return;
 
@@ -89,6 +91,7 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     m_preparer.calculate_signal_padding_from_virtual_baseline(data);
     m_preparer.calculate_max_min_average_values(data);
     m_measurer.find_qrs(data, measurements);
+    step_done(8);
     if (m_state.is_not_default_state())
         return;
 
@@ -100,6 +103,7 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     else
         m_measurer.find_base_line(data, measurements);
     m_measurer.find_all_fiducial_points(data, measurements);
+    step_done(9);
     if (m_state.is_not_default_state())
         return;
 
@@ -110,34 +114,40 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     m_preparer.allocate_structs_for_global_measurements(measurements);
     m_measurer.calculate_global_measurements(data, measurements);
     m_measurer.copy_N_J_points_to_all_PQRST(data, measurements);
+    step_done(10);
     if (m_state.is_not_default_state())
         return;
 
     // 11. Too many complexes lost their all-lead QRS.
     if (static_cast<long long>(alignedCount) - allLeads.KolQRS > 2) {
         m_measurer.repair_data(data, measurements);
+        step_done(11);
         if (m_state.is_not_default_state())
             return;
     }
 
     // 12.
     m_measurer.check_big_difference_between_N_and_J(data, measurements);
+    step_done(12);
     if (m_state.is_not_default_state())
         return;
 
     // 13.
     m_measurer.correct_P0_P_T_position(data, measurements);
+    step_done(13);
     if (m_state.is_not_default_state())
         return;
 
     // 14.
     m_measurer.write_P_to_global_intervals(data, measurements);
     m_measurer.measure(data, measurements);
+    step_done(14);
     if (m_state.is_not_default_state())
         return;
 
     // 15.
     m_measurer.process_P(data, measurements);
+    step_done(15);
     if (m_state.is_not_default_state())
         return;
 
@@ -145,6 +155,7 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     for (unsigned lead = 0; lead < data.lead_count(); ++lead) {
         bool flag = false;
         m_measurer.measure(static_cast<unsigned char>(lead), flag, data, measurements);
+        step_done(16);
         if (m_state.is_not_default_state())
             return;
     }
@@ -152,6 +163,7 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     // 17.
     m_measurer.calculate_global_measurements(data, measurements);
     m_measurer.measure(data, measurements);
+    step_done(17);
     if (m_state.is_not_default_state())
         return;
 
@@ -161,6 +173,7 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
         m_measurer.flip_channel(AVR, data, measurements);
         m_measurer.create_full_PQRST_annotation(AVR, data, measurements);
         m_measurer.calculate_measurements(AVR, false, data, measurements);
+        step_done(18);
         if (m_state.is_not_default_state())
             return;
     }
@@ -169,16 +182,19 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     m_measurer.calculate_global_measurements(data, measurements);
     m_measurer.calculate_axes_angles(data, measurements);
     m_analyzer.analyze(data, measurements, analysis);
+    step_done(19);
     if (m_state.is_not_default_state())
         return;
 
     // 20.
     m_analyzer.measurements_postprocessing(data, measurements, analysis);
+    step_done(20);
     if (m_state.is_not_default_state())
         return;
 
     // 21.
     copy_result(result, data, measurements, analysis);
+    step_done(21);
 }
 
 void copy_result(MirvanResult& result, const ECGData& data, const MeasurementsByChannels& measurements,

@@ -34,6 +34,15 @@ public:
                int samples_number, const int* const* leads);
 
     ProgramState get_state() const noexcept { return m_state; }
+
+    // Seam for measuring the stages: called after each numbered step of a run
+    // (5 to 21, the numbers in run()) with the step's number.
+    using StepObserver = void (*)(int step, void* context);
+    void set_step_observer(StepObserver observer, void* context) noexcept
+    {
+        m_stepObserver = observer;
+        m_stepObserverContext = context;
+    }
     Configuration& configuration() noexcept { return m_configuration; }
 
 private:
@@ -41,6 +50,12 @@ private:
     void run(MirvanResult& result, int sampling_rate, int gain, unsigned char leads_number, int samples_number,
              const int* const* leads, ECGData& data, MeasurementsByChannels& measurements,
              ECGAnalyzeResult& analysis);
+
+    void step_done(int step) const noexcept
+    {
+        if (m_stepObserver != nullptr)
+            m_stepObserver(step, m_stepObserverContext);
+    }
 
     ProgramState m_state;
     Configuration m_configuration;
@@ -51,6 +66,8 @@ private:
     Measurer m_measurer;
     Printer m_printer;
     ECGAnalyzer m_analyzer;
+    StepObserver m_stepObserver = nullptr;
+    void* m_stepObserverContext = nullptr;
 };
 
 // Copies the outcome of a successful run into the result: the blocks of the
