@@ -1,0 +1,187 @@
+// The whole call on real recordings: the outcome of ten-second windows is
+// printed and kept as a regression baseline. The baseline holds what the
+// stages on main gave when it was taken; whenever a stage lands or changes,
+// the figures change and this table is updated from the printed lines (the
+// change is then reviewed like any other change of results).
+
+#include "analysisinputstages.h"
+
+#include "analysis/mirvanmain.h"
+
+#include "support/testdata.h"
+#include "support/wfdbtestreader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mirvan::MirvanResult;
+
+struct Outcome {
+    int code = -1;
+    double heartRate = 0;
+    int qrsCount = 0; // KolG_QRS
+    double pq = 0, qrs = 0, qt = 0, rr = 0; // means of the non-zero all-lead values, ms
+    double angleP = 0, angleQRS = 0, angleT = 0;
+    int axisClass = 0;
+    std::string codes; // diagnosis codes, space-separated
+};
+
+double nonZeroMean(const std::vector<double>& values)
+{
+    double sum = 0;
+    int count = 0;
+    for (const double v : values) {
+        if (v != 0) {
+            sum += v;
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : sum / count;
+}
+
+Outcome runWholeCall(const wfdbtest::LibraryLeads& leads, int gain)
+{
+    Outcome outcome;
+    MirvanResult result;
+    const std::vector<const int*> pointers = leads.pointers();
+    testing::internal::CaptureStdout();
+    const auto state = mirvan::measure_and_analyze(result, leads.rate, gain, 12, leads.samples, pointers.data());
+    std::fflush(stdout);
+    const std::string output = testing::internal::GetCapturedStdout();
+    outcome.code = state.first;
+    // The rate is printed by every finished interpretation.
+    const std::string marker = "ECGAnalyzer::calculate_heartrate: Heartrate ";
+    const std::size_t at = output.find(marker);
+    if (at != std::string::npos)
+        outcome.heartRate = std::atof(output.c_str() + at + marker.size());
+    outcome.qrsCount = result.KolG_QRS;
+    outcome.pq = nonZeroMean(result.GdPQ);
+    outcome.qrs = nonZeroMean(result.GdQRS);
+    outcome.qt = nonZeroMean(result.GdQT);
+    outcome.rr = nonZeroMean(result.GRR);
+    outcome.angleP = result.angle_P;
+    outcome.angleQRS = result.angle_QRS;
+    outcome.angleT = result.angle_T;
+    outcome.axisClass = static_cast<int>(result.eah_state);
+    for (const auto code : result.diagnoses)
+        outcome.codes += (outcome.codes.empty() ? "" : " ") + std::to_string(static_cast<int>(code));
+    return outcome;
+}
+
+// The first ten seconds of a recording at a rate (converted by the library's
+// rate converter), each lead less its mean when asked (the QT and MIT
+// recordings carry offsets of several millivolts that the input check refuses).
+bool window(const QString& header, int rate, bool lessMean, wfdbtest::LibraryLeads& out, QString& error)
+{
+    wfdbtest::LibraryLeads source;
+    if (!wfdbtest::loadLibraryLeads(header, source, error, -1))
+        return false;
+    const qint64 length = 10LL * source.rate;
+    if (source.samples < length) {
+        error = QStringLiteral("shorter than ten seconds");
+        return false;
+    }
+    for (auto& lead : source.leads) {
+        lead.resize(static_cast<std::size_t>(length));
+        if (!lessMean)
+            continue;
+        double sum = 0;
+        for (const int v : lead)
+            sum += v;
+        const int mean = static_cast<int>(std::lround(sum / static_cast<double>(length)));
+        for (int& v : lead)
+            v -= mean;
+    }
+    source.samples = static_cast<int>(length);
+    out = rate == source.rate ? source : convertedLeads(source, rate);
+    return true;
+}
+
+struct Baseline {
+    const char* record;
+    int rate;
+    int gain;
+    Outcome expected;
+};
+
+// Taken on main with the input stages, QRS detection and beat filter, base
+// line, the QRS bounds of the delineator, axes and interpretation built; the
+// fiducial-point search, P and T waves, the corrections, the all-lead and
+// per-complex measurements were still empty stages.
+const std::vector<Baseline> kBaseline = {
+#include "wholecallbaseline.inc"
+};
+
+std::string describe(const Outcome& o)
+{
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "{ %d, %.4f, %d, %.4f, %.4f, %.4f, %.4f, %.4f, %.4f, %.4f, %d, \"%s\" }", o.code, o.heartRate,
+                  o.qrsCount, o.pq, o.qrs, o.qt, o.rr, o.angleP, o.angleQRS, o.angleT, o.axisClass, o.codes.c_str());
+    return line;
+}
+
+TEST(WholeCallBaseline, RecordingsAgreeWithTheBaseline)
+{
+    if (testdata::recordingsDir().isEmpty())
+        GTEST_SKIP() << "ECG recordings folder not found";
+    struct Run {
+        const char* record;
+        int rate;
+        bool lessMean;
+    };
+    std::vector<Run> runs = {
+        { "s0010_re", 1000, false }, { "s0010_re", 800, false }, { "s0010_re", 500, false },
+        { "s0010_re", 250, false },  { "sel100", 250, true },    { "sel103", 250, true },
+        { "100", 500, true },
+    };
+    std::vector<int> gains = { 1, 1000 };
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers (ten times slower) two runs at the application's gain.
+    runs = { { "s0010_re", 500, false }, { "sel100", 250, true } };
+    gains = { 1 };
+#endif
+    for (const Run& run : runs) {
+        wfdbtest::LibraryLeads leads;
+        QString error;
+        ASSERT_TRUE(window(testdata::recordingPath(QString::fromLatin1(run.record) + ".hea"), run.rate, run.lessMean,
+                           leads, error))
+            << run.record << ": " << error.toStdString();
+        for (const int gain : gains) {
+            const Outcome got = runWholeCall(leads, gain);
+            const std::string printed = describe(got);
+            std::printf("{ \"%s\", %d, %d, %s },\n", run.record, run.rate, gain, printed.c_str());
+            const Baseline* expected = nullptr;
+            for (const Baseline& b : kBaseline)
+                if (run.record == std::string(b.record) && b.rate == run.rate && b.gain == gain)
+                    expected = &b;
+            if (expected == nullptr) {
+                ADD_FAILURE() << "no baseline for " << run.record << " " << run.rate << " " << gain;
+                continue;
+            }
+            const Outcome& e = expected->expected;
+            const std::string label = std::string(run.record) + " " + std::to_string(run.rate) + " Hz gain " +
+                std::to_string(gain) + ": " + printed;
+            EXPECT_EQ(got.code, e.code) << label;
+            EXPECT_NEAR(got.heartRate, e.heartRate, 1e-3) << label;
+            EXPECT_EQ(got.qrsCount, e.qrsCount) << label;
+            EXPECT_NEAR(got.pq, e.pq, 1e-3) << label;
+            EXPECT_NEAR(got.qrs, e.qrs, 1e-3) << label;
+            EXPECT_NEAR(got.qt, e.qt, 1e-3) << label;
+            EXPECT_NEAR(got.rr, e.rr, 1e-3) << label;
+            EXPECT_NEAR(got.angleP, e.angleP, 1e-3) << label;
+            EXPECT_NEAR(got.angleQRS, e.angleQRS, 1e-3) << label;
+            EXPECT_NEAR(got.angleT, e.angleT, 1e-3) << label;
+            EXPECT_EQ(got.axisClass, e.axisClass) << label;
+            EXPECT_EQ(got.codes, e.codes) << label;
+        }
+    }
+}
+
+} // namespace
