@@ -164,9 +164,9 @@ std::vector<std::array<qint16, 8>> LegacyDeviceSimulator::recordingValues(
     // .xyz file are not needed.
     wfdbtest::Record standard = record;
     standard.channels.clear();
-    for (const wfdbtest::SignalSpec& spec : record.channels) {
-        if (spec.fileName.endsWith(QLatin1String(".dat")))
-            standard.channels.append(spec);
+    for (const wfdbtest::SignalSpec& channel : record.channels) {
+        if (channel.fileName.endsWith(QLatin1String(".dat")))
+            standard.channels.append(channel);
     }
     standard.signalCount = standard.channels.size();
     std::vector<std::vector<int>> signal;
