@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/ecgdocument.h"
+
+#include <QObject>
+#include <QString>
+
+// The store of record files: one file per stored record, addressed by a path
+// relative to the store's root. Called only in the database thread.
+//
+// Writing is two-step so that a record's file and its rows never disagree:
+// saveECG writes the record whole beside its final name (as "<path>.part"),
+// the caller commits its rows and then commitECG renames the file into place,
+// replacing a stored file atomically; on any failure before that the caller
+// calls discardECG. Every operation that answers for a path first finishes a
+// rename left pending by an interrupted save (file missing, ".part" present).
+//
+// The base answers every operation with its failure value; the subclass
+// ECGDBDefaultFileStorage does the work.
+class ECGDBFileStorage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ECGDBFileStorage(QObject* parent = nullptr);
+
+    // Writes the record into "<path>.part" under a new name and returns that
+    // path (without ".part"), or an empty text.
+    virtual QString saveECG(const ECGDocument& document);
+    // Prepares an overwrite of the stored file at `path` in "<path>.part"; the
+    // stored file stays whole until commitECG. False when no file is stored
+    // there: this never creates a record.
+    virtual bool saveECG(const ECGDocument& document, const QString& path);
+    // Reads the record at `path`; an empty document when it cannot be opened,
+    // whatever the record format makes of damaged bytes otherwise.
+    virtual ECGDocument loadECG(const QString& path);
+    virtual bool removeECG(const QString& path);
+    virtual bool ecgExists(const QString& path);
+    // The MD5 digest of the file's bytes as 32 lower-case hexadecimal digits,
+    // or a null text.
+    virtual QString ecgCheckSum(const QString& path);
+
+    // Reads the record at `path` into `document`; false when the file cannot
+    // be opened, is read short or cannot be parsed as a record.
+    virtual bool loadECG(const QString& path, ECGDocument& document);
+    // Renames "<path>.part" to `path`, replacing a stored file.
+    virtual bool commitECG(const QString& path);
+    // Removes "<path>.part"; a missing ".part" counts as done.
+    virtual bool discardECG(const QString& path);
+};
