@@ -290,21 +290,12 @@ void Measurer::find_base_line_by_parameters(unsigned char lead, double distance_
 
 void Measurer::find_all_fiducial_points(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
 
-// --- Alignment and all-lead measurements ---
-
-void Measurer::order_measurements_for_global_measurements(ECGData& /*data*/,
-                                                          MeasurementsByChannels& /*measurements*/)
+void Measurer::data_recollection(unsigned char /*lead*/, bool& /*invert*/, ECGData& /*data*/,
+                                 MeasurementsByChannels& /*measurements*/)
 { }
 
-void Measurer::calculate_global_measurements(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
-
-void Measurer::copy_N_J_points_to_all_PQRST(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
-
-void Measurer::repair_data(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
-
-void Measurer::check_big_difference_between_N_and_J(ECGData& /*data*/,
-                                                    MeasurementsByChannels& /*measurements*/)
-{ }
+// Alignment and all-lead measurements live in complexalignment.cpp and
+// globalmeasurements.cpp.
 
 // --- Mark table ---
 

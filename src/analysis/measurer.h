@@ -39,14 +39,30 @@ public:
                                       ECGData& data);
     // Fiducial points of the selected leads; updates global_channels.
     void find_all_fiducial_points(ECGData& data, MeasurementsByChannels& measurements);
+    // Rebuilds a lead from the N and J its fiducial-point search saved.
+    void data_recollection(unsigned char lead, bool& invert, ECGData& data, MeasurementsByChannels& measurements);
 
-    // Alignment of the complexes across leads.
+    // Alignment of the complexes across leads: picks the reference lead (the
+    // lowest of those whose onsets meet the most onsets of all leads), sets
+    // KolQRS to its complex count and gives every lead its global_order.
     void order_measurements_for_global_measurements(ECGData& data, MeasurementsByChannels& measurements);
-    // All-lead measurements.
+    // All-lead marks, the leads that gave them, durations, RR, QTc and counts
+    // over the aligned leads of global_channels; KolQRS becomes the number of
+    // complexes with a positive all-lead QRS duration.
     void calculate_global_measurements(ECGData& data, MeasurementsByChannels& measurements);
+    // Gives every present lead the all-lead complex count and QRS onset and
+    // end, then rebuilds its morphology on the filtered samples.
     void copy_N_J_points_to_all_PQRST(ECGData& data, MeasurementsByChannels& measurements);
+    // Rebuilds every lead from its own saved marks, then aligns and measures
+    // all leads again.
     void repair_data(ECGData& data, MeasurementsByChannels& measurements);
+    // Moves back an N whose level lies far from its J's, then measures all
+    // leads again when any N moved.
     void check_big_difference_between_N_and_J(ECGData& data, MeasurementsByChannels& measurements);
+    // J revision for 250 Hz input followed by a new alignment and all-lead
+    // measurements; true when the run state is set. Nothing in the pipeline
+    // calls it.
+    bool correct_J_position(ECGData& data, MeasurementsByChannels& measurements);
 
     // Mark table.
     void correct_P0_P_T_position(ECGData& data, MeasurementsByChannels& measurements);

@@ -57,6 +57,18 @@ void Mirvan::start(MirvanResult& result, int sampling_rate, int gain, unsigned c
         return;
     }
     ECGAnalyzeResult analysis;
+    // The record observer sees the records only while the run lasts (the
+    // result's copy may throw).
+    struct RunRecords {
+        Mirvan& pipeline;
+        ~RunRecords()
+        {
+            pipeline.m_runData = nullptr;
+            pipeline.m_runMeasurements = nullptr;
+        }
+    } runRecords { *this };
+    m_runData = data.get();
+    m_runMeasurements = measurements.get();
     run(result, sampling_rate, gain, leads_number, samples_number, leads, *data, *measurements, analysis);
     // 22. The records are destroyed here.
 }

@@ -14,6 +14,9 @@
 #include "analysis/printer.h"
 #include "analysis/programstate.h"
 
+#include <functional>
+#include <utility>
+
 namespace mirvan {
 
 // The pipeline object of one call: the run state, the settings and one
@@ -43,6 +46,10 @@ public:
         m_stepObserver = observer;
         m_stepObserverContext = context;
     }
+    // Seam for tests of the driver: called after each numbered step with the
+    // run's records, which it may change.
+    using RecordObserver = std::function<void(int step, ECGData& data, MeasurementsByChannels& measurements)>;
+    void set_record_observer(RecordObserver observer) { m_recordObserver = std::move(observer); }
     Configuration& configuration() noexcept { return m_configuration; }
 
 private:
@@ -55,6 +62,8 @@ private:
     {
         if (m_stepObserver != nullptr)
             m_stepObserver(step, m_stepObserverContext);
+        if (m_recordObserver && m_runData != nullptr && m_runMeasurements != nullptr)
+            m_recordObserver(step, *m_runData, *m_runMeasurements);
     }
 
     ProgramState m_state;
@@ -68,6 +77,10 @@ private:
     ECGAnalyzer m_analyzer;
     StepObserver m_stepObserver = nullptr;
     void* m_stepObserverContext = nullptr;
+    RecordObserver m_recordObserver;
+    // The records of the run in progress, for the record observer.
+    ECGData* m_runData = nullptr;
+    MeasurementsByChannels* m_runMeasurements = nullptr;
 };
 
 // Copies the outcome of a successful run into the result: the blocks of the
