@@ -49,12 +49,12 @@ void LegacyUARTScanner::stopScan()
 void LegacyUARTScanner::fullScan()
 {
     m_scanning = true;
-    const QList<LegacySerialPortList::Port> ports = LegacySerialPortList::available();
+    const QList<SerialPortList::Port> ports = SerialPortList::availablePorts();
     logScanStart(ports);
     emit scanningStarted();
     m_ports.clear();
-    for (const LegacySerialPortList::Port& port : ports)
-        m_ports.append(LegacyPortConfigOptions(port.name, m_normalSpeed, m_memorySpeed));
+    for (const SerialPortList::Port& port : ports)
+        m_ports.append(LegacyPortConfigOptions(port.portName, m_normalSpeed, m_memorySpeed));
     startPortScan();
 }
 

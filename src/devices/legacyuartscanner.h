@@ -2,7 +2,7 @@
 
 #include "devices/abstractdevicescanner.h"
 #include "devices/legacyportconfigoptions.h"
-#include "devices/legacyserialportlist.h"
+#include "devices/serialportlist.h"
 
 #include <QByteArray>
 #include <QList>
@@ -43,7 +43,7 @@ protected:
     LegacyUARTScanner(int normalSpeed, int memorySpeed, QObject* parent);
 
     // The probe's own steps.
-    virtual void logScanStart(const QList<LegacySerialPortList::Port>&) { }
+    virtual void logScanStart(const QList<SerialPortList::Port>&) { }
     virtual bool openProbe(); // opens m_port; false on failure
     virtual void beginProbe() = 0; // sends the first command
     virtual void onSent() = 0; // all bytes written, by stage

@@ -8,18 +8,30 @@
 
 namespace P = LegacySerialProtocol;
 
+namespace {
+
+// A USB identifier as the scan log shows it: lower-case hex, empty if the
+// port has none.
+QString hexId(bool has, quint16 id)
+{
+    return has ? QString::number(id, 16) : QString();
+}
+
+} // namespace
+
 ZelkUARTECGScanner::ZelkUARTECGScanner(QObject* parent)
     : LegacyUARTScanner(P::SingleChannelNormalSpeed, P::SingleChannelMemorySpeed, parent)
 { }
 
-void ZelkUARTECGScanner::logScanStart(const QList<LegacySerialPortList::Port>& ports)
+void ZelkUARTECGScanner::logScanStart(const QList<SerialPortList::Port>& ports)
 {
     qDebug().noquote().nospace() << "started zelk search in "
                                  << reinterpret_cast<quintptr>(QThread::currentThreadId());
-    for (const LegacySerialPortList::Port& port : ports) {
-        qDebug().noquote().nospace() << "found com port [" << port.name << "] ["
-                                     << port.manufacturer << "] [" << port.vendorId << "] ["
-                                     << port.productId << "]\n";
+    for (const SerialPortList::Port& port : ports) {
+        qDebug().noquote().nospace()
+            << "found com port [" << port.portName << "] [" << port.manufacturer << "] ["
+            << hexId(port.hasVendorIdentifier, port.vendorIdentifier) << "] ["
+            << hexId(port.hasProductIdentifier, port.productIdentifier) << "]\n";
     }
 }
 

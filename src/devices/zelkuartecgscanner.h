@@ -15,7 +15,7 @@ public slots:
     void stopScan() override;
 
 protected:
-    void logScanStart(const QList<LegacySerialPortList::Port>& ports) override;
+    void logScanStart(const QList<SerialPortList::Port>& ports) override;
     bool openProbe() override;
     void beginProbe() override;
     void onSent() override;

@@ -1,9 +1,9 @@
 // The older devices' scanners and searcher against simulated devices on
 // pseudo-terminals, listed through the port-list seam.
 #include "devices/legacydevicesearcher.h"
-#include "devices/legacyserialportlist.h"
 #include "devices/paskdevice.h"
 #include "devices/paskuartscanner.h"
+#include "devices/serialportlist.h"
 #include "devices/zelkdevice.h"
 #include "devices/zelkuartecgscanner.h"
 #include "devices/zelkuartscanner.h"
@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     void SetUp() override { registerDeviceMetaTypes(); }
     void TearDown() override
     {
-        LegacySerialPortList::setListerForTesting({});
+        portList.reset();
         for (CompoundDevice* device : found)
             delete device;
     }
@@ -48,10 +49,18 @@ protected:
 
     void listPeers()
     {
-        QList<LegacySerialPortList::Port> ports;
-        for (const auto& peer : peers)
-            ports.append({ peer->portName(), QStringLiteral("sim"), QStringLiteral("1"), QStringLiteral("2") });
-        LegacySerialPortList::setListerForTesting([ports] { return ports; });
+        QList<SerialPortList::Port> ports;
+        for (const auto& peer : peers) {
+            SerialPortList::Port port;
+            port.portName = peer->portName();
+            port.manufacturer = QStringLiteral("sim");
+            port.vendorIdentifier = 0x1a2b;
+            port.hasVendorIdentifier = true;
+            ports.append(port);
+        }
+        // The previous list goes before the new one takes its place.
+        portList.reset();
+        portList.emplace([ports] { return ports; });
     }
 
     // Runs a full scan and collects what it finds.
@@ -67,6 +76,7 @@ protected:
     }
 
     LogCapture log;
+    std::optional<SerialPortList::ScopedOverride> portList;
     DeviceContainerProvider registry;
     std::vector<std::unique_ptr<LegacyDeviceSimulator>> peers;
     QList<CompoundDevice*> found;
@@ -101,6 +111,9 @@ TEST_F(LegacyScannerTest, StreamProbeFindsTwoDevicesInPortOrderOnFreshClosedPort
         EXPECT_EQ(peers[i]->receivedBytes(), QByteArray("\x5A\xA5"));
     }
     EXPECT_TRUE(peers[2]->receivedBytes().isEmpty());
+    // USB identifiers are logged in hex; a missing one stays empty.
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("found com port [%1] [sim] [1a2b] []").arg(peers[2]->portName())));
 }
 
 TEST_F(LegacyScannerTest, StreamProbeJudgesTheFirstTwoBytes)
