@@ -168,6 +168,13 @@ bool LegacyUARTScanner::closeMemoryBeforeFinish()
     return true;
 }
 
+void LegacyUARTScanner::switchToMemorySpeed()
+{
+    const bool set = m_port->setBaudRate(m_memorySpeed);
+    qDebug().noquote().nospace() << "set serial port baud to " << m_memorySpeed << " : "
+                                 << (set ? "true" : "false");
+}
+
 void LegacyUARTScanner::onFail()
 {
     if (m_port == nullptr)

@@ -54,6 +54,8 @@ protected:
     virtual void beforeFinish() { }
     // A failed probe after the device opened its memory: 0x61 first.
     bool closeMemoryBeforeFinish();
+    // Sets the probe port to the memory speed and logs whether it took.
+    void switchToMemorySpeed();
 
     void write(const QByteArray& bytes);
     void succeed();

@@ -26,13 +26,10 @@ void PaskUARTScanner::beginProbe()
 void PaskUARTScanner::onSent()
 {
     switch (m_stage) {
-    case 1: {
-        const bool set = m_port->setBaudRate(m_memorySpeed);
+    case 1:
+        switchToMemorySpeed();
         m_stage = 2;
-        qDebug().noquote().nospace() << "set serial port baud to " << m_memorySpeed << " : "
-                                     << (set ? "true" : "false");
         return;
-    }
     case 3:
         m_accumulator.clear();
         m_stage = 4;

@@ -30,13 +30,10 @@ void ZelkUARTScanner::beginProbe()
 void ZelkUARTScanner::onSent()
 {
     switch (m_stage) {
-    case 1: {
-        const bool set = m_port->setBaudRate(m_memorySpeed);
+    case 1:
+        switchToMemorySpeed();
         m_stage = 2;
-        qDebug().noquote().nospace() << "set serial port baud to " << m_memorySpeed << " : "
-                                     << (set ? "true" : "false");
         return;
-    }
     case 3:
         m_delay->start(m_delayMs);
         return;
