@@ -13,7 +13,9 @@
 // the caller commits its rows and then commitECG renames the file into place,
 // replacing a stored file atomically; on any failure before that the caller
 // calls discardECG. Every operation that answers for a path first finishes a
-// rename left pending by an interrupted save (file missing, ".part" present).
+// rename left pending by an interrupted save (file missing, ".part" present),
+// except while that path's own write is in progress in this store: between
+// saveECG and commitECG, "<path>.part" itself may be asked for (its checksum).
 //
 // The base answers every operation with its failure value; the subclass
 // ECGDBDefaultFileStorage does the work.

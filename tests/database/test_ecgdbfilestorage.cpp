@@ -1,4 +1,5 @@
 #include "database/ecgdbfilestorage.h"
+#include "filestorefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ TEST(ECGDBFileStorageTest, BaseAnswersEveryOperationWithItsFailureValue)
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_FALSE(saved.isNull());
     EXPECT_FALSE(store.saveECG(document, QStringLiteral("a.iecg")));
-    EXPECT_EQ(store.loadECG(QStringLiteral("a.iecg")), ECGDocument());
+    EXPECT_TRUE(isDefaultRecord(store.loadECG(QStringLiteral("a.iecg"))));
     EXPECT_FALSE(store.removeECG(QStringLiteral("a.iecg")));
     EXPECT_FALSE(store.ecgExists(QStringLiteral("a.iecg")));
     EXPECT_TRUE(store.ecgCheckSum(QStringLiteral("a.iecg")).isNull());

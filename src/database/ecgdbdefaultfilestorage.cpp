@@ -1,0 +1,363 @@
+#include "database/ecgdbdefaultfilestorage.h"
+
+#include "files/cardiofile.h"
+#include "files/ecgfileformatbase.h"
+#include "files/nelvofileformat.h"
+#include "settings/globalsettingsmanager.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <cstdio>
+#include <exception>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kRootName = QStringLiteral("/ECGS");
+const QString kPartSuffix = QStringLiteral(".part");
+constexpr int kNameCount = 1024;
+constexpr int kMaxNamePart = 64;
+// The largest container the record format reads whole.
+constexpr qint64 kMaxFileBytes = INT_MAX - 4096;
+
+QString partOf(const QString& full)
+{
+    return full + kPartSuffix;
+}
+
+bool isNamePartCharacter(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_'
+        || u == '-';
+}
+
+} // namespace
+
+ECGDBDefaultFileStorage::ECGDBDefaultFileStorage(
+    GlobalSettingsManager* settings, ECGFileFormatBase* format, QObject* parent)
+    : ECGDBFileStorage(parent)
+    , m_settings(settings)
+    , m_format(format)
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{ }
+
+ECGDBDefaultFileStorage* ECGDBDefaultFileStorage::instance()
+{
+    static ECGDBDefaultFileStorage* const store = new ECGDBDefaultFileStorage(
+        GlobalSettingsManager::instance(), NelvoFileFormat::instance());
+    return store;
+}
+
+void ECGDBDefaultFileStorage::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+QString ECGDBDefaultFileStorage::storagePath() const
+{
+    if (m_storagePath.isEmpty() && m_settings)
+        m_storagePath = m_settings->globalSettings().localDBStorageSettings().storagePath();
+    return m_storagePath;
+}
+
+bool ECGDBDefaultFileStorage::settingsValid() const
+{
+    return !storagePath().isEmpty();
+}
+
+QString ECGDBDefaultFileStorage::getPath()
+{
+    return storagePath() + kRootName;
+}
+
+QString ECGDBDefaultFileStorage::getPath(const QString& path)
+{
+    return getPath() + QLatin1Char('/') + path;
+}
+
+bool ECGDBDefaultFileStorage::ensureDirectoryCreated(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString storage = storagePath();
+    if (storage.isEmpty())
+        return false;
+    QDir dir(storage);
+    return dir.exists() || dir.mkpath(QStringLiteral("."));
+}
+
+QString ECGDBDefaultFileStorage::fileNamePart(const QString& serial)
+{
+    if (serial.isEmpty())
+        return QStringLiteral("UNKNOWN");
+    QString part = serial.left(kMaxNamePart);
+    for (QChar& c : part) {
+        if (!isNamePartCharacter(c))
+            c = QLatin1Char('_');
+    }
+    return part;
+}
+
+QString ECGDBDefaultFileStorage::getPath(const ECGDocument& document)
+{
+    if (!settingsValid())
+        return QString();
+    const QDateTime acquired = document.study().acquired();
+    const QDateTime time = acquired.isValid() ? acquired : m_clock();
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    const QString serial = fileNamePart(document.deviceRecord().serial());
+
+    const QString dated = QStringLiteral("%1/%2/%3/%4")
+                              .arg(date.year(), 4, 10, QLatin1Char('0'))
+                              .arg(date.month(), 2, 10, QLatin1Char('0'))
+                              .arg(date.day(), 2, 10, QLatin1Char('0'))
+                              .arg(clock.hour(), 2, 10, QLatin1Char('0'));
+    const QString directory = getPath() + QLatin1Char('/') + dated;
+    if (!ensureDirectoryCreated(directory))
+        return QString();
+
+    const int seconds = clock.minute() * 60 + clock.second();
+    for (int counter = 0; counter < kNameCount; ++counter) {
+        const QString name = QStringLiteral("%1-%2-%3.iecg")
+                                 .arg(serial)
+                                 .arg(seconds, 4, 10, QLatin1Char('0'))
+                                 .arg(counter, 4, 10, QLatin1Char('0'));
+        const QString full = directory + QLatin1Char('/') + name;
+        // A name is taken by a stored file and by one still being written.
+        if (!QFile::exists(full) && !QFile::exists(partOf(full)))
+            return dated + QLatin1Char('/') + name;
+    }
+    return QString();
+}
+
+QString ECGDBDefaultFileStorage::resolve(const QString& path)
+{
+    if (!settingsValid() || path.isEmpty() || QDir::isAbsolutePath(path))
+        return QString();
+    const QString clean = QDir::cleanPath(path);
+    if (clean == QLatin1String(".") || clean == QLatin1String("..")
+        || clean.startsWith(QLatin1String("../")) || clean.startsWith(QLatin1Char('/')))
+        return QString();
+    return getPath(clean);
+}
+
+void ECGDBDefaultFileStorage::finishPendingRename(const QString& full)
+{
+    if (m_pending.contains(full) || QFileInfo::exists(full))
+        return;
+    const QString part = partOf(full);
+    if (!QFileInfo(part).isFile())
+        return;
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(full).constData()) == 0)
+        qDebug().noquote() << "ECGDBDefaultFileStorage: finished the interrupted store of" << full;
+    else
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot finish the interrupted store of"
+                           << full;
+}
+
+bool ECGDBDefaultFileStorage::writePart(const QString& full, const ECGDocument& document)
+{
+    if (!m_format)
+        return false;
+    QByteArray bytes;
+    try {
+        bytes = m_format->SerializeDocument(document);
+    } catch (const std::exception& error) {
+        qDebug() << "ECGDBDefaultFileStorage: cannot build the record file:" << error.what();
+        return false;
+    }
+    // No bytes is no record: nothing is written.
+    if (bytes.isEmpty())
+        return false;
+
+    const QString part = partOf(full);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // A short write, a failed flush of Qt's buffer or of the system's (a full
+    // disk) leaves no ".part" behind and fails the save.
+    bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot write" << part << file.errorString();
+        QFile::remove(part);
+    }
+    return written;
+}
+
+QString ECGDBDefaultFileStorage::saveECG(const ECGDocument& document)
+{
+    const QString path = getPath(document);
+    if (path.isEmpty())
+        return QStringLiteral("");
+    const QString full = getPath(path);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    if (!writePart(full, document))
+        return QStringLiteral("");
+    m_pending.insert(full);
+    return path;
+}
+
+bool ECGDBDefaultFileStorage::saveECG(const ECGDocument& document, const QString& path)
+{
+    const QString full = resolve(path);
+    if (full.isEmpty())
+        return false;
+    finishPendingRename(full);
+    // An overwrite never creates a record.
+    if (!QFileInfo(full).isFile())
+        return false;
+    if (!writePart(full, document)) {
+        m_pending.remove(full);
+        return false;
+    }
+    m_pending.insert(full);
+    return true;
+}
+
+bool ECGDBDefaultFileStorage::commitECG(const QString& path)
+{
+    const QString full = resolve(path);
+    if (full.isEmpty())
+        return false;
+    m_pending.remove(full);
+    const QString part = partOf(full);
+    if (!QFileInfo(part).isFile())
+        return false;
+    // rename(2) replaces a stored file in one step; QFile::rename would refuse it.
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(full).constData())
+        != 0) {
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot rename" << part;
+        return false;
+    }
+    return true;
+}
+
+bool ECGDBDefaultFileStorage::discardECG(const QString& path)
+{
+    const QString full = resolve(path);
+    if (full.isEmpty())
+        return false;
+    m_pending.remove(full);
+    const QString part = partOf(full);
+    return !QFileInfo::exists(part) || QFile::remove(part);
+}
+
+ECGDBDefaultFileStorage::ReadResult ECGDBDefaultFileStorage::read(
+    const QString& full, ECGDocument& document)
+{
+    QFile file(full);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadResult::Unreadable;
+    const qint64 size = file.size();
+    if (size <= 0 || size > kMaxFileBytes)
+        return ReadResult::Unreadable;
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size || file.error() != QFileDevice::NoError)
+        return ReadResult::Unreadable;
+    if (!m_format)
+        return ReadResult::Unparsable;
+
+    // The tree holds only our own writer's output in the main format, so a
+    // container that does not read whole (short, bad checksum, trailing or
+    // malformed bytes) is damage, even though the format would still make a
+    // partial record of it.
+    if (qobject_cast<NelvoFileFormat*>(m_format)) {
+        cardioFile container;
+        if (container.loadFromBuffer(bytes) < 0)
+            return ReadResult::Unparsable;
+    }
+    try {
+        document = m_format->DeserializeDocument(bytes);
+    } catch (const std::exception& error) {
+        qDebug() << "ECGDBDefaultFileStorage: cannot read the record file:" << error.what();
+        return ReadResult::Unparsable;
+    }
+    return ReadResult::Read;
+}
+
+ECGDocument ECGDBDefaultFileStorage::loadECG(const QString& path)
+{
+    const QString full = resolve(path);
+    if (full.isEmpty())
+        return ECGDocument();
+    finishPendingRename(full);
+    if (!m_format)
+        return ECGDocument();
+    QFile file(full);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        return ECGDocument();
+    // Whatever the format makes of the bytes, unchecked; only an exception of
+    // the format is turned into the empty record.
+    try {
+        return m_format->DeserializeDocument(file.readAll());
+    } catch (const std::exception& error) {
+        qDebug() << "ECGDBDefaultFileStorage: cannot read the record file:" << error.what();
+    }
+    return ECGDocument();
+}
+
+bool ECGDBDefaultFileStorage::loadECG(const QString& path, ECGDocument& document)
+{
+    const QString full = resolve(path);
+    if (full.isEmpty())
+        return false;
+    finishPendingRename(full);
+    ECGDocument loaded;
+    if (read(full, loaded) != ReadResult::Read)
+        return false;
+    document = loaded;
+    return true;
+}
+
+bool ECGDBDefaultFileStorage::removeECG(const QString& path)
+{
+    const QString full = resolve(path);
+    if (full.isEmpty())
+        return false;
+    finishPendingRename(full);
+    // A file already gone counts as removed, but only while the storage path
+    // is there: an absent (unmounted) storage says nothing about its files.
+    if (!QFileInfo::exists(full))
+        return QFileInfo(storagePath()).isDir();
+    if (!QFile::remove(full))
+        return false;
+    // A prepared overwrite of the removed record must not come back later as
+    // an interrupted store.
+    if (!m_pending.contains(full))
+        QFile::remove(partOf(full));
+    return true;
+}
+
+bool ECGDBDefaultFileStorage::ecgExists(const QString& path)
+{
+    const QString full = resolve(path);
+    if (full.isEmpty())
+        return false;
+    finishPendingRename(full);
+    return QFileInfo(full).isFile();
+}
+
+QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)
+{
+    const QString full = resolve(path);
+    if (full.isEmpty())
+        return QString();
+    finishPendingRename(full);
+    QFile file(full);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}

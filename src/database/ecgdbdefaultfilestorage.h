@@ -1,0 +1,102 @@
+#pragma once
+
+#include "database/ecgdbfilestorage.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class ECGFileFormatBase;
+class GlobalSettingsManager;
+
+// The record file tree: one file in the main record format per stored record,
+// below "<storage path>/ECGS" in directories of year, month, day and hour of
+// the record's acquisition ("2024/03/05/09/S-0428-0000.iecg": device serial,
+// second within the hour, counter of the second).
+//
+// Paths handed in are relative to the tree's root. A path that is absolute or
+// leaves the root after cleaning is refused, and so is every operation while
+// the storage path is empty, so nothing is ever read, written or removed
+// outside the tree. The storage path is taken from the global settings at the
+// first call that finds it set and kept for the life of the store: the tree
+// stays beside the database that was opened, and both follow a changed path at
+// the next start.
+//
+// Writes go to "<path>.part" and reach their name by commitECG (see
+// ECGDBFileStorage). Before answering for a path whose write is not in
+// progress in this store, a ".part" left by an interrupted commit (file
+// missing, ".part" present) is renamed into place. While a write is in
+// progress (saved, neither committed nor discarded), "<path>.part" itself can
+// be read, e.g. for its checksum.
+//
+// Used in the database thread only.
+class ECGDBDefaultFileStorage : public ECGDBFileStorage
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    ECGDBDefaultFileStorage(
+        GlobalSettingsManager* settings, ECGFileFormatBase* format, QObject* parent = nullptr);
+
+    // Created on the first call without a parent over the process-wide
+    // settings and the main record format; the shut-down of the storage
+    // deletes it.
+    static ECGDBDefaultFileStorage* instance();
+
+    QString saveECG(const ECGDocument& document) override;
+    bool saveECG(const ECGDocument& document, const QString& path) override;
+    ECGDocument loadECG(const QString& path) override;
+    bool removeECG(const QString& path) override;
+    bool ecgExists(const QString& path) override;
+    QString ecgCheckSum(const QString& path) override;
+    bool loadECG(const QString& path, ECGDocument& document) override;
+    bool commitECG(const QString& path) override;
+    bool discardECG(const QString& path) override;
+
+    // The tree's root: the storage path + "/ECGS" ("/ECGS" while the storage
+    // path is empty; no operation works there).
+    QString getPath();
+    // The root + "/" + `path`, as given.
+    QString getPath(const QString& path);
+    // The relative path for a new file of this record, or an empty text when
+    // the storage path is empty or cannot be created or all 1024 names of the
+    // record's second are taken. Creates no file.
+    QString getPath(const ECGDocument& document);
+    // Makes sure the storage path exists; false for an empty `path` or an
+    // empty storage path. The directory `path` itself is not created.
+    bool ensureDirectoryCreated(const QString& path);
+    bool settingsValid() const;
+
+    // The file name part made of a device serial: letters A-Z and a-z, digits,
+    // "_" and "-" are kept, every other character becomes "_", the result is
+    // cut at 64 characters, and an empty serial gives "UNKNOWN".
+    static QString fileNamePart(const QString& serial);
+    // The time that files a record without a valid acquisition time; the
+    // current local time unless a test sets another clock.
+    void setClock(Clock clock);
+
+private:
+    // The storage path (kept once found set), or an empty text.
+    QString storagePath() const;
+    // The full path of a relative path below the root, or an empty text when
+    // the storage path is empty or `path` is refused.
+    QString resolve(const QString& path);
+    // Renames "<full>.part" to `full` when `full` is missing, unless a write
+    // of `full` is in progress here.
+    void finishPendingRename(const QString& full);
+    // The record's bytes written whole to "<full>.part" and flushed to disk.
+    bool writePart(const QString& full, const ECGDocument& document);
+    enum class ReadResult { Read, Unreadable, Unparsable };
+    ReadResult read(const QString& full, ECGDocument& document);
+
+    GlobalSettingsManager* m_settings;
+    ECGFileFormatBase* m_format;
+    Clock m_clock;
+    mutable QString m_storagePath;
+    // Full paths whose ".part" is written and not yet committed or discarded.
+    QSet<QString> m_pending;
+};

@@ -1,0 +1,380 @@
+#include "filestorefixture.h"
+
+#include "files/ecgfileformatbase.h"
+#include "support/filesizelimit.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QDateTime kMarch5(QDate(2031, 3, 5), QTime(9, 7, 8));
+
+using ECGDBDefaultFileStorageTest = FileStoreFixture;
+
+// The place of a new record: dated directories of its acquisition time, the
+// serial made safe for a file name, the second within the hour and a counter.
+TEST_F(ECGDBDefaultFileStorageTest, FilesARecordUnderItsTimeSerialAndCounter)
+{
+    struct Case
+    {
+        const char* what;
+        QString serial;
+        QDateTime acquired;
+        QString expected;
+    };
+    const QString tenAndNul = QStringLiteral("ABCDEFGHIJ") + QString(6, QChar(0));
+    const Case cases[] = {
+        { "worked example", QStringLiteral("S"), kMarch5,
+            QStringLiteral("2031/03/05/09/S-0428-0000.iecg") },
+        { "same device, same second", QStringLiteral("S"), kMarch5,
+            QStringLiteral("2031/03/05/09/S-0428-0001.iecg") },
+        { "other device, same second", QStringLiteral("T-2_x"), kMarch5,
+            QStringLiteral("2031/03/05/09/T-2_x-0428-0000.iecg") },
+        { "empty serial", QString(), QDateTime(QDate(2031, 12, 31), QTime(23, 59, 59)),
+            QStringLiteral("2031/12/31/23/UNKNOWN-3599-0000.iecg") },
+        { "climbing out", QStringLiteral("../x"), kMarch5,
+            QStringLiteral("2031/03/05/09/___x-0428-0000.iecg") },
+        { "a separator", QStringLiteral("A/B"), kMarch5,
+            QStringLiteral("2031/03/05/09/A_B-0428-0000.iecg") },
+        { "padded twelve-channel serial", tenAndNul, kMarch5,
+            QStringLiteral("2031/03/05/09/ABCDEFGHIJ______-0428-0000.iecg") },
+        { "Cyrillic and a space", QStringLiteral("Кардио 1"),
+            QDateTime(QDate(2031, 1, 2), QTime(0, 0, 0)),
+            QStringLiteral("2031/01/02/00/_______1-0000-0000.iecg") },
+        { "long serial", QString(70, QLatin1Char('z')), kMarch5,
+            QStringLiteral("2031/03/05/09/") + QString(64, QLatin1Char('z'))
+                + QStringLiteral("-0428-0000.iecg") },
+    };
+    quint32 seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ECGDocument document = record(seed++, c.serial, c.acquired);
+        const QString path = store(*m_store, document);
+        EXPECT_EQ(path, c.expected);
+        EXPECT_TRUE(QFileInfo(full(path)).isFile());
+        EXPECT_EQ(QFileInfo(full(path)).absolutePath(), QFileInfo(full(c.expected)).absolutePath());
+        ECGDocument loaded;
+        EXPECT_TRUE(m_store->loadECG(path, loaded));
+        EXPECT_EQ(serialized(loaded), serialized(document));
+    }
+    // Only the named files were made, all in the tree.
+    QStringList expected;
+    for (const Case& c : cases)
+        expected << QStringLiteral("database/ECGS/") + c.expected;
+    expected.sort();
+    EXPECT_EQ(filesBelow(storagePath()), expected);
+}
+
+// A name is taken by a stored file and by one still being written (".part").
+TEST_F(ECGDBDefaultFileStorageTest, NameTakenByEitherFormMovesTheCounterOn)
+{
+    ASSERT_TRUE(writeBytes(full(QStringLiteral("2031/03/05/09/S-0428-0000.iecg.part")), "x"));
+    ASSERT_TRUE(writeBytes(full(QStringLiteral("2031/03/05/09/S-0428-0001.iecg")), "x"));
+    const QString path = m_store->saveECG(record(1, QStringLiteral("S"), kMarch5));
+    EXPECT_EQ(path, QStringLiteral("2031/03/05/09/S-0428-0002.iecg"));
+    // Not yet committed: a second save in the same second does not take it.
+    EXPECT_EQ(m_store->saveECG(record(2, QStringLiteral("S"), kMarch5)),
+        QStringLiteral("2031/03/05/09/S-0428-0003.iecg"));
+}
+
+TEST_F(ECGDBDefaultFileStorageTest, RecordWithoutAcquisitionTimeIsFiledUnderTheClock)
+{
+    int asked = 0;
+    m_store->setClock([&asked] {
+        ++asked;
+        return QDateTime(QDate(987, 11, 2), QTime(3, 14, 15));
+    });
+    EXPECT_EQ(store(*m_store, record(1, QStringLiteral("S"), QDateTime())),
+        QStringLiteral("0987/11/02/03/S-0855-0000.iecg"));
+    EXPECT_EQ(asked, 1);
+    // A valid acquisition time never asks the clock.
+    EXPECT_EQ(store(*m_store, record(2, QStringLiteral("S"), kMarch5)),
+        QStringLiteral("2031/03/05/09/S-0428-0000.iecg"));
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(ECGDBDefaultFileStorageTest, AllNamesOfASecondTakenGiveNoPathAndWriteNothing)
+{
+    const QString dir = full(QStringLiteral("2031/03/05/09"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (int counter = 0; counter < 1024; ++counter) {
+        // Every third name is taken by an unfinished write only.
+        const QString name = QStringLiteral("%1/S-0428-%2.iecg%3")
+                                 .arg(dir)
+                                 .arg(counter, 4, 10, QLatin1Char('0'))
+                                 .arg(counter % 3 == 0 ? QStringLiteral(".part") : QString());
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QStringList before = filesBelow(storagePath());
+    const QString path = m_store->saveECG(record(1, QStringLiteral("S"), kMarch5));
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_FALSE(path.isNull());
+    EXPECT_EQ(filesBelow(storagePath()), before);
+    // Another second of the same hour is free.
+    EXPECT_EQ(m_store->saveECG(record(1, QStringLiteral("S"), kMarch5.addSecs(1))),
+        QStringLiteral("2031/03/05/09/S-0429-0000.iecg"));
+}
+
+// A save writes "<path>.part" only; the stored name appears at the commit,
+// and an overwrite leaves the stored file whole until its commit.
+TEST_F(ECGDBDefaultFileStorageTest, WritesGoBesideTheNameUntilCommitted)
+{
+    const ECGDocument first = record(1, QStringLiteral("S"), kMarch5);
+    const QString path = m_store->saveECG(first);
+    ASSERT_FALSE(path.isEmpty());
+    const QString part = full(path) + QStringLiteral(".part");
+    EXPECT_TRUE(QFileInfo(part).isFile());
+    EXPECT_FALSE(QFileInfo::exists(full(path)));
+    // Asking for the path while its write is in progress does not put it in place.
+    EXPECT_FALSE(m_store->ecgExists(path));
+    EXPECT_TRUE(m_store->ecgCheckSum(path).isNull());
+    const QString partChecksum = m_store->ecgCheckSum(path + QStringLiteral(".part"));
+    EXPECT_EQ(partChecksum, md5Of(bytesOf(part)));
+    EXPECT_FALSE(QFileInfo::exists(full(path)));
+
+    ASSERT_TRUE(m_store->commitECG(path));
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_TRUE(m_store->ecgExists(path));
+    EXPECT_EQ(m_store->ecgCheckSum(path), partChecksum);
+    const QByteArray firstBytes = bytesOf(full(path));
+
+    // Overwrite prepared, then given up: the stored file stays as it was.
+    const ECGDocument second = record(2, QStringLiteral("S"), kMarch5);
+    ASSERT_TRUE(m_store->saveECG(second, path));
+    EXPECT_EQ(bytesOf(full(path)), firstBytes);
+    EXPECT_TRUE(QFileInfo(part).isFile());
+    EXPECT_TRUE(m_store->discardECG(path));
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_TRUE(m_store->discardECG(path)); // nothing left to discard
+    EXPECT_EQ(bytesOf(full(path)), firstBytes);
+    EXPECT_EQ(serialized(m_store->loadECG(path)), serialized(first));
+
+    // Overwrite prepared and committed: the new record replaces the old one.
+    ASSERT_TRUE(m_store->saveECG(second, path));
+    EXPECT_EQ(serialized(m_store->loadECG(path)), serialized(first));
+    ASSERT_TRUE(m_store->commitECG(path));
+    EXPECT_EQ(serialized(m_store->loadECG(path)), serialized(second));
+    EXPECT_FALSE(m_store->commitECG(path)); // nothing prepared
+    EXPECT_EQ(serialized(m_store->loadECG(path)), serialized(second));
+
+    // A new file given up leaves nothing.
+    const QString other = m_store->saveECG(second);
+    ASSERT_FALSE(other.isEmpty());
+    EXPECT_TRUE(m_store->discardECG(other));
+    EXPECT_EQ(filesBelow(storagePath()), QStringList { QStringLiteral("database/ECGS/") + path });
+}
+
+TEST_F(ECGDBDefaultFileStorageTest, OverwritingAMissingFileCreatesNothing)
+{
+    const QString path = QStringLiteral("2031/03/05/09/S-0428-0000.iecg");
+    EXPECT_FALSE(m_store->saveECG(record(1, QStringLiteral("S"), kMarch5), path));
+    EXPECT_FALSE(m_store->commitECG(path));
+    EXPECT_FALSE(QDir(treeRoot()).exists());
+    EXPECT_TRUE(filesBelow(m_dir.path() + QStringLiteral("/database")).isEmpty());
+}
+
+// After a kill between the database commit and the rename only "<path>.part"
+// is there: a later store finishes the rename before it answers for the path.
+TEST_F(ECGDBDefaultFileStorageTest, InterruptedCommitIsFinishedBeforeAnswering)
+{
+    const ECGDocument document = record(1, QStringLiteral("S"), kMarch5);
+    using Ask = std::function<void(ECGDBFileStorage&, const QString&)>;
+    const std::pair<const char*, Ask> asks[] = {
+        { "ecgExists", [](ECGDBFileStorage& s, const QString& p) { EXPECT_TRUE(s.ecgExists(p)); } },
+        { "ecgCheckSum",
+            [](ECGDBFileStorage& s, const QString& p) { EXPECT_EQ(s.ecgCheckSum(p).size(), 32); } },
+        { "loadECG",
+            [&](ECGDBFileStorage& s, const QString& p) {
+                EXPECT_EQ(serialized(s.loadECG(p)), serialized(document));
+            } },
+        { "loadECG reporting",
+            [&](ECGDBFileStorage& s, const QString& p) {
+                ECGDocument loaded;
+                EXPECT_TRUE(s.loadECG(p, loaded));
+                EXPECT_EQ(serialized(loaded), serialized(document));
+            } },
+        { "overwrite",
+            [&](ECGDBFileStorage& s, const QString& p) { EXPECT_TRUE(s.saveECG(document, p)); } },
+    };
+    for (const auto& [what, ask] : asks) {
+        SCOPED_TRACE(what);
+        const QString path = m_store->saveECG(document);
+        ASSERT_FALSE(path.isEmpty());
+        const QByteArray bytes = bytesOf(full(path) + QStringLiteral(".part"));
+
+        auto restarted = newStore();
+        ask(*restarted, path);
+        EXPECT_EQ(bytesOf(full(path)), bytes);
+        EXPECT_TRUE(restarted->removeECG(path));
+        EXPECT_TRUE(m_store->discardECG(path));
+    }
+    // Removing a record that was never put in place removes its ".part" too.
+    const QString path = m_store->saveECG(document);
+    EXPECT_TRUE(newStore()->removeECG(path));
+    EXPECT_TRUE(filesBelow(storagePath()).isEmpty());
+}
+
+// A prepared overwrite whose rename never came must not bring a removed
+// record back.
+TEST_F(ECGDBDefaultFileStorageTest, RemovalTakesAnAbandonedOverwriteAlong)
+{
+    const QString path = store(*m_store, record(1, QStringLiteral("S"), kMarch5));
+    ASSERT_TRUE(m_store->saveECG(record(2, QStringLiteral("S"), kMarch5), path));
+
+    auto restarted = newStore();
+    EXPECT_TRUE(restarted->removeECG(path));
+    EXPECT_FALSE(restarted->ecgExists(path));
+    EXPECT_TRUE(filesBelow(storagePath()).isEmpty());
+}
+
+TEST_F(ECGDBDefaultFileStorageTest, RemovalOfAMissingFileCountsAsDoneWhileTheStorageIsThere)
+{
+    const QString path = store(*m_store, record(1, QStringLiteral("S"), kMarch5));
+    EXPECT_TRUE(m_store->removeECG(path));
+    EXPECT_FALSE(QFileInfo::exists(full(path)));
+    EXPECT_FALSE(m_store->ecgExists(path));
+    EXPECT_TRUE(m_store->removeECG(path));
+    // The dated directories stay.
+    EXPECT_TRUE(QFileInfo(full(path)).dir().exists());
+
+    // A storage that is not there (an unmounted medium) says nothing about its files.
+    ASSERT_TRUE(QDir(storagePath()).removeRecursively());
+    EXPECT_FALSE(m_store->removeECG(path));
+}
+
+TEST_F(ECGDBDefaultFileStorageTest, ChecksumIsTheMd5OfTheFileInLowerCaseHexadecimal)
+{
+    const QString path = store(*m_store, record(1, QStringLiteral("S"), kMarch5));
+    const QString checksum = m_store->ecgCheckSum(path);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(checksum).hasMatch())
+        << checksum.toStdString();
+    EXPECT_EQ(checksum, md5Of(bytesOf(full(path))));
+    EXPECT_TRUE(m_store->ecgCheckSum(QStringLiteral("2031/03/05/09/none.iecg")).isNull());
+}
+
+// Paths come from database rows: one that is absolute or climbs out of the
+// tree is refused by every operation, and the files it names stay untouched.
+TEST_F(ECGDBDefaultFileStorageTest, PathsOutsideTheTreeAreRefused)
+{
+    // Beside the tree and outside the storage path: victims of a damaged row.
+    const QString beside = storagePath() + QStringLiteral("/x.iecg");
+    const QString outside = m_dir.filePath(QStringLiteral("y.iecg"));
+    const QByteArray valid
+        = NelvoFileFormat::instance()->SerializeDocument(record(1, QStringLiteral("S"), kMarch5));
+    for (const QString& victim : { beside, outside }) {
+        ASSERT_TRUE(writeBytes(victim, valid));
+        ASSERT_TRUE(writeBytes(victim + QStringLiteral(".part"), valid));
+    }
+    ASSERT_TRUE(QDir().mkpath(treeRoot()));
+
+    const QString paths[] = { QStringLiteral("../x.iecg"), QStringLiteral("/etc/passwd"), outside,
+        QStringLiteral("2031/../../x.iecg"), QStringLiteral("2031/03/../../../../y.iecg"),
+        QStringLiteral(".."), QStringLiteral("."), QString() };
+    const ECGDocument document = record(2, QStringLiteral("S"), kMarch5);
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(m_store->ecgExists(path));
+        EXPECT_TRUE(m_store->ecgCheckSum(path).isNull());
+        EXPECT_TRUE(isDefaultRecord(m_store->loadECG(path)));
+        ECGDocument loaded = document;
+        EXPECT_FALSE(m_store->loadECG(path, loaded));
+        EXPECT_EQ(loaded, document);
+        if (path == QStringLiteral("/etc/passwd"))
+            continue; // not a place to try writes against
+        EXPECT_FALSE(m_store->saveECG(document, path));
+        EXPECT_FALSE(m_store->commitECG(path));
+        EXPECT_FALSE(m_store->discardECG(path));
+        EXPECT_FALSE(m_store->removeECG(path));
+    }
+    for (const QString& victim : { beside, outside }) {
+        EXPECT_EQ(bytesOf(victim), valid);
+        EXPECT_EQ(bytesOf(victim + QStringLiteral(".part")), valid);
+    }
+    // A path that only passes through a parent stays inside and is answered.
+    const QString path = store(*m_store, document);
+    EXPECT_TRUE(
+        m_store->ecgExists(QStringLiteral("2031/../2031/03/05/09/") + QFileInfo(path).fileName()));
+}
+
+// Without a storage path nothing is read, written or removed ("/ECGS" at the
+// top of the file system would be the place otherwise).
+TEST_F(ECGDBDefaultFileStorageTest, EmptyStoragePathIsRefusedByEveryOperation)
+{
+    GlobalSettingsManager empty; // never loaded: no storage path
+    ASSERT_TRUE(empty.globalSettings().localDBStorageSettings().storagePath().isEmpty());
+    ECGDBDefaultFileStorage store(&empty, NelvoFileFormat::instance());
+    const bool rootTreeBefore = QFileInfo::exists(QStringLiteral("/ECGS"));
+
+    const ECGDocument document = record(1, QStringLiteral("S"), kMarch5);
+    const QString path = QStringLiteral("2031/03/05/09/S-0428-0000.iecg");
+    EXPECT_FALSE(store.settingsValid());
+    EXPECT_EQ(store.getPath(), QStringLiteral("/ECGS"));
+    EXPECT_FALSE(store.ensureDirectoryCreated(QStringLiteral("/ECGS/2031")));
+    EXPECT_TRUE(store.getPath(document).isEmpty());
+    EXPECT_TRUE(store.saveECG(document).isEmpty());
+    EXPECT_FALSE(store.saveECG(document, path));
+    EXPECT_TRUE(isDefaultRecord(store.loadECG(path)));
+    ECGDocument loaded;
+    EXPECT_FALSE(store.loadECG(path, loaded));
+    EXPECT_FALSE(store.removeECG(path));
+    EXPECT_FALSE(store.ecgExists(path));
+    EXPECT_TRUE(store.ecgCheckSum(path).isNull());
+    EXPECT_FALSE(store.commitECG(path));
+    EXPECT_FALSE(store.discardECG(path));
+    EXPECT_EQ(QFileInfo::exists(QStringLiteral("/ECGS")), rootTreeBefore);
+}
+
+// The tree stays beside the database that was opened: a storage path changed
+// during the run takes effect at the next start.
+TEST_F(ECGDBDefaultFileStorageTest, StoragePathIsKeptOnceFound)
+{
+    const QString path = store(*m_store, record(1, QStringLiteral("S"), kMarch5));
+    GlobalSettings settings = m_settings->globalSettings();
+    settings.setDBStorageSettings(LocalDBStorageSettings(m_dir.filePath(QStringLiteral("moved"))));
+    m_settings->setGlobalSettings(settings);
+
+    EXPECT_TRUE(m_store->ecgExists(path));
+    EXPECT_EQ(m_store->getPath(), treeRoot());
+    EXPECT_EQ(store(*m_store, record(2, QStringLiteral("S"), kMarch5)),
+        QStringLiteral("2031/03/05/09/S-0428-0001.iecg"));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("moved"))));
+
+    auto restarted = newStore();
+    EXPECT_EQ(restarted->getPath(), m_dir.filePath(QStringLiteral("moved/ECGS")));
+    EXPECT_FALSE(restarted->ecgExists(path));
+}
+
+// A write that does not reach the disk whole fails and leaves no file behind;
+// the stored file of an overwrite stays as it was.
+TEST_F(ECGDBDefaultFileStorageTest, ShortWriteFailsAndLeavesNoFile)
+{
+    const ECGDocument big
+        = randomrecord::makeDocument(3, LeadSystemConversion(ECGLeadSystems::Standard, true), 4000);
+    const QString path = store(*m_store, record(1, QStringLiteral("S"), kMarch5));
+    const QByteArray stored = bytesOf(full(path));
+    ASSERT_GT(NelvoFileFormat::instance()->SerializeDocument(big).size(), 4 * stored.size());
+    {
+        const FileSizeLimit limit(static_cast<rlim_t>(stored.size()) * 2);
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_TRUE(m_store->saveECG(big).isEmpty());
+        EXPECT_FALSE(m_store->saveECG(big, path));
+    }
+    EXPECT_FALSE(m_store->commitECG(path));
+    EXPECT_EQ(bytesOf(full(path)), stored);
+    EXPECT_EQ(filesBelow(storagePath()), QStringList { QStringLiteral("database/ECGS/") + path });
+}
+
+// A format that gives no bytes makes no record file.
+TEST_F(ECGDBDefaultFileStorageTest, FormatWithoutBytesWritesNothing)
+{
+    ECGFileFormatBase nothing;
+    ECGDBDefaultFileStorage store(m_settings.get(), &nothing);
+    EXPECT_TRUE(store.saveECG(record(1, QStringLiteral("S"), kMarch5)).isEmpty());
+    const QString path = this->store(*m_store, record(1, QStringLiteral("S"), kMarch5));
+    EXPECT_FALSE(store.saveECG(record(2, QStringLiteral("S"), kMarch5), path));
+    EXPECT_EQ(filesBelow(storagePath()), QStringList { QStringLiteral("database/ECGS/") + path });
+}
+
+} // namespace
