@@ -538,23 +538,13 @@ void Measurer::clean_and_order_pqrst_annotations(unsigned char lead, ECGData& /*
     }
 }
 
-// --- P waves over all leads ---
+// The P waves over all leads live in pwavepresence.cpp, the per-complex
+// measurements in complexmeasurements.cpp.
 
-void Measurer::write_P_to_global_intervals(const ECGData& /*data*/, MeasurementsByChannels& /*measurements*/)
-{ }
+// --- P-wave search ---
 
-void Measurer::process_P(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
-
-// --- Per-complex measurements ---
-
-void Measurer::measure(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
-
-void Measurer::measure(unsigned char /*lead*/, bool& /*flag*/, ECGData& /*data*/,
-                       MeasurementsByChannels& /*measurements*/)
-{ }
-
-void Measurer::calculate_measurements(unsigned char /*lead*/, bool /*flag*/, ECGData& /*data*/,
-                                      MeasurementsByChannels& /*measurements*/)
+void Measurer::find_P_implementation(unsigned char /*lead*/, int /*complex*/, const ECGData& /*data*/,
+                                     MeasurementsByChannels& /*measurements*/)
 { }
 
 // The QRS onset and J-point corrections live in qrsbounds.cpp and

@@ -66,6 +66,10 @@ public:
 
     // Mark table.
     void correct_P0_P_T_position(ECGData& data, MeasurementsByChannels& measurements);
+    // Places the P peak of a complex between its P0 and P1 on the
+    // unfiltered samples; nothing when either is 0 or P1 <= P0.
+    void find_P_implementation(unsigned char lead, int complex, const ECGData& data,
+                               MeasurementsByChannels& measurements);
     // Rebuilds the mark table rows of a lead from its mark arrays: drops J
     // points more than 300 ms after N, lists each complex's present mark
     // kinds in time order and lowers PQRST_number past trailing complexes
@@ -83,15 +87,32 @@ public:
     // morphology marks, Ph, P2 and T2 of the existing complexes.
     void init_extended_qrs(unsigned char lead, MeasurementsByChannels& measurements);
 
-    // P waves over all leads.
+    // P waves over all leads: one onset and end per all-lead complex for
+    // every lead of global_channels (outliers left out), checked in each lead.
     void write_P_to_global_intervals(const ECGData& data, MeasurementsByChannels& measurements);
+    // Removes every P mark and measures the leads again when leads I-III show
+    // no P waves.
     void process_P(ECGData& data, MeasurementsByChannels& measurements);
+    // False when one of leads I-III has at least 6 complexes without a full P
+    // wave and none of them more than 4 with one.
+    bool check_P_exist(const ECGData& data, const MeasurementsByChannels& measurements);
+    // Clears P0, P, P1 and P2 of every complex of every present lead.
+    void remove_P(ECGData& data, MeasurementsByChannels& measurements);
 
-    // Per-complex measurements: all leads, or one lead with its flag.
+    // Per-complex measurements: all leads, or one lead with its flag; each
+    // lead is computed and then checked for P waves.
     void measure(ECGData& data, MeasurementsByChannels& measurements);
     void measure(unsigned char lead, bool& flag, ECGData& data, MeasurementsByChannels& measurements);
+    // The 52 values of every complex of a lead from its marks, mark table and
+    // unfiltered samples; drops P waves below 10 units and T ends not after
+    // N. The amplification of the lead is 1 afterwards at 250, 500, 800 and
+    // 1000 Hz input. The flag is not used.
     void calculate_measurements(unsigned char lead, bool flag, ECGData& data,
                                 MeasurementsByChannels& measurements);
+    // Clears the P (T) marks and dP (dT) of a lead in which at most 3
+    // complexes have a non-zero dP (dT); the mark table stays.
+    void check_measurements(unsigned char lead, bool check_p, bool check_t, ECGData& data,
+                            MeasurementsByChannels& measurements);
 
     // Relabels the QRS marks of a lead analysed with its sign inverted.
     void flip_channel(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements);
@@ -164,6 +185,10 @@ private:
     ECGDataPreparer& m_preparer;
     LeadDetector m_leadDetector;
 };
+
+// Clears the entries farther than 20 from the mean of the non-zero ones;
+// changes nothing when every entry is 0.
+void filter_high_peaks(int (&values)[12]);
 
 // Replaces the 52 per-complex value arrays of a lead by zero-filled arrays of
 // PQRST_number + 50 entries; a failed array sets MEMORY_ERROR.

@@ -22,16 +22,22 @@ struct MarkFixture {
         data.input_frequency = 500;
         data.koef = 1;
         data.front_ecg_offset = 500;
-        data.amplification[lead] = 1000;
-        data.max_values[lead] = 1000;
-        data.min_values[lead] = -1000;
-        const auto n = static_cast<std::size_t>(samples);
-        data.filtered_signal[lead] = mirvan::utils::create_array<int>(n);
-        data.signal[lead] = mirvan::utils::create_array<int>(n);
-        data.base_line[lead] = mirvan::utils::create_array<int>(n);
-        for (int& value : data.base_line[lead])
+        addLead(lead, complexes);
+    }
+
+    // Samples, marks, values and table rows of one more lead, all zero.
+    void addLead(unsigned char other, int complexes)
+    {
+        data.amplification[other] = 1000;
+        data.max_values[other] = 1000;
+        data.min_values[other] = -1000;
+        const auto n = static_cast<std::size_t>(data.samples_number);
+        data.filtered_signal[other] = mirvan::utils::create_array<int>(n);
+        data.signal[other] = mirvan::utils::create_array<int>(n);
+        data.base_line[other] = mirvan::utils::create_array<int>(n);
+        for (int& value : data.base_line[other])
             value = -1;
-        mirvan::Measurements& m = record();
+        mirvan::Measurements& m = measurements.measurements[other];
         m.PQRST_number = complexes;
         for (std::size_t k = 0; k < mirvan::Measurements::MARK_KINDS; ++k)
             m.mark(k) = mirvan::utils::create_array<int>(static_cast<std::size_t>(complexes) + 50);
