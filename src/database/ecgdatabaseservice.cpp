@@ -365,8 +365,9 @@ bool ECGDatabaseService::transaction()
     return false;
 }
 
-void ECGDatabaseService::commit()
+bool ECGDatabaseService::commit()
 {
+    return false;
 }
 
 void ECGDatabaseService::rollback()

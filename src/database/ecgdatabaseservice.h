@@ -123,7 +123,8 @@ public:
                                                    bool sortDescending, int offset, int limit);
 
     virtual bool transaction();
-    virtual void commit();
+    // False when the commit failed (the base: false, nothing to commit).
+    virtual bool commit();
     virtual void rollback();
 
 public slots:

@@ -754,11 +754,16 @@ bool SQLiteECGDatabaseService::transaction()
     return isUsable(db) && db.transaction();
 }
 
-void SQLiteECGDatabaseService::commit()
+bool SQLiteECGDatabaseService::commit()
 {
     QSqlDatabase db = connection();
-    if (isUsable(db))
-        db.commit();
+    if (!isUsable(db))
+        return false;
+    if (db.commit())
+        return true;
+    qDebug().noquote().nospace() << "failed to commit transaction: " << db.lastError().text()
+                                 << '\n';
+    return false;
 }
 
 void SQLiteECGDatabaseService::rollback()

@@ -123,7 +123,7 @@ public:
                                            int offset, int limit) override;
 
     bool transaction() override;
-    void commit() override;
+    bool commit() override;
     void rollback() override;
 
     // The browser row of the query's current row, read by column position

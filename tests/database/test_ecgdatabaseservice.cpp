@@ -17,7 +17,7 @@ TEST(ECGDatabaseService, BaseAnswersHarmlessly)
     service.open();
     EXPECT_FALSE(service.isOpen());
     EXPECT_FALSE(service.transaction());
-    service.commit();
+    EXPECT_FALSE(service.commit());
     service.rollback();
 
     EXPECT_TRUE(service.getOrganization(id).Id.isNull());

@@ -8,6 +8,7 @@
 #include "support/logcapture.h"
 #include "support/postedevents.h"
 #include "support/qtprinters.h"
+#include "support/storageoutcome.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -25,34 +26,7 @@ static void initDemoRecordResource()
 
 namespace {
 
-// How a request ended: the data of a completion or the message of a failure.
-struct Outcome
-{
-    bool completed = false;
-    QVariant data;
-    QString message;
-};
-
-Outcome outcomeOf(ECGDBStorageResponse* response)
-{
-    Outcome outcome;
-    bool settled = false;
-    QObject context;
-    onResponseSettled(
-        response, &context,
-        [&]() {
-            settled = outcome.completed = true;
-            outcome.data = response->responseData();
-            response->deleteLater();
-        },
-        [&](const QString& message) {
-            settled = true;
-            outcome.message = message;
-            response->deleteLater();
-        });
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return settled; }, 5000));
-    return outcome;
-}
+using Outcome = StorageOutcome;
 
 class ECGFakeDBStorageTest : public ::testing::Test
 {

@@ -273,12 +273,14 @@ TEST_F(ServiceWrites, TransactionsCommitAndRollBack)
         return true;
     }));
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Organization")).toInt(), 0);
-    call([this] {
+    EXPECT_TRUE(call([this] {
         m_service->transaction();
         DBOrganization row;
         row.OrganizationName = QStringLiteral("kept");
         m_service->insertOrganization(row);
-        m_service->commit();
-    });
+        return m_service->commit();
+    }));
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Organization")).toInt(), 1);
+    // A commit that does not happen says so: here no transaction is open.
+    EXPECT_FALSE(call([this] { return m_service->commit(); }));
 }

@@ -1,0 +1,875 @@
+#include "database/ecglocaldbstorage.h"
+
+#include "database/dbauthenticatedaccountsource.h"
+#include "database/dblistresult.h"
+#include "database/ecgdatabaseservice.h"
+#include "database/ecgdbfilestorage.h"
+#include "model/threadidtext.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QStringList>
+#include <QVariant>
+
+#include <exception>
+#include <initializer_list>
+
+namespace {
+
+const QString kUnknownDevicesDivision = QStringLiteral("Неизвестные устройства");
+const QString kDeviceCreatedAutomatically = QStringLiteral("Создано автоматически");
+
+QString noOrganizationText()
+{
+    return QStringLiteral(
+        "Невозможно определеить текущую организацию пользователя, возможно, пользователь не "
+        "залогинен");
+}
+QString noUserText() { return QStringLiteral("Пользователь не авторизован"); }
+QString fileFailureText() { return QStringLiteral("Невозможно сохранить файл!"); }
+QString saveFailureText() { return QStringLiteral("Не удалось сохранить ЭКГ!"); }
+QString loadFailureText() { return QStringLiteral("Не удалось получить ЭКГ"); }
+QString missingText() { return QStringLiteral("ЭКГ %1 не существует!"); }
+QString removeNullText() { return QStringLiteral("Попытка удалить несуществующую ЭКГ!"); }
+QString removeFailureText() { return QStringLiteral("Не удалось удалить ЭКГ!"); }
+QString searchFailureText() { return QStringLiteral("Ошибка при получении данных ЭКГ"); }
+
+void logWithThread(const char* text)
+{
+    qDebug().noquote().nospace() << QLatin1String(text) + currentThreadIdText()
+            + QLatin1Char('\n');
+}
+
+void logLine(const QString& text)
+{
+    qDebug().noquote().nospace() << text;
+}
+
+// NOT NULL text columns: a null text would bind SQL NULL.
+QString nonNull(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The file name written beside a record file until its rows are committed.
+QString partPath(const QString& path)
+{
+    return path + QStringLiteral(".part");
+}
+
+} // namespace
+
+struct ECGLocalDBStorage::SavePlan
+{
+    DBOrganization organization;
+    DBUserAccount account;
+    DBEcg existing;
+    DBPatient patient;
+    DBMedicalRecord medicalRecord;
+    DBDeviceModel model;
+    DBOrganizationDivision division;
+    DBDevice device;
+    QString ident;
+};
+
+ECGLocalDBStorage::ECGLocalDBStorage(ECGDatabaseService* service, ECGDBFileStorage* fileStorage,
+    DBAuthenticatedAccountSource* accountSource, QObject* parent)
+    : ECGDBStorage(parent)
+    , m_service(service)
+    , m_fileStorage(fileStorage)
+    , m_accountSource(accountSource)
+{ }
+
+ECGLocalDBStorage::~ECGLocalDBStorage()
+{
+    qDebug().noquote() << "ECGLOCALSTORAGE::dtor\n";
+}
+
+void ECGLocalDBStorage::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+QDateTime ECGLocalDBStorage::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+bool ECGLocalDBStorage::isReadOnly() const
+{
+    return false;
+}
+
+bool ECGLocalDBStorage::collaboratorsPresent() const
+{
+    return m_service && m_fileStorage && m_accountSource;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+// ---------------------------------------------------------------------------
+
+void ECGLocalDBStorage::doOpen()
+{
+    logWithThread("ECGLOCALSTORAGE::doOpen ");
+    if (m_service)
+        m_service->open();
+    emit opened();
+}
+
+void ECGLocalDBStorage::doClose()
+{
+    logWithThread("ECGLOCALSTORAGE::doClose ");
+    if (m_service)
+        m_service->close();
+    emit closed();
+}
+
+// ---------------------------------------------------------------------------
+// Row helpers
+// ---------------------------------------------------------------------------
+
+DBPatient ECGLocalDBStorage::getOrAddPatient(const PatientRecord& record)
+{
+    DBPatient row;
+    if (!record.ident().isEmpty())
+        row = m_service->getPatient(record.ident());
+    const auto take = [](QString& field, const QString& value) {
+        if (!value.isEmpty())
+            field = value;
+    };
+    take(row.FamilyName, record.familyName());
+    take(row.GivenName, record.givenName());
+    take(row.MiddleName, record.middleName());
+    take(row.FullName, record.fullName());
+    take(row.Ident, record.ident());
+    if (record.birthDate().isValid())
+        row.BirthDate = record.birthDate();
+    row.Sex = record.sex();
+    row.Height = record.height();
+    row.Weight = record.weight();
+    row.Address = QStringLiteral("");
+    row.Comments = QStringLiteral("");
+    take(row.Medication, record.medication());
+    row.ExternalSystemId = QStringLiteral("");
+    return m_service->insertPatient(row);
+}
+
+DBMedicalRecord ECGLocalDBStorage::getOrAddMedicalRecord(const QUuid& medicalRecordId,
+    const QUuid& organizationId, const QUuid& authorId, const QUuid& patientId,
+    bool diagnosticComplete)
+{
+    DBMedicalRecord row;
+    if (!medicalRecordId.isNull())
+        row = m_service->getMedicalRecord(medicalRecordId);
+    row.PatientId = patientId;
+    row.IsDiagnosticComplete = diagnosticComplete ? 1 : 0;
+    if (row.Id.isNull()) {
+        row.OrganizationId = organizationId;
+        row.AuthorId = authorId;
+        row.Created = now();
+        row.Cito = 0;
+        row.Priority = 1;
+        row.Anamnesis = QStringLiteral("");
+        row.Comments = QStringLiteral("");
+        row.ExternalSystemId = QStringLiteral("");
+    }
+    return m_service->insertMedicalRecord(row);
+}
+
+DBOrganizationDivision ECGLocalDBStorage::getOrAddOrganizationDivision(
+    const QUuid& organizationId, const QUuid& divisionId, const QString& divisionName)
+{
+    DBOrganizationDivision row = divisionId.isNull()
+        ? m_service->getOrganizationDivision(organizationId, divisionName)
+        : m_service->getOrganizationDivision(divisionId);
+    if (row.Id.isNull()) {
+        row.OrganizationId = organizationId;
+        row.DivisionName = divisionName;
+        row.DivisionDescription = QStringLiteral("");
+        row.DivisionPhone = QStringLiteral("");
+    }
+    return m_service->insertOrganizationDivision(row);
+}
+
+DBDeviceModel ECGLocalDBStorage::getOrAddDeviceModel(const QString& modelName)
+{
+    const QString name = nonNull(modelName);
+    DBDeviceModel row = m_service->getDeviceModel(name);
+    if (!row.Id.isNull())
+        return row;
+    row.ModelName = name;
+    row.DeviceType = 1;
+    return m_service->insertDeviceModel(row);
+}
+
+DBDevice ECGLocalDBStorage::getOrAddDevice(
+    const QUuid& deviceId, const QUuid& divisionId, const QUuid& modelId, const DeviceRecord& record)
+{
+    // A device without a serial is looked up by the empty serial too: the
+    // division holds one such device, and a second row of it would break the
+    // unique serial of the division.
+    const QString serial = nonNull(record.serial());
+    DBDevice row = deviceId.isNull() ? m_service->getDevice(divisionId, serial)
+                                     : m_service->getDevice(deviceId);
+    if (row.Id.isNull()) {
+        row.OrganizationDivisionId = divisionId;
+        row.DeviceType = 1;
+        row.DeviceModelId = modelId;
+        row.DeviceDescription = kDeviceCreatedAutomatically;
+        row.DeviceSerial = serial;
+        row.DeviceState = 1;
+        row.ExternalSystemId = QStringLiteral("");
+    }
+    return m_service->insertDevice(row);
+}
+
+QString ECGLocalDBStorage::newIdent(const DBDevice& device)
+{
+    // The count alone repeats an ident after a removal; the first unused count
+    // from it on is taken.
+    int count = m_service->getDeviceECGCount(device.Id);
+    QString ident = ECGIndex::createFromStandard(device.DeviceSerial, count).ecgIdent();
+    while (!m_service->getEcg(ident).Id.isNull())
+        ident = ECGIndex::createFromStandard(device.DeviceSerial, ++count).ecgIdent();
+    return ident;
+}
+
+QUuid ECGLocalDBStorage::newEcgId(const QUuid& preferred, const QString& ident)
+{
+    if (!preferred.isNull() && m_service->getEcg(preferred).Id.isNull())
+        return preferred;
+    // Idents that agree in their first 16 bytes give one UUID.
+    const QUuid fromIdent = ECGIndex::uuidFromIdent(ident);
+    if (!fromIdent.isNull() && m_service->getEcg(fromIdent).Id.isNull())
+        return fromIdent;
+    QUuid id;
+    do {
+        id = QUuid::createUuid();
+    } while (!m_service->getEcg(id).Id.isNull());
+    return id;
+}
+
+bool ECGLocalDBStorage::writeEcg(const DBEcg& row, DBEcg& stored)
+{
+    stored = m_service->insertEcg(row);
+    if (stored.Id.isNull())
+        return false;
+    // An insert that fails returns the row as given, Id included: read back.
+    const DBEcg check = m_service->getEcg(stored.Id);
+    return !check.Id.isNull() && check.Ident == row.Ident
+        && check.StorageFilePath == row.StorageFilePath
+        && check.MedicalRecordId == row.MedicalRecordId && check.DeviceId == row.DeviceId;
+}
+
+bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, QString& failure)
+{
+    failure = saveFailureText();
+
+    // Organisation and user: added on the first save, found afterwards. An
+    // insert under a given Id reports no failure by itself, so the row is
+    // read back.
+    const DBOrganization givenOrganization = plan.organization;
+    plan.organization = m_service->getOrganization(givenOrganization.Id);
+    if (plan.organization.Id.isNull()) {
+        m_service->insertOrganization(givenOrganization);
+        plan.organization = m_service->getOrganization(givenOrganization.Id);
+        if (plan.organization.Id.isNull())
+            return false;
+    }
+    const DBUserAccount givenAccount = plan.account;
+    plan.account = m_service->getUserAccount(givenAccount.Id);
+    if (plan.account.Id.isNull()) {
+        m_service->insertUserAccount(givenAccount);
+        plan.account = m_service->getUserAccount(givenAccount.Id);
+        if (plan.account.Id.isNull())
+            return false;
+    }
+
+    const ECGIndex index = document.ecgIndex();
+    if (!index.ecgId().isNull())
+        plan.existing = m_service->getEcg(index.ecgId());
+    else if (!index.ecgIdent().isEmpty())
+        plan.existing = m_service->getEcg(index.ecgIdent());
+
+    plan.patient = getOrAddPatient(document.patientRecord());
+    if (plan.patient.Id.isNull())
+        return false;
+    plan.medicalRecord = getOrAddMedicalRecord(plan.existing.MedicalRecordId, plan.organization.Id,
+        plan.account.Id, plan.patient.Id, false);
+    if (plan.medicalRecord.Id.isNull())
+        return false;
+    plan.model = getOrAddDeviceModel(document.deviceRecord().name());
+    if (plan.model.Id.isNull())
+        return false;
+    const DBDevice recordDevice = plan.existing.DeviceId.isNull()
+        ? DBDevice()
+        : m_service->getDevice(plan.existing.DeviceId);
+    plan.division = getOrAddOrganizationDivision(
+        plan.organization.Id, recordDevice.OrganizationDivisionId, kUnknownDevicesDivision);
+    if (plan.division.Id.isNull())
+        return false;
+    plan.device = getOrAddDevice(
+        plan.existing.DeviceId, plan.division.Id, plan.model.Id, document.deviceRecord());
+    if (plan.device.Id.isNull())
+        return false;
+
+    if (!plan.existing.Ident.isEmpty()) {
+        plan.ident = plan.existing.Ident;
+    } else if (!index.ecgIdent().isEmpty()) {
+        plan.ident = index.ecgIdent();
+    } else {
+        plan.ident = newIdent(plan.device);
+        logLine(QStringLiteral("setting ident: ") + plan.ident);
+    }
+    failure.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+// ---------------------------------------------------------------------------
+
+bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QString& failure)
+{
+    SavePlan plan;
+    plan.organization = m_accountSource->getCurrentOrganization();
+    if (plan.organization.Id.isNull()) {
+        failure = noOrganizationText();
+        return false;
+    }
+    plan.account = m_accountSource->getCurrentUserAccount();
+    if (plan.account.Id.isNull()) {
+        failure = noUserText();
+        return false;
+    }
+
+    if (!m_service->transaction()) {
+        logLine(QStringLiteral("failed to start transaction\n"));
+        failure = saveFailureText();
+        return false;
+    }
+    // From here on every way out before the commit rolls back, and discards
+    // the file once one is written.
+    QString writtenPath;
+    const auto abandon = [&](const QString& text) {
+        m_service->rollback();
+        if (!writtenPath.isEmpty())
+            m_fileStorage->discardECG(writtenPath);
+        failure = text;
+        return false;
+    };
+
+    try {
+        if (!writeRows(document, plan, failure))
+            return abandon(failure);
+        logLine(QStringLiteral("using ECG ident [") + plan.ident + QStringLiteral("]\n"));
+
+        const bool isNew = plan.existing.Id.isNull();
+        DBEcg row = plan.existing;
+        if (isNew)
+            row.Id = newEcgId(document.ecgIndex().ecgId(), plan.ident);
+
+        QString newFileChecksum;
+        if (!plan.existing.StorageFilePath.isEmpty()) {
+            // Prepared beside the stored file, which stays whole until the
+            // rename after the commit.
+            if (!m_fileStorage->saveECG(document, plan.existing.StorageFilePath))
+                return abandon(fileFailureText());
+            writtenPath = plan.existing.StorageFilePath;
+        } else {
+            if (document.ecgIndex().ecgIdent().isEmpty())
+                document.setECGIndex(ECGIndex(row.Id, plan.ident));
+            const QString path = m_fileStorage->saveECG(document);
+            if (path.isEmpty())
+                return abandon(fileFailureText());
+            writtenPath = path;
+            // The new file is still "<path>.part": asking for "<path>" would
+            // put it in place before the rows are committed.
+            newFileChecksum = m_fileStorage->ecgCheckSum(partPath(path));
+            if (newFileChecksum.isEmpty() && document.importedFileChecksum().isEmpty())
+                return abandon(fileFailureText());
+            row.StorageFilePath = path;
+            row.OriginalFileName = QFileInfo(path).fileName();
+        }
+
+        if (isNew) {
+            const QDateTime received = now();
+            row.OrganizationId = plan.organization.Id;
+            row.MedicalRecordId = plan.medicalRecord.Id;
+            row.DeviceId = plan.device.Id;
+            row.AuthorId = plan.account.Id;
+            row.CurrentOwnerId = QUuid();
+            row.Ident = plan.ident;
+            // The file tree files a record without an acquisition time under
+            // the time of saving; so does its row (the column is NOT NULL).
+            row.Acquired = document.study().acquired().isValid() ? document.study().acquired()
+                                                                 : received;
+            row.Received = received;
+            row.LastAssigned = QDateTime();
+            row.CableType = ECGCableTypes::TenWire;
+            const LeadSystemConversion leads = document.leadSystem();
+            row.LeadSystem = leads.leadSystemType();
+            row.HasRheography = leads.hasResp();
+            row.HasPacemaker = document.hasHWPacemaker();
+            row.HasBreaks = document.hasHWLeadBreaks();
+            row.DiagnosisCompletion = QDateTime();
+            row.ExternalSystemId = QStringLiteral("");
+            row.ImportedFileChecksum = document.importedFileChecksum().isEmpty()
+                ? newFileChecksum
+                : document.importedFileChecksum();
+        }
+
+        DBEcg written;
+        if (!writeEcg(row, written))
+            return abandon(saveFailureText());
+        if (!m_service->commit()) {
+            logLine(QStringLiteral("failed to commit transaction\n"));
+            return abandon(saveFailureText());
+        }
+        if (!m_fileStorage->commitECG(writtenPath)) {
+            // The rows are committed but the file is not in place: a new
+            // record's row goes again, so that neither stays without the other.
+            m_fileStorage->discardECG(writtenPath);
+            if (isNew && m_service->transaction()) {
+                m_service->removeEcg(written.Id);
+                m_service->commit();
+            }
+            failure = fileFailureText();
+            return false;
+        }
+        stored = ECGIndex(written.Id, written.Ident);
+        return true;
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("ECGLOCALSTORAGE: save failed: ") + QString::fromLocal8Bit(e.what())
+            + QLatin1Char('\n'));
+        return abandon(saveFailureText());
+    } catch (...) {
+        return abandon(saveFailureText());
+    }
+}
+
+void ECGLocalDBStorage::doSaveDocumentAsync(ECGDocument document, ECGDBStorageResponse* pResponse)
+{
+    if (!pResponse)
+        return;
+    if (!collaboratorsPresent()) {
+        pResponse->setError(saveFailureText());
+        return;
+    }
+    ECGIndex stored;
+    QString failure;
+    if (saveDocument(document, stored, failure))
+        pResponse->setResponseData(QVariant::fromValue(stored));
+    else
+        pResponse->setError(failure);
+}
+
+// ---------------------------------------------------------------------------
+// Loading, look-up, removal
+// ---------------------------------------------------------------------------
+
+void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse* pResponse)
+{
+    if (!pResponse)
+        return;
+    if (!collaboratorsPresent()) {
+        pResponse->setError(loadFailureText());
+        return;
+    }
+    try {
+        DBEcg row;
+        if (!index.ecgId().isNull())
+            row = m_service->getEcg(index.ecgId());
+        else if (!index.ecgIdent().isEmpty())
+            row = m_service->getEcg(index.ecgIdent());
+        if (row.Id.isNull()) {
+            pResponse->setError(loadFailureText());
+            return;
+        }
+        if (!m_fileStorage->ecgExists(row.StorageFilePath)) {
+            pResponse->setError(missingText().arg(row.StorageFilePath));
+            return;
+        }
+        ECGDocument document;
+        if (!m_fileStorage->loadECG(row.StorageFilePath, document)) {
+            pResponse->setError(loadFailureText());
+            return;
+        }
+        document.setECGIndex(ECGIndex(row.Id, row.Ident));
+        document.setImportedFileChecksum(row.ImportedFileChecksum);
+        pResponse->setResponseData(QVariant::fromValue(document));
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("ECGLOCALSTORAGE: load failed: ") + QString::fromLocal8Bit(e.what())
+            + QLatin1Char('\n'));
+        pResponse->setError(loadFailureText());
+    } catch (...) {
+        pResponse->setError(loadFailureText());
+    }
+}
+
+void ECGLocalDBStorage::doGetImportedFileIndexAsync(QString checksum, ECGDBStorageResponse* pResponse)
+{
+    if (!pResponse)
+        return;
+    logLine(QStringLiteral("ECGLOCALSTORAGE::doGetImportedFileIndexAsync: ") + checksum);
+    const DBEcg row = m_service ? m_service->getEcgByImportedChecksum(checksum) : DBEcg();
+    pResponse->setResponseData(QVariant::fromValue(
+        row.Id.isNull() ? ECGIndex() : ECGIndex(row.Id, row.Ident)));
+}
+
+bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
+{
+    if (index.ecgId().isNull()) {
+        failure = removeNullText();
+        return false;
+    }
+    const DBEcg row = m_service->getEcg(index.ecgId());
+    if (row.Id.isNull()) {
+        failure = missingText().arg(index.ecgId().toString());
+        return false;
+    }
+    failure = removeFailureText();
+    if (!m_service->transaction())
+        return false;
+    if (!m_service->removeEcg(row.Id)) {
+        m_service->rollback();
+        return false;
+    }
+    // A file already gone counts as removed; one that stays keeps its row.
+    if (m_fileStorage->ecgExists(row.StorageFilePath)
+        && !m_fileStorage->removeECG(row.StorageFilePath)) {
+        m_service->rollback();
+        return false;
+    }
+    if (!m_service->commit()) {
+        logLine(QStringLiteral("failed to commit transaction\n"));
+        return false;
+    }
+    // An overwrite interrupted before its rename may have left its new file.
+    m_fileStorage->discardECG(row.StorageFilePath);
+    failure.clear();
+    return true;
+}
+
+void ECGLocalDBStorage::doRemoveDocument(ECGIndex index, ECGDBStorageResponse* pResponse)
+{
+    if (!pResponse)
+        return;
+    if (!collaboratorsPresent()) {
+        pResponse->setError(removeFailureText());
+        return;
+    }
+    QString failure;
+    if (removeDocument(index, failure))
+        pResponse->setResponseData(QVariant::fromValue(index));
+    else
+        pResponse->setError(failure);
+}
+
+// ---------------------------------------------------------------------------
+// Search and lists
+// ---------------------------------------------------------------------------
+
+void ECGLocalDBStorage::doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadataField sortField,
+    bool sortDescending, ECGDBStorageResponse* pResponse)
+{
+    if (!pResponse)
+        return;
+    logWithThread("ECGLOCALSTORAGE::doSearchECG ");
+    const int count = m_service ? m_service->getECGMetadataCount(criteria) : -1;
+    if (count < 0) {
+        pResponse->setError(searchFailureText());
+        return;
+    }
+    QList<ECGDBMetadata> rows;
+    if (count > 0)
+        rows = m_service->searchECGMetadata(criteria, sortField, sortDescending, 0, -1);
+    pResponse->setResponseData(QVariant::fromValue(DBListResult<ECGDBMetadata>(rows, count)));
+}
+
+void ECGLocalDBStorage::doGetAllUsersAsync(ECGDBStorageResponse* pResponse)
+{
+    if (!pResponse)
+        return;
+    const QList<DBUserAccount> users = m_service ? m_service->getAllUserAccounts()
+                                                 : QList<DBUserAccount>();
+    pResponse->setResponseData(QVariant::fromValue(users));
+}
+
+void ECGLocalDBStorage::doGetAllDevicesAsync(ECGDBStorageResponse* pResponse)
+{
+    if (!pResponse)
+        return;
+    const QList<DBDevice> devices = m_service ? m_service->getAllDevices(QUuid())
+                                              : QList<DBDevice>();
+    pResponse->setResponseData(QVariant::fromValue(devices));
+}
+
+// ---------------------------------------------------------------------------
+// Test data
+// ---------------------------------------------------------------------------
+
+void ECGLocalDBStorage::doGenerateRandomAsync(int numDocuments, ECGDBStorageResponse* pResponse)
+{
+    constexpr int BatchSize = 1000;
+    int generated = 0;
+    if (collaboratorsPresent()) {
+        while (generated < numDocuments) {
+            logLine(QString::number(generated) + QStringLiteral(" records inserted\n"));
+            if (!m_service->transaction()) {
+                logLine(QStringLiteral("failed to start transaction\n"));
+                break;
+            }
+            const int batchEnd = qMin(numDocuments, generated + BatchSize);
+            try {
+                for (; generated < batchEnd; ++generated)
+                    generateRandomDocument();
+            } catch (const std::exception& e) {
+                logLine(QStringLiteral("ECGLOCALSTORAGE: test data failed: ")
+                    + QString::fromLocal8Bit(e.what()) + QLatin1Char('\n'));
+                m_service->rollback();
+                break;
+            }
+            if (!m_service->commit()) {
+                logLine(QStringLiteral("failed to commit transaction\n"));
+                break;
+            }
+        }
+    }
+    if (pResponse)
+        pResponse->setResponseData(QVariant::fromValue(numDocuments));
+}
+
+void ECGLocalDBStorage::generateRandomDocument()
+{
+    ECGDocument document;
+    document.setECGIndex(ECGIndex::generateRandom());
+    document.setPatientRecord(PatientRecord::generateRandom());
+    document.setDeviceRecord(DeviceRecord::generateRandom());
+
+    SavePlan plan;
+    plan.organization = m_accountSource->getCurrentOrganization();
+    plan.account = m_accountSource->getCurrentUserAccount();
+    if (plan.organization.Id.isNull() || plan.account.Id.isNull())
+        return;
+    QString failure;
+    if (!writeRows(document, plan, failure))
+        return;
+
+    DBEcg row = plan.existing;
+    if (row.Id.isNull()) {
+        const QDateTime time = now();
+        row.Id = newEcgId(document.ecgIndex().ecgId(), plan.ident);
+        row.OrganizationId = plan.organization.Id;
+        row.MedicalRecordId = plan.medicalRecord.Id;
+        row.DeviceId = plan.device.Id;
+        row.AuthorId = plan.account.Id;
+        row.Ident = plan.ident;
+        row.Acquired = time;
+        row.Received = time;
+        row.LastAssigned = QDateTime();
+        row.CableType = ECGCableTypes::TenWire;
+        row.LeadSystem = ECGLeadSystems::Standard;
+        row.HasRheography = false;
+        row.HasPacemaker = false;
+        row.HasBreaks = false;
+        row.DiagnosisCompletion = time;
+        row.ExternalSystemId = QStringLiteral("");
+        // A file that is never made: the rows exercise the browser only.
+        row.ImportedFileChecksum = QStringLiteral("ffffffff");
+        row.OriginalFileName = QStringLiteral("etalon.ecg");
+        row.StorageFilePath = QStringLiteral("tmp/etalon.iecg");
+    }
+    m_service->insertEcg(row);
+}
+
+// ---------------------------------------------------------------------------
+// Self-test
+// ---------------------------------------------------------------------------
+
+namespace {
+
+QString fields(std::initializer_list<QString> values)
+{
+    return QStringList(values).join(QStringLiteral(", "));
+}
+QString text(const QUuid& id) { return id.toString(); }
+QString text(const QDateTime& time) { return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString text(int number) { return QString::number(number); }
+
+QString rowText(const DBOrganization& r) { return fields({text(r.Id), r.OrganizationName}); }
+QString rowText(const DBDeviceModel& r)
+{
+    return fields({text(r.Id), text(r.DeviceType), r.ModelName});
+}
+QString rowText(const DBUserAccount& r)
+{
+    return fields({text(r.Id), text(r.OrganizationId), r.AccountName, text(r.AccountType),
+        r.FullName});
+}
+QString rowText(const DBOrganizationDivision& r)
+{
+    return fields({text(r.Id), text(r.OrganizationId), r.DivisionName});
+}
+QString rowText(const DBDevice& r)
+{
+    return fields({text(r.Id), text(r.OrganizationDivisionId), text(r.DeviceModelId),
+        r.DeviceSerial, r.DeviceDescription});
+}
+QString rowText(const DBPatient& r)
+{
+    return fields({text(r.Id), r.Ident, r.FullName, r.BirthDate.toString(QStringLiteral("yyyy-MM-dd"))});
+}
+QString rowText(const DBImapMailBox& r) { return fields({text(r.Id), r.Domain, r.MailBox}); }
+QString rowText(const DBImapMailMessage& r)
+{
+    return fields({text(r.Id), text(r.MailBoxFromId), text(r.MailBoxToId),
+        text(r.MessageUidValidity), text(r.MessageUid), r.Subject, text(r.Processed)});
+}
+QString rowText(const DBMedicalRecord& r)
+{
+    return fields({text(r.Id), text(r.PatientId), text(r.OrganizationId), text(r.AuthorId),
+        text(r.Created)});
+}
+QString rowText(const DBEcg& r)
+{
+    return fields({text(r.Id), r.Ident, text(r.MedicalRecordId), text(r.DeviceId),
+        text(r.Acquired), r.StorageFilePath});
+}
+QString rowText(const DBEcgDiagnosis& r)
+{
+    return fields({text(r.Id), text(r.EcgId), text(r.AuthorId), r.Diagnosis});
+}
+
+template <typename Row>
+void listRows(const char* caption, const QList<Row>& rows)
+{
+    for (const Row& row : rows)
+        logLine(QLatin1String(caption) + rowText(row) + QLatin1Char('\n'));
+}
+
+} // namespace
+
+void ECGLocalDBStorage::testDatabase()
+{
+    if (!m_service)
+        return;
+    ECGDatabaseService* service = m_service;
+    const QDateTime time = now();
+
+    DBOrganization organization = service->getOrganization(QStringLiteral("Тестовая организация"));
+    if (organization.Id.isNull()) {
+        organization.OrganizationName = QStringLiteral("Тестовая организация");
+        organization = service->insertOrganization(organization);
+    }
+    logLine(QStringLiteral("test organization key: ") + organization.Id.toString()
+        + QLatin1Char('\n'));
+
+    DBDeviceModel model = service->getDeviceModel(QStringLiteral("Тестовая модель"));
+    if (model.Id.isNull()) {
+        model.DeviceType = 1;
+        model.ModelName = QStringLiteral("Тестовая модель");
+        model = service->insertDeviceModel(model);
+    }
+    DBUserAccount account = service->getUserAccount(QStringLiteral("tester"));
+    if (account.Id.isNull()) {
+        account.OrganizationId = organization.Id;
+        account.AccountName = QStringLiteral("tester");
+        account.FullName = QStringLiteral("Тестовый пользователь");
+        account = service->insertUserAccount(account);
+    }
+    DBOrganizationDivision division
+        = service->getOrganizationDivision(organization.Id, QStringLiteral("Тестовое отделение"));
+    if (division.Id.isNull()) {
+        division.OrganizationId = organization.Id;
+        division.DivisionName = QStringLiteral("Тестовое отделение");
+        division = service->insertOrganizationDivision(division);
+    }
+    DBDevice device = service->getDevice(division.Id, QStringLiteral("TEST-0001"));
+    if (device.Id.isNull()) {
+        device.OrganizationDivisionId = division.Id;
+        device.DeviceType = 1;
+        device.DeviceModelId = model.Id;
+        device.DeviceSerial = QStringLiteral("TEST-0001");
+        device.DeviceDescription = QStringLiteral("Тестовое устройство");
+        device.DeviceState = 1;
+        device = service->insertDevice(device);
+    }
+    DBPatient patient = service->getPatient(QStringLiteral("TEST-PATIENT"));
+    if (patient.Id.isNull()) {
+        patient.Ident = QStringLiteral("TEST-PATIENT");
+        patient.FamilyName = QStringLiteral("Тестов");
+        patient.GivenName = QStringLiteral("Тест");
+        patient.MiddleName = QStringLiteral("Тестович");
+        patient.FullName = QStringLiteral("Тестов Тест Тестович");
+        patient.BirthDate = QDate(1970, 1, 1);
+        patient = service->insertPatient(patient);
+    }
+    DBImapMailBox mailBox
+        = service->getImapMailBox(QStringLiteral("example.org"), QStringLiteral("ecg"));
+    if (mailBox.Id.isNull()) {
+        mailBox.Domain = QStringLiteral("example.org");
+        mailBox.MailBox = QStringLiteral("ecg");
+        mailBox = service->insertImapMailBox(mailBox);
+    }
+    DBImapMailMessage message = service->getImapMailMessage(mailBox.Id, 1, 1);
+    if (message.Id.isNull()) {
+        message.MailBoxFromId = mailBox.Id;
+        message.MailBoxToId = mailBox.Id;
+        message.MessageUidValidity = 1;
+        message.MessageUid = 1;
+        message.Received = time;
+        message.Subject = QStringLiteral("test message");
+        message = service->insertImapMailMessage(message);
+    }
+
+    listRows("found organization: ", service->getAllOrganizations());
+    listRows("found model: ", service->getAllDeviceModels());
+    listRows("found user: ", service->getAllUserAccounts());
+    listRows("found division: ", service->getAllOrganizationDivisions(organization.Id));
+    listRows("found device: ", service->getAllDevices(QUuid()));
+    listRows("found patient: ", service->getAllPatients());
+    listRows("found mail box: ", service->getAllImapMailBoxes());
+    listRows("found mail message: ", service->getAllImapMailMessages(mailBox.Id));
+
+    QList<DBMedicalRecord> records = service->getAllMedicalRecords(organization.Id);
+    if (records.isEmpty()) {
+        DBMedicalRecord record;
+        record.PatientId = patient.Id;
+        record.OrganizationId = organization.Id;
+        record.AuthorId = account.Id;
+        record.Created = time;
+        record.Priority = 1;
+        service->insertMedicalRecord(record);
+        records = service->getAllMedicalRecords(organization.Id);
+    }
+    DBEcg ecg = service->getEcg(QStringLiteral("TEST-ECG-0001"));
+    if (ecg.Id.isNull() && !records.isEmpty()) {
+        ecg.OrganizationId = organization.Id;
+        ecg.MedicalRecordId = records.first().Id;
+        ecg.DeviceId = device.Id;
+        ecg.AuthorId = account.Id;
+        ecg.Ident = QStringLiteral("TEST-ECG-0001");
+        ecg.Acquired = time;
+        ecg.Received = time;
+        ecg.CableType = ECGCableTypes::TenWire;
+        ecg.LeadSystem = ECGLeadSystems::Standard;
+        ecg.OriginalFileName = QStringLiteral("test.iecg");
+        ecg.StorageFilePath = QStringLiteral("tmp/test.iecg");
+        ecg.ImportedFileChecksum = QStringLiteral("00000000000000000000000000000000");
+        ecg = service->insertEcg(ecg);
+    }
+    DBEcgDiagnosis diagnosis = service->getDiagnosis(ecg.Id, account.Id);
+    if (diagnosis.Id.isNull() && !ecg.Id.isNull()) {
+        diagnosis.EcgId = ecg.Id;
+        diagnosis.AuthorId = account.Id;
+        diagnosis.Written = time;
+        diagnosis.Diagnosis = QStringLiteral("Тестовое заключение");
+        service->insertDiagnosis(diagnosis);
+    }
+
+    listRows("found medical record: ", service->getAllMedicalRecords(organization.Id));
+    listRows("found ecg: ", service->getAllEcgs(organization.Id));
+    listRows("found diagnosis: ", service->getAllDiagnoses(ecg.Id));
+}

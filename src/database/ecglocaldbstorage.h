@@ -1,0 +1,119 @@
+#pragma once
+
+#include "database/dbdevice.h"
+#include "database/dbdevicemodel.h"
+#include "database/dbecg.h"
+#include "database/dbmedicalrecord.h"
+#include "database/dborganizationdivision.h"
+#include "database/dbpatient.h"
+#include "database/ecgdbstorage.h"
+#include "model/devicerecord.h"
+#include "model/patientrecord.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+class DBAuthenticatedAccountSource;
+class ECGDatabaseService;
+class ECGDBFileStorage;
+
+// The storage of the running system: stored records are rows of the database
+// service plus one record file each in the file store's dated tree. Every
+// operation runs in the database thread, where the service, the file store and
+// the account source live too; none of them is owned.
+//
+// A save is one transaction: the organisation, user, patient, medical record,
+// device model, division, device and Ecg rows are written together and every
+// write is checked. The record file is written beside its name first
+// ("<name>.part"), the transaction commits, and only then the file is renamed
+// into place; a failure before the commit rolls the rows back and discards the
+// new file. So a stored row always finds its file (a rename interrupted by a
+// crash is finished by the file store the next time it answers for the path)
+// and a record file always has its row.
+//
+// The ident of a new record is its device's serial followed by the device's
+// earlier record count (ECGIndex::createFromStandard); a count already used
+// moves on to the next one, and a UUID already used (idents cut at 16 bytes)
+// is replaced by a random one.
+class ECGLocalDBStorage : public ECGDBStorage
+{
+    Q_OBJECT
+public:
+    ECGLocalDBStorage(ECGDatabaseService* service, ECGDBFileStorage* fileStorage,
+        DBAuthenticatedAccountSource* accountSource, QObject* parent = nullptr);
+    ~ECGLocalDBStorage() override;
+
+    // "Now" for the Received and Created columns; the local clock unless a
+    // test sets another. Set before the storage runs work.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
+
+    // A self-test of the service, in the database thread: finds or inserts a
+    // sample row of every table and lists every table to the debug log.
+    void testDatabase();
+
+public slots:
+    bool isReadOnly() const override;
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    void doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadataField sortField,
+        bool sortDescending, ECGDBStorageResponse* pResponse) override;
+    void doGetImportedFileIndexAsync(QString checksum, ECGDBStorageResponse* pResponse) override;
+    void doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse* pResponse) override;
+    void doSaveDocumentAsync(ECGDocument document, ECGDBStorageResponse* pResponse) override;
+    void doRemoveDocument(ECGIndex index, ECGDBStorageResponse* pResponse) override;
+    void doGetAllUsersAsync(ECGDBStorageResponse* pResponse) override;
+    void doGetAllDevicesAsync(ECGDBStorageResponse* pResponse) override;
+    void doGenerateRandomAsync(int numDocuments, ECGDBStorageResponse* pResponse) override;
+
+private:
+    // What a save writes, step by step; the rows and ident that the Ecg row
+    // is built from.
+    struct SavePlan;
+
+    // The row helpers return the row as the service's insert returned it (a
+    // found model as found); a null Id coming back means the write failed.
+    DBPatient getOrAddPatient(const PatientRecord& record);
+    DBMedicalRecord getOrAddMedicalRecord(const QUuid& medicalRecordId, const QUuid& organizationId,
+        const QUuid& authorId, const QUuid& patientId, bool diagnosticComplete);
+    DBOrganizationDivision getOrAddOrganizationDivision(
+        const QUuid& organizationId, const QUuid& divisionId, const QString& divisionName);
+    DBDeviceModel getOrAddDeviceModel(const QString& modelName);
+    DBDevice getOrAddDevice(const QUuid& deviceId, const QUuid& divisionId, const QUuid& modelId,
+        const DeviceRecord& record);
+    // One random record's rows without a record file (test data), inside the
+    // caller's transaction.
+    void generateRandomDocument();
+
+    // Steps shared by a save and the test data: the organisation and user
+    // rows (plan's organisation and account come in as the account source
+    // gave them), the patient, medical record, model, division and device
+    // rows, and the ident. False (with the failure text) when a row could not
+    // be written.
+    bool writeRows(const ECGDocument& document, SavePlan& plan, QString& failure);
+    // The ident of a record that has none yet: the device's serial and the
+    // first count whose ident no row uses.
+    QString newIdent(const DBDevice& device);
+    // The UUID of a new row: `preferred` unless null or used, then the UUID
+    // made from the ident unless used, else a random one.
+    QUuid newEcgId(const QUuid& preferred, const QString& ident);
+    // Writes the Ecg row and checks that it is stored as written.
+    bool writeEcg(const DBEcg& row, DBEcg& stored);
+
+    bool saveDocument(ECGDocument document, ECGIndex& stored, QString& failure);
+    bool removeDocument(const ECGIndex& index, QString& failure);
+
+    bool collaboratorsPresent() const;
+    QDateTime now() const;
+
+    QPointer<ECGDatabaseService> m_service;
+    QPointer<ECGDBFileStorage> m_fileStorage;
+    QPointer<DBAuthenticatedAccountSource> m_accountSource;
+    Clock m_clock;
+};
