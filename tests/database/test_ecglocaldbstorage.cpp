@@ -8,10 +8,11 @@
 #include "support/randomecgdocument.h"
 #include "support/storageoutcome.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -537,12 +538,15 @@ TEST_F(LocalStorageTest, SearchAndLists)
 TEST_F(LocalStorageTest, OpenAndCloseAnnounceThemselves)
 {
     EXPECT_FALSE(m_storage->isReadOnly());
-    QSignalSpy opened(m_storage, &ECGDBStorage::opened);
-    QSignalSpy closed(m_storage, &ECGDBStorage::closed);
+    // Counted in the database thread, where the signals are emitted.
+    std::atomic_int opened { 0 };
+    std::atomic_int closed { 0 };
+    QObject::connect(m_storage, &ECGDBStorage::opened, m_storage, [&] { ++opened; });
+    QObject::connect(m_storage, &ECGDBStorage::closed, m_storage, [&] { ++closed; });
     m_storage->openAsync();
-    EXPECT_TRUE(opened.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 5000));
     m_storage->closeAsync();
-    EXPECT_TRUE(closed.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 5000));
     EXPECT_FALSE(call([] { return connection().isOpen(); }));
     const QRegularExpression line(
         QStringLiteral("^ECGLOCALSTORAGE::(doOpen|doClose) 0x[0-9a-f]+\\n$"));
