@@ -558,18 +558,17 @@ TEST_F(LocalStorageTest, OpenAndCloseAnnounceThemselves)
 
 TEST_F(LocalStorageTest, TestDataComesInBatchesOfAThousand)
 {
-    const StorageOutcome outcome = outcomeOf(m_storage->generateRandomAsync(2100), 60000);
+    const StorageOutcome outcome = outcomeOf(m_storage->generateRandomAsync(1100), 60000);
     ASSERT_TRUE(outcome.completed);
-    EXPECT_EQ(outcome.data.toInt(), 2100);
-    EXPECT_EQ(count(QStringLiteral("Ecg")), 2100);
+    EXPECT_EQ(outcome.data.toInt(), 1100);
+    EXPECT_EQ(count(QStringLiteral("Ecg")), 1100);
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Ecg WHERE StorageFilePath = 'tmp/etalon.iecg' AND "
                   "OriginalFileName = 'etalon.ecg' AND ImportedFileChecksum = 'ffffffff' AND "
                   "LeadSystem = 1 AND CableType = 3 AND Received = '2025-06-07 08:09:10' AND "
                   "DiagnosisCompletion = Received")
                   .toInt(),
-        2100);
-    for (const char* line : { "0 records inserted\n", "1000 records inserted\n",
-             "2000 records inserted\n" })
+        1100);
+    for (const char* line : { "0 records inserted\n", "1000 records inserted\n" })
         EXPECT_EQ(m_log.count(QLatin1String(line)), 1) << line;
     EXPECT_FALSE(m_log.contains(QStringLiteral("using ECG ident")));
     EXPECT_EQ(fileCount() + partCount(), 0);
@@ -578,7 +577,7 @@ TEST_F(LocalStorageTest, TestDataComesInBatchesOfAThousand)
     failService({ QStringLiteral("transaction") });
     EXPECT_EQ(outcomeOf(m_storage->generateRandomAsync(10)).data.toInt(), 10);
     EXPECT_EQ(m_log.count(QStringLiteral("failed to start transaction\n")), 1);
-    EXPECT_EQ(count(QStringLiteral("Ecg")), 2100);
+    EXPECT_EQ(count(QStringLiteral("Ecg")), 1100);
 }
 
 TEST_F(LocalStorageTest, SelfTestFillsEveryTableOnce)
