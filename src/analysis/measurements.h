@@ -77,8 +77,10 @@ public:
     utils::dynamic_array<PQRSTRow> PQRST_table;
     int PQRST_rows = 0;
 
-    // N and J as the fiducial-point search left them.
+    // N and J as the fiducial-point search left them after its first
+    // refinement, and the complex count that goes with them.
     utils::dynamic_array<int> N_rez, J_rez;
+    int rez_number = 0;
 
     // The 52 per-complex values (PQRST_number + 50 entries each): durations
     // and intervals in ms, amplitudes in signal units.

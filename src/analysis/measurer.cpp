@@ -286,13 +286,8 @@ void Measurer::find_base_line_by_parameters(unsigned char lead, double distance_
     }
 }
 
-// --- Fiducial points (wave delineation) ---
-
-void Measurer::find_all_fiducial_points(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
-
-void Measurer::data_recollection(unsigned char /*lead*/, bool& /*invert*/, ECGData& /*data*/,
-                                 MeasurementsByChannels& /*measurements*/)
-{ }
+// The fiducial-point search lives in fiducialpoints.cpp, the P-bound
+// corrections in pbounds.cpp.
 
 // Alignment and all-lead measurements live in complexalignment.cpp and
 // globalmeasurements.cpp.

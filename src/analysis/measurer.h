@@ -39,8 +39,19 @@ public:
                                       ECGData& data);
     // Fiducial points of the selected leads; updates global_channels.
     void find_all_fiducial_points(ECGData& data, MeasurementsByChannels& measurements);
-    // Rebuilds a lead from the N and J its fiducial-point search saved.
+    // Delineation of one lead and the refinement and corrections of its QRS
+    // bounds; saves N and J after the first refinement in N_rez and J_rez.
+    // A true invert negates the lead's signal first (and is cleared).
+    void find_fiducial_points(unsigned char lead, bool& invert, ECGData& data, MeasurementsByChannels& measurements);
+    // Rebuilds a lead from the N and J saved by find_fiducial_points: the
+    // second refinement and the later N corrections, without the delineator.
     void data_recollection(unsigned char lead, bool& invert, ECGData& data, MeasurementsByChannels& measurements);
+    // Moves the P onset and end of every complex with P0, P1 and N to the
+    // nearby change of the five-point slope of the unfiltered signal.
+    void correct_P_bounds(unsigned char lead, const ECGData& data, MeasurementsByChannels& measurements);
+    // Calibration records: settles the P onset and end and a monophasic T end
+    // on the unfiltered signal's level and slope.
+    void correct_P0_bounds(unsigned char lead, const ECGData& data, MeasurementsByChannels& measurements);
 
     // Alignment of the complexes across leads: picks the reference lead (the
     // lowest of those whose onsets meet the most onsets of all leads), sets
@@ -175,6 +186,12 @@ private:
     // level array could not be allocated (the run state is set then).
     bool correct_N_bound(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
     bool correct_J_bound(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
+    // The second refinement of a lead (mark table, morphology, table rows);
+    // false when the table could not be allocated.
+    bool second_refinement(unsigned char lead, bool& invert, ECGData& data, MeasurementsByChannels& measurements);
+    // The second refinement and the two late N corrections, each followed by
+    // another refinement; false when the run state was set.
+    bool refine_again(unsigned char lead, bool& invert, ECGData& data, MeasurementsByChannels& measurements);
     // The body of both morphology operations.
     void extract_morphology(unsigned char lead, bool first_pass, bool filtered, ECGData& data,
                             MeasurementsByChannels& measurements);

@@ -111,9 +111,13 @@ struct Baseline {
 };
 
 // Taken on main with the input stages, QRS detection and beat filter, base
-// line, the QRS bounds of the delineator, axes and interpretation built; the
-// fiducial-point search, P and T waves, the corrections, the all-lead and
-// per-complex measurements were still empty stages.
+// line, the delineator, the per-lead fiducial-point search with its QRS
+// corrections, the alignment, the all-lead and per-complex measurements, the
+// all-lead P, axes and interpretation built; the P and T search and its
+// corrections were still empty stages. Code 8:
+// a searched lead without complexes (V6 of s0010_re at gain 1000 is above
+// the search's 450 units yet below the delineator's 0.6 mV; at 250 Hz the
+// absent leads of sel100 and sel103 are searched).
 const std::vector<Baseline> kBaseline = {
 #include "wholecallbaseline.inc"
 };
