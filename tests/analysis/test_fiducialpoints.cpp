@@ -354,6 +354,30 @@ TEST(FiducialPointsRecordings, LeadWithASignalButNotPresentStopsTheSearchThere)
     EXPECT_EQ(run.data.global_channels.bits(), 0x03FF);
 }
 
+TEST(FiducialPointsRecordings, VerboseSearchListsTheBoundsItWorksOn)
+{
+    SKIP_WITHOUT_RECORDINGS();
+    RecordingSearch run;
+    ASSERT_TRUE(run.prepare("sel100", 3, 500, 1000, true));
+    run.stages.configuration.verbose = 1;
+    run.stages.configuration.log_level = 4;
+    bool invert = false;
+    testing::internal::CaptureStdout();
+    run.measurer.find_fiducial_points(1, invert, run.data, run.measurements);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(run.stages.state.is_not_default_state());
+    const Measurements& lead = run.lead(1);
+    const std::string count = "DEBUG::Measurer::find_fiducial_points: measurements[1].PQRST_number = ";
+    EXPECT_NE(printed.find(count), std::string::npos);
+    // The lists: every value followed by two spaces, one line each.
+    for (const char* label : { "\necgpures: N: ", "\necgpures: J: ", "\necg_data.fiducial_points_time[i]: ", "\nN: ",
+                               "\nJ: " })
+        EXPECT_NE(printed.find(label), std::string::npos) << label;
+    const std::string firstBeat = "\necg_data.fiducial_points_time[i]: " + std::to_string(run.data.fiducial_points_time[0]) + "  ";
+    EXPECT_NE(printed.find(firstBeat), std::string::npos);
+    EXPECT_GT(lead.PQRST_number, 0);
+}
+
 TEST(FiducialPointsRecordings, RecollectionRebuildsALeadFromItsOwnSavedBounds)
 {
     SKIP_WITHOUT_RECORDINGS();
