@@ -1,6 +1,9 @@
 #include "database/ecglocaldbstorage.h"
 
 #include "database/dbauthenticatedaccountsource.h"
+#include "database/defaultdbaccountsource.h"
+#include "database/ecgdbdefaultfilestorage.h"
+#include "database/sqliteecgdatabaseservice.h"
 #include "database/dblistresult.h"
 #include "database/ecgdatabaseservice.h"
 #include "database/ecgdbfilestorage.h"
@@ -83,6 +86,13 @@ ECGLocalDBStorage::ECGLocalDBStorage(ECGDatabaseService* service, ECGDBFileStora
 ECGLocalDBStorage::~ECGLocalDBStorage()
 {
     qDebug().noquote() << "ECGLOCALSTORAGE::dtor\n";
+}
+
+ECGLocalDBStorage* ECGLocalDBStorage::instance()
+{
+    static ECGLocalDBStorage* const storage = new ECGLocalDBStorage(SQLiteECGDatabaseService::instance(),
+        ECGDBDefaultFileStorage::instance(), DefaultDBAccountSource::Instance(), nullptr);
+    return storage;
 }
 
 void ECGLocalDBStorage::setClock(Clock clock)

@@ -47,6 +47,11 @@ public:
         DBAuthenticatedAccountSource* accountSource, QObject* parent = nullptr);
     ~ECGLocalDBStorage() override;
 
+    // The process-wide storage over SQLiteECGDatabaseService::instance(),
+    // ECGDBDefaultFileStorage::instance() and DefaultDBAccountSource::Instance(),
+    // created without a parent on the first call and never deleted here.
+    static ECGLocalDBStorage* instance();
+
     // "Now" for the Received and Created columns; the local clock unless a
     // test sets another. Set before the storage runs work.
     using Clock = std::function<QDateTime()>;

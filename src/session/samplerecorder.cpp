@@ -1,7 +1,7 @@
 #include "session/samplerecorder.h"
 
 #include "database/ecgdbdocumentcontainer.h"
-#include "database/ecgfakedbstorage.h"
+#include "database/ecglocaldbstorage.h"
 #include "devices/compounddevice.h"
 #include "devices/defaultdevicemanager.h"
 #include "devices/devicemetatypes.h"
@@ -30,12 +30,10 @@
 
 namespace {
 
-// The storage recordings are saved into. The program's local database
-// storage takes this place once it is part of the program; until then
-// recordings go to the in-memory storage.
+// The storage recordings are saved into: the program's local database.
 ECGDBStorage* defaultStorage()
 {
-    return ECGFakeDBStorage::instance();
+    return ECGLocalDBStorage::instance();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/logcapture.h"
 #include "support/oneleadrecord.h"
 #include "support/randomecgdocument.h"
+#include "support/recordcomparison.h"
 #include "settings/environmentsettingssource.h"
 
 #include <QDir>
@@ -190,73 +191,6 @@ std::set<quint16> analysisCodesOf(const QByteArray& bytes)
             codes.insert(code);
     }
     return codes;
-}
-
-std::vector<std::tuple<int, int, int>> globalMarksOf(const RecordedSampleArray& array)
-{
-    std::vector<std::tuple<int, int, int>> marks;
-    for (const ECGGlobalMarkEntry& entry : array.globalMarkEntries())
-        marks.emplace_back(static_cast<int>(entry.source()), static_cast<int>(entry.markType()), entry.sample());
-    std::sort(marks.begin(), marks.end());
-    return marks;
-}
-
-std::vector<std::tuple<int, int, int, int>> localMarksOf(const RecordedSampleArray& array)
-{
-    std::vector<std::tuple<int, int, int, int>> marks;
-    for (const ECGLocalMarkEntry& entry : array.localMarkEntries())
-        marks.emplace_back(static_cast<int>(entry.source()), static_cast<int>(entry.lead()),
-                           static_cast<int>(entry.markType()), entry.sample());
-    std::sort(marks.begin(), marks.end());
-    return marks;
-}
-
-// The samples as a record file gives them back: hardware mark 4 is not kept.
-std::vector<RecordedSample> withoutMark4(std::vector<RecordedSample> samples)
-{
-    for (RecordedSample& sample : samples)
-        sample.ecgSample.resetHWGlobalMark(ECGGlobalMarks::HWMark4);
-    return samples;
-}
-
-void expectSameRecord(const ECGDocument& restored, const ECGDocument& original)
-{
-    const DocumentCheckResult check = restored.checkCompare(original);
-    for (const DocumentCheckError& error : check.errors())
-        ADD_FAILURE() << error.code() << " " << error.message().toStdString();
-
-    const RecordedSampleArray a = restored.sampleArray();
-    const RecordedSampleArray b = original.sampleArray();
-    EXPECT_EQ(a.leadSystem(), b.leadSystem());
-    EXPECT_EQ(a.samplingFrequency(), b.samplingFrequency());
-    EXPECT_EQ(a.rheographyStep(), 8);
-    EXPECT_TRUE(a.rawSamples() == withoutMark4(b.rawSamples()));
-    EXPECT_EQ(a.hwHR(), b.hwHR());
-    EXPECT_EQ(a.hwPacemaker(), b.hwPacemaker());
-    EXPECT_EQ(a.hwLeadBreaks(), b.hwLeadBreaks());
-    EXPECT_EQ(a.hwArrhythmia(), b.hwArrhythmia());
-    EXPECT_EQ(globalMarksOf(a), globalMarksOf(b));
-    EXPECT_EQ(localMarksOf(a), localMarksOf(b));
-    EXPECT_EQ(a.getNumQRS(Source::AUTO), b.getNumQRS(Source::AUTO));
-    EXPECT_EQ(a.getNumQRS(Source::USER), b.getNumQRS(Source::USER));
-
-    EXPECT_TRUE(restored.complexParameters() == original.complexParameters());
-    EXPECT_EQ(restored.patientRecord(), original.patientRecord());
-    EXPECT_EQ(restored.doctorRecord(), original.doctorRecord());
-    // Record files keep neither the device version nor fractions of a second.
-    DeviceRecord device = original.deviceRecord();
-    device.setVersion(QString());
-    EXPECT_EQ(restored.deviceRecord(), device);
-    QDateTime acquired = original.study().acquired();
-    if (acquired.isValid())
-        acquired.setTime(QTime(acquired.time().hour(), acquired.time().minute(), acquired.time().second()));
-    EXPECT_EQ(restored.study().acquired(), acquired);
-    EXPECT_EQ(restored.study().conclusion(), original.study().conclusion());
-    EXPECT_EQ(restored.autoGlobalEcgParameters(), original.autoGlobalEcgParameters());
-    EXPECT_EQ(restored.autoGlobalRheoParameters(), original.autoGlobalRheoParameters());
-    EXPECT_EQ(restored.getInterpretationCodes(), original.getInterpretationCodes());
-    EXPECT_EQ(restored.identCode(), original.identCode());
-    EXPECT_EQ(restored.ecgIndex(), ECGIndex::createFromIdent(original.identCode()));
 }
 
 // ---------------------------------------------------------------------------

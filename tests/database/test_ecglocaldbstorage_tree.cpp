@@ -1,0 +1,197 @@
+// The local storage over the real record file tree: where a record lands,
+// that it reads back whole, and that a path from a damaged row reaches no
+// file outside the tree.
+
+#include "database/dbauthenticatedaccountsource.h"
+#include "database/ecgdbdefaultfilestorage.h"
+#include "database/ecglocaldbstorage.h"
+#include "databaseservicefixture.h"
+#include "files/nelvofileformat.h"
+#include "model/leadsystemconversion.h"
+#include "support/logcapture.h"
+#include "support/qtprinters.h"
+#include "support/randomecgdocument.h"
+#include "support/recordcomparison.h"
+#include "support/storageoutcome.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Ch = ECGChannelNames;
+
+class LocalStorageTreeTest : public DatabaseServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseServiceFixture::SetUp();
+        openService();
+        m_files = new ECGDBDefaultFileStorage(m_settings.get(), NelvoFileFormat::instance());
+        m_files->moveToThread(&m_thread);
+        m_accounts = new DBAuthenticatedAccountSource();
+        m_accounts->moveToThread(&m_thread);
+        m_storage = new ECGLocalDBStorage(m_service, m_files, m_accounts);
+        m_storage->moveToThread(&m_thread);
+    }
+    void TearDown() override
+    {
+        call([this] {
+            delete m_storage;
+            delete m_files;
+            delete m_accounts;
+        });
+        DatabaseServiceFixture::TearDown();
+    }
+
+    static ECGDocument recording(const QString& serial, const LeadSystemConversion& leads, quint32 seed)
+    {
+        ECGDocument document = randomrecord::makeDocument(seed, leads, 64);
+        document.setECGIndex(ECGIndex());
+        document.setImportedFileChecksum(QString());
+        DeviceRecord device = document.deviceRecord();
+        device.setSerial(serial);
+        document.setDeviceRecord(device);
+        ECGStudy study = document.study();
+        study.setAcquired(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 8)));
+        document.setStudy(study);
+        return document;
+    }
+    ECGIndex saved(const ECGDocument& document)
+    {
+        const StorageOutcome outcome = outcomeOf(m_storage->saveDocumentAsync(document));
+        EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
+        return outcome.data.value<ECGIndex>();
+    }
+    StorageOutcome load(const ECGIndex& index)
+    {
+        return outcomeOf(m_storage->loadDocumentAsync(index));
+    }
+    QString pathOf(const ECGIndex& index)
+    {
+        return call([this, index] { return m_service->getEcg(index.ecgId()).StorageFilePath; });
+    }
+    QString tree() const { return storagePath() + QStringLiteral("/ECGS/"); }
+
+    LogCapture m_quiet;
+    ECGDBDefaultFileStorage* m_files = nullptr;
+    DBAuthenticatedAccountSource* m_accounts = nullptr;
+    ECGLocalDBStorage* m_storage = nullptr;
+};
+
+} // namespace
+
+TEST_F(LocalStorageTreeTest, ARecordLandsInItsDatedFileAndCarriesItsIdent)
+{
+    const ECGIndex index
+        = saved(recording(QStringLiteral("S"), LeadSystemConversion(ECGLeadSystems::Standard, true), 1));
+    EXPECT_EQ(pathOf(index), QStringLiteral("2024/03/05/09/S-0428-0000.iecg"));
+    EXPECT_TRUE(QFileInfo::exists(tree() + QStringLiteral("2024/03/05/09/S-0428-0000.iecg")));
+    EXPECT_FALSE(QFileInfo::exists(tree() + QStringLiteral("2024/03/05/09/S-0428-0000.iecg.part")));
+
+    // The file itself names the record: read past the storage.
+    const ECGDocument file = call([this] {
+        ECGDocument document;
+        m_files->loadECG(QStringLiteral("2024/03/05/09/S-0428-0000.iecg"), document);
+        return document;
+    });
+    EXPECT_EQ(file.ecgIndex().ecgIdent(), QStringLiteral("S000000"));
+    EXPECT_EQ(call([this, index] { return m_service->getEcg(index.ecgId()).ImportedFileChecksum; }),
+        call([this] { return m_files->ecgCheckSum(QStringLiteral("2024/03/05/09/S-0428-0000.iecg")); }));
+
+    // The second of the same second and device takes the next counter.
+    const ECGIndex second
+        = saved(recording(QStringLiteral("S"), LeadSystemConversion(ECGLeadSystems::Standard, true), 2));
+    EXPECT_EQ(pathOf(second), QStringLiteral("2024/03/05/09/S-0428-0001.iecg"));
+}
+
+TEST_F(LocalStorageTreeTest, SerialsFromDevicesStayInTheDatedDirectory)
+{
+    const QList<QString> serials { QStringLiteral("../x"), QStringLiteral("A/B"),
+        QStringLiteral("ABCDEFGHIJ") + QString(6, QChar(0)) };
+    for (const QString& serial : serials) {
+        SCOPED_TRACE(serial.toStdString());
+        const ECGIndex index
+            = saved(recording(serial, LeadSystemConversion(ECGLeadSystems::Standard, false), 3));
+        const QString path = pathOf(index);
+        EXPECT_TRUE(path.startsWith(QStringLiteral("2024/03/05/09/"))) << path.toStdString();
+        EXPECT_EQ(path.count(QLatin1Char('/')), 4) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(tree() + path).isFile());
+        // The row keeps the serial as the device sent it.
+        EXPECT_EQ(call([this, serial] {
+            for (const DBDevice& device : m_service->getAllDevices(QUuid())) {
+                if (device.DeviceSerial == serial)
+                    return true;
+            }
+            return false;
+        }),
+            true);
+        EXPECT_TRUE(load(index).completed);
+    }
+}
+
+// A store-and-reload gives the record back as it was saved.
+TEST_F(LocalStorageTreeTest, RecordsReadBackAsSaved)
+{
+    const QList<LeadSystemConversion> conversions {
+        LeadSystemConversion(ECGLeadSystems::Standard, true),
+        LeadSystemConversion(ECGLeadSystems::Cabrera, false),
+        LeadSystemConversion(QList<Ch> { Ch::V5, Ch::invAVR, Ch::I, Ch::aVR }),
+        LeadSystemConversion(QList<Ch> { Ch::I, Ch::II, Ch::III, Ch::aVR, Ch::aVL, Ch::aVF, Ch::V1,
+            Ch::V2, Ch::V3, Ch::V4, Ch::V5, Ch::V6, Ch::invAVR, Ch::V1, Ch::Resp }),
+    };
+    quint32 seed = 11;
+    for (const LeadSystemConversion& leads : conversions) {
+        SCOPED_TRACE(seed);
+        const ECGDocument original = recording(QStringLiteral("RT"), leads, seed++);
+        const ECGIndex index = saved(original);
+        const StorageOutcome outcome = load(index);
+        ASSERT_TRUE(outcome.completed) << outcome.message.toStdString();
+        const ECGDocument loaded = outcome.data.value<ECGDocument>();
+        EXPECT_EQ(loaded.ecgIndex(), index);
+        // The document written carries the ident the storage gave it.
+        ECGDocument expected = original;
+        expected.setECGIndex(index);
+        expectSameRecord(loaded, expected);
+    }
+}
+
+TEST_F(LocalStorageTreeTest, DamagedRowPathsReachNothingOutsideTheTree)
+{
+    // Two files that a climbing or absolute path would name.
+    const QString beside = storagePath() + QStringLiteral("/x.iecg");
+    const QString outside = m_dir.filePath(QStringLiteral("outside.iecg"));
+    for (const QString& file : { beside, outside }) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a record");
+    }
+    for (const QString& damaged : { QStringLiteral("../x.iecg"), outside, QStringLiteral("/etc/passwd") }) {
+        SCOPED_TRACE(damaged.toStdString());
+        const ECGIndex index
+            = saved(recording(QStringLiteral("D"), LeadSystemConversion(ECGLeadSystems::Standard, false), 5));
+        const QString stored = pathOf(index);
+        call([this, index, damaged] {
+            QSqlQuery query(connection());
+            query.prepare(QStringLiteral("UPDATE Ecg SET StorageFilePath = :p WHERE Id = :id"));
+            query.bindValue(QStringLiteral(":p"), damaged);
+            query.bindValue(QStringLiteral(":id"), index.ecgId().toString());
+            query.exec();
+        });
+        EXPECT_EQ(load(index).message, QStringLiteral("ЭКГ %1 не существует!").arg(damaged));
+        // An overwrite is refused too, and the removal touches no file.
+        ECGDocument again
+            = recording(QStringLiteral("D"), LeadSystemConversion(ECGLeadSystems::Standard, false), 6);
+        again.setECGIndex(index);
+        EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(again)).message,
+            QStringLiteral("Невозможно сохранить файл!"));
+        outcomeOf(m_storage->removeDocumentAsync(index));
+        EXPECT_TRUE(QFileInfo::exists(beside));
+        EXPECT_TRUE(QFileInfo::exists(outside));
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc/passwd")));
+        EXPECT_TRUE(QFileInfo::exists(tree() + stored)) << "the record's own file is not the row's";
+    }
+}
