@@ -1,6 +1,7 @@
 #include "devices/legacycompounddevice.h"
 
 #include "devices/gatedsignaltransition.h"
+#include "devices/legacyserialprotocol.h"
 #include "settings/environmentsettingssource.h"
 
 #include <QAbstractTransition>
@@ -68,6 +69,10 @@ QString LegacyCompoundDevice::serialText() const
 
 void LegacyCompoundDevice::setLineSpeed(int baud)
 {
+    // The stop of a stream is still going out when the device returns to
+    // idle, where the normal speed is set.
+    if (m_port != nullptr && LegacySerialProtocol::hasLineSpeed(*m_port, baud))
+        return;
     const bool set = m_port != nullptr && m_port->setBaudRate(baud, QSerialPort::AllDirections);
     qDebug().noquote().nospace() << "line speed " << baud << (set ? "" : " (not set)") << " after "
                                  << m_bytesWritten << " bytes written\n";

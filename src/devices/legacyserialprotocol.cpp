@@ -1,5 +1,7 @@
 #include "devices/legacyserialprotocol.h"
 
+#include <QSerialPort>
+
 namespace LegacySerialProtocol {
 
 QByteArray namePacket(quint8 command, const QString& fileName)
@@ -84,6 +86,11 @@ FileListSplit splitFileList(const QByteArray& block)
         result.names.append(QString::fromUtf8(block.constData() + open + 2, close - open - 3));
         offset = close + 1;
     }
+}
+
+bool hasLineSpeed(const QSerialPort& port, int baud)
+{
+    return port.baudRate(QSerialPort::Input) == baud && port.baudRate(QSerialPort::Output) == baud;
 }
 
 } // namespace LegacySerialProtocol

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class QSerialPort;
+
 namespace LegacySerialProtocol {
 
 // Commands, host to device.
@@ -96,6 +98,11 @@ struct FileListSplit
     int openPosition = -1;
     int closePosition = -1;
 };
+
+// The port is set to this speed in both directions. A speed is set only
+// when it changes: setting one on Linux passes the line through 4000000
+// baud for a moment, which garbles a byte still going out.
+bool hasLineSpeed(const QSerialPort& port, int baud);
 
 // Entries are "<", one leading byte, the name in UTF-8, one trailing byte,
 // ">"; bytes between entries are skipped.

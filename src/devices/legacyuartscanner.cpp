@@ -1,6 +1,7 @@
 #include "devices/legacyuartscanner.h"
 
 #include "devices/compounddevice.h"
+#include "devices/legacyserialprotocol.h"
 #include "files/devicecontainerprovider.h"
 
 #include <QDebug>
@@ -170,7 +171,9 @@ bool LegacyUARTScanner::closeMemoryBeforeFinish()
 
 void LegacyUARTScanner::switchToMemorySpeed()
 {
-    const bool set = m_port->setBaudRate(m_memorySpeed);
+    // The three-channel device's memory speed is its normal one.
+    const bool set = LegacySerialProtocol::hasLineSpeed(*m_port, m_memorySpeed)
+        || m_port->setBaudRate(m_memorySpeed);
     qDebug().noquote().nospace() << "set serial port baud to " << m_memorySpeed << " : "
                                  << (set ? "true" : "false");
 }

@@ -75,7 +75,9 @@ void ZelkUARTECGScanner::onSent()
     case 10:
         qDebug().noquote().nospace() << "====== Zelk port scan success! ========\n";
         readAway("port has ");
-        m_port->clear(QSerialPort::AllDirections);
+        // Only what came in: the stop command may still wait in the
+        // system's output queue, and the device would stream on without it.
+        m_port->clear(QSerialPort::Input);
         succeed();
         return;
     case FailedStage:

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -114,6 +117,51 @@ TEST_F(LegacyScannerTest, StreamProbeFindsTwoDevicesInPortOrderOnFreshClosedPort
     // USB identifiers are logged in hex; a missing one stays empty.
     EXPECT_TRUE(log.contains(
         QStringLiteral("found com port [%1] [sim] [1a2b] []").arg(peers[2]->portName())));
+}
+
+TEST_F(LegacyScannerTest, StreamProbesStopAlwaysReachesTheDevice)
+{
+    // The stop goes out just before the probe port is emptied of what came
+    // in. Emptying the output as well drops the stop while the system still
+    // holds it (often, with the scanner in a thread of its own, as in the
+    // program), and the device streams on. It is a matter of timing, so the
+    // probe runs a number of times.
+    LegacyDeviceSimulator* peer = addPeer(Variant::SingleChannel);
+    listPeers();
+    struct ScannerThread
+    {
+        QThread thread;
+        ZelkUARTECGScanner* scanner = new ZelkUARTECGScanner;
+        ~ScannerThread()
+        {
+            QMetaObject::invokeMethod(
+                scanner, [this] { delete scanner; }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        }
+    } worker;
+    worker.scanner->setPortTimeout(2000);
+    worker.scanner->setContainerProvider(&registry);
+    std::atomic_int finished { 0 };
+    std::atomic_int devices { 0 };
+    QObject::connect(worker.scanner, &AbstractDeviceScanner::scanningFinished, [&] { ++finished; });
+    QObject::connect(worker.scanner, &AbstractDeviceScanner::deviceFound, [&](CompoundDevice* device) {
+        ++devices;
+        device->deleteLater();
+    });
+    worker.scanner->moveToThread(&worker.thread);
+    worker.thread.start();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        peer->clearReceived();
+        QMetaObject::invokeMethod(worker.scanner, [&worker] { worker.scanner->scanDevices(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished == round + 1; }, 5000));
+        ASSERT_EQ(devices, round + 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return peer->receivedBytes() == QByteArray("\x5A\xA5") && !peer->isStreaming(); },
+            2000))
+            << peer->receivedBytes().toHex().constData();
+    }
 }
 
 TEST_F(LegacyScannerTest, StreamProbeJudgesTheFirstTwoBytes)

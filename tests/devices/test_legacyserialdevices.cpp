@@ -237,6 +237,9 @@ TEST_F(LegacySerialDeviceTest, SamplesAreScaledAndStopSendsTheStopByte)
     ASSERT_TRUE(settle(response.get()));
     EXPECT_TRUE(response->isComplete());
     EXPECT_EQ(wireWhenIdle(hex("a5")), hex("5aa5"));
+    // The line is never set again on the way: even the same speed passes
+    // it through another one for a moment, which garbles the stop byte.
+    EXPECT_TRUE(speedLines().isEmpty()) << speedLines().join("|").toStdString();
 }
 
 TEST_F(LegacySerialDeviceTest, RecordingStreamsThroughTheSingleChannelDevice)
@@ -417,6 +420,34 @@ TEST_F(LegacySerialDeviceTest, HangUpDuringADownloadDisconnects)
     std::unique_ptr<DeviceFileListResponse> list(device->fileList());
     ASSERT_TRUE(settle(list.get()));
     EXPECT_EQ(list->errorText(), QStringLiteral("Устройство не подключено"));
+}
+
+TEST_F(LegacySerialDeviceTest, LineLostWhileTheFileListIsReadClosesTheDevice)
+{
+    open(Variant::SingleChannel);
+    peer->setFile(QStringLiteral("L.ecx"), fileOf(10));
+    // The 3000-byte list block trickles out, 16 bytes every 20 ms.
+    peer->setSplitWrites(16, 20);
+    QSignalSpy disconnected(device.get(), &CompoundDevice::deviceDisconnected);
+    QSignalSpy errors(device.get(),
+        static_cast<void (CompoundDevice::*)(int, QString)>(&CompoundDevice::errorOccurred));
+    std::unique_ptr<DeviceFileListResponse> list(device->fileList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesSent() >= 300; }, 5000));
+    ASSERT_FALSE(list->isComplete() || list->isError());
+    peer->hangUp();
+
+    ASSERT_TRUE(settle(list.get()));
+    ASSERT_TRUE(list->isError());
+    EXPECT_FALSE(list->errorText().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected.count() == 1; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(disconnected.count(), 1);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][0].toInt(), 0);
+    EXPECT_EQ(errors[0][1].toString(), QStringLiteral("Ошибка устройства: ") + list->errorText());
+    EXPECT_FALSE(device->connected());
+    EXPECT_FALSE(device->serialPort()->isOpen());
+    EXPECT_FALSE(device->router()->active());
 }
 
 TEST_F(LegacySerialDeviceTest, ClosingDuringSamplingStopsTheStreamFirst)
