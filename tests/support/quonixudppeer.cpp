@@ -1,4 +1,4 @@
-#include "quonixudppeer.h"
+#include "support/quonixudppeer.h"
 
 #include <QNetworkDatagram>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fastrandom.h"
-#include "simulatedquonixdevice.h"
+#include "support/fastrandom.h"
+#include "support/simulatedquonixdevice.h"
 
 #include <QHostAddress>
 #include <QList>

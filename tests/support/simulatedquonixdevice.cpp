@@ -1,4 +1,4 @@
-#include "simulatedquonixdevice.h"
+#include "support/simulatedquonixdevice.h"
 
 #include "devices/packet/ffprotocol.h"
 #include "devices/packet/vrastcommandconverter.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/packet/networkinterfacelist.h"
 #include "devices/packet/udpsendguard.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,19 @@ inline void pumpFor(int milliseconds)
 inline QHostAddress hostAddress() { return QHostAddress(QStringLiteral("127.0.0.1")); }
 inline QHostAddress deviceAddress() { return QHostAddress(QStringLiteral("127.0.0.2")); }
 inline QHostAddress strangerAddress() { return QHostAddress(QStringLiteral("127.0.0.3")); }
+
+// One interface of the interface-list seam with one address entry.
+inline NetworkInterfaceList::Interface interfaceOf(const QString& name, const QString& ip,
+    const QString& netmask, const QString& broadcast,
+    NetworkInterfaceList::Type type = NetworkInterfaceList::Type::Ethernet)
+{
+    NetworkInterfaceList::Interface result;
+    result.type = type;
+    result.name = name;
+    result.addressEntries.append(
+        { QHostAddress(ip), QHostAddress(netmask), QHostAddress(broadcast) });
+    return result;
+}
 
 // While alive, any datagram of the code under test to an address outside
 // 127.0.0.0/8 fails the test and is not sent.

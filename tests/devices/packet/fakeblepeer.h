@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simulatedquonixdevice.h"
+#include "support/simulatedquonixdevice.h"
 
 #include "devices/packet/blediscoveryagent.h"
 #include "devices/packet/blegattcentral.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simulatedquonixdevice.h"
+#include "support/simulatedquonixdevice.h"
 
 #include "support/ptypair.h"
 

@@ -1,8 +1,8 @@
 // The twelve-channel configuration device over UDP on loopback, against the
 // simulated device.
 
-#include "quonixudppeer.h"
-#include "twelvechanneltesting.h"
+#include "support/quonixudppeer.h"
+#include "support/twelvechanneltesting.h"
 
 #include "devices/devicesamplingresponse.h"
 #include "devices/packet/devicepacketmetatypes.h"

@@ -2,7 +2,7 @@
 // peer; one smoke test over the platform's stack (no adapter here).
 
 #include "fakeblepeer.h"
-#include "twelvechanneltesting.h"
+#include "support/twelvechanneltesting.h"
 
 #include "devices/packet/devicepacketmetatypes.h"
 #include "devices/packet/dravelblescanner.h"

@@ -1,7 +1,7 @@
 // The UDP packet transport on loopback: host 127.0.0.1, device 127.0.0.2,
 // a stranger 127.0.0.3, each test on its own port.
 
-#include "twelvechanneltesting.h"
+#include "support/twelvechanneltesting.h"
 
 #include "devices/packet/devicepacketmetatypes.h"
 #include "devices/packet/ffprotocol.h"

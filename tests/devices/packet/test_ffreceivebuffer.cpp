@@ -1,4 +1,4 @@
-#include "fastrandom.h"
+#include "support/fastrandom.h"
 #include "packettestbytes.h"
 
 #include "devices/packet/ffprotocol.h"

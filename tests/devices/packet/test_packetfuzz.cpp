@@ -1,5 +1,5 @@
 // Bounded, seeded fuzzing of the frame codec and the reply readers.
-#include "fastrandom.h"
+#include "support/fastrandom.h"
 
 #include "devices/packet/ffprotocol.h"
 #include "devices/packet/vrastcommandconverter.h"

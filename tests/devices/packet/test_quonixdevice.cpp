@@ -2,7 +2,7 @@
 // simulated device: packet order, stream endings, opening, answers.
 
 #include "quonixptypeer.h"
-#include "twelvechanneltesting.h"
+#include "support/twelvechanneltesting.h"
 
 #include "devices/devicefilelistresponse.h"
 #include "devices/devicefileresponse.h"

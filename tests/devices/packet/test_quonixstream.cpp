@@ -1,9 +1,9 @@
 // The sampling device's stream under trouble: a seeded impaired UDP link,
 // and random payloads straight into both twelve-channel devices.
 
-#include "fastrandom.h"
-#include "quonixudppeer.h"
-#include "twelvechanneltesting.h"
+#include "support/fastrandom.h"
+#include "support/quonixudppeer.h"
+#include "support/twelvechanneltesting.h"
 
 #include "devices/devicesamplingresponse.h"
 #include "devices/packet/devicepacketmetatypes.h"

@@ -2,8 +2,8 @@
 // its UDP discovery on loopback.
 
 #include "quonixptypeer.h"
-#include "quonixudppeer.h"
-#include "twelvechanneltesting.h"
+#include "support/quonixudppeer.h"
+#include "support/twelvechanneltesting.h"
 
 #include "devices/defaultdevicemanager.h"
 #include "devices/devicesamplingresponse.h"
@@ -37,18 +37,6 @@
 using namespace twelvechannel;
 
 namespace {
-
-NetworkInterfaceList::Interface interfaceOf(const QString& name, const QString& ip,
-    const QString& netmask, const QString& broadcast,
-    NetworkInterfaceList::Type type = NetworkInterfaceList::Type::Ethernet)
-{
-    NetworkInterfaceList::Interface result;
-    result.type = type;
-    result.name = name;
-    result.addressEntries.append(
-        { QHostAddress(ip), QHostAddress(netmask), QHostAddress(broadcast) });
-    return result;
-}
 
 QStringList targetsOf(VrastUDPScannerEntry entry)
 {
