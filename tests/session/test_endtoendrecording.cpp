@@ -1,0 +1,333 @@
+// Recordings end to end, as the program runs them: the device manager with
+// its searchers and the devices they find in a device thread, the sample
+// recorder, the editor and the live buffer in this (the GUI) thread, the
+// storage in a database thread. The devices are our simulated peers on
+// pseudo-terminals and on loopback UDP.
+
+#include "database/databasemetatypes.h"
+#include "database/ecgfakedbstorage.h"
+#include "devices/defaultdevicemanager.h"
+#include "devices/devicemetatypes.h"
+#include "devices/legacydevicesearcher.h"
+#include "devices/legacyuartscanner.h"
+#include "devices/packet/devicepacketmetatypes.h"
+#include "devices/packet/draveludpscanner.h"
+#include "devices/packet/quonixdevice.h"
+#include "devices/packet/vrastpacketconnection.h"
+#include "devices/packet/vrastcommandconverter.h"
+#include "devices/packet/vrastdevicesearcher.h"
+#include "devices/packet/vrastdummyscanner.h"
+#include "devices/paskdevice.h"
+#include "devices/recordedsamplebuffer.h"
+#include "devices/serialportlist.h"
+#include "devices/zelkdevice.h"
+#include "model/ecgdocument.h"
+#include "session/ecgdocumenteditor.h"
+#include "session/samplerecorder.h"
+#include "session/sessionmetatypes.h"
+#include "support/legacydevicesimulator.h"
+#include "support/logcapture.h"
+#include "support/objectthread.h"
+#include "support/quonixudppeer.h"
+#include "support/testdata.h"
+#include "support/twelvechanneltesting.h"
+#include "support/usersettingsfixture.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The in-memory storage, keeping a copy of every record it is asked to save.
+class KeepingFakeStorage : public ECGFakeDBStorage
+{
+public:
+    QList<ECGDocument> saved() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_saved;
+    }
+
+protected:
+    void doSaveDocumentAsync(ECGDocument document, ECGDBStorageResponse* pResponse) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_saved.append(document);
+        }
+        ECGFakeDBStorage::doSaveDocumentAsync(document, pResponse);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<ECGDocument> m_saved;
+};
+
+class EndToEndRecordingTest : public UserSettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        UserSettingsFixture::SetUp();
+        registerDeviceMetaTypes();
+        registerDevicePacketMetaTypes();
+        registerDatabaseMetaTypes();
+        registerSessionMetaTypes();
+        m_devices = new DefaultDeviceManager;
+        QObject::connect(m_devices, &DefaultDeviceManager::deviceFound, &m_receiver,
+            [this](CompoundDevice* device) { m_found.append(device); });
+        QObject::connect(m_devices, &DefaultDeviceManager::searchComplete, &m_receiver,
+            [this] { ++m_searchesComplete; });
+        m_storage = std::make_unique<ObjectThread<KeepingFakeStorage>>(new KeepingFakeStorage);
+        m_buffer = std::make_unique<RecordedSampleBuffer>(100000, nullptr);
+        m_editor = std::make_unique<ECGDocumentEditor>(m_buffer.get(), nullptr);
+        QObject::connect(m_editor.get(), &ECGDocumentEditor::documentLoaded, &m_receiver,
+            [this] { ++m_loaded; });
+    }
+
+    // The manager, with the searchers added, goes to its thread; the
+    // recorder is made over it.
+    void startDeviceThread()
+    {
+        m_devices->moveToThread(&m_deviceThread);
+        m_deviceThread.start();
+        m_recorder = std::make_unique<SampleRecorder>(
+            m_editor.get(), m_devices, m_manager.get(), m_buffer.get(), m_storage->get());
+        QObject::connect(m_recorder.get(), &SampleRecorder::recordingFailed, &m_receiver,
+            [this](const QString& message) { m_failures << message; });
+    }
+
+    void TearDown() override
+    {
+        m_recorder.reset();
+        m_editor.reset();
+        const auto removeDevices = [this] {
+            for (const QPointer<CompoundDevice>& device : qAsConst(m_found)) {
+                if (device) {
+                    device->closeDevice();
+                    delete device.data();
+                }
+            }
+            delete m_devices;
+        };
+        if (m_deviceThread.isRunning()) {
+            QMetaObject::invokeMethod(m_devices, removeDevices, Qt::BlockingQueuedConnection);
+            m_deviceThread.quit();
+            m_deviceThread.wait();
+        } else {
+            removeDevices();
+        }
+        m_storage.reset();
+    }
+
+    void setRecordSettings(int readAhead, RecordDurationMode mode)
+    {
+        UserSettings settings = m_manager->userSettings();
+        settings.setECGRecordSettings(ECGRecordSettings(readAhead, mode));
+        m_manager->setUserSettings(settings);
+    }
+
+    // Connects the device through the manager and waits until the recorder
+    // may monitor it.
+    void connectThroughManager(CompoundDevice* device)
+    {
+        m_devices->connectDevice(device);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->canMonitor(); }, 15000));
+    }
+
+    // Monitors until `monitored` samples are in the live buffer, then starts
+    // the recording. The number of the first recorded sample in the stream
+    // (the read-ahead keeps the newest seconds held) goes to `firstSample`.
+    void monitorThenRecord(int monitored, qint64* firstSample)
+    {
+        m_recorder->startMonitoring();
+        ASSERT_TRUE(m_recorder->isMonitoring());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_buffer->numECGSamples() >= monitored || !m_failures.isEmpty(); },
+            15000));
+        ASSERT_TRUE(m_failures.isEmpty()) << m_failures.join("; ").toStdString();
+        // Samples arrive queued, so nothing changes the buffer from here to
+        // startRecord().
+        const qint64 held = m_buffer->numECGSamples();
+        const qint64 kept = qint64(m_manager->userSettings().ecgRecordSettings().readAhead())
+            * m_buffer->samplingFrequency();
+        m_recorder->startRecord();
+        ASSERT_TRUE(m_recorder->isRecording());
+        *firstSample = qMax<qint64>(0, held - kept);
+        ASSERT_EQ(m_buffer->numECGSamples(), held - *firstSample);
+    }
+
+    // Waits for the saved recording to be loaded into the editor; the record
+    // the storage was given.
+    ECGDocument awaitStoredRecord()
+    {
+        const bool loaded = QTest::qWaitFor(
+            [&] { return m_loaded > 0 || !m_failures.isEmpty(); }, 30000);
+        EXPECT_TRUE(loaded) << "no record loaded";
+        EXPECT_TRUE(m_failures.isEmpty()) << m_failures.join("; ").toStdString();
+        EXPECT_EQ(m_loaded, 1);
+        EXPECT_FALSE(m_recorder->isMonitoring());
+        const QList<ECGDocument> saved = (*m_storage)->saved();
+        EXPECT_EQ(saved.size(), 1);
+        if (saved.isEmpty())
+            return ECGDocument();
+        // The editor shows the stored record under the index it got.
+        EXPECT_FALSE(m_editor->currentDocument()->ecgIndex().isEmpty());
+        EXPECT_EQ(m_editor->currentDocument()->sampleArray().numECGSamples(),
+            saved.first().sampleArray().numECGSamples());
+        return saved.first();
+    }
+
+    LogCapture m_log;
+    QObject m_receiver;
+    QThread m_deviceThread;
+    DefaultDeviceManager* m_devices = nullptr;
+    QList<QPointer<CompoundDevice>> m_found;
+    int m_searchesComplete = 0;
+    std::unique_ptr<ObjectThread<KeepingFakeStorage>> m_storage;
+    std::unique_ptr<RecordedSampleBuffer> m_buffer;
+    std::unique_ptr<ECGDocumentEditor> m_editor;
+    std::unique_ptr<SampleRecorder> m_recorder;
+    int m_loaded = 0;
+    QStringList m_failures;
+};
+
+// A search over two ports finds the single- and the three-channel device;
+// three seconds of a real recording played by the single-channel one are
+// stored with its lead II scaled by the device's factor.
+TEST_F(EndToEndRecordingTest, SerialSearchFindsBothKindsAndTheSingleChannelOneRecordsARecording)
+{
+    const QString dir = testdata::recordingsDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ECG recordings folder not found";
+    constexpr int Frames = 4000; // five seconds, played in a loop
+    const auto values = LegacyDeviceSimulator::recordingValues(dir, Frames);
+    ASSERT_EQ(values.size(), size_t(Frames));
+
+    LegacyDeviceSimulator single(LegacyDeviceSimulator::Variant::SingleChannel);
+    LegacyDeviceSimulator triple(LegacyDeviceSimulator::Variant::ThreeChannel);
+    ASSERT_TRUE(single.start()) << single.errorString().toStdString();
+    ASSERT_TRUE(triple.start()) << triple.errorString().toStdString();
+    single.setFrames(LegacyDeviceSimulator::recordingFrames(dir, Frames));
+    SerialPortList::ScopedOverride ports(QStringList { single.portName(), triple.portName() });
+
+    auto* searcher = new LegacyDeviceSearcher;
+    for (AbstractDeviceScanner* scanner : searcher->scanners())
+        static_cast<LegacyUARTScanner*>(scanner)->setPortTimeout(2000);
+    m_devices->addSearcher(searcher);
+    startDeviceThread();
+
+    m_devices->startSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_searchesComplete > 0; }, 30000));
+    ASSERT_EQ(m_found.size(), 2) << m_log.lines().join("|").toStdString();
+    QPointer<CompoundDevice> zelk = qobject_cast<ZelkDevice*>(m_found[0].data());
+    ASSERT_NE(zelk, nullptr);
+    EXPECT_NE(qobject_cast<PaskDevice*>(m_found[1].data()), nullptr);
+
+    setRecordSettings(1, RecordDurationMode::Duration3Sec);
+    ASSERT_NO_FATAL_FAILURE(connectThroughManager(zelk));
+    // The peer plays its frames on from where the stream probe left them.
+    const qint64 played = single.framesSent();
+    qint64 first = 0;
+    ASSERT_NO_FATAL_FAILURE(monitorThenRecord(400, &first));
+    ASSERT_EQ(m_buffer->samplingFrequency(), 800);
+
+    const ECGDocument stored = awaitStoredRecord();
+    const QVector<RecordedSample> samples = stored.sampleArray().samples();
+    EXPECT_EQ(stored.samplingFrequency(), 800);
+    EXPECT_EQ(stored.deviceRecord().serial(), zelk->deviceSerial());
+    // Three seconds with the read-ahead; the samples that arrive before the
+    // device has stopped are kept too.
+    EXPECT_GE(samples.size(), 2400);
+    EXPECT_LT(samples.size(), 2400 + 800);
+    for (int j = 0; j < samples.size(); ++j) {
+        const auto& frame = values[size_t((played + first + j) % Frames)];
+        ASSERT_EQ(samples[j].ecgSample[ECGChannelNames::II],
+            static_cast<short>(std::trunc(frame[1] * 1.6125)))
+            << "stored sample " << j << ", frame " << played + first + j;
+    }
+    // The recording's stop reached the device.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !single.isStreaming(); }, 5000));
+}
+
+// The manager with only the twelve-channel searcher connects the first device
+// it finds over loopback UDP; two seconds of its stream are stored under its
+// serial, every sample once and in order.
+TEST_F(EndToEndRecordingTest, TwelveChannelDeviceFoundOverUdpRecordsUnderItsSerial)
+{
+    using namespace twelvechannel;
+    LoopbackOnly loopback;
+    SerialPortList::ScopedOverride noPorts(QStringList {});
+    NetworkInterfaceList::ScopedOverride interfaces({ interfaceOf(QStringLiteral("lo-test"),
+        QStringLiteral("127.0.0.1"), QStringLiteral("255.255.255.252"),
+        QStringLiteral("127.0.0.2")) });
+    const quint16 port = freshPort();
+    QuonixUdpPeer peer(deviceAddress(), port);
+    ASSERT_TRUE(peer.isBound());
+    peer.model().setSerial(QStringLiteral("E0000777"));
+
+    auto* searcher = new VrastDeviceSearcher(nullptr, m_manager.get());
+    qobject_cast<VrastDummyScanner*>(searcher->scanners().at(0))->setDuration(10);
+    auto* udp = qobject_cast<DravelUDPScanner*>(searcher->scanners().at(2));
+    ASSERT_NE(udp, nullptr);
+    udp->setPort(port);
+    udp->setEntryTimeout(2000);
+    m_devices->addSearcher(searcher);
+    startDeviceThread();
+
+    m_devices->connectDevice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->canMonitor(); }, 30000));
+    const QPointer<CompoundDevice> device = m_devices->connectedDevice();
+    ASSERT_NE(qobject_cast<QuonixDevice*>(device.data()), nullptr);
+    // Heard queued, and the device may have connected first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_found.isEmpty(); }, 5000));
+    EXPECT_EQ(m_found.first(), device);
+
+    setRecordSettings(1, RecordDurationMode::DurationUnrestricted);
+    // The peer streams at four times the device's pace once asked.
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&] { peer.tick(1); });
+    pace.start(4);
+    qint64 first = 0;
+    ASSERT_NO_FATAL_FAILURE(monitorThenRecord(100, &first));
+    ASSERT_EQ(m_buffer->samplingFrequency(), 500);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_buffer->numECGSamples() >= 1000 || !m_failures.isEmpty(); }, 15000));
+    EXPECT_TRUE(m_recorder->stopMonitoring());
+    const ECGDocument stored = awaitStoredRecord();
+    pace.stop();
+
+    EXPECT_EQ(stored.samplingFrequency(), 500);
+    EXPECT_TRUE(stored.deviceRecord().serial().startsWith(QStringLiteral("E0000777")));
+    EXPECT_EQ(stored.deviceRecord().serial(), device->deviceSerial());
+    const QVector<RecordedSample> samples = stored.sampleArray().samples();
+    EXPECT_GE(samples.size(), 1000);
+    constexpr int PerPacket = VrastCommandConverter::SamplesPerPacket;
+    QMap<quint32, QList<RecordedSample>> packets;
+    for (int j = 0; j < samples.size(); ++j) {
+        const qint64 n = first + j;
+        const auto id = static_cast<quint32>(n / PerPacket + 1);
+        if (!packets.contains(id)) {
+            packets.insert(id,
+                VrastCommandConverter::parseSampleDataPacket(peer.model().samplePacket(id))
+                    .samples());
+        }
+        const RecordedSample& sent = packets[id].at(static_cast<int>(n % PerPacket));
+        ASSERT_EQ(samples[j].ecgSample, sent.ecgSample) << "stored sample " << j;
+        ASSERT_EQ(samples[j].rheoSample.value(), sent.rheoSample.value()) << "stored sample " << j;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !peer.model().isStreaming(); }, 5000));
+}
+
+} // namespace
