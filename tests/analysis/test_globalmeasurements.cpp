@@ -220,6 +220,43 @@ TEST(AllLeadMeasurements, CopiesTheAllLeadQrsBoundsToEveryPresentLead)
     EXPECT_EQ(f.mark(3, k::N, 1), 1090);
 }
 
+TEST(AllLeadMeasurements, RepairBringsBackEveryLeadsOwnComplexes)
+{
+    AllLeadFixture f;
+    for (unsigned lead : { 0u, 1u }) {
+        // Lead II's onsets 4 samples earlier, its ends 4 samples earlier too.
+        const int shift = lead == 1 ? -4 : 0;
+        mirvan::Measurements& m = f.lead(lead, { 600 + shift, 1000 + shift, 1400 + shift, 1800 + shift, 2200 + shift });
+        m.N_rez = mirvan::utils::create_array<int>(5);
+        m.J_rez = mirvan::utils::create_array<int>(5);
+        for (std::size_t c = 0; c < 5; ++c) {
+            m.N_rez[c] = m.N[c];
+            m.J_rez[c] = m.J[c];
+        }
+        m.rez_number = 5;
+        // What a cut to two complexes left.
+        m.PQRST_number = 2;
+        for (std::size_t c = 2; c < 5; ++c)
+            m.N[c] = m.J[c] = 0;
+    }
+    f.all().KolQRS = 2;
+    f.preparer.allocate_structs_for_global_measurements(f.measurements);
+
+    f.measurer.repair_data(f.data, f.measurements);
+    ASSERT_FALSE(f.state.is_not_default_state());
+    EXPECT_EQ(f.all().KolQRS, 5);
+    EXPECT_EQ(f.all().nQRS.size(), 5u);
+    for (unsigned lead : { 0u, 1u }) {
+        SCOPED_TRACE(lead);
+        const mirvan::Measurements& m = f.measurements.measurements[lead];
+        ASSERT_EQ(m.PQRST_number, 5);
+        for (std::size_t c = 0; c < 5; ++c) {
+            EXPECT_EQ(m.N[c], 596 + 400 * static_cast<int>(c));
+            EXPECT_EQ(m.J[c], 640 + 400 * static_cast<int>(c));
+        }
+    }
+}
+
 // One lead (II) whose N lies 90 units (hundredths of a millivolt) above its J.
 struct BigDifference {
     explicit BigDifference(int n = 1000, int j = 1050, int samples = 3000)
