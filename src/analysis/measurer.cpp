@@ -294,8 +294,6 @@ void Measurer::find_base_line_by_parameters(unsigned char lead, double distance_
 
 // --- Mark table ---
 
-void Measurer::correct_P0_P_T_position(ECGData& /*data*/, MeasurementsByChannels& /*measurements*/) { }
-
 namespace {
 
 const char* const kMarkNames[Measurements::MARK_KINDS] = {
@@ -536,14 +534,10 @@ void Measurer::clean_and_order_pqrst_annotations(unsigned char lead, ECGData& /*
 // The P waves over all leads live in pwavepresence.cpp, the per-complex
 // measurements in complexmeasurements.cpp.
 
-// --- P-wave search ---
-
-void Measurer::find_P_implementation(unsigned char /*lead*/, int /*complex*/, const ECGData& /*data*/,
-                                     MeasurementsByChannels& /*measurements*/)
-{ }
-
 // The QRS onset and J-point corrections live in qrsbounds.cpp and
-// jpoint.cpp, the lead polarity flip in leadflip.cpp.
+// jpoint.cpp, the lead polarity flip in leadflip.cpp, the P- and T-wave
+// searches in pwavesearch.cpp and twavesearch.cpp and the stage that runs
+// them in ptrepositioning.cpp.
 
 // --- Axes ---
 

@@ -75,12 +75,23 @@ public:
     // calls it.
     bool correct_J_position(ECGData& data, MeasurementsByChannels& measurements);
 
-    // Mark table.
+    // P and T waves of every lead placed anew from its final N and J marks,
+    // then each lead's morphology and mark table rebuilt. Stops after the
+    // first lead whose table cannot be allocated.
     void correct_P0_P_T_position(ECGData& data, MeasurementsByChannels& measurements);
+    // Places P0, P and P1 of every complex of a lead with a QRS onset; a
+    // complex without a clear P wave gets all three 0. rebase straightens
+    // the lead's base line first (not at 250 Hz input).
+    void find_P(unsigned char lead, bool rebase, ECGData& data, MeasurementsByChannels& measurements);
     // Places the P peak of a complex between its P0 and P1 on the
     // unfiltered samples; nothing when either is 0 or P1 <= P0.
     void find_P_implementation(unsigned char lead, int complex, const ECGData& data,
                                MeasurementsByChannels& measurements);
+    // Places T1 and the T peak of every complex of a lead (and T0 in
+    // calibration mode); T1 0 where no T-wave end is found.
+    void find_T(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements);
+
+    // Mark table.
     // Rebuilds the mark table rows of a lead from its mark arrays: drops J
     // points more than 300 ms after N, lists each complex's present mark
     // kinds in time order and lowers PQRST_number past trailing complexes
