@@ -130,6 +130,32 @@ TEST(PWaveSearch, FindsTheWavesOfSyntheticBeats)
     EXPECT_EQ(f.mark(k::P1, 4), 33);
 }
 
+// The onset is scored on the unfiltered samples, at 250 Hz input on the
+// filtered ones: with flat unfiltered samples only the 250 Hz search finds
+// it, elsewhere it keeps N - 122.
+TEST(PWaveSearch, At250HzTheOnsetIsScoredOnTheFilteredSamples)
+{
+    for (const double rate : { 500.0, 250.0 }) {
+        SCOPED_TRACE(rate);
+        MarkFixture f(1, 2600, 4);
+        f.data.input_frequency = rate;
+        f.data.koef = rate / 500;
+        const std::vector<int> onsets = { 700, 1100, 1500, 1900 };
+        syntheticBeats(f, onsets);
+        for (int i = 0; i < f.data.samples_number; ++i)
+            f.unfiltered(i) = 0;
+        f.measurer.find_P(f.lead, false, f.data, f.measurements);
+        for (int c = 0; c < 4; ++c) {
+            const int n = onsets[static_cast<std::size_t>(c)];
+            if (rate == 250.0)
+                EXPECT_NEAR(f.mark(k::P0, c) - n, kPStart, 10) << c;
+            else
+                EXPECT_EQ(f.mark(k::P0, c) - n, -122) << c;
+            EXPECT_NEAR(f.mark(k::P1, c) - n, kPEnd, 8) << c;
+        }
+    }
+}
+
 // One complex at N = 600 without a following one: the searches keep their
 // start values P0 = N - 122 and P1 = N - 13, and the check of the wave
 // decides. A second complex without N keeps its marks.
