@@ -1,7 +1,7 @@
 // The all-lead QRS onset and end of the whole call on real recordings against
 // a cardiologist's QRS bounds (.q1c of the QT database recordings).
 
-#include "analysisinputstages.h"
+#include "q1cwindows.h"
 
 #include "analysis/mirvan.h"
 
@@ -9,8 +9,6 @@
 #include "support/wfdbtestreader.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -21,81 +19,7 @@
 
 namespace {
 
-constexpr int WFON = 39;
-constexpr int WFOFF = 40;
-constexpr int RATE = 500;
-constexpr long long WINDOW = 10 * RATE;
-// Each reference beat is scored in the window in which it lies at least a
-// second from both ends; windows start a second before the first beat.
-constexpr long long STEP = 8 * RATE;
-constexpr long long MARGIN = RATE;
-constexpr long long TOLERANCE = 50; // samples: a mark farther off is not found
-
-// A cardiologist's QRS bounds at 500 Hz: "(" beat ")" around each marked beat.
-struct ReferenceQrs
-{
-    long long beat;
-    long long onset; // -1 when not marked
-    long long end;
-};
-
-std::vector<ReferenceQrs> reference_qrs(const QString& record)
-{
-    QFile file(testdata::recordingPath(record + ".q1c"));
-    std::vector<wfdbtest::Annotation> annotations;
-    QString error;
-    if (!file.open(QIODevice::ReadOnly) || !wfdbtest::readAnnotations(file.readAll(), annotations, error))
-        return {};
-    std::vector<ReferenceQrs> out;
-    for (std::size_t i = 0; i < annotations.size(); ++i) {
-        if (!wfdbtest::isBeat(annotations[i].type))
-            continue;
-        ReferenceQrs qrs { 2 * annotations[i].time, -1, -1 };
-        if (i > 0 && annotations[i - 1].type == WFON)
-            qrs.onset = 2 * annotations[i - 1].time;
-        if (i + 1 < annotations.size() && annotations[i + 1].type == WFOFF)
-            qrs.end = 2 * annotations[i + 1].time;
-        out.push_back(qrs);
-    }
-    return out;
-}
-
-struct Score
-{
-    int reference = 0;
-    std::vector<double> differences; // ms
-
-    double share() const { return reference > 0 ? static_cast<double>(differences.size()) / reference : 0; }
-    double mean() const
-    {
-        double sum = 0;
-        for (double d : differences)
-            sum += d;
-        return differences.empty() ? 0 : sum / static_cast<double>(differences.size());
-    }
-    double sd() const
-    {
-        if (differences.size() < 2)
-            return 0;
-        const double m = mean();
-        double sum = 0;
-        for (double d : differences)
-            sum += (d - m) * (d - m);
-        return std::sqrt(sum / static_cast<double>(differences.size() - 1));
-    }
-    void add(long long reference_mark, const std::vector<long long>& ours)
-    {
-        if (reference_mark < 0)
-            return;
-        ++reference;
-        long long best = -1;
-        for (long long o : ours)
-            if (best < 0 || std::llabs(o - reference_mark) < std::llabs(best - reference_mark))
-                best = o;
-        if (best >= 0 && std::llabs(best - reference_mark) <= TOLERANCE)
-            differences.push_back(static_cast<double>(best - reference_mark) * 1000.0 / RATE);
-    }
-};
+using q1c::Score;
 
 struct Figures
 {
@@ -151,58 +75,26 @@ std::map<int, Figures> score_recordings(const std::vector<const char*>& records,
 {
     std::map<int, Figures> figures;
     for (const char* name : records) {
-        wfdbtest::LibraryLeads leads;
         QString error;
-        EXPECT_TRUE(wfdbtest::loadLibraryLeads(testdata::recordingPath(QString(name) + ".hea"), leads, error))
-            << error.toStdString();
-        const std::vector<ReferenceQrs> reference = reference_qrs(name);
-        EXPECT_FALSE(reference.empty()) << name;
-        if (leads.samples == 0 || reference.empty())
-            continue;
-        const wfdbtest::LibraryLeads converted = convertedLeads(leads, RATE);
-        const long long first = reference.front().beat - MARGIN;
-        for (int w = 0; w < max_windows; ++w) {
-            const long long start = first + w * STEP;
-            if (start < 0 || start + WINDOW > converted.samples)
-                break;
-            std::vector<const ReferenceQrs*> scored;
-            for (const ReferenceQrs& qrs : reference)
-                if (qrs.beat >= start + MARGIN && qrs.beat < start + MARGIN + STEP)
-                    scored.push_back(&qrs);
-            if (scored.empty())
-                break;
-            // Each lead less its window mean: the recordings carry offsets of
-            // several millivolts that the input check refuses.
-            wfdbtest::LibraryLeads window;
-            window.rate = RATE;
-            window.samples = static_cast<int>(WINDOW);
-            window.present = converted.present;
-            for (const auto& lead : converted.leads) {
-                window.leads.emplace_back(lead.begin() + start, lead.begin() + start + WINDOW);
-                double sum = 0;
-                for (int v : window.leads.back())
-                    sum += v;
-                const int mean = static_cast<int>(std::lround(sum / static_cast<double>(WINDOW)));
-                for (int& v : window.leads.back())
-                    v -= mean;
-            }
+        const bool read = q1c::forEachWindow(QString::fromLatin1(name), max_windows, [&](const q1c::Window& w) {
             for (const int gain : gains) {
                 int code = 0;
-                AllLeadBounds bounds = run_whole_call(window, gain, code);
+                AllLeadBounds bounds = run_whole_call(w.leads, gain, code);
                 Figures& f = figures[gain];
                 ++f.runs;
                 f.failed_runs += code != 0 ? 1 : 0;
                 // Into the recording's frame (the padding is one second).
                 for (long long& v : bounds.onsets)
-                    v += start - RATE;
+                    v += w.start - q1c::RATE;
                 for (long long& v : bounds.ends)
-                    v += start - RATE;
-                for (const ReferenceQrs* qrs : scored) {
-                    f.onset.add(qrs->onset, bounds.onsets);
-                    f.end.add(qrs->end, bounds.ends);
+                    v += w.start - q1c::RATE;
+                for (const q1c::ReferenceBeat* beat : w.scored) {
+                    f.onset.add(beat->qrsOnset, bounds.onsets);
+                    f.end.add(beat->qrsEnd, bounds.ends);
                 }
             }
-        }
+        }, error);
+        EXPECT_TRUE(read) << name << ": " << error.toStdString();
     }
     return figures;
 }

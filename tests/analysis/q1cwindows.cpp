@@ -1,0 +1,144 @@
+#include "q1cwindows.h"
+
+#include "analysisinputstages.h"
+
+#include "support/testdata.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace q1c {
+
+namespace {
+
+constexpr int WFON = 39;
+constexpr int WFOFF = 40;
+constexpr int PWAVE = 24;
+constexpr int TWAVE = 27;
+
+} // namespace
+
+std::vector<ReferenceBeat> referenceBeats(const QString& record)
+{
+    QFile file(testdata::recordingPath(record + ".q1c"));
+    std::vector<wfdbtest::Annotation> annotations;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly) || !wfdbtest::readAnnotations(file.readAll(), annotations, error))
+        return {};
+    // The recordings are at 250 Hz: positions double at 500 Hz.
+    const auto at = [&](std::size_t i, int type) {
+        return i < annotations.size() && annotations[i].type == type ? 2 * annotations[i].time : -1;
+    };
+    std::vector<ReferenceBeat> out;
+    for (std::size_t i = 0; i < annotations.size(); ++i) {
+        if (!wfdbtest::isBeat(annotations[i].type))
+            continue;
+        ReferenceBeat beat;
+        beat.beat = 2 * annotations[i].time;
+        if (i > 0)
+            beat.qrsOnset = at(i - 1, WFON);
+        beat.qrsEnd = at(i + 1, WFOFF);
+        // The P wave before the QRS onset: "(" "p" ")".
+        if (i >= 4 && annotations[i - 3].type == PWAVE) {
+            beat.pOnset = at(i - 4, WFON);
+            beat.pEnd = at(i - 2, WFOFF);
+        }
+        // The T wave after the QRS end: ["("] "t" ")".
+        for (std::size_t j = i + 2; j < annotations.size() && j <= i + 4; ++j) {
+            if (annotations[j].type == TWAVE) {
+                beat.tEnd = at(j + 1, WFOFF);
+                break;
+            }
+        }
+        out.push_back(beat);
+    }
+    return out;
+}
+
+bool forEachWindow(const QString& record, int maxWindows, const std::function<void(const Window&)>& visit,
+                   QString& error)
+{
+    wfdbtest::LibraryLeads leads;
+    if (!wfdbtest::loadLibraryLeads(testdata::recordingPath(record + ".hea"), leads, error))
+        return false;
+    const std::vector<ReferenceBeat> reference = referenceBeats(record);
+    if (reference.empty()) {
+        error = QStringLiteral("no marked beats");
+        return false;
+    }
+    const wfdbtest::LibraryLeads converted = convertedLeads(leads, RATE);
+    const long long first = reference.front().beat - MARGIN;
+    for (int w = 0; w < maxWindows; ++w) {
+        Window window;
+        window.start = first + w * STEP;
+        if (window.start < 0 || window.start + WINDOW > converted.samples)
+            break;
+        for (const ReferenceBeat& beat : reference)
+            if (beat.beat >= window.start + MARGIN && beat.beat < window.start + MARGIN + STEP)
+                window.scored.push_back(&beat);
+        if (window.scored.empty())
+            break;
+        window.leads.rate = RATE;
+        window.leads.samples = static_cast<int>(WINDOW);
+        window.leads.present = converted.present;
+        for (const auto& lead : converted.leads) {
+            window.leads.leads.emplace_back(lead.begin() + window.start, lead.begin() + window.start + WINDOW);
+            double sum = 0;
+            for (int v : window.leads.leads.back())
+                sum += v;
+            const int mean = static_cast<int>(std::lround(sum / static_cast<double>(WINDOW)));
+            for (int& v : window.leads.leads.back())
+                v -= mean;
+        }
+        visit(window);
+    }
+    return true;
+}
+
+double Score::share() const
+{
+    return reference > 0 ? static_cast<double>(differences.size()) / reference : 0;
+}
+
+double Score::mean() const
+{
+    double sum = 0;
+    for (double d : differences)
+        sum += d;
+    return differences.empty() ? 0 : sum / static_cast<double>(differences.size());
+}
+
+double Score::sd() const
+{
+    if (differences.size() < 2)
+        return 0;
+    const double m = mean();
+    double sum = 0;
+    for (double d : differences)
+        sum += (d - m) * (d - m);
+    return std::sqrt(sum / static_cast<double>(differences.size() - 1));
+}
+
+void Score::add(long long referenceMark, const std::vector<long long>& ours)
+{
+    if (referenceMark < 0)
+        return;
+    ++reference;
+    long long best = -1;
+    for (long long o : ours)
+        if (best < 0 || std::llabs(o - referenceMark) < std::llabs(best - referenceMark))
+            best = o;
+    if (best >= 0 && std::llabs(best - referenceMark) <= TOLERANCE)
+        differences.push_back(static_cast<double>(best - referenceMark) * 1000.0 / RATE);
+}
+
+void Score::addValue(double referenceValue, bool found, double ours)
+{
+    ++reference;
+    if (found)
+        differences.push_back(ours - referenceValue);
+}
+
+} // namespace q1c
