@@ -302,12 +302,23 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
     else if (!index.ecgIdent().isEmpty())
         plan.existing = m_service->getEcg(index.ecgIdent());
 
+    // A found patient and an overwritten record's medical record are
+    // updated under their Id: read back like the organisation.
     plan.patient = getOrAddPatient(document.patientRecord());
     if (plan.patient.Id.isNull())
         return false;
+    const DBPatient storedPatient = m_service->getPatient(plan.patient.Id);
+    if (storedPatient.Id.isNull() || storedPatient.Ident != plan.patient.Ident
+        || storedPatient.FamilyName != plan.patient.FamilyName
+        || storedPatient.GivenName != plan.patient.GivenName
+        || storedPatient.MiddleName != plan.patient.MiddleName
+        || storedPatient.BirthDate != plan.patient.BirthDate || storedPatient.Sex != plan.patient.Sex
+        || storedPatient.Height != plan.patient.Height || storedPatient.Weight != plan.patient.Weight)
+        return false;
     plan.medicalRecord = getOrAddMedicalRecord(plan.existing.MedicalRecordId, plan.organization.Id,
         plan.account.Id, plan.patient.Id, false);
-    if (plan.medicalRecord.Id.isNull())
+    if (plan.medicalRecord.Id.isNull()
+        || m_service->getMedicalRecord(plan.medicalRecord.Id).PatientId != plan.patient.Id)
         return false;
     plan.model = getOrAddDeviceModel(document.deviceRecord().name());
     if (plan.model.Id.isNull())

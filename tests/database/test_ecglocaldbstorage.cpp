@@ -419,6 +419,27 @@ TEST_F(LocalStorageTest, AFailedOverwriteKeepsTheStoredFile)
     }
 }
 
+// Rows written under an Id they already have report no failure by
+// themselves: a refused update of a found patient or of an overwritten
+// record's medical record still fails the save.
+TEST_F(LocalStorageTest, RefusedUpdatesOfFoundRowsFailTheSave)
+{
+    const ECGIndex index = saved(recording(QStringLiteral("S1"), 1, QStringLiteral("P-1")));
+    failService({ QStringLiteral("patient") });
+    EXPECT_EQ(save(recording(QStringLiteral("S1"), 2, QStringLiteral("p-1"))).message,
+        QStringLiteral("Не удалось сохранить ЭКГ!"));
+    EXPECT_EQ(count(QStringLiteral("Ecg")), 1);
+
+    failService({ QStringLiteral("medicalRecord") });
+    EXPECT_EQ(save(withIndex(recording(QStringLiteral("S1"), 3, QString()), index)).message,
+        QStringLiteral("Не удалось сохранить ЭКГ!"));
+    EXPECT_EQ(sql("SELECT p.Ident FROM MedicalRecord m JOIN Patient p ON p.Id = m.PatientId")
+                  .toString(),
+        QStringLiteral("P-1"));
+    EXPECT_EQ(count(QStringLiteral("Patient")), 1);
+    EXPECT_EQ(partCount(), 0);
+}
+
 TEST_F(LocalStorageTest, LoadingByIdOrIdentGivesTheRowsIndexAndChecksum)
 {
     const ECGIndex index = saved(recording(QStringLiteral("S1"), 1, QStringLiteral("P-1")));

@@ -195,3 +195,30 @@ TEST_F(LocalStorageTreeTest, DamagedRowPathsReachNothingOutsideTheTree)
         EXPECT_TRUE(QFileInfo::exists(tree() + stored)) << "the record's own file is not the row's";
     }
 }
+
+TEST_F(LocalStorageTreeTest, AnOverwriteReplacesTheStoredFileInPlace)
+{
+    const ECGIndex index
+        = saved(recording(QStringLiteral("S"), LeadSystemConversion(ECGLeadSystems::Standard, true), 1));
+    const QString path = pathOf(index);
+    const QString checksum
+        = call([this, index] { return m_service->getEcg(index.ecgId()).ImportedFileChecksum; });
+
+    ECGDocument edited
+        = recording(QStringLiteral("S"), LeadSystemConversion(ECGLeadSystems::Standard, true), 2);
+    PatientRecord patient = edited.patientRecord();
+    patient.setFamilyName(QStringLiteral("Исправленная"));
+    edited.setPatientRecord(patient);
+    edited.setECGIndex(index);
+    EXPECT_EQ(saved(edited), index);
+
+    EXPECT_EQ(pathOf(index), path);
+    EXPECT_FALSE(QFileInfo::exists(tree() + path + QStringLiteral(".part")));
+    const StorageOutcome loaded = load(index);
+    ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+    EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord().familyName(),
+        QStringLiteral("Исправленная"));
+    // The row keeps the checksum of the file as first stored.
+    EXPECT_EQ(loaded.data.value<ECGDocument>().importedFileChecksum(), checksum);
+    EXPECT_NE(call([this, path] { return m_files->ecgCheckSum(path); }), checksum);
+}
