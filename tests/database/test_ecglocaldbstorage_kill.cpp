@@ -103,7 +103,7 @@ TEST(LocalStorageKill, AKilledSaveLeavesRowsAndFilesInAgreement)
         while (!output.contains("opened\n") && child.waitForReadyRead(20000))
             output += child.readAllStandardOutput();
         ASSERT_TRUE(output.contains("opened\n")) << output.toStdString();
-        QThread::usleep(random.bounded(200000u));
+        QThread::usleep(random.bounded(120000u));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
         output += child.readAllStandardOutput();
