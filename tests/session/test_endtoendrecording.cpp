@@ -1,12 +1,23 @@
 // Recordings end to end, as the program runs them: the device manager with
 // its searchers and the devices they find in a device thread, the sample
 // recorder, the editor and the live buffer in this (the GUI) thread, the
-// storage in a database thread. The devices are our simulated peers on
-// pseudo-terminals and on loopback UDP.
+// storage (the in-memory one, or the local storage over a database and a
+// record tree in a temporary folder) in a database thread. The devices are
+// our simulated peers on pseudo-terminals and on loopback UDP, and the demo
+// device.
 
 #include "database/databasemetatypes.h"
+#include "database/dblistresult.h"
+#include "database/defaultdbaccountsource.h"
+#include "database/ecgdbdefaultfilestorage.h"
+#include "database/ecgdbmetadata.h"
 #include "database/ecgfakedbstorage.h"
+#include "database/ecgfullsearchcriteria.h"
+#include "database/ecglocaldbstorage.h"
+#include "database/sqliteecgdatabaseservice.h"
 #include "devices/defaultdevicemanager.h"
+#include "devices/democompounddevice.h"
+#include "devices/demodevicesearcher.h"
 #include "devices/devicemetatypes.h"
 #include "devices/legacydevicesearcher.h"
 #include "devices/legacyuartscanner.h"
@@ -21,22 +32,32 @@
 #include "devices/recordedsamplebuffer.h"
 #include "devices/serialportlist.h"
 #include "devices/zelkdevice.h"
+#include "files/ecgdocumentcontainer.h"
+#include "files/fscontainerprovider.h"
+#include "files/nelvofileformat.h"
 #include "model/ecgdocument.h"
 #include "session/ecgdocumenteditor.h"
 #include "session/samplerecorder.h"
 #include "session/sessionmetatypes.h"
+#include "settings/globalsettingsmanager.h"
+#include "settings/linuxprivilegedprocesslauncher.h"
+#include "settings/platformprivilegedprocesslauncher.h"
 #include "support/legacydevicesimulator.h"
 #include "support/logcapture.h"
 #include "support/objectthread.h"
 #include "support/quonixudppeer.h"
+#include "support/storageoutcome.h"
 #include "support/testdata.h"
 #include "support/twelvechanneltesting.h"
 #include "support/usersettingsfixture.h"
 
+#include <QCoreApplication>
+#include <QDirIterator>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSqlDatabase>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -45,7 +66,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+
+// The demo record the demo device plays is a resource of a static library,
+// read through the main record format. Outside any namespace, as the
+// resource macro's declaration needs.
+static void useDemoRecord()
+{
+    Q_INIT_RESOURCE(demorecord);
+    FSContainerProvider::Instance()->RegisterProvider(NelvoFileFormat::instance());
+}
 
 namespace {
 
@@ -74,6 +105,67 @@ private:
     QList<ECGDocument> m_saved;
 };
 
+// The program's local storage over a database and a record tree below
+// `folder`, with the record format and the built-in accounts, in a database
+// thread of its own.
+class LocalStorageThread
+{
+public:
+    explicit LocalStorageThread(const QString& folder)
+    {
+        GlobalSettings settings = m_settings.globalSettings();
+        settings.setDBStorageSettings(LocalDBStorageSettings(folder));
+        m_settings.setGlobalSettings(settings);
+        m_service = new SQLiteECGDatabaseService(&m_settings);
+        m_files = new ECGDBDefaultFileStorage(&m_settings, NelvoFileFormat::instance());
+        m_accounts = new DefaultDBAccountSource;
+        m_storage = new ECGLocalDBStorage(m_service, m_files, m_accounts);
+        for (QObject* object :
+            std::initializer_list<QObject*> { &m_context, m_service, m_files, m_accounts, m_storage })
+            object->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~LocalStorageThread()
+    {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                delete m_storage;
+                delete m_files;
+                delete m_accounts;
+                m_service->close();
+                delete m_service;
+                QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName());
+                m_context.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    LocalStorageThread(const LocalStorageThread&) = delete;
+    LocalStorageThread& operator=(const LocalStorageThread&) = delete;
+
+    ECGLocalDBStorage* storage() const { return m_storage; }
+
+    bool open()
+    {
+        bool opened = false;
+        QObject context;
+        QObject::connect(m_storage, &ECGDBStorage::opened, &context, [&] { opened = true; });
+        m_storage->openAsync();
+        return QTest::qWaitFor([&] { return opened; }, 15000);
+    }
+
+private:
+    GlobalSettingsManager m_settings;
+    QThread m_thread;
+    QObject m_context;
+    SQLiteECGDatabaseService* m_service = nullptr;
+    ECGDBDefaultFileStorage* m_files = nullptr;
+    DefaultDBAccountSource* m_accounts = nullptr;
+    ECGLocalDBStorage* m_storage = nullptr;
+};
+
 class EndToEndRecordingTest : public UserSettingsFixture
 {
 protected:
@@ -97,13 +189,14 @@ protected:
     }
 
     // The manager, with the searchers added, goes to its thread; the
-    // recorder is made over it.
-    void startDeviceThread()
+    // recorder is made over it and saves into `storage` (the in-memory one
+    // when null).
+    void startDeviceThread(ECGDBStorage* storage = nullptr)
     {
         m_devices->moveToThread(&m_deviceThread);
         m_deviceThread.start();
-        m_recorder = std::make_unique<SampleRecorder>(
-            m_editor.get(), m_devices, m_manager.get(), m_buffer.get(), m_storage->get());
+        m_recorder = std::make_unique<SampleRecorder>(m_editor.get(), m_devices, m_manager.get(),
+            m_buffer.get(), storage ? storage : m_storage->get());
         QObject::connect(m_recorder.get(), &SampleRecorder::recordingFailed, &m_receiver,
             [this](const QString& message) { m_failures << message; });
     }
@@ -129,6 +222,7 @@ protected:
             removeDevices();
         }
         m_storage.reset();
+        m_localStorage.reset();
     }
 
     void setRecordSettings(int readAhead, RecordDurationMode mode)
@@ -196,6 +290,10 @@ protected:
     QList<QPointer<CompoundDevice>> m_found;
     int m_searchesComplete = 0;
     std::unique_ptr<ObjectThread<KeepingFakeStorage>> m_storage;
+    std::unique_ptr<LocalStorageThread> m_localStorage;
+    // The demo device's, never asked while demo mode is off.
+    LinuxPrivilegedProcessLauncher m_userIdLauncher;
+    PlatformPrivilegedProcessLauncher m_launcher { &m_userIdLauncher };
     std::unique_ptr<RecordedSampleBuffer> m_buffer;
     std::unique_ptr<ECGDocumentEditor> m_editor;
     std::unique_ptr<SampleRecorder> m_recorder;
@@ -328,6 +426,84 @@ TEST_F(EndToEndRecordingTest, TwelveChannelDeviceFoundOverUdpRecordsUnderItsSeri
         ASSERT_EQ(samples[j].rheoSample.value(), sent.rheoSample.value()) << "stored sample " << j;
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !peer.model().isStreaming(); }, 5000));
+}
+
+// The demo device in the device thread records four RR intervals; the local
+// storage in the database thread stores the recording in its database and
+// its record tree, the editor loads it, and it is found again by its ident.
+TEST_F(EndToEndRecordingTest, DemoRecordingOfFourRRIsStoredLoadedAndFoundAgain)
+{
+    useDemoRecord();
+    m_localStorage = std::make_unique<LocalStorageThread>(m_dir.filePath(QStringLiteral("db")));
+    ASSERT_TRUE(m_localStorage->open());
+    ECGLocalDBStorage* storage = m_localStorage->storage();
+
+    m_devices->addSearcher(new DemoDeviceSearcher(nullptr, &m_launcher, m_manager.get()));
+    startDeviceThread(storage);
+    m_devices->connectDevice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->canMonitor(); }, 15000));
+    const QPointer<CompoundDevice> device = m_devices->connectedDevice();
+    auto* demo = qobject_cast<DemoCompoundDevice*>(device.data());
+    ASSERT_NE(demo, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_found.isEmpty(); }, 5000));
+    // Eight samples every 2 ms instead of every 50 ms.
+    QMetaObject::invokeMethod(
+        demo, [demo] { demo->setTickInterval(2); }, Qt::BlockingQueuedConnection);
+
+    setRecordSettings(1, RecordDurationMode::Duration4RR);
+    qint64 first = 0;
+    ASSERT_NO_FATAL_FAILURE(monitorThenRecord(100, &first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_loaded > 0 || !m_failures.isEmpty(); }, 30000));
+    ASSERT_TRUE(m_failures.isEmpty()) << m_failures.join("; ").toStdString();
+    EXPECT_EQ(m_loaded, 1);
+    const ECGDocument shown = *m_editor->currentDocument();
+    const ECGIndex index = shown.ecgIndex();
+    EXPECT_TRUE(index.ecgIdent().startsWith(device->deviceSerial())) << index.ecgIdent().toStdString();
+    EXPECT_EQ(shown.deviceRecord().serial(), device->deviceSerial());
+    // Five beats or more, the demo record's 400 samples apart: nothing was
+    // lost between them.
+    const std::vector<int> beats = shown.constSampleArray().getHWMarkedSamples(ECGGlobalMarks::HWBeat);
+    ASSERT_GE(beats.size(), 5U);
+    for (size_t k = 1; k < beats.size(); ++k)
+        EXPECT_EQ(beats[k] - beats[k - 1], 400) << "beat " << k;
+
+    // Found again by its ident, and loaded from the storage.
+    ECGDBSearchCriteria byIdent;
+    byIdent.setIdent(index.ecgIdent());
+    ECGFullSearchCriteria criteria;
+    criteria.setECGSearchCriteria(byIdent);
+    const StorageOutcome found = outcomeOf(storage->searchAsync(criteria));
+    ASSERT_TRUE(found.completed) << found.message.toStdString();
+    const QList<ECGDBMetadata> rows = found.data.value<DBListResult<ECGDBMetadata>>().list();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().index(), index);
+    const StorageOutcome loaded = outcomeOf(storage->loadDocumentAsync(rows.first().index()));
+    ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+    const ECGDocument stored = loaded.data.value<ECGDocument>();
+    // The file keeps every sample's leads, respiration and marks (wire
+    // states only as lead-break marks).
+    const QVector<RecordedSample> storedSamples = stored.constSampleArray().samples();
+    const QVector<RecordedSample> shownSamples = shown.constSampleArray().samples();
+    ASSERT_EQ(storedSamples.size(), shownSamples.size());
+    for (int i = 0; i < storedSamples.size(); ++i) {
+        ASSERT_EQ(storedSamples[i].ecgSample, shownSamples[i].ecgSample) << "sample " << i;
+        ASSERT_EQ(storedSamples[i].rheoSample.value(), shownSamples[i].rheoSample.value())
+            << "sample " << i;
+    }
+
+    // The tree holds its one record file, with the ident and the beats.
+    QStringList files;
+    QDirIterator tree(m_dir.filePath(QStringLiteral("db/ECGS")), { QStringLiteral("*.iecg") },
+        QDir::Files, QDirIterator::Subdirectories);
+    while (tree.hasNext())
+        files << tree.next();
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    const std::unique_ptr<ECGDocumentContainer> container(
+        FSContainerProvider::Instance()->GetDocumentContainer(files.first()));
+    ASSERT_NE(container, nullptr);
+    const ECGDocument file = container->LoadDocument();
+    EXPECT_EQ(file.ecgIndex().ecgIdent(), index.ecgIdent());
+    EXPECT_GE(file.constSampleArray().getHWMarkedSamples(ECGGlobalMarks::HWBeat).size(), 5U);
 }
 
 } // namespace
