@@ -393,41 +393,52 @@ TEST(TWaveSearch, WindowGrowsWhileItsLargestScoreSitsAtItsEnd)
     }
 }
 
-// End scores from two unfiltered spikes: a peak of 30 at J + 60 (smallest
-// score -570) and a dip of 15 at J + 80 (largest, +285), so the end is
-// placed at J + 80 + 7 + 6. Lead II moves an end with these scores by -8;
-// a filtered range of 44 or less over the window leaves no T wave, and no
+// End scores from two unfiltered spikes: a peak of height h at J + 60 (the
+// smallest score, -19 h) and a dip of depth d at J + 80 (the largest,
+// +19 d), so the end is placed at J + 80 + 7 + 6. The same record is searched
+// as every lead; only the listed lead moves its end against lead I. A
+// filtered range of 44 or less over the window leaves no T wave, and no
 // correction.
 TEST(TWaveSearch, FlatWindowAndFixedCorrections)
 {
     constexpr int N = 600;
     constexpr int J = N + 40;
     struct Case {
-        unsigned char lead;
-        int height;
-        int expected;
+        const char* name;
+        int peak, dip, height;
+        int lead, shift;
     };
     const Case cases[] = {
-        { 0, 45, J + 93 },
-        { 1, 45, J + 85 },
-        { 0, 44, 0 },
-        { 1, 44, 0 },
+        { "II 285 / -570", 30, 15, 45, 1, -8 },
+        { "II 399 / -342", 18, 21, 45, 1, -40 },
+        { "II 418 / -342 is outside", 18, 22, 45, 1, 0 },
+        { "aVF 608 / -247", 13, 32, 45, 5, -35 },
+        { "V5 342 / -513", 27, 18, 45, 10, -50 },
+        { "V5 608 / -1235", 65, 32, 45, 10, -40 },
+        { "II 285 / -570, flat window", 30, 15, 44, 1, 0 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.lead) << " " << c.height);
-        MarkFixture f(c.lead, 1400, 2);
-        for (int i = 0; i < f.data.samples_number; ++i) {
-            f.unfiltered(i) = (i == J + 60 ? 30 : 0) - (i == J + 80 ? 15 : 0);
-            // A bump of the given height in the window, then a gentle rise
-            // through the end.
-            const int bump = std::abs(i - (J + 60)) <= 10 ? c.height * (10 - std::abs(i - (J + 60))) / 10 : 0;
-            const int rise = i >= J + 84 && i <= J + 94 ? 2 * (i - (J + 84)) : 0;
-            f.filtered(i) = bump + rise;
+        SCOPED_TRACE(c.name);
+        std::vector<int> ends;
+        for (unsigned char lead = 0; lead < 12; ++lead) {
+            MarkFixture f(lead, 1400, 2);
+            for (int i = 0; i < f.data.samples_number; ++i) {
+                f.unfiltered(i) = (i == J + 60 ? c.peak : 0) - (i == J + 80 ? c.dip : 0);
+                // A bump of the given height in the window, then a gentle
+                // rise through the end.
+                const int bump = std::abs(i - (J + 60)) <= 10 ? c.height * (10 - std::abs(i - (J + 60))) / 10 : 0;
+                const int rise = i >= J + 84 && i <= J + 94 ? 2 * (i - (J + 84)) : 0;
+                f.filtered(i) = bump + rise;
+            }
+            f.setComplex(0, { { k::N, N }, { k::J, J }, { k::T0, J + 20 } });
+            f.setComplex(1, { { k::N, J + 400 }, { k::J, J + 440 } });
+            f.measurer.find_T(lead, f.data, f.measurements);
+            ends.push_back(f.mark(k::T1));
         }
-        f.setComplex(0, { { k::N, N }, { k::J, J }, { k::T0, J + 20 } });
-        f.setComplex(1, { { k::N, J + 400 }, { k::J, J + 440 } });
-        f.measurer.find_T(f.lead, f.data, f.measurements);
-        EXPECT_EQ(f.mark(k::T1), c.expected);
+        const bool flat = c.height <= 44;
+        EXPECT_EQ(ends[0], flat ? 0 : J + 93);
+        for (int lead = 0; lead < 12; ++lead)
+            EXPECT_EQ(ends[static_cast<std::size_t>(lead)] - ends[0], lead == c.lead ? c.shift : 0) << lead;
     }
 }
 
