@@ -2,6 +2,7 @@
 
 #include "devices/packet/quonixhwconftype.h"
 #include "devices/packet/quonixparametertype.h"
+#include "devices/packet/vrastpacketconnection.h"
 #include "devices/packet/vrastcompounddevice.h"
 #include "devices/packet/vrastsampledatapacket.h"
 #include "devices/packet/vraststate.h"
@@ -14,7 +15,6 @@
 class DeviceSamplingResponse;
 class QTimer;
 class UserSettingsManager;
-class VrastPacketConnection;
 
 // The twelve-channel electrocardiograph that streams live samples (500 a
 // second, in packets of eight) over a packet connection. On opening it sends
