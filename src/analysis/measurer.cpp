@@ -19,9 +19,6 @@ Measurer::Measurer(Configuration& configuration, ProgramState& state, Log& log,
     , m_preparer(preparer)
 { }
 
-// The stages below are not built yet: each leaves the records and the run
-// state as they are.
-
 // --- QRS detection ---
 
 namespace {

@@ -98,10 +98,14 @@ TEST(AllLeadP, EarliestOnsetAndLatestEndWithoutOutliers)
         f.at(lead, k::P1) = lead == 3 ? 262 : 260;
         f.bump(lead, 230);
     }
+    // Lead 11's peak lies before the common onset: it is placed anew on
+    // the unfiltered samples.
+    f.at(11, k::P) = 190;
+    f.data.signal[11][240] = 80;
     f.qrsOnset() = 300;
     f.write();
     for (unsigned char lead = 0; lead < 12; ++lead)
-        EXPECT_EQ(f.wave(lead), (std::vector<int> { 200, 230, 262 })) << static_cast<int>(lead);
+        EXPECT_EQ(f.wave(lead), (std::vector<int> { 200, lead == 11 ? 240 : 230, 262 })) << static_cast<int>(lead);
 }
 
 TEST(AllLeadP, CommonBoundsFromFewLeads)
