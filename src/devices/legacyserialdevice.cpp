@@ -12,6 +12,7 @@
 #include "files/devicecontainerprovider.h"
 #include "files/ecgdocumentcontainer.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QState>
@@ -41,7 +42,7 @@ bool isSettled(const DeviceResponseBase* response)
 
 QString notFound(const QString& name)
 {
-    return QStringLiteral("Файл ") + name + QStringLiteral(" не найден");
+    return QCoreApplication::translate("LegacySerialDevice", "Файл %1 не найден").arg(name);
 }
 
 } // namespace
@@ -416,7 +417,7 @@ void LegacySerialDevice::tryParseFileList()
     if (split.status == P::FileListSplit::Status::Malformed) {
         qDebug().noquote().nospace()
             << "error parsing buffer: " << split.openPosition << "/" << split.closePosition;
-        m_failure = QStringLiteral("Неверный список файлов");
+        m_failure = tr("Неверный список файлов");
         emit errorOccurred();
         return;
     }
@@ -632,7 +633,7 @@ void LegacySerialDevice::doCloseDevice()
     } else if (m_memoryOpen) {
         sendLast(0x61);
     }
-    settleAll(QStringLiteral("Устройство отключено"));
+    settleAll(tr("Устройство отключено"));
     m_connected = false;
     commandTimer->stop();
     pauseTimer->stop();
@@ -682,7 +683,7 @@ void LegacySerialDevice::doGetFile(DeviceGetFileCommandContext* pResponse, const
 {
     qDebug().noquote().nospace() << "starting actual doGetFile in " << threadText();
     if (!isValidFileName(pResponse->fileName())) {
-        pResponse->setError(QStringLiteral("Недопустимое имя файла"));
+        pResponse->setError(tr("Недопустимое имя файла"));
         return;
     }
     request(QString::fromLatin1(kGetFile), pResponse);
@@ -692,7 +693,7 @@ void LegacySerialDevice::doRemoveFile(DeviceRemoveFileResponse* pResponse, const
 {
     qDebug().noquote().nospace() << "starting actual doRemoveFile in " << threadText();
     if (!isValidFileName(pResponse->fileName())) {
-        pResponse->setError(QStringLiteral("Недопустимое имя файла"));
+        pResponse->setError(tr("Недопустимое имя файла"));
         return;
     }
     request(QString::fromLatin1(kRemoveFile), pResponse);
@@ -733,12 +734,12 @@ void LegacySerialDevice::doStopSampling()
 void LegacySerialDevice::request(const QString& command, DeviceResponseBase* response)
 {
     if (!m_connected) {
-        response->setError(QStringLiteral("Устройство не подключено"));
+        response->setError(tr("Устройство не подключено"));
         return;
     }
     if (m_commandRunning) {
         if (static_cast<int>(m_waiting.size()) >= MaxWaitingCommands) {
-            response->setError(QStringLiteral("Устройство занято"));
+            response->setError(tr("Устройство занято"));
             return;
         }
         m_waiting.push_back({ command, response });
@@ -762,7 +763,7 @@ void LegacySerialDevice::onIdle()
 {
     if (currentResponse && !isSettled(currentResponse)) {
         currentResponse->setError(
-            m_failure.isEmpty() ? QStringLiteral("Устройство не отвечает") : m_failure);
+            m_failure.isEmpty() ? tr("Устройство не отвечает") : m_failure);
     }
     currentResponse = nullptr;
     m_commandRunning = false;
@@ -817,7 +818,7 @@ void LegacySerialDevice::loseLine(const QString& text)
     serialPort()->close();
     m_commandRunning = false;
     m_memoryOpen = false;
-    emit CompoundDevice::errorOccurred(0, QStringLiteral("Ошибка устройства: ") + text);
+    emit CompoundDevice::errorOccurred(0, tr("Ошибка устройства: ") + text);
     emit deviceDisconnected();
 }
 
@@ -825,7 +826,7 @@ void LegacySerialDevice::onTimeout()
 {
     qDebug().noquote().nospace() << "******* timeout occurred! ********\n";
     if (m_failure.isEmpty())
-        m_failure = QStringLiteral("Устройство не отвечает");
+        m_failure = tr("Устройство не отвечает");
     emit errorOccurred();
 }
 

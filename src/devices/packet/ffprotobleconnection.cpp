@@ -184,7 +184,7 @@ void FFProtoBLEConnection::onDeviceDisconnected()
 
 void FFProtoBLEConnection::onDeviceError(int error)
 {
-    emit errorOccurred(0, QStringLiteral("Ошибка устройства: %1").arg(error));
+    emit errorOccurred(0, tr("Ошибка устройства: %1").arg(error));
 }
 
 void FFProtoBLEConnection::onServiceDiscovered(QBluetoothUuid svcId)
