@@ -456,18 +456,20 @@ void NelvoFileFormat::AddRecord(cardioFile& file, const RecordedSampleArray& sam
 
     const QList<ECGChannelNames> channels = conversion.channelTypes();
     std::vector<uint8_t> leadRecord{static_cast<uint8_t>(row - leadSystemEntries.begin())};
-    bool withResp = conversion.hasResp();
+    const bool withResp = conversion.hasResp();
     if (system == ECGLeadSystems::Custom) {
+        // The list in its own order, respiration included where it stands:
+        // the USER lead blocks are numbered by this list (leadOfIndex), so a
+        // reader must get the same order back. A channel without a byte is
+        // left out.
         for (const ECGChannelNames channel : channels) {
             quint8 byte = 0;
-            if (channel == ECGChannelNames::Resp)
-                withResp = true;
-            else if (byteOfChannel(channel, byte))
+            if (byteOfChannel(channel, byte))
                 leadRecord.push_back(byte);
         }
-    }
-    if (withResp)
+    } else if (withResp) {
         leadRecord.push_back(RespirationChannelByte);
+    }
     file.addNewRecord(cardioRecord{LeadSystemRecord, std::move(leadRecord)});
 
     file.addNewIntRecord(SamplingFrequency, samples.samplingFrequency());
@@ -591,7 +593,17 @@ ECGChannelNames NelvoFileFormat::leadOfIndex(ECGParameterSource source, int lead
         return ECGChannelNames::None;
     if (source == Source::AUTO)
         return _standardLeads[static_cast<std::size_t>(leadIndex - 1)];
-    return conversion.leadSystemChannel(leadIndex - 1);
+    if (conversion.leadSystemType() != ECGLeadSystems::Custom)
+        return conversion.leadSystemChannel(leadIndex - 1);
+    // A custom list counts only the channels that record 22 keeps, so that
+    // the writer numbers the leads as a reader of the file will.
+    int position = 0;
+    for (const LeadSystemConversion::LeadConversion& entry : conversion.conversions()) {
+        quint8 byte = 0;
+        if (byteOfChannel(entry.leadSystemChannel, byte) && ++position == leadIndex)
+            return entry.leadSystemChannel;
+    }
+    return ECGChannelNames::None;
 }
 
 quint16 NelvoFileFormat::leadBlockCode(ECGParameterSource source, int leadIndex, int offset)

@@ -269,8 +269,9 @@ public:
     quint16 calculateLocalComplexParameterCode(ECGComplexLocalParameterTypes type, int index) const;
 
     // The channel of a per-lead entry: AUTO index k (1..12) is the k-th
-    // standard lead, USER index k the k-th channel of the conversion; None
-    // when there is no such channel.
+    // standard lead, USER index k the k-th channel of the conversion as
+    // record 22 keeps it (a custom list without its channels that have no
+    // byte there); None when there is no such channel.
     static ECGChannelNames leadOfIndex(ECGParameterSource source, int leadIndex,
                                        const LeadSystemConversion& conversion);
     // --- The codes of the analysis records ---

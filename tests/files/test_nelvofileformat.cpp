@@ -331,8 +331,8 @@ TEST_F(NelvoFileFormatTest, LeadRecordsFollowTheLeadSystem)
          LeadSystemConversion(ECGLeadSystems::Nab, false)},
         {"Custom with channels that have no byte or record",
          LeadSystemConversion(QList<Ch>{Ch::V2, Ch::S1, Ch::invAVR, Ch::Resp, Ch::Dor, Ch::aVR}),
-         byteList({5, 24, 29, 20, 30}), {34, 54, 30, 2137},
-         LeadSystemConversion(QList<Ch>{Ch::V2, Ch::invAVR, Ch::aVR, Ch::Resp})},
+         byteList({5, 24, 29, 30, 20}), {34, 54, 30, 2137},
+         LeadSystemConversion(QList<Ch>{Ch::V2, Ch::invAVR, Ch::Resp, Ch::aVR})},
     };
     for (const auto& c : cases) {
         const ECGDocument document = documentWith(c.conversion);
@@ -1149,6 +1149,54 @@ TEST_F(NelvoFileFormatTest, PerLeadIndexesOfTheTwoSources)
                   withResp ? QList<int>{5} : QList<int>{});
         EXPECT_EQ(back.sampleArray().localMarkEntries().size(), withResp ? 1 : 0);
     }
+
+    // Custom: USER index k is the k-th lead of the list that record 22 keeps.
+    // Respiration keeps its place in that list; a channel without a byte is
+    // not kept and takes no index.
+    const struct {
+        const char* name;
+        QList<Ch> leads;
+        QByteArray record22;
+        QList<Ch> stored;
+    } custom[] = {
+        {"respiration in the middle", {Ch::I, Ch::Resp, Ch::V6, Ch::II}, byteList({5, 17, 30, 28, 18}),
+         {Ch::I, Ch::Resp, Ch::V6, Ch::II}},
+        {"respiration first", {Ch::Resp, Ch::I, Ch::V6, Ch::II}, byteList({5, 30, 17, 28, 18}),
+         {Ch::Resp, Ch::I, Ch::V6, Ch::II}},
+        {"respiration last", {Ch::I, Ch::V6, Ch::II, Ch::Resp}, byteList({5, 17, 28, 18, 30}),
+         {Ch::I, Ch::V6, Ch::II, Ch::Resp}},
+        {"channels without a byte", {Ch::S1, Ch::I, Ch::Dor, Ch::Resp, Ch::II}, byteList({5, 17, 30, 18}),
+         {Ch::I, Ch::Resp, Ch::II}},
+    };
+    for (const auto& c : custom) {
+        SCOPED_TRACE(c.name);
+        ECGDocument document = documentWith(LeadSystemConversion(c.leads));
+        RecordedSampleArray leads = document.sampleArray();
+        const auto countOf = [&c](Ch lead) { return 20 + static_cast<int>(c.leads.indexOf(lead)); };
+        for (const Ch lead : c.leads) {
+            leads.setNumR(Source::USER, lead, countOf(lead));
+            leads.setMarkArray(Source::USER, lead, ECGLocalMarks::Rh, {countOf(lead)});
+        }
+        document.setSampleArray(leads);
+        bytes = m_format.SerializeDocument(document);
+        EXPECT_EQ(recordOf(bytes, 22), c.record22);
+        for (int k = 1; k <= 12; ++k) {
+            const quint16 code = NelvoFileFormat::localKolRCode(Source::USER, k);
+            if (k <= c.stored.size())
+                EXPECT_EQ(recordOf(bytes, code), le32(countOf(c.stored[k - 1]))) << k;
+            else
+                EXPECT_FALSE(codesOf(bytes).contains(code)) << k;
+        }
+
+        const RecordedSampleArray restored = m_format.DeserializeDocument(bytes).sampleArray();
+        EXPECT_EQ(restored.leadSystem(), LeadSystemConversion(c.stored));
+        for (const Ch lead : c.stored) {
+            const std::string name = LeadSystemConversion::GetChannelName(lead).toStdString();
+            EXPECT_EQ(restored.getNumR(Source::USER, lead), countOf(lead)) << name;
+            EXPECT_EQ(restored.getMarkArray(Source::USER, lead, ECGLocalMarks::Rh), QList<int>{countOf(lead)})
+                << name;
+        }
+    }
 }
 
 TEST_F(NelvoFileFormatTest, ReadingLeavesValuesWhereRecordsAreMissingOrShort)
@@ -1382,6 +1430,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"Nab", LeadSystemConversion(ECGLeadSystems::Nab, false)},
                       RoundTripCase{"NabResp", LeadSystemConversion(ECGLeadSystems::Nab, true)},
                       RoundTripCase{"Custom", LeadSystemConversion(QList<Ch>{Ch::V5, Ch::invAVR, Ch::I, Ch::aVR})},
+                      RoundTripCase{"CustomRespLast", LeadSystemConversion(QList<Ch>{Ch::I, Ch::V6, Ch::II, Ch::Resp})},
+                      RoundTripCase{"CustomRespMiddle",
+                                    LeadSystemConversion(QList<Ch>{Ch::I, Ch::Resp, Ch::V6, Ch::II})},
+                      RoundTripCase{"CustomRespFirst",
+                                    LeadSystemConversion(QList<Ch>{Ch::Resp, Ch::I, Ch::V6, Ch::II})},
+                      RoundTripCase{"CustomLongRespInside",
+                                    LeadSystemConversion(QList<Ch>{Ch::I, Ch::II, Ch::III, Ch::aVR, Ch::aVL, Ch::aVF,
+                                                                   Ch::V1, Ch::V2, Ch::V3, Ch::V4, Ch::V5, Ch::Resp,
+                                                                   Ch::V6})},
                       RoundTripCase{"CustomLongResp",
                                     LeadSystemConversion(QList<Ch>{Ch::I, Ch::II, Ch::III, Ch::aVR, Ch::aVL, Ch::aVF,
                                                                    Ch::V1, Ch::V2, Ch::V3, Ch::V4, Ch::V5, Ch::V6,
