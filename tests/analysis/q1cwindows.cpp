@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace q1c {
@@ -139,6 +140,45 @@ void Score::addValue(double referenceValue, bool found, double ours)
     ++reference;
     if (found)
         differences.push_back(ours - referenceValue);
+}
+
+int runWholeCall(const wfdbtest::LibraryLeads& leads, int gain, const mirvan::Mirvan::RecordObserver& observe)
+{
+    mirvan::Mirvan pipeline;
+    pipeline.configuration().log_level = 0;
+    pipeline.set_record_observer(observe);
+    mirvan::MirvanResult result;
+    const std::vector<const int*> pointers = leads.pointers();
+    testing::internal::CaptureStdout();
+    pipeline.start(result, leads.rate, gain, 12, leads.samples, pointers.data());
+    testing::internal::GetCapturedStdout();
+    return static_cast<int>(pipeline.get_state().get_code());
+}
+
+Sweep sweep()
+{
+    if (SANITIZED)
+        return { { "sel100" }, { 1, 1000 }, 1 };
+    return { { "sel100", "sel103" }, { 1, 1000 }, 4 };
+}
+
+void forEachRun(const Sweep& sweep, const std::function<void(const Window&, int gain)>& run)
+{
+    for (const char* name : sweep.records) {
+        QString error;
+        const bool read = forEachWindow(QString::fromLatin1(name), sweep.maxWindows, [&](const Window& window) {
+            for (const int gain : sweep.gains)
+                run(window, gain);
+        }, error);
+        EXPECT_TRUE(read) << name << ": " << error.toStdString();
+    }
+}
+
+void printFigure(const QString& head, const Score& score, const Runs& runs, int meanWidth, int sdWidth)
+{
+    std::printf("%s reference %3d found %5.1f %% mean %*.1f ms sd %*.1f ms (%d runs, %d failed)\n",
+                head.toLocal8Bit().constData(), score.reference, 100 * score.share(), meanWidth, score.mean(), sdWidth,
+                score.sd(), runs.runs, runs.failedRuns);
 }
 
 } // namespace q1c

@@ -5,11 +5,16 @@
 // the cardiologist's: the suites that check the whole call's wave bounds on
 // real recordings share them.
 
+#include "analysis/mirvan.h"
+
 #include "support/wfdbtestreader.h"
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace q1c {
@@ -65,5 +70,55 @@ struct Score
     // A reference value (ms) with ours when found.
     void addValue(double referenceValue, bool found, double ours);
 };
+
+// The whole call on a window at a gain, its printing captured; observe sees
+// the records after each step. Returns the run's state code.
+int runWholeCall(const wfdbtest::LibraryLeads& leads, int gain, const mirvan::Mirvan::RecordObserver& observe);
+
+// The recordings, gains and windows a suite scores: four windows each of
+// sel100 and sel103 at gains 1 and 1000; under the sanitizers (ten times
+// slower) one window of sel100 at each gain, where only failed runs are
+// checked.
+struct Sweep
+{
+    std::vector<const char*> records;
+    std::vector<int> gains;
+    int maxWindows = 0;
+};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+Sweep sweep();
+
+// Calls run for every window of the sweep at every gain; expects every
+// recording and its marks readable.
+void forEachRun(const Sweep& sweep, const std::function<void(const Window&, int gain)>& run);
+
+// How often the whole call ran at a gain and how often it failed.
+struct Runs
+{
+    int runs = 0;
+    int failedRuns = 0;
+
+    void count(int code)
+    {
+        ++runs;
+        failedRuns += code != 0 ? 1 : 0;
+    }
+};
+
+// Prints one figure line: head, then "reference … found … % mean … ms sd
+// … ms (… runs, … failed)" with the mean and sd in the widths given.
+void printFigure(const QString& head, const Score& score, const Runs& runs, int meanWidth = 6, int sdWidth = 5);
+
+// Figures is a suite's per-gain figures, derived from Runs.
+template <typename Figures>
+void expectNoFailedRuns(const std::map<int, Figures>& figures)
+{
+    for (const auto& [gain, f] : figures)
+        EXPECT_EQ(f.failedRuns, 0) << "gain " << gain;
+}
 
 } // namespace q1c

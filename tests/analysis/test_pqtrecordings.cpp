@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -22,11 +21,9 @@ using q1c::Score;
 enum Kind { P_ONSET, P_END, T_END, PQ, QT, KINDS };
 const char* const kKindNames[KINDS] = { "P onset (nP)", "P end (eP)", "T end (eT)", "PQ", "QT" };
 
-struct Figures
+struct Figures : q1c::Runs
 {
     Score scores[KINDS];
-    int runs = 0;
-    int failedRuns = 0;
 };
 
 // The all-lead block as the run left it, per all-lead complex, positions in
@@ -40,11 +37,9 @@ struct AllLead
 AllLead runWholeCall(const wfdbtest::LibraryLeads& window, int gain, int& code)
 {
     AllLead out;
-    mirvan::Mirvan pipeline;
-    pipeline.configuration().log_level = 0;
     // The result record carries the all-lead block only with lead I's
     // complexes, and these recordings have no lead I: read the block itself.
-    pipeline.set_record_observer([&](int step, mirvan::ECGData&, mirvan::MeasurementsByChannels& m) {
+    code = q1c::runWholeCall(window, gain, [&](int step, mirvan::ECGData&, mirvan::MeasurementsByChannels& m) {
         if (step < 10)
             return;
         const mirvan::Measurements& all = m.measurements[0];
@@ -59,12 +54,6 @@ AllLead runWholeCall(const wfdbtest::LibraryLeads& window, int gain, int& code)
             out.qt.push_back(all.GdQT[c]);
         }
     });
-    mirvan::MirvanResult result;
-    const std::vector<const int*> pointers = window.pointers();
-    testing::internal::CaptureStdout();
-    pipeline.start(result, window.rate, gain, 12, window.samples, pointers.data());
-    testing::internal::GetCapturedStdout();
-    code = static_cast<int>(pipeline.get_state().get_code());
     return out;
 }
 
@@ -78,49 +67,41 @@ std::vector<long long> present(const std::vector<long long>& marks, long long sh
     return out;
 }
 
-std::map<int, Figures> scoreRecordings(const std::vector<const char*>& records, const std::vector<int>& gains,
-                                       int maxWindows)
+std::map<int, Figures> scoreRecordings(const q1c::Sweep& sweep)
 {
     std::map<int, Figures> figures;
-    for (const char* name : records) {
-        QString error;
-        const bool read = q1c::forEachWindow(QString::fromLatin1(name), maxWindows, [&](const q1c::Window& w) {
-            for (const int gain : gains) {
-                int code = 0;
-                const AllLead all = runWholeCall(w.leads, gain, code);
-                Figures& f = figures[gain];
-                ++f.runs;
-                f.failedRuns += code != 0 ? 1 : 0;
-                const long long shift = w.start - q1c::RATE; // the padding is one second
-                const std::vector<long long> nP = present(all.nP, shift), eP = present(all.eP, shift),
-                                             eT = present(all.eT, shift);
-                for (const q1c::ReferenceBeat* beat : w.scored) {
-                    f.scores[P_ONSET].add(beat->pOnset, nP);
-                    f.scores[P_END].add(beat->pEnd, eP);
-                    f.scores[T_END].add(beat->tEnd, eT);
-                    // The all-lead complex of the beat: the nearest QRS onset.
-                    long long best = -1;
-                    for (std::size_t c = 0; c < all.nQRS.size(); ++c) {
-                        if (all.nQRS[c] == 0)
-                            continue;
-                        const long long d = std::llabs(all.nQRS[c] + shift - beat->qrsOnset);
-                        if (d <= q1c::TOLERANCE
-                            && (best < 0 || d < std::llabs(all.nQRS[static_cast<std::size_t>(best)] + shift - beat->qrsOnset)))
-                            best = static_cast<long long>(c);
-                    }
-                    const auto c = static_cast<std::size_t>(best < 0 ? 0 : best);
-                    const double ms = 1000.0 / q1c::RATE;
-                    if (beat->qrsOnset >= 0 && beat->pOnset >= 0)
-                        f.scores[PQ].addValue((beat->qrsOnset - beat->pOnset) * ms, best >= 0 && all.pq[c] != 0,
-                                              best >= 0 ? all.pq[c] : 0);
-                    if (beat->qrsOnset >= 0 && beat->tEnd >= 0)
-                        f.scores[QT].addValue((beat->tEnd - beat->qrsOnset) * ms, best >= 0 && all.qt[c] != 0,
-                                              best >= 0 ? all.qt[c] : 0);
-                }
+    q1c::forEachRun(sweep, [&](const q1c::Window& w, int gain) {
+        int code = 0;
+        const AllLead all = runWholeCall(w.leads, gain, code);
+        Figures& f = figures[gain];
+        f.count(code);
+        const long long shift = w.start - q1c::RATE; // the padding is one second
+        const std::vector<long long> nP = present(all.nP, shift), eP = present(all.eP, shift),
+                                     eT = present(all.eT, shift);
+        for (const q1c::ReferenceBeat* beat : w.scored) {
+            f.scores[P_ONSET].add(beat->pOnset, nP);
+            f.scores[P_END].add(beat->pEnd, eP);
+            f.scores[T_END].add(beat->tEnd, eT);
+            // The all-lead complex of the beat: the nearest QRS onset.
+            long long best = -1;
+            for (std::size_t c = 0; c < all.nQRS.size(); ++c) {
+                if (all.nQRS[c] == 0)
+                    continue;
+                const long long d = std::llabs(all.nQRS[c] + shift - beat->qrsOnset);
+                if (d <= q1c::TOLERANCE
+                    && (best < 0 || d < std::llabs(all.nQRS[static_cast<std::size_t>(best)] + shift - beat->qrsOnset)))
+                    best = static_cast<long long>(c);
             }
-        }, error);
-        EXPECT_TRUE(read) << name << ": " << error.toStdString();
-    }
+            const auto c = static_cast<std::size_t>(best < 0 ? 0 : best);
+            const double ms = 1000.0 / q1c::RATE;
+            if (beat->qrsOnset >= 0 && beat->pOnset >= 0)
+                f.scores[PQ].addValue((beat->qrsOnset - beat->pOnset) * ms, best >= 0 && all.pq[c] != 0,
+                                      best >= 0 ? all.pq[c] : 0);
+            if (beat->qrsOnset >= 0 && beat->tEnd >= 0)
+                f.scores[QT].addValue((beat->tEnd - beat->qrsOnset) * ms, best >= 0 && all.qt[c] != 0,
+                                      best >= 0 ? all.qt[c] : 0);
+        }
+    });
     return figures;
 }
 
@@ -128,24 +109,19 @@ void print(const std::map<int, Figures>& figures)
 {
     for (const auto& [gain, f] : figures)
         for (int k = 0; k < KINDS; ++k)
-            std::printf("gain %4d %-13s reference %3d found %5.1f %% mean %7.1f ms sd %6.1f ms (%d runs, %d failed)\n",
-                        gain, kKindNames[k], f.scores[k].reference, 100 * f.scores[k].share(), f.scores[k].mean(),
-                        f.scores[k].sd(), f.runs, f.failedRuns);
+            q1c::printFigure(QString::asprintf("gain %4d %-13s", gain, kKindNames[k]), f.scores[k], f, 7, 6);
 }
 
 TEST(PqtRecordings, PAndTBoundsAgainstTheCardiologistsMarks)
 {
     if (testdata::recordingsDir().isEmpty())
         GTEST_SKIP() << "ECG recordings folder not found";
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers (ten times slower) one window at each gain.
-    const std::map<int, Figures> figures = scoreRecordings({ "sel100" }, { 1, 1000 }, 1);
+    const std::map<int, Figures> figures = scoreRecordings(q1c::sweep());
     print(figures);
-    for (const auto& [gain, f] : figures)
-        EXPECT_EQ(f.failedRuns, 0) << "gain " << gain;
-#else
-    const std::map<int, Figures> figures = scoreRecordings({ "sel100", "sel103" }, { 1, 1000 }, 4);
-    print(figures);
+    if (q1c::SANITIZED) {
+        q1c::expectNoFailedRuns(figures);
+        return;
+    }
     // Guards at the measured level (figures in the issue note). At gain 1
     // the detector's thresholds are 0: its false beats between the true ones
     // leave diastolic intervals too short for a P wave, so no lead keeps
@@ -177,7 +153,6 @@ TEST(PqtRecordings, PAndTBoundsAgainstTheCardiologistsMarks)
         EXPECT_NEAR(s.mean(), g.mean, 3);
         EXPECT_LE(s.sd(), g.sd + 2);
     }
-#endif
 }
 
 } // namespace

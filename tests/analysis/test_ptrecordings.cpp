@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -21,11 +20,9 @@ struct LeadFigures
     q1c::Score pOnset, pEnd, tEnd;
 };
 
-struct GainFigures
+struct GainFigures : q1c::Runs
 {
     std::map<unsigned, LeadFigures> leads;
-    int runs = 0;
-    int failedRuns = 0;
 };
 
 // The marks of every present lead right after the stage, in the padded frame.
@@ -37,9 +34,7 @@ struct LeadMarks
 std::map<unsigned, LeadMarks> runWholeCall(const wfdbtest::LibraryLeads& window, int gain, int& code)
 {
     std::map<unsigned, LeadMarks> marks;
-    mirvan::Mirvan pipeline;
-    pipeline.configuration().log_level = 0;
-    pipeline.set_record_observer([&](int step, mirvan::ECGData& data, mirvan::MeasurementsByChannels& m) {
+    code = q1c::runWholeCall(window, gain, [&](int step, mirvan::ECGData& data, mirvan::MeasurementsByChannels& m) {
         if (step != 13)
             return;
         for (unsigned lead = 0; lead < 12; ++lead) {
@@ -58,44 +53,30 @@ std::map<unsigned, LeadMarks> runWholeCall(const wfdbtest::LibraryLeads& window,
             }
         }
     });
-    mirvan::MirvanResult result;
-    const std::vector<const int*> pointers = window.pointers();
-    testing::internal::CaptureStdout();
-    pipeline.start(result, window.rate, gain, 12, window.samples, pointers.data());
-    testing::internal::GetCapturedStdout();
-    code = static_cast<int>(pipeline.get_state().get_code());
     return marks;
 }
 
-std::map<int, GainFigures> scoreRecordings(const std::vector<const char*>& records, const std::vector<int>& gains,
-                                           int maxWindows)
+std::map<int, GainFigures> scoreRecordings(const q1c::Sweep& sweep)
 {
     std::map<int, GainFigures> figures;
-    for (const char* name : records) {
-        QString error;
-        const bool read = q1c::forEachWindow(name, maxWindows, [&](const q1c::Window& window) {
-            for (const int gain : gains) {
-                int code = 0;
-                std::map<unsigned, LeadMarks> marks = runWholeCall(window.leads, gain, code);
-                GainFigures& g = figures[gain];
-                ++g.runs;
-                g.failedRuns += code != 0 ? 1 : 0;
-                for (auto& [lead, m] : marks) {
-                    // Into the recording's frame (the padding is one second).
-                    for (auto* list : { &m.p0, &m.p1, &m.t1 })
-                        for (long long& v : *list)
-                            v += window.start - q1c::RATE;
-                    LeadFigures& f = g.leads[lead];
-                    for (const q1c::ReferenceBeat* beat : window.scored) {
-                        f.pOnset.add(beat->pOnset, m.p0);
-                        f.pEnd.add(beat->pEnd, m.p1);
-                        f.tEnd.add(beat->tEnd, m.t1);
-                    }
-                }
+    q1c::forEachRun(sweep, [&](const q1c::Window& window, int gain) {
+        int code = 0;
+        std::map<unsigned, LeadMarks> marks = runWholeCall(window.leads, gain, code);
+        GainFigures& g = figures[gain];
+        g.count(code);
+        for (auto& [lead, m] : marks) {
+            // Into the recording's frame (the padding is one second).
+            for (auto* list : { &m.p0, &m.p1, &m.t1 })
+                for (long long& v : *list)
+                    v += window.start - q1c::RATE;
+            LeadFigures& f = g.leads[lead];
+            for (const q1c::ReferenceBeat* beat : window.scored) {
+                f.pOnset.add(beat->pOnset, m.p0);
+                f.pEnd.add(beat->pEnd, m.p1);
+                f.tEnd.add(beat->tEnd, m.t1);
             }
-        }, error);
-        EXPECT_TRUE(read) << name << ": " << error.toStdString();
-    }
+        }
+    });
     return figures;
 }
 
@@ -105,25 +86,19 @@ void print(const std::map<int, GainFigures>& figures)
         for (const auto& [lead, f] : g.leads)
             for (const auto& [label, s] : { std::make_pair("P onset (P0)", &f.pOnset), std::make_pair("P end (P1)", &f.pEnd),
                                             std::make_pair("T end (T1)", &f.tEnd) })
-                std::printf("gain %4d lead %2u %-13s reference %3d found %5.1f %% mean %6.1f ms sd %5.1f ms "
-                            "(%d runs, %d failed)\n",
-                            gain, lead, label, s->reference, 100 * s->share(), s->mean(), s->sd(), g.runs,
-                            g.failedRuns);
+                q1c::printFigure(QString::asprintf("gain %4d lead %2u %-13s", gain, lead, label), *s, g);
 }
 
 TEST(PTRecordings, EachLeadsPAndTBoundsAgainstTheCardiologistsMarks)
 {
     if (testdata::recordingsDir().isEmpty())
         GTEST_SKIP() << "ECG recordings folder not found";
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers (ten times slower) one window at each gain.
-    const std::map<int, GainFigures> figures = scoreRecordings({ "sel100" }, { 1, 1000 }, 1);
+    const std::map<int, GainFigures> figures = scoreRecordings(q1c::sweep());
     print(figures);
-    for (const auto& [gain, g] : figures)
-        EXPECT_EQ(g.failedRuns, 0) << "gain " << gain;
-#else
-    const std::map<int, GainFigures> figures = scoreRecordings({ "sel100", "sel103" }, { 1, 1000 }, 4);
-    print(figures);
+    if (q1c::SANITIZED) {
+        q1c::expectNoFailedRuns(figures);
+        return;
+    }
     // Guards at the measured level (figures in the issue note). Lead II
     // carries both recordings' first signal, V2 (7) sel103's second and V5
     // (10) sel100's. At gain 1 the detector's thresholds are 0 and its false
@@ -158,7 +133,6 @@ TEST(PTRecordings, EachLeadsPAndTBoundsAgainstTheCardiologistsMarks)
             EXPECT_LE(s.sd(), g.sd + 2);
         }
     }
-#endif
 }
 
 } // namespace
