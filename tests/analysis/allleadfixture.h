@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/measurer.h"
+#include "measurerrig.h"
 
 #include <initializer_list>
 #include <vector>
@@ -8,10 +8,9 @@
 // Several leads of a run built by hand, with their complexes' marks, for the
 // steps that align the leads and measure over all of them. Every lead set up
 // here is present, in global_channels and has its mark arrays allocated.
-struct AllLeadFixture {
+struct AllLeadFixture : MeasurerRig {
     explicit AllLeadFixture(int samples = 3000, double rate = 500)
     {
-        configuration.log_level = 0;
         data.samples_number = samples;
         data.frequency = rate;
         data.input_frequency = rate;
@@ -75,12 +74,4 @@ struct AllLeadFixture {
         measurer.order_measurements_for_global_measurements(data, measurements);
         preparer.allocate_structs_for_global_measurements(measurements);
     }
-
-    mirvan::Configuration configuration;
-    mirvan::ProgramState state;
-    mirvan::Log log { configuration };
-    mirvan::ECGDataPreparer preparer { configuration, state, log };
-    mirvan::Measurer measurer { configuration, state, log, preparer };
-    mirvan::ECGData data;
-    mirvan::MeasurementsByChannels measurements;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/measurer.h"
+#include "measurerrig.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -9,14 +9,13 @@
 
 // One lead of a run built by hand: samples, marks and mark-table rows, for
 // the steps that correct and name the marks of a lead.
-struct MarkFixture {
+struct MarkFixture : MeasurerRig {
     // Kind and position of one mark.
     using Mark = std::pair<int, int>;
 
     explicit MarkFixture(unsigned char leadIndex = 1, int samples = 400, int complexes = 1)
         : lead(leadIndex)
     {
-        configuration.log_level = 0;
         data.samples_number = samples;
         data.frequency = 500;
         data.input_frequency = 500;
@@ -89,11 +88,4 @@ struct MarkFixture {
     mirvan::PQRSTRow& row(int complex) { return record().PQRST_table[static_cast<std::size_t>(complex)]; }
 
     unsigned char lead;
-    mirvan::Configuration configuration;
-    mirvan::ProgramState state;
-    mirvan::Log log { configuration };
-    mirvan::ECGDataPreparer preparer { configuration, state, log };
-    mirvan::Measurer measurer { configuration, state, log, preparer };
-    mirvan::ECGData data;
-    mirvan::MeasurementsByChannels measurements;
 };

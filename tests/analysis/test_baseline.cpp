@@ -1,4 +1,4 @@
-#include "analysis/measurer.h"
+#include "measurerrig.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,7 @@
 
 namespace {
 
-struct BaseLineRun {
-    BaseLineRun() { configuration.log_level = 0; }
-
+struct BaseLineRun : MeasurerRig {
     // Lead 0 holds the samples (no padding of its own here), base_line -1.
     void fill(const std::vector<int>& samples)
     {
@@ -39,14 +37,6 @@ struct BaseLineRun {
             indexes.push_back(t);
         return indexes;
     }
-
-    mirvan::Configuration configuration;
-    mirvan::ProgramState state;
-    mirvan::Log log { configuration };
-    mirvan::ECGDataPreparer preparer { configuration, state, log };
-    mirvan::Measurer measurer { configuration, state, log, preparer };
-    mirvan::ECGData data;
-    mirvan::MeasurementsByChannels measurements;
 };
 
 TEST(BaseLine, FlatLeadIsMarkedByBothMethods)

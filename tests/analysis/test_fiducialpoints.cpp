@@ -2,6 +2,7 @@
 // the search of all leads on real recordings.
 
 #include "analysisinputstages.h"
+#include "measurerrig.h"
 
 #include "analysis/allocation.h"
 #include "analysis/fiducialpoints.h"
@@ -180,10 +181,9 @@ TEST(FiducialPoints, PBoundsAreCorrectedOnlyAtAConvertedRateWithLeadIIIAloneAbse
 
 // --- The loop over the leads on hand-made levels ---
 
-struct LevelsOnly {
+struct LevelsOnly : MeasurerRig {
     explicit LevelsOnly(double rate)
     {
-        configuration.log_level = 0;
         data.frequency = 500;
         data.input_frequency = rate;
         data.koef = rate / 500;
@@ -199,13 +199,6 @@ struct LevelsOnly {
             data.base_line[lead] = mirvan::utils::create_array<int>(2000);
         }
     }
-    mirvan::Configuration configuration;
-    mirvan::ProgramState state;
-    mirvan::Log log { configuration };
-    mirvan::ECGDataPreparer preparer { configuration, state, log };
-    mirvan::Measurer measurer { configuration, state, log, preparer };
-    mirvan::ECGData data;
-    mirvan::MeasurementsByChannels measurements;
 };
 
 TEST(FiducialPoints, FlatLeadsAreNotSearchedYetTakePartInTheAllLeadSteps)

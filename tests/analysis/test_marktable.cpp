@@ -1,3 +1,5 @@
+#include "measurerrig.h"
+
 #include "analysis/ecgdatapreparer.h"
 #include "analysis/measurer.h"
 
@@ -13,13 +15,9 @@ namespace {
 using mirvan::Measurements;
 using mirvan::utils::ScopedAllocationFailure;
 
-struct MarkTable
+struct MarkTable : MeasurerRig
 {
-    MarkTable()
-    {
-        configuration.log_level = 0;
-        data.frequency = 500;
-    }
+    MarkTable() { data.frequency = 500; }
 
     Measurements& lead() { return measurements.measurements[kLead]; }
 
@@ -40,13 +38,6 @@ struct MarkTable
     }
 
     static constexpr unsigned char kLead = 4;
-    mirvan::Configuration configuration;
-    mirvan::ProgramState state;
-    mirvan::Log log { configuration };
-    mirvan::ECGDataPreparer preparer { configuration, state, log };
-    mirvan::Measurer measurer { configuration, state, log, preparer };
-    mirvan::ECGData data;
-    mirvan::MeasurementsByChannels measurements;
 };
 
 std::vector<int> padded(std::vector<int> kinds)

@@ -1,6 +1,7 @@
 #include "analysis/allocation.h"
 #include "analysis/qrsbounds.h"
 #include "markfixture.h"
+#include "measurerrig.h"
 
 #include <gtest/gtest.h>
 
@@ -504,10 +505,9 @@ TEST(TWaveSearch, OnsetInCalibrationMode)
 
 // Twelve leads of synthetic beats with their N and J marks, sized as the
 // fiducial-point search leaves them, and P marks that the stage replaces.
-struct TwelveLeads {
+struct TwelveLeads : MeasurerRig {
     explicit TwelveLeads(unsigned leads = 12)
     {
-        configuration.log_level = 0;
         data.leads_number = static_cast<std::uint8_t>(leads);
         data.samples_number = 2600;
         data.frequency = 500;
@@ -560,14 +560,6 @@ struct TwelveLeads {
         return result;
     }
     void run() { measurer.correct_P0_P_T_position(data, measurements); }
-
-    mirvan::Configuration configuration;
-    mirvan::ProgramState state;
-    mirvan::Log log { configuration };
-    mirvan::ECGDataPreparer preparer { configuration, state, log };
-    mirvan::Measurer measurer { configuration, state, log, preparer };
-    mirvan::ECGData data;
-    mirvan::MeasurementsByChannels measurements;
 };
 
 TEST(PTStage, PlacesTheWavesAndRebuildsEveryLead)
