@@ -12,6 +12,8 @@ using wave_search::forward_score;
 using wave_search::mark_at;
 using wave_search::score_ratio;
 using wave_search::set_mark;
+using wave_search::step;
+using wave_search::within;
 
 namespace {
 
@@ -35,11 +37,6 @@ constexpr OnsetCorrection kOnsetCorrections[] = {
 };
 constexpr unsigned char kLeadIII = 2;
 constexpr unsigned char kLeadV6 = 11;
-
-bool within(long long value, long long from, long long to) noexcept
-{
-    return value >= from && value <= to;
-}
 
 // The extremes of the onset score over a window scanned from its end l
 // down to its start h. A value replaces the kept one when strictly beyond
@@ -112,15 +109,6 @@ OffsetScan scan_offset(const LeadSamples& f, long long l, long long last)
         }
     }
     return r;
-}
-
-// |x(a) - x(b)| when both lie inside; -1 otherwise, so a test "step above
-// t" fails and a test "step at most t" fails too.
-long long step(const LeadSamples& x, long long a, long long b)
-{
-    if (!x.inside(a) || !x.inside(b))
-        return -1;
-    return std::llabs(static_cast<long long>(x(a)) - x(b));
 }
 
 // The search of one complex: onset, end and validation.
@@ -465,32 +453,7 @@ void Measurer::find_P_implementation(unsigned char lead, int complex, const ECGD
     if (p0 == 0 || p1 == 0 || p1 - p0 < 1)
         return;
     const LeadSamples s(data.signal[lead], data.samples_number);
-    // Extremes over P0 ... P1 - 1, both starting at the first sample inside
-    // the signal; the first occurrence wins.
-    long long high = 0, low = 0, highAt = p0, lowAt = p0;
-    bool started = false;
-    for (long long x = p0; x < p1; ++x) {
-        if (!s.inside(x))
-            continue;
-        if (!started) {
-            high = low = s(x);
-            highAt = lowAt = x;
-            started = true;
-            continue;
-        }
-        if (s(x) > high) {
-            high = s(x);
-            highAt = x;
-        }
-        if (s(x) < low) {
-            low = s(x);
-            lowAt = x;
-        }
-    }
-    const long long middle = p0 + (p1 - p0) / 2;
-    const long long candidate = std::llabs(lowAt - middle) < std::llabs(highAt - middle) ? lowAt : highAt;
-    const bool clear = std::llabs(candidate - p0) > 3 && std::llabs(candidate - p1) > 3;
-    record.P.data()[c] = static_cast<int>(clear ? candidate : middle);
+    record.P.data()[c] = static_cast<int>(wave_search::place_peak(s, p0, p1));
 }
 
 void Measurer::find_P(unsigned char lead, bool rebase, ECGData& data, MeasurementsByChannels& measurements)

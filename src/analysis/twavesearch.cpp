@@ -13,6 +13,8 @@ using wave_search::forward_score;
 using wave_search::mark_at;
 using wave_search::score_ratio;
 using wave_search::set_mark;
+using wave_search::step;
+using wave_search::within;
 
 namespace {
 
@@ -31,18 +33,6 @@ constexpr EndCorrection kEndCorrections[] = {
     { 1, 280, 310, -580, -550, -8 },  { 1, 380, 410, -350, -320, -40 },   { 5, 590, 620, -260, -230, -35 },
     { 10, 320, 350, -530, -500, -50 }, { 10, 600, 630, -1260, -1230, -40 },
 };
-
-bool within(long long value, long long from, long long to) noexcept
-{
-    return value >= from && value <= to;
-}
-
-long long step(const LeadSamples& x, long long a, long long b)
-{
-    if (!x.inside(a) || !x.inside(b))
-        return -1;
-    return std::llabs(static_cast<long long>(x(a)) - x(b));
-}
 
 // Largest minus smallest of x over from <= at < to; 0 for an empty stretch.
 long long range_before(const LeadSamples& x, long long from, long long to)
@@ -170,34 +160,6 @@ long long find_onset(const LeadSamples& f, long long J, long long T1, long long 
     return std::llabs(smax) >= std::llabs(smin) || a == 0 ? a + 1 : a - 1;
 }
 
-// The T peak between T0 and T1 on the unfiltered samples.
-long long place_peak(const LeadSamples& s, long long T0, long long T1)
-{
-    long long high = 0, low = 0, highAt = T0, lowAt = T0;
-    bool started = false;
-    for (long long x = T0; x < T1; ++x) {
-        if (!s.inside(x))
-            continue;
-        if (!started) {
-            high = low = s(x);
-            highAt = lowAt = x;
-            started = true;
-            continue;
-        }
-        if (s(x) < low) {
-            low = s(x);
-            lowAt = x;
-        }
-        if (s(x) > high) {
-            high = s(x);
-            highAt = x;
-        }
-    }
-    const long long c = T0 + (T1 - T0) / 2;
-    const long long candidate = std::llabs(lowAt - c) < std::llabs(highAt - c) ? lowAt : highAt;
-    return std::llabs(candidate - T0) > 3 && std::llabs(candidate - T1) > 3 ? candidate : c;
-}
-
 } // namespace
 
 void Measurer::find_T(unsigned char lead, ECGData& data, MeasurementsByChannels& measurements)
@@ -226,7 +188,7 @@ void Measurer::find_T(unsigned char lead, ECGData& data, MeasurementsByChannels&
             set_mark(record.T0, i, T0);
         }
         if (T0 != 0 && T1 != 0 && T1 > T0)
-            set_mark(record.T, i, place_peak(s, T0, T1));
+            set_mark(record.T, i, wave_search::place_peak(s, T0, T1));
         if (T1 == start)
             T1 = 0;
         set_mark(record.T1, i, T1);

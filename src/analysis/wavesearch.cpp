@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace mirvan::wave_search {
@@ -31,6 +32,45 @@ double score_ratio(double a, double b) noexcept
     if (b != 0.0)
         return std::fabs(a / b);
     return a != 0.0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+}
+
+bool within(long long value, long long from, long long to) noexcept
+{
+    return value >= from && value <= to;
+}
+
+long long step(const LeadSamples& x, long long a, long long b) noexcept
+{
+    if (!x.inside(a) || !x.inside(b))
+        return -1;
+    return std::llabs(static_cast<long long>(x(a)) - x(b));
+}
+
+long long place_peak(const LeadSamples& s, long long from, long long to) noexcept
+{
+    long long high = 0, low = 0, highAt = from, lowAt = from;
+    bool started = false;
+    for (long long x = from; x < to; ++x) {
+        if (!s.inside(x))
+            continue;
+        if (!started) {
+            high = low = s(x);
+            highAt = lowAt = x;
+            started = true;
+            continue;
+        }
+        if (s(x) > high) {
+            high = s(x);
+            highAt = x;
+        }
+        if (s(x) < low) {
+            low = s(x);
+            lowAt = x;
+        }
+    }
+    const long long middle = from + (to - from) / 2;
+    const long long candidate = std::llabs(lowAt - middle) < std::llabs(highAt - middle) ? lowAt : highAt;
+    return std::llabs(candidate - from) > 3 && std::llabs(candidate - to) > 3 ? candidate : middle;
 }
 
 bool range_above(double range, double amplification, double level) noexcept

@@ -22,6 +22,19 @@ long long backward_score(const LeadSamples& x, long long at, int width) noexcept
 // number when both are (every comparison with it is false).
 double score_ratio(double a, double b) noexcept;
 
+// Whether from <= value <= to.
+bool within(long long value, long long from, long long to) noexcept;
+
+// |x(a) - x(b)| when both lie inside; -1 otherwise, so a test "step above
+// t" fails and a test "step at most t" fails too.
+long long step(const LeadSamples& x, long long a, long long b) noexcept;
+
+// The peak of a wave over from <= x < to: of the highest and the lowest
+// sample (the first of each, from the first sample inside the signal) the
+// one nearer the middle, the highest on a tie; the middle itself when that
+// lies within three samples of either end.
+long long place_peak(const LeadSamples& s, long long from, long long to) noexcept;
+
 // Whether the range of a stretch, divided by the lead's amplification, lies
 // above level (an amplification of 0 leaves any non-zero range above it).
 bool range_above(double range, double amplification, double level) noexcept;
