@@ -287,12 +287,9 @@ void Measurer::check_big_difference_between_N_and_J(
             changed = true;
         }
         if (changed && is_distance_to_N_too_big(index, measurements, 30, 10)) {
-            m_preparer.reallocate_memory_for_found_points(index, data, measurements);
-            if (m_state.is_not_default_state())
-                return;
             bool unused = false;
-            refine_qrs_and_extract_morphology(index, false, unused, data, measurements);
-            create_full_PQRST_annotation(index, data, measurements);
+            if (!second_refinement(index, unused, data, measurements))
+                return;
         }
     }
     if (!changed)

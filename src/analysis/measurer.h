@@ -197,8 +197,9 @@ private:
     // level array could not be allocated (the run state is set then).
     bool correct_N_bound(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
     bool correct_J_bound(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
-    // The second refinement of a lead (mark table, morphology, table rows);
-    // false when the table could not be allocated.
+    // The second refinement of a lead (mark table, morphology, table rows),
+    // also run on a lead whose marks a later step moved; false when the
+    // table could not be allocated.
     bool second_refinement(unsigned char lead, bool& invert, ECGData& data, MeasurementsByChannels& measurements);
     // The second refinement and the two late N corrections, each followed by
     // another refinement; false when the run state was set.

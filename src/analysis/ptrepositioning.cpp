@@ -10,12 +10,9 @@ void Measurer::correct_P0_P_T_position(ECGData& data, MeasurementsByChannels& me
         find_T(index, data, measurements);
         if (m_configuration.calibration_mode)
             correct_P0_bounds(index, data, measurements);
-        m_preparer.reallocate_memory_for_found_points(index, data, measurements);
-        if (m_state.is_not_default_state())
-            return;
         bool unused = false;
-        refine_qrs_and_extract_morphology(index, false, unused, data, measurements);
-        create_full_PQRST_annotation(index, data, measurements);
+        if (!second_refinement(index, unused, data, measurements))
+            return;
     }
 }
 

@@ -191,12 +191,9 @@ void Measurer::process_P(ECGData& data, MeasurementsByChannels& measurements)
     remove_P(data, measurements);
     for (unsigned lead = 0; lead < data.lead_count(); ++lead) {
         const auto index = static_cast<unsigned char>(lead);
-        m_preparer.reallocate_memory_for_found_points(index, data, measurements);
-        if (m_state.is_not_default_state())
-            return;
         bool flag = false;
-        refine_qrs_and_extract_morphology(index, false, flag, data, measurements);
-        create_full_PQRST_annotation(index, data, measurements);
+        if (!second_refinement(index, flag, data, measurements))
+            return;
         measure(index, flag, data, measurements);
         if (m_state.is_not_default_state())
             return;
