@@ -1,7 +1,7 @@
 #include "database/dblistresult.h"
 #include "database/ecglocaldbstorage.h"
-#include "databaseservicefixture.h"
 #include "localstoragefakes.h"
+#include "localstoragefixture.h"
 #include "model/leadsystemconversion.h"
 #include "support/logcapture.h"
 #include "support/qtprinters.h"
@@ -41,7 +41,7 @@ ECGDocument recording(const QString& serial, quint32 seed = 1, const QString& pa
 // The local storage in the database thread of the service fixture, over the
 // real SQLite service (with switches that make its steps fail), a record
 // file store in memory and the built-in account source; "now" is fixed.
-class LocalStorageTest : public DatabaseServiceFixture
+class LocalStorageTest : public LocalStorageFixture<MemoryFileStorage, AbsentAccountSource>
 {
 protected:
     void SetUp() override
@@ -52,22 +52,7 @@ protected:
         m_failingService->moveToThread(&m_thread);
         m_service = m_failingService;
         openService();
-        m_files = new MemoryFileStorage();
-        m_files->moveToThread(&m_thread);
-        m_accounts = new AbsentAccountSource();
-        m_accounts->moveToThread(&m_thread);
-        m_storage = new ECGLocalDBStorage(m_service, m_files, m_accounts);
-        m_storage->setClock([] { return kNow; });
-        m_storage->moveToThread(&m_thread);
-    }
-    void TearDown() override
-    {
-        call([this] {
-            delete m_storage;
-            delete m_files;
-            delete m_accounts;
-        });
-        DatabaseServiceFixture::TearDown();
+        createStorage(new MemoryFileStorage(), new AbsentAccountSource(), [] { return kNow; });
     }
 
     StorageOutcome save(const ECGDocument& document)
@@ -107,9 +92,6 @@ protected:
 
     LogCapture m_log;
     FailingDatabaseService* m_failingService = nullptr;
-    MemoryFileStorage* m_files = nullptr;
-    AbsentAccountSource* m_accounts = nullptr;
-    ECGLocalDBStorage* m_storage = nullptr;
 };
 
 } // namespace

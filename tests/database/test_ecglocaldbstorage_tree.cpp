@@ -5,7 +5,7 @@
 #include "database/dbauthenticatedaccountsource.h"
 #include "database/ecgdbdefaultfilestorage.h"
 #include "database/ecglocaldbstorage.h"
-#include "databaseservicefixture.h"
+#include "localstoragefixture.h"
 #include "files/nelvofileformat.h"
 #include "model/leadsystemconversion.h"
 #include "support/logcapture.h"
@@ -23,28 +23,15 @@ namespace {
 
 using Ch = ECGChannelNames;
 
-class LocalStorageTreeTest : public DatabaseServiceFixture
+class LocalStorageTreeTest : public LocalStorageFixture<ECGDBDefaultFileStorage, DBAuthenticatedAccountSource>
 {
 protected:
     void SetUp() override
     {
         DatabaseServiceFixture::SetUp();
         openService();
-        m_files = new ECGDBDefaultFileStorage(m_settings.get(), NelvoFileFormat::instance());
-        m_files->moveToThread(&m_thread);
-        m_accounts = new DBAuthenticatedAccountSource();
-        m_accounts->moveToThread(&m_thread);
-        m_storage = new ECGLocalDBStorage(m_service, m_files, m_accounts);
-        m_storage->moveToThread(&m_thread);
-    }
-    void TearDown() override
-    {
-        call([this] {
-            delete m_storage;
-            delete m_files;
-            delete m_accounts;
-        });
-        DatabaseServiceFixture::TearDown();
+        createStorage(new ECGDBDefaultFileStorage(m_settings.get(), NelvoFileFormat::instance()),
+                      new DBAuthenticatedAccountSource());
     }
 
     static ECGDocument recording(const QString& serial, const LeadSystemConversion& leads, quint32 seed)
@@ -77,9 +64,6 @@ protected:
     QString tree() const { return storagePath() + QStringLiteral("/ECGS/"); }
 
     LogCapture m_quiet;
-    ECGDBDefaultFileStorage* m_files = nullptr;
-    DBAuthenticatedAccountSource* m_accounts = nullptr;
-    ECGLocalDBStorage* m_storage = nullptr;
 };
 
 } // namespace
