@@ -37,3 +37,16 @@ wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int 
     }
     return converted;
 }
+
+wfdbtest::LibraryLeads sawtoothLeads(int samples, int rate)
+{
+    wfdbtest::LibraryLeads out;
+    out.rate = rate;
+    out.samples = samples;
+    out.present.fill(true);
+    out.leads.assign(12, std::vector<int>(static_cast<std::size_t>(samples), 0));
+    for (std::size_t lead = 0; lead < out.leads.size(); ++lead)
+        for (std::size_t t = 0; t < out.leads[lead].size(); ++t)
+            out.leads[lead][t] = static_cast<int>((t * (lead + 3)) % 200) - 100;
+    return out;
+}

@@ -44,6 +44,10 @@ struct InputStages {
     bool keepInput = true;
 };
 
+// Twelve present leads of a saw tooth at the given rate: lead k is
+// (t (k + 3)) mod 200 - 100 at sample t.
+wfdbtest::LibraryLeads sawtoothLeads(int samples, int rate);
+
 // The leads converted to another rate by the library's rate converter (slots
 // without a lead stay zero).
 wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int rate);

@@ -2,6 +2,8 @@
 // sign inverted, given back at the end, its marks relabelled and measured
 // again on the samples as given.
 
+#include "analysisinputstages.h"
+
 #include "analysis/mirvan.h"
 #include "analysis/qrsbounds.h"
 
@@ -22,17 +24,13 @@ constexpr int PADDING = RATE;
 
 TEST(CalibrationRun, AVRIsAnalysedInvertedAndMeasuredAsGiven)
 {
-    std::vector<std::vector<int>> samples(12, std::vector<int>(SAMPLES, 0));
-    for (std::size_t lead = 0; lead < samples.size(); ++lead)
-        for (std::size_t t = 0; t < samples[lead].size(); ++t)
-            samples[lead][t] = static_cast<int>((t * (lead + 3)) % 200) - 100;
+    wfdbtest::LibraryLeads sawtooth = sawtoothLeads(SAMPLES, RATE);
+    std::vector<std::vector<int>>& samples = sawtooth.leads;
     // aVR's complex as given: a deep wave at 620 and a smaller positive one
     // at 640, which the inverted analysis sees as R and S.
     samples[AVR][620] = -900;
     samples[AVR][640] = 300;
-    std::vector<const int*> leads;
-    for (const auto& lead : samples)
-        leads.push_back(lead.data());
+    const std::vector<const int*> leads = sawtooth.pointers();
 
     // aVR's samples in signal after each step, and its marks and values
     // after step 18.

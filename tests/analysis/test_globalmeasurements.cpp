@@ -1,4 +1,5 @@
 #include "allleadfixture.h"
+#include "analysisinputstages.h"
 
 #include "analysis/mirvan.h"
 #include "analysis/qrsbounds.h"
@@ -358,13 +359,8 @@ TEST(AllLeadMeasurements, NNearTheLevelOfJOrInThePaddingStays)
 // complexes lost their all-lead QRS (step 11 runs only then).
 TEST(AllLeadDriver, RepairsOnADropOfThreeComplexesNotTwo)
 {
-    std::vector<std::vector<int>> samples(12, std::vector<int>(5000, 0));
-    for (std::size_t lead = 0; lead < samples.size(); ++lead)
-        for (std::size_t t = 0; t < samples[lead].size(); ++t)
-            samples[lead][t] = static_cast<int>((t * (lead + 3)) % 200) - 100;
-    std::vector<const int*> leads;
-    for (const auto& lead : samples)
-        leads.push_back(lead.data());
+    const wfdbtest::LibraryLeads sawtooth = sawtoothLeads(5000, 500);
+    const std::vector<const int*> leads = sawtooth.pointers();
 
     for (const int drop : { 2, 3 }) {
         SCOPED_TRACE(drop);

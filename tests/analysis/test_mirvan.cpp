@@ -1,3 +1,4 @@
+#include "analysisinputstages.h"
 #include "failingnew.h"
 
 #include "analysis/allocation.h"
@@ -331,13 +332,8 @@ TEST(MeasureAndAnalyze, VersionAndTwelveLeadsRunEndToEnd)
 {
     EXPECT_EQ(mirvan::version(), 66561);
 
-    std::vector<std::vector<int>> samples(12, std::vector<int>(2500, 0));
-    for (std::size_t lead = 0; lead < samples.size(); ++lead)
-        for (std::size_t t = 0; t < samples[lead].size(); ++t)
-            samples[lead][t] = static_cast<int>((t * (lead + 3)) % 200) - 100;
-    std::vector<const int*> leads;
-    for (const auto& lead : samples)
-        leads.push_back(lead.data());
+    const wfdbtest::LibraryLeads sawtooth = sawtoothLeads(2500, 500);
+    const std::vector<const int*> leads = sawtooth.pointers();
 
     MirvanResult result;
     std::pair<int, std::string> outcome;
