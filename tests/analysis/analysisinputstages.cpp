@@ -2,6 +2,7 @@
 
 #include "analysis/rateconverter.h"
 
+#include <cmath>
 #include <utility>
 
 void InputStages::run(const wfdbtest::LibraryLeads& leads, int rate, int gain, unsigned char leadCount)
@@ -49,4 +50,27 @@ wfdbtest::LibraryLeads sawtoothLeads(int samples, int rate)
         for (std::size_t t = 0; t < out.leads[lead].size(); ++t)
             out.leads[lead][t] = static_cast<int>((t * (lead + 3)) % 200) - 100;
     return out;
+}
+
+void subtractMean(std::vector<int>& lead)
+{
+    double sum = 0;
+    for (const int v : lead)
+        sum += v;
+    const int mean = static_cast<int>(std::lround(sum / static_cast<double>(lead.size())));
+    for (int& v : lead)
+        v -= mean;
+}
+
+wfdbtest::LibraryLeads windowLessMean(const wfdbtest::LibraryLeads& leads, long long start, long long length)
+{
+    wfdbtest::LibraryLeads window;
+    window.rate = leads.rate;
+    window.samples = static_cast<int>(length);
+    window.present = leads.present;
+    for (const auto& lead : leads.leads) {
+        window.leads.emplace_back(lead.begin() + start, lead.begin() + start + length);
+        subtractMean(window.leads.back());
+    }
+    return window;
 }

@@ -44,6 +44,14 @@ struct InputStages {
     bool keepInput = true;
 };
 
+// Takes a lead's mean (rounded) off each of its samples: the recordings
+// carry offsets of several millivolts that the input check refuses.
+void subtractMean(std::vector<int>& lead);
+
+// Samples start ... start + length - 1 of the leads (which must hold them),
+// each lead less its mean over them.
+wfdbtest::LibraryLeads windowLessMean(const wfdbtest::LibraryLeads& leads, long long start, long long length);
+
 // Twelve present leads of a saw tooth at the given rate: lead k is
 // (t (k + 3)) mod 200 - 100 at sample t.
 wfdbtest::LibraryLeads sawtoothLeads(int samples, int rate);

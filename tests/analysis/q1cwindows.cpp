@@ -81,18 +81,7 @@ bool forEachWindow(const QString& record, int maxWindows, const std::function<vo
                 window.scored.push_back(&beat);
         if (window.scored.empty())
             break;
-        window.leads.rate = RATE;
-        window.leads.samples = static_cast<int>(WINDOW);
-        window.leads.present = converted.present;
-        for (const auto& lead : converted.leads) {
-            window.leads.leads.emplace_back(lead.begin() + window.start, lead.begin() + window.start + WINDOW);
-            double sum = 0;
-            for (int v : window.leads.leads.back())
-                sum += v;
-            const int mean = static_cast<int>(std::lround(sum / static_cast<double>(WINDOW)));
-            for (int& v : window.leads.leads.back())
-                v -= mean;
-        }
+        window.leads = windowLessMean(converted, window.start, WINDOW);
         visit(window);
     }
     return true;

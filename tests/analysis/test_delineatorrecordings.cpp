@@ -192,21 +192,7 @@ void delineate_recordings(Delineation& out, bool check_identity, bool detected_b
             const long long length = kWindowSeconds * 500;
             if (start + length > converted.samples)
                 break;
-            wfdbtest::LibraryLeads window;
-            window.rate = 500;
-            window.samples = static_cast<int>(length);
-            window.present = converted.present;
-            // Each lead less its window mean: the recordings carry an offset of
-            // several millivolts that the input check would refuse.
-            for (const auto& lead : converted.leads) {
-                window.leads.emplace_back(lead.begin() + start, lead.begin() + start + length);
-                double sum = 0;
-                for (int v : window.leads.back())
-                    sum += v;
-                const int mean = static_cast<int>(std::lround(sum / static_cast<double>(length)));
-                for (int& v : window.leads.back())
-                    v -= mean;
-            }
+            const wfdbtest::LibraryLeads window = windowLessMean(converted, start, length);
             std::vector<int> times;
             for (long long b : beats)
                 if (b >= start && b < start + length)

@@ -242,14 +242,8 @@ struct RecordingSearch {
         const int length = seconds * source.rate;
         for (auto& lead : source.leads) {
             lead.resize(static_cast<std::size_t>(length));
-            if (!lessMean)
-                continue;
-            double sum = 0;
-            for (const int v : lead)
-                sum += v;
-            const int mean = static_cast<int>(std::lround(sum / length));
-            for (int& v : lead)
-                v -= mean;
+            if (lessMean)
+                subtractMean(lead);
         }
         source.samples = length;
         const wfdbtest::LibraryLeads leads = rate == source.rate ? source : convertedLeads(source, rate);

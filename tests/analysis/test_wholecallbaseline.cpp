@@ -89,14 +89,8 @@ bool window(const QString& header, int rate, bool lessMean, wfdbtest::LibraryLea
     }
     for (auto& lead : source.leads) {
         lead.resize(static_cast<std::size_t>(length));
-        if (!lessMean)
-            continue;
-        double sum = 0;
-        for (const int v : lead)
-            sum += v;
-        const int mean = static_cast<int>(std::lround(sum / static_cast<double>(length)));
-        for (int& v : lead)
-            v -= mean;
+        if (lessMean)
+            subtractMean(lead);
     }
     source.samples = static_cast<int>(length);
     out = rate == source.rate ? source : convertedLeads(source, rate);
