@@ -6,9 +6,7 @@
 
 #include <QFile>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace q1c {
 
@@ -87,41 +85,10 @@ bool forEachWindow(const QString& record, int maxWindows, const std::function<vo
     return true;
 }
 
-double Score::share() const
-{
-    return reference > 0 ? static_cast<double>(differences.size()) / reference : 0;
-}
-
-double Score::mean() const
-{
-    double sum = 0;
-    for (double d : differences)
-        sum += d;
-    return differences.empty() ? 0 : sum / static_cast<double>(differences.size());
-}
-
-double Score::sd() const
-{
-    if (differences.size() < 2)
-        return 0;
-    const double m = mean();
-    double sum = 0;
-    for (double d : differences)
-        sum += (d - m) * (d - m);
-    return std::sqrt(sum / static_cast<double>(differences.size() - 1));
-}
-
 void Score::add(long long referenceMark, const std::vector<long long>& ours)
 {
-    if (referenceMark < 0)
-        return;
-    ++reference;
-    long long best = -1;
-    for (long long o : ours)
-        if (best < 0 || std::llabs(o - referenceMark) < std::llabs(best - referenceMark))
-            best = o;
-    if (best >= 0 && std::llabs(best - referenceMark) <= TOLERANCE)
-        differences.push_back(static_cast<double>(best - referenceMark) * 1000.0 / RATE);
+    if (referenceMark >= 0)
+        addNearest(referenceMark, ours, TOLERANCE, 1000.0 / RATE);
 }
 
 void Score::addValue(double referenceValue, bool found, double ours)

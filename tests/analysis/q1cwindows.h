@@ -5,6 +5,8 @@
 // the cardiologist's: the suites that check the whole call's wave bounds on
 // real recordings share them.
 
+#include "markscore.h"
+
 #include "analysis/mirvan.h"
 
 #include "support/wfdbtestreader.h"
@@ -56,14 +58,8 @@ bool forEachWindow(const QString& record, int maxWindows, const std::function<vo
                    QString& error);
 
 // Differences in ms of our marks from the reference marks of one kind.
-struct Score
+struct Score : MarkScore
 {
-    int reference = 0;
-    std::vector<double> differences; // ms
-
-    double share() const;
-    double mean() const;
-    double sd() const;
     // The nearest of ours within TOLERANCE of a reference mark (ignored
     // when it is -1); positions at 500 Hz.
     void add(long long referenceMark, const std::vector<long long>& ours);

@@ -5,6 +5,7 @@
 #include "analysis/ecgpuwave.h"
 #include "analysis/measurer.h"
 #include "analysisinputstages.h"
+#include "markscore.h"
 
 #include "support/testdata.h"
 #include "support/wfdbtestreader.h"
@@ -106,45 +107,7 @@ void read_reference(const QString& file, std::vector<ReferenceMark> (&marks)[KIN
     }
 }
 
-struct Score
-{
-    int reference = 0;
-    int found = 0;
-    std::vector<double> differences; // ms
-
-    double share() const { return reference > 0 ? static_cast<double>(found) / reference : 0; }
-    double mean() const
-    {
-        double sum = 0;
-        for (double d : differences)
-            sum += d;
-        return differences.empty() ? 0 : sum / static_cast<double>(differences.size());
-    }
-    double sd() const
-    {
-        if (differences.size() < 2)
-            return 0;
-        const double m = mean();
-        double sum = 0;
-        for (double d : differences)
-            sum += (d - m) * (d - m);
-        return std::sqrt(sum / static_cast<double>(differences.size() - 1));
-    }
-    double median() const
-    {
-        if (differences.empty())
-            return 0;
-        std::vector<double> sorted = differences;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    void add(const Score& other)
-    {
-        reference += other.reference;
-        found += other.found;
-        differences.insert(differences.end(), other.differences.begin(), other.differences.end());
-    }
-};
+using Score = MarkScore;
 
 struct RecordingCase
 {
@@ -247,7 +210,7 @@ void delineate_recordings(Delineation& out, bool check_identity, bool detected_b
                             if (v > 0)
                                 ours.push_back(v - 500 + start);
                         }
-                        const double tolerance = kind == QRS_ON || kind == QRS_END ? 50 : 75; // samples
+                        const long long tolerance = kind == QRS_ON || kind == QRS_END ? 50 : 75; // samples
                         Score score;
                         for (const ReferenceMark& ref : refs[signal][kind]) {
                             const long long beat = 2 * ref.beat;
@@ -255,16 +218,7 @@ void delineate_recordings(Delineation& out, bool check_identity, bool detected_b
                             // first 250 ms, nor in its last 550 ms.
                             if (ref.beat < 0 || beat < start + 125 || beat > start + length - 275)
                                 continue;
-                            ++score.reference;
-                            const long long t = 2 * ref.time;
-                            long long best = -1;
-                            for (long long o : ours)
-                                if (best < 0 || std::llabs(o - t) < std::llabs(best - t))
-                                    best = o;
-                            if (best >= 0 && std::llabs(best - t) <= tolerance) {
-                                ++score.found;
-                                score.differences.push_back(static_cast<double>(best - t) * 2.0);
-                            }
+                            score.addNearest(2 * ref.time, ours, tolerance, 2.0);
                         }
                         out.totals[gain][static_cast<std::size_t>(kind)].add(score);
                         out.parts[std::string(rc.name) + ".pu" + std::to_string(signal) + " gain "
