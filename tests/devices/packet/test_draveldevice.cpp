@@ -77,6 +77,19 @@ protected:
         ASSERT_TRUE(pumpUntil([this] { return commandCount(0x1D) == 1; }));
     }
 
+    // Waits until the state the opening asked for (the peer's filters 0x05)
+    // has been read back, so that a spy made after it hears only later reads:
+    // the device announces its filters at every state reply.
+    void waitForOpeningState()
+    {
+        ASSERT_TRUE(pumpUntil([this] { return commandCount(0x03) == 1; }));
+        ASSERT_TRUE(pumpUntil([this] {
+            return m_device->filterState()
+                == DeviceFilterState(MainsFilterMode::M50Hz, AntiTremorFilterMode::AT35Hz,
+                    AntiDriftFilterMode::AD005);
+        }));
+    }
+
     // Waits until the peer has everything the device wrote so far.
     void pingBarrier()
     {
@@ -114,7 +127,7 @@ TEST_F(DravelDeviceTest, AnAcknowledgedFilterChangeReadsTheStateBack)
 {
     open();
     // The opening's own 18 was acknowledged: the state was asked for.
-    ASSERT_TRUE(pumpUntil([this] { return commandCount(0x03) == 1; }));
+    waitForOpeningState();
 
     QSignalSpy changed(m_device.get(), &CompoundDevice::deviceFilterStateChanged);
     m_peer->model().setFilterByte(0x02);
@@ -138,8 +151,7 @@ TEST_F(DravelDeviceTest, AnAcknowledgedFilterChangeReadsTheStateBack)
 TEST_F(DravelDeviceTest, AnInvalidStateReplyIsIgnored)
 {
     open();
-    ASSERT_TRUE(pumpUntil([this] { return commandCount(0x03) == 1; }));
-    pumpFor(20);
+    waitForOpeningState();
     QSignalSpy changed(m_device.get(), &CompoundDevice::deviceFilterStateChanged);
     const QString serial = m_device->deviceSerial();
     m_peer->model().sendPayload(QByteArray::fromHex("03"));
