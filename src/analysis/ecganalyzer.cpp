@@ -17,48 +17,21 @@ constexpr std::size_t LEAD_II = 1;
 constexpr std::size_t LEAD_III = 2;
 constexpr std::size_t LEAD_AVF = 5;
 
-enum Code : unsigned {
-    SINUS_RHYTHM = 1,
-    TACHYCARDIA = 2,
-    BRADYCARDIA = 3,
-    ATRIAL_FIBRILLATION = 4,
-    ATRIAL_RHYTHM = 5,
-    AB_RHYTHM = 6,
-    SUPRAVENTRICULAR_TACHYCARDIA = 7,
-    VENTRICULAR_TACHYCARDIA = 8,
-    SUPRAVENTRICULAR_EXTRASYSTOLE = 11,
-    VENTRICULAR_EXTRASYSTOLE_PARASYSTOLE = 12,
-    AB_BLOCKADE_FIRST_DEGREE = 14,
-    PQ_SHORTENING_SYNDROME = 15,
-    AB_BLOCKADE_SECOND_DEGREE = 16,
-    PAUSE_BY_SA_BLOCKADE = 17,
-    BLOCKED_SUPRAVENTRICULAR_EXTRASYSTOLE = 18,
-    PAUSE_BY_AF = 19,
-    AB_BLOCKADE_THIRD_DEGREE = 20,
-    APW = 21,
-    COMPLETE_BLOCKADE_RIGHT_LEG = 22,
-    COMPLETE_BLOCKADE_LEFT_LEG = 23,
-    COMPLETE_BLOCKADE_FRONT_BRANCH = 24,
-    QT_PROLONGATION = 26,
-    QT_SHORTENING = 27,
-    ACUTE_CORONARY_SYNDROME = 28,
-    HEART_ATTACK = 29,
-    LEFT_VENTRICULAR_HYPERTROPHY = 30,
-};
+using Diagnosis = MirvanResult::AnalyzeResult::Diagnosis;
 
-bool has(const ECGAnalyzeResult& result, unsigned code)
+bool has(const ECGAnalyzeResult& result, Diagnosis code)
 {
-    return (result.diagnoses >> code) & 1u;
+    return (result.diagnoses >> static_cast<unsigned>(code)) & 1u;
 }
 
-void set(ECGAnalyzeResult& result, unsigned code)
+void set(ECGAnalyzeResult& result, Diagnosis code)
 {
-    result.diagnoses |= 1u << code;
+    result.diagnoses |= 1u << static_cast<unsigned>(code);
 }
 
-void clear(ECGAnalyzeResult& result, unsigned code)
+void clear(ECGAnalyzeResult& result, Diagnosis code)
 {
-    result.diagnoses &= ~(1u << code);
+    result.diagnoses &= ~(1u << static_cast<unsigned>(code));
 }
 
 // An entry of a list, 0 beyond its end (read quietly).
@@ -168,9 +141,9 @@ void ECGAnalyzer::analyze(const ECGData& data, const MeasurementsByChannels& mea
     if (!m_log.error_enabled())
         return;
     for (unsigned code = 1; code < 32; ++code) {
-        if (has(result, code))
-            std::printf("%u: %s\n", code,
-                        diagnosis_translator::diagnosis_to_str(static_cast<diagnosis_translator::Diagnosis>(code)));
+        const auto diagnosis = static_cast<Diagnosis>(code);
+        if (has(result, diagnosis))
+            std::printf("%u: %s\n", code, diagnosis_translator::diagnosis_to_str(diagnosis));
     }
 }
 
@@ -212,7 +185,7 @@ void ECGAnalyzer::find_sinus_rhythm(const ECGData& /*data*/, const MeasurementsB
                                     ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_sinus_rhythm");
-    clear(result, SINUS_RHYTHM);
+    clear(result, Diagnosis::SINUS_RHYTHM);
     const Measurements& all = measurements.measurements[0];
     if (all.KolG_PQ == 0)
         return;
@@ -260,23 +233,23 @@ void ECGAnalyzer::find_sinus_rhythm(const ECGData& /*data*/, const MeasurementsB
         return;
     if (posI + posII <= 2)
         return;
-    set(result, SINUS_RHYTHM);
+    set(result, Diagnosis::SINUS_RHYTHM);
 }
 
 void ECGAnalyzer::find_tachycardia(const ECGData& /*data*/, const MeasurementsByChannels& /*measurements*/,
                                    ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_tachycardia");
-    clear(result, TACHYCARDIA);
+    clear(result, Diagnosis::TACHYCARDIA);
     if (result.heart_rate > 97.5)
-        set(result, TACHYCARDIA);
+        set(result, Diagnosis::TACHYCARDIA);
 }
 
 void ECGAnalyzer::find_bradycardia(const ECGData& data, const MeasurementsByChannels& /*measurements*/,
                                    ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_bradycardia");
-    clear(result, BRADYCARDIA);
+    clear(result, Diagnosis::BRADYCARDIA);
     const int n = std::max(data.fiducial_points_number, 0);
     const std::size_t count = static_cast<std::size_t>(n);
 
@@ -355,15 +328,15 @@ void ECGAnalyzer::find_bradycardia(const ECGData& data, const MeasurementsByChan
     const bool window3 = avg2 < 59 && max2 < 60.3 && min2 < 58.1;
     const bool window4 = avg2 < 60.08 && max2 < 66.7 && min2 < 57.6;
     if (window1 || window2 || window3 || window4)
-        set(result, BRADYCARDIA);
+        set(result, Diagnosis::BRADYCARDIA);
 }
 
 void ECGAnalyzer::find_atrial_fibrillation(const ECGData& data, const MeasurementsByChannels& /*measurements*/,
                                            ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_atrial_fibrillation");
-    clear(result, ATRIAL_FIBRILLATION);
-    if (has(result, SINUS_RHYTHM))
+    clear(result, Diagnosis::ATRIAL_FIBRILLATION);
+    if (has(result, Diagnosis::SINUS_RHYTHM))
         return;
     const int n = std::max(data.fiducial_points_number, 0);
     const std::size_t count = static_cast<std::size_t>(n);
@@ -405,14 +378,14 @@ void ECGAnalyzer::find_atrial_fibrillation(const ECGData& data, const Measuremen
         return;
     const double x = std::max(std::fabs(d - dmax), std::fabs(d - dmin)) * 100 / d;
     if (x > 100)
-        set(result, ATRIAL_FIBRILLATION);
+        set(result, Diagnosis::ATRIAL_FIBRILLATION);
 }
 
 void ECGAnalyzer::find_atrial_rhythm(const ECGData& data, const MeasurementsByChannels& measurements,
                                      ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_atrial_rhythm");
-    clear(result, ATRIAL_RHYTHM);
+    clear(result, Diagnosis::ATRIAL_RHYTHM);
     if (measurements.measurements[0].KolG_QRS == 0)
         return;
     const unsigned leads = data.lead_count();
@@ -451,7 +424,7 @@ void ECGAnalyzer::find_atrial_rhythm(const ECGData& data, const MeasurementsByCh
     const bool leadIII = entry(negative, LEAD_III) > 3 || entry(flat, LEAD_III) > 3;
     const bool leadAVF = entry(negative, LEAD_AVF) > 3 || entry(flat, LEAD_AVF) > 3;
     if (leadI && leadII && leadIII && leadAVF)
-        set(result, ATRIAL_RHYTHM);
+        set(result, Diagnosis::ATRIAL_RHYTHM);
 }
 
 void ECGAnalyzer::find_supraventricular_tachycardia(const ECGData& /*data*/,
@@ -459,13 +432,13 @@ void ECGAnalyzer::find_supraventricular_tachycardia(const ECGData& /*data*/,
                                                     ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_supraventricular_tachycardia");
-    clear(result, SUPRAVENTRICULAR_TACHYCARDIA);
-    if (has(result, SINUS_RHYTHM))
+    clear(result, Diagnosis::SUPRAVENTRICULAR_TACHYCARDIA);
+    if (has(result, Diagnosis::SINUS_RHYTHM))
         return;
     const Measurements& all = measurements.measurements[0];
     if (all.KolG_PQ <= 0) {
-        if (has(result, TACHYCARDIA))
-            set(result, SUPRAVENTRICULAR_TACHYCARDIA);
+        if (has(result, Diagnosis::TACHYCARDIA))
+            set(result, Diagnosis::SUPRAVENTRICULAR_TACHYCARDIA);
         return;
     }
     int withP = 0;
@@ -478,18 +451,18 @@ void ECGAnalyzer::find_supraventricular_tachycardia(const ECGData& /*data*/,
     }
     if (withoutP <= 3 && withP > 4)
         return;
-    if (has(result, TACHYCARDIA))
-        set(result, SUPRAVENTRICULAR_TACHYCARDIA);
+    if (has(result, Diagnosis::TACHYCARDIA))
+        set(result, Diagnosis::SUPRAVENTRICULAR_TACHYCARDIA);
 }
 
 void ECGAnalyzer::find_AB_rhythm(const ECGData& /*data*/, const MeasurementsByChannels& /*measurements*/,
                                  ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_AB_rhythm");
-    clear(result, AB_RHYTHM);
-    if (!has(result, SINUS_RHYTHM) && !has(result, TACHYCARDIA) && !has(result, ATRIAL_FIBRILLATION)
-        && !has(result, SUPRAVENTRICULAR_TACHYCARDIA))
-        set(result, AB_RHYTHM);
+    clear(result, Diagnosis::AB_RHYTHM);
+    if (!has(result, Diagnosis::SINUS_RHYTHM) && !has(result, Diagnosis::TACHYCARDIA) && !has(result, Diagnosis::ATRIAL_FIBRILLATION)
+        && !has(result, Diagnosis::SUPRAVENTRICULAR_TACHYCARDIA))
+        set(result, Diagnosis::AB_RHYTHM);
 }
 
 // --- Rules that decide nothing yet: they only clear their codes ---
@@ -498,7 +471,7 @@ void ECGAnalyzer::find_ventricular_tachycardia(const ECGData& /*data*/, const Me
                                                ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_ventricular_tachycardia");
-    clear(result, VENTRICULAR_TACHYCARDIA);
+    clear(result, Diagnosis::VENTRICULAR_TACHYCARDIA);
 }
 
 void ECGAnalyzer::find_supraventricular_extrasystole(const ECGData& /*data*/,
@@ -506,7 +479,7 @@ void ECGAnalyzer::find_supraventricular_extrasystole(const ECGData& /*data*/,
                                                      ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_supraventricular_extrasystole");
-    clear(result, SUPRAVENTRICULAR_EXTRASYSTOLE);
+    clear(result, Diagnosis::SUPRAVENTRICULAR_EXTRASYSTOLE);
 }
 
 void ECGAnalyzer::find_ventricular_extrasystole_parasystole(const ECGData& /*data*/,
@@ -514,7 +487,7 @@ void ECGAnalyzer::find_ventricular_extrasystole_parasystole(const ECGData& /*dat
                                                             ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_ventricular_extrasystole_parasystole");
-    clear(result, VENTRICULAR_EXTRASYSTOLE_PARASYSTOLE);
+    clear(result, Diagnosis::VENTRICULAR_EXTRASYSTOLE_PARASYSTOLE);
 }
 
 void ECGAnalyzer::find_AB_blockade_second_degree(const ECGData& /*data*/,
@@ -522,7 +495,7 @@ void ECGAnalyzer::find_AB_blockade_second_degree(const ECGData& /*data*/,
                                                  ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_AB_blockade_second_degree");
-    clear(result, AB_BLOCKADE_SECOND_DEGREE);
+    clear(result, Diagnosis::AB_BLOCKADE_SECOND_DEGREE);
 }
 
 void ECGAnalyzer::find_AB_blockade_third_degree(const ECGData& /*data*/,
@@ -530,14 +503,14 @@ void ECGAnalyzer::find_AB_blockade_third_degree(const ECGData& /*data*/,
                                                 ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_AB_blockade_third_degree");
-    clear(result, AB_BLOCKADE_THIRD_DEGREE);
+    clear(result, Diagnosis::AB_BLOCKADE_THIRD_DEGREE);
 }
 
 void ECGAnalyzer::find_WPW_syndrome(const ECGData& /*data*/, const MeasurementsByChannels& /*measurements*/,
                                     ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_WPW_syndrome");
-    clear(result, APW);
+    clear(result, Diagnosis::APW);
 }
 
 void ECGAnalyzer::find_complete_blockade_right_leg(const ECGData& /*data*/,
@@ -545,7 +518,7 @@ void ECGAnalyzer::find_complete_blockade_right_leg(const ECGData& /*data*/,
                                                    ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_complete_blockade_right_leg");
-    clear(result, COMPLETE_BLOCKADE_RIGHT_LEG);
+    clear(result, Diagnosis::COMPLETE_BLOCKADE_RIGHT_LEG);
 }
 
 void ECGAnalyzer::find_complete_blockade_left_leg(const ECGData& /*data*/,
@@ -553,7 +526,7 @@ void ECGAnalyzer::find_complete_blockade_left_leg(const ECGData& /*data*/,
                                                   ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_complete_blockade_left_leg");
-    clear(result, COMPLETE_BLOCKADE_LEFT_LEG);
+    clear(result, Diagnosis::COMPLETE_BLOCKADE_LEFT_LEG);
 }
 
 void ECGAnalyzer::find_complete_blockade_front_branch_of_left_leg(const ECGData& /*data*/,
@@ -561,7 +534,7 @@ void ECGAnalyzer::find_complete_blockade_front_branch_of_left_leg(const ECGData&
                                                                   ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_complete_blockade_front_branch_of_left_leg");
-    clear(result, COMPLETE_BLOCKADE_FRONT_BRANCH);
+    clear(result, Diagnosis::COMPLETE_BLOCKADE_FROMT_BRANCH_OF_LEFT_LEG);
 }
 
 void ECGAnalyzer::find_acute_coronary_syndrome(const ECGData& /*data*/,
@@ -569,14 +542,14 @@ void ECGAnalyzer::find_acute_coronary_syndrome(const ECGData& /*data*/,
                                                ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_acute_coronary_syndrome");
-    clear(result, ACUTE_CORONARY_SYNDROME);
+    clear(result, Diagnosis::ACUTE_CORONARY_SYNDROME);
 }
 
 void ECGAnalyzer::find_heart_attack(const ECGData& /*data*/, const MeasurementsByChannels& /*measurements*/,
                                     ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_heart_attack");
-    clear(result, HEART_ATTACK);
+    clear(result, Diagnosis::HEART_ATTACK);
 }
 
 void ECGAnalyzer::find_left_ventricle_hypertrophy(const ECGData& /*data*/,
@@ -584,7 +557,7 @@ void ECGAnalyzer::find_left_ventricle_hypertrophy(const ECGData& /*data*/,
                                                   ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_left_ventricle_hypertrophy");
-    clear(result, LEFT_VENTRICULAR_HYPERTROPHY);
+    clear(result, Diagnosis::LEFT_VETRICULAR_HYPERTROPHY);
 }
 
 // --- Conduction ---
@@ -593,7 +566,7 @@ void ECGAnalyzer::find_AB_blockade_first_degree(const ECGData& /*data*/, const M
                                                 ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_AB_blockade_first_degree");
-    clear(result, AB_BLOCKADE_FIRST_DEGREE);
+    clear(result, Diagnosis::AB_BLOCKADE_FIRST_DEGREE);
     const Measurements& all = measurements.measurements[0];
     if (all.KolG_PQ <= 0)
         return;
@@ -604,16 +577,16 @@ void ECGAnalyzer::find_AB_blockade_first_degree(const ECGData& /*data*/, const M
         if (value != 0 && value >= 215)
             ++longPQ;
     }
-    if (longPQ > 3 && has(result, SINUS_RHYTHM) && inside(s.mean, 150, 330) && inside(s.max, 210, 355)
+    if (longPQ > 3 && has(result, Diagnosis::SINUS_RHYTHM) && inside(s.mean, 150, 330) && inside(s.max, 210, 355)
         && inside(s.min, 130, 330))
-        set(result, AB_BLOCKADE_FIRST_DEGREE);
+        set(result, Diagnosis::AB_BLOCKADE_FIRST_DEGREE);
 }
 
 void ECGAnalyzer::find_PQ_shortening_syndrome(const ECGData& /*data*/, const MeasurementsByChannels& measurements,
                                               ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_PQ_shortening_syndrome");
-    clear(result, PQ_SHORTENING_SYNDROME);
+    clear(result, Diagnosis::PQ_SHORTENING_SYNDROME);
     const Measurements& all = measurements.measurements[0];
     if (all.KolG_PQ <= 0)
         return;
@@ -625,7 +598,7 @@ void ECGAnalyzer::find_PQ_shortening_syndrome(const ECGData& /*data*/, const Mea
             ++shortPQ;
     }
     if (shortPQ > 3 && inside(s.mean, 100, 180) && inside(s.max, 110, 350) && inside(s.min, 80, 140))
-        set(result, PQ_SHORTENING_SYNDROME);
+        set(result, Diagnosis::PQ_SHORTENING_SYNDROME);
 }
 
 // --- Pauses ---
@@ -635,15 +608,15 @@ void ECGAnalyzer::find_pause_by_SA_blockade_or_sinus_node_stopping(const ECGData
                                                                    ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_pause_by_SA_blockade_or_sinus_node_stopping");
-    clear(result, PAUSE_BY_SA_BLOCKADE);
+    clear(result, Diagnosis::PAUSE_BY_SA_BLOCKADE_OR_SINUS_NODE_STOPPING);
     const Measurements& all = measurements.measurements[0];
     if (all.KolG_QRS <= 1)
         return;
     const NonZeroStatistics s = non_zero_statistics(all.GRR, 1, all.KolG_QRS - 1);
     if (inside(s.max / s.min, 1.9, 2.32) && inside(s.max / s.mean, 1.56, 1.88) && inside(s.mean / s.min, 1.1, 1.42)
         && inside(s.mean, 750, 1070) && inside(s.max, 1190, 1895) && s.min >= 500 && s.min < 930
-        && has(result, SINUS_RHYTHM))
-        set(result, PAUSE_BY_SA_BLOCKADE);
+        && has(result, Diagnosis::SINUS_RHYTHM))
+        set(result, Diagnosis::PAUSE_BY_SA_BLOCKADE_OR_SINUS_NODE_STOPPING);
 }
 
 void ECGAnalyzer::find_blocked_supraventricular_extrasystole(const ECGData& /*data*/,
@@ -651,11 +624,11 @@ void ECGAnalyzer::find_blocked_supraventricular_extrasystole(const ECGData& /*da
                                                              ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_blocked_supraventricular_extrasystole");
-    clear(result, BLOCKED_SUPRAVENTRICULAR_EXTRASYSTOLE);
+    clear(result, Diagnosis::BLOCKED_SUPRAVENTICULAR_EXTRASYSTOLE);
     const Measurements& all = measurements.measurements[0];
     const NonZeroStatistics s = non_zero_statistics(all.GRR, 1, all.KolG_QRS - 1);
     if (inside(s.max / s.mean, 1.35, 1.86) && inside(s.max, 1150, 1550) && inside(s.min, 510, 860))
-        set(result, BLOCKED_SUPRAVENTRICULAR_EXTRASYSTOLE);
+        set(result, Diagnosis::BLOCKED_SUPRAVENTICULAR_EXTRASYSTOLE);
 }
 
 double measure_angle_between_points(const ECGData& data, const MeasurementsByChannels& /*measurements*/,
@@ -698,7 +671,7 @@ void ECGAnalyzer::find_pause_by_AF(const ECGData& data, const MeasurementsByChan
                                    ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_pause_by_AF");
-    clear(result, PAUSE_BY_AF);
+    clear(result, Diagnosis::PAUSE_BY_AF);
     const int complexesII = complexes(measurements.measurements[LEAD_II]);
     const std::size_t flagCount = static_cast<std::size_t>(complexesII) + 3;
     auto artifacts = utils::create_array<std::uint8_t>(flagCount);
@@ -726,7 +699,7 @@ void ECGAnalyzer::find_pause_by_AF(const ECGData& data, const MeasurementsByChan
         }
     }
     if (pauses > 0)
-        set(result, PAUSE_BY_AF);
+        set(result, Diagnosis::PAUSE_BY_AF);
 }
 
 // --- QT ---
@@ -735,7 +708,7 @@ void ECGAnalyzer::find_QT_prolongation(const ECGData& /*data*/, const Measuremen
                                        ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_QT_prolongation");
-    clear(result, QT_PROLONGATION);
+    clear(result, Diagnosis::QT_PROLONGATION);
     const Measurements& all = measurements.measurements[0];
     if (all.KolG_QT <= 1)
         return;
@@ -749,14 +722,14 @@ void ECGAnalyzer::find_QT_prolongation(const ECGData& /*data*/, const Measuremen
             ++valid;
     }
     if (longQT >= 4 && valid >= 5)
-        set(result, QT_PROLONGATION);
+        set(result, Diagnosis::QT_PROLONGATION);
 }
 
 void ECGAnalyzer::find_QT_shortening(const ECGData& /*data*/, const MeasurementsByChannels& measurements,
                                      ECGAnalyzeResult& result)
 {
     m_log.debug("%s\n", "ECGAnalyzer::find_QT_shortening");
-    clear(result, QT_SHORTENING);
+    clear(result, Diagnosis::QT_SHORTENING);
     const Measurements& all = measurements.measurements[0];
     if (all.KolG_QT <= 1)
         return;
@@ -770,7 +743,7 @@ void ECGAnalyzer::find_QT_shortening(const ECGData& /*data*/, const Measurements
             ++valid;
     }
     if (shortQT >= 4 && valid >= 5)
-        set(result, QT_SHORTENING);
+        set(result, Diagnosis::QT_SHORTENING);
 }
 
 void ECGAnalyzer::measurements_postprocessing(const ECGData& data, MeasurementsByChannels& measurements,
