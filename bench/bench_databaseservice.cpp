@@ -7,6 +7,7 @@
 #include "database/qmodsqlitedriver.h"
 #include "database/randombrowserrowvalues.h"
 #include "database/sqliteecgdatabaseservice.h"
+#include "syntheticrecord.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +21,6 @@
 #include <memory>
 
 namespace {
-
-void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 constexpr int DeviceCount = 100;
 
@@ -187,7 +186,7 @@ ECGFullSearchCriteria criteriaOf(int kind)
 
 void BM_MetadataCount(benchmark::State& state)
 {
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(bench::quietMessages);
     store(static_cast<int>(state.range(0)));
     const ECGFullSearchCriteria criteria = criteriaOf(static_cast<int>(state.range(1)));
     int count = 0;
@@ -204,7 +203,7 @@ BENCHMARK(BM_MetadataCount)
 // The browser's search: the count, then the rows, as the storage runs them.
 void BM_MetadataSearch(benchmark::State& state)
 {
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(bench::quietMessages);
     store(static_cast<int>(state.range(0)));
     const ECGFullSearchCriteria criteria = criteriaOf(static_cast<int>(state.range(1)));
     const auto field = static_cast<ECGDBMetadataField>(state.range(2));
@@ -226,7 +225,7 @@ BENCHMARK(BM_MetadataSearch)
 // indexes (1) or without (0).
 void BM_LookUp(benchmark::State& state)
 {
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(bench::quietMessages);
     const Store& s = store(static_cast<int>(state.range(0)));
     const int kind = static_cast<int>(state.range(1));
     setIndexes(state.range(2) != 0);

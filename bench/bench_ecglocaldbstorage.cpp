@@ -15,6 +15,7 @@
 #include "model/recordedsamplearray.h"
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettingsmanager.h"
+#include "syntheticrecord.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,8 +27,6 @@
 #include <memory>
 
 namespace {
-
-void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) { }
 
 constexpr int DeviceCount = 100;
 
@@ -145,16 +144,7 @@ ECGDocument recording(bool withPatientIdent)
 {
     constexpr int frequency = 500;
     constexpr int sampleCount = 10 * frequency;
-    std::vector<RecordedSample> samples(sampleCount);
-    for (int i = 0; i < sampleCount; ++i) {
-        RecordedSample& sample = samples[static_cast<std::size_t>(i)];
-        const double phase = 2.0 * M_PI * (i % 400) / 400.0;
-        for (int raw = 1; raw <= 12; ++raw)
-            sample.ecgSample.setValue(static_cast<ECGChannelNames>(raw),
-                static_cast<short>(800.0 * std::sin(phase + raw) + raw * 10));
-        if (i % 400 == 100)
-            sample.ecgSample.setHWGlobalMark(ECGGlobalMarks::HWBeat);
-    }
+    const std::vector<RecordedSample> samples = bench::syntheticSamples(sampleCount, false);
     ECGDocument document;
     document.setSampleArray(RecordedSampleArray(
         LeadSystemConversion(ECGLeadSystems::Standard, false), samples, frequency, 8));
@@ -171,7 +161,7 @@ ECGDocument recording(bool withPatientIdent)
 
 void BM_LocalStorageSave(benchmark::State& state)
 {
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(bench::quietMessages);
     Setup& setup = setupFor(static_cast<int>(state.range(0)));
     ECGDocument document = recording(state.range(1) != 0);
     QDateTime acquired(QDate(2025, 1, 1), QTime(0, 0));

@@ -3,6 +3,7 @@
 // results) in the main record format.
 
 #include "files/nelvofileformat.h"
+#include "syntheticrecord.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,25 +15,12 @@
 
 namespace {
 
-void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 ECGDocument tenMinuteRecord()
 {
     constexpr int frequency = 500;
     constexpr int sampleCount = 10 * 60 * frequency;
     const LeadSystemConversion conversion(ECGLeadSystems::Standard, true);
-    std::vector<RecordedSample> samples(sampleCount);
-    for (int i = 0; i < sampleCount; ++i) {
-        RecordedSample& sample = samples[static_cast<std::size_t>(i)];
-        const double phase = 2.0 * M_PI * (i % 400) / 400.0;
-        for (int raw = 1; raw <= 12; ++raw)
-            sample.ecgSample.setValue(static_cast<ECGChannelNames>(raw),
-                                      static_cast<short>(800.0 * std::sin(phase + raw) + raw * 10));
-        if (i % 400 == 100)
-            sample.ecgSample.setHWGlobalMark(ECGGlobalMarks::HWBeat);
-        if (i % 8 == 0)
-            sample.rheoSample.SetValue(static_cast<int>(5000.0 * std::sin(i / 2000.0)));
-    }
+    const std::vector<RecordedSample> samples = bench::syntheticSamples(sampleCount, true);
     RecordedSampleArray array(conversion, samples, frequency, 8);
 
     // One R mark and one complex per beat on every lead, both sources.
@@ -79,7 +67,7 @@ const ECGDocument& record()
 
 void BM_NelvoSerializeTenMinutes(benchmark::State& state)
 {
-    const QtMessageHandler previous = qInstallMessageHandler(quietMessages);
+    const QtMessageHandler previous = qInstallMessageHandler(bench::quietMessages);
     NelvoFileFormat format;
     const ECGDocument& document = record();
     qint64 bytes = 0;
@@ -96,7 +84,7 @@ BENCHMARK(BM_NelvoSerializeTenMinutes)->Unit(benchmark::kMillisecond);
 
 void BM_NelvoDeserializeTenMinutes(benchmark::State& state)
 {
-    const QtMessageHandler previous = qInstallMessageHandler(quietMessages);
+    const QtMessageHandler previous = qInstallMessageHandler(bench::quietMessages);
     NelvoFileFormat format;
     const QByteArray data = format.SerializeDocument(record());
     for (auto _ : state) {
@@ -111,7 +99,7 @@ BENCHMARK(BM_NelvoDeserializeTenMinutes)->Unit(benchmark::kMillisecond);
 // The floor for both: one plain copy of the same file's bytes.
 void BM_MemcpyTenMinuteFile(benchmark::State& state)
 {
-    const QtMessageHandler previous = qInstallMessageHandler(quietMessages);
+    const QtMessageHandler previous = qInstallMessageHandler(bench::quietMessages);
     NelvoFileFormat format;
     const QByteArray data = format.SerializeDocument(record());
     QByteArray copy(data.size(), Qt::Uninitialized);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/recordedsample.h"
+
+#include <QtGlobal>
+
+#include <vector>
+
+namespace bench {
+
+// Twelve leads of a 400-sample sine beat with a hardware beat mark at sample
+// 100 of each beat; with respiration, a slow sine on every eighth sample.
+std::vector<RecordedSample> syntheticSamples(int sampleCount, bool withResp);
+
+// A message handler that drops every message, so that debug lines do not
+// weigh on a measurement.
+void quietMessages(QtMsgType, const QMessageLogContext&, const QString&);
+
+} // namespace bench
