@@ -61,6 +61,18 @@ void reportTable(const char* table, std::size_t index, std::size_t size)
 
 } // namespace
 
+const char* const Measurements::MARK_NAMES[Measurements::MARK_KINDS] = {
+    "P0", "P", "P1", "Ph", "P2", "N", "Q", "R0", "r", "rh", "R", "R1", "Rh", "Rhh", "Rhhh",
+    "R2", "S0", "s", "sh", "S", "S1", "S2", "Sh", "Shh", "J", "T0", "T", "T1", "Th", "T2",
+};
+
+const char* const Measurements::VALUE_NAMES[Measurements::VALUE_COUNT] = {
+    "RR", "QT", "QTc", "dP", "dP1", "dP2", "dQ", "PQint", "PQseg", "QRS", "ST", "dT", "dT1",
+    "dT2", "dr", "drh", "dR", "dR1", "dR2", "ds", "dsh", "dS", "dS1", "dS2", "RPEAK", "INTDEF",
+    "aIzol", "aP", "aP1", "aP2", "aN", "aQ", "ar", "arh", "aR", "aR1", "aR2", "as", "ash", "aS",
+    "aS1", "aS2", "aJ", "aST1", "aST2", "aST3", "aST4", "aT", "aT1", "aT2", "aTp", "aTm",
+};
+
 int& PQRSTRow::operator[](int slot) noexcept
 {
     if (slot >= 0 && slot < SLOTS)

@@ -39,6 +39,10 @@ public:
     static constexpr std::size_t GLOBAL_COUNT_COUNT = 7;
     // Entries beyond PQRST_number in every per-complex value array.
     static constexpr int SPARE_VALUES = 50;
+    // Names of the mark arrays (mark order) and of the value arrays (value
+    // order) as messages and the dump write them.
+    static const char* const MARK_NAMES[MARK_KINDS];
+    static const char* const VALUE_NAMES[VALUE_COUNT];
 
     Measurements() = default;
     Measurements(const Measurements&) = delete;

@@ -293,18 +293,6 @@ void Measurer::find_base_line_by_parameters(unsigned char lead, double distance_
 
 namespace {
 
-const char* const kMarkNames[Measurements::MARK_KINDS] = {
-    "P0", "P",  "P1", "Ph", "P2", "N",  "Q",  "R0", "r",  "rh", "R",  "R1", "Rh", "Rhh", "Rhhh",
-    "R2", "S0", "s",  "sh", "S",  "S1", "S2", "Sh", "Shh", "J",  "T0", "T",  "T1", "Th", "T2",
-};
-
-const char* const kValueNames[Measurements::VALUE_COUNT] = {
-    "RR",   "QT",   "QTc",  "dP",  "dP1", "dP2", "dQ",  "PQint", "PQseg", "QRS",    "ST",    "dT",   "dT1",
-    "dT2",  "dr",   "drh",  "dR",  "dR1", "dR2", "ds",  "dsh",   "dS",    "dS1",    "dS2",   "RPEAK", "INTDEF",
-    "aIzol", "aP",  "aP1",  "aP2", "aN",  "aQ",  "ar",  "arh",   "aR",    "aR1",    "aR2",   "as",   "ash",
-    "aS",   "aS1",  "aS2",  "aJ",  "aST1", "aST2", "aST3", "aST4", "aT",   "aT1",    "aT2",   "aTp",  "aTm",
-};
-
 // Mark kind numbers (1-30) of the arrays init_qrs sizes, in its order.
 constexpr int kDelineationMarks[] = { 1, 2, 3, 5, 4, 6, 25, 26, 27, 28, 29 };
 // The morphology marks and T2, which init_extended_qrs sizes and clears.
@@ -327,7 +315,7 @@ void Measurer::init_qrs(unsigned char lead, unsigned long count, MeasurementsByC
             m_state.report(StateCode::MEMORY_ERROR,
                            "Measurer::find_fiducial_points: failed to allocate memory for "
                            "'measurements.measurements[channel_id].%s'",
-                           kMarkNames[kind - 1]);
+                           Measurements::MARK_NAMES[kind - 1]);
             return;
         }
     }
@@ -348,7 +336,7 @@ void Measurer::init_extended_qrs(unsigned char lead, MeasurementsByChannels& mea
             m_state.report(StateCode::MEMORY_ERROR,
                            "Measurer::init_extended_qrs: failed to allocate memory for "
                            "'measurements.measurements[channel_id].%s'",
-                           kMarkNames[kind - 1]);
+                           Measurements::MARK_NAMES[kind - 1]);
     };
     resize(4); // Ph
     resize(5); // P2
@@ -375,7 +363,7 @@ void InitIzmer(unsigned char lead, MeasurementsByChannels& measurements, Program
         if (!fresh.usable() && !state.is_not_default_state())
             state.report(StateCode::MEMORY_ERROR,
                          "InitIzmer: failed to allocate memory for 'measurements.measurements[channel_id].%s'",
-                         kValueNames[p]);
+                         Measurements::VALUE_NAMES[p]);
         record.value(p) = std::move(fresh);
     }
 }

@@ -17,20 +17,6 @@ constexpr std::size_t LEAD_AVR = 3;
 constexpr std::size_t INTDEF_PLACE = 25;
 constexpr int BEAT_NUMBER = 127;
 
-// Names of the mark arrays (Measurements::mark order) and of the value arrays
-// (Measurements::value order) as the dump writes them.
-const char* const kMarkNames[Measurements::MARK_KINDS] = {
-    "P0", "P", "P1", "Ph", "P2", "N", "Q", "R0", "r", "rh", "R", "R1", "Rh", "Rhh", "Rhhh",
-    "R2", "S0", "s", "sh", "S", "S1", "S2", "Sh", "Shh", "J", "T0", "T", "T1", "Th", "T2",
-};
-
-const char* const kValueNames[Measurements::VALUE_COUNT] = {
-    "RR", "QT", "QTc", "dP", "dP1", "dP2", "dQ", "PQint", "PQseg", "QRS", "ST", "dT", "dT1",
-    "dT2", "dr", "drh", "dR", "dR1", "dR2", "ds", "dsh", "dS", "dS1", "dS2", "RPEAK", "INTDEF",
-    "aIzol", "aP", "aP1", "aP2", "aN", "aQ", "ar", "arh", "aR", "aR1", "aR2", "as", "ash", "aS",
-    "aS1", "aS2", "aJ", "aST1", "aST2", "aST3", "aST4", "aT", "aT1", "aT2", "aTp", "aTm",
-};
-
 // An entry of a list, 0 beyond its end.
 template <typename T>
 T entry(const utils::dynamic_array<T>& list, long long index)
@@ -417,12 +403,13 @@ void Printer::dump_measurements(std::FILE* file, const ECGData& data, const Meas
         int_element(file, "KolG_QT", m.KolG_QT);
         int_element(file, "KolQRS", m.KolQRS);
         for (std::size_t k = 0; k < Measurements::MARK_KINDS; ++k)
-            print_corrected_list_of_int_decorated(file, kMarkNames[k], data, m.mark(k), n);
+            print_corrected_list_of_int_decorated(file, Measurements::MARK_NAMES[k], data, m.mark(k),
+                                                  n);
         for (std::size_t p = 0; p < Measurements::VALUE_COUNT; ++p) {
             if (p == INTDEF_PLACE)
                 continue;
             const utils::dynamic_array<double>& values = m.value(p);
-            print_list_of_double_decorated(file, kValueNames[p], values,
+            print_list_of_double_decorated(file, Measurements::VALUE_NAMES[p], values,
                                            &values == &m.QTc ? static_cast<int>(values.size()) : n);
         }
         std::fprintf(file, "</channel>\n");
