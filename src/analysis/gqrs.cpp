@@ -36,18 +36,6 @@ inline int saturate(long long value) noexcept
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
-// Truncation toward zero; saturated at the int limits, 0 for a NaN.
-inline int truncate(double value) noexcept
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 // value / 2^bits rounded toward minus infinity (an arithmetic right shift),
 // whatever the compiler does with a negative operand of >>.
 inline int shift_down(int value, int bits) noexcept

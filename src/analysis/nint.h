@@ -21,4 +21,17 @@ inline int nint(double value)
     return static_cast<int>(rounded);
 }
 
+// Truncation toward zero, with the same limits: beyond the int range the
+// nearest int limit, 0 for a value that is not a number.
+inline int truncate(double value) noexcept
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
 } // namespace mirvan

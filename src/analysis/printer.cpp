@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <string>
 
 namespace mirvan {
@@ -24,18 +23,6 @@ T entry(const utils::dynamic_array<T>& list, long long index)
     return index >= 0 && static_cast<unsigned long long>(index) < list.size()
         ? list.data()[static_cast<std::size_t>(index)]
         : T {};
-}
-
-// A value truncated toward zero, limited to int (not a number gives 0).
-int truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 int count_of(int n)
@@ -254,15 +241,15 @@ void Printer::print_result_into_console(const ECGData& data, const MeasurementsB
     std::printf("%s\n", data.record_name.c_str());
     const int count = listed_complexes(measurements);
     for (int i = 0; i < count; ++i)
-        std::printf("GdP[%d]:%d, GdPQ[%d]:%d, GdQRS[%d]:%d, GdQT[%d]:%d\n", i, truncated(entry(all.GdP, i)), i,
-                    truncated(entry(all.GdPQ, i)), i, truncated(entry(all.GdQRS, i)), i,
-                    truncated(entry(all.GdQT, i)));
+        std::printf("GdP[%d]:%d, GdPQ[%d]:%d, GdQRS[%d]:%d, GdQT[%d]:%d\n", i, truncate(entry(all.GdP, i)), i,
+                    truncate(entry(all.GdPQ, i)), i, truncate(entry(all.GdQRS, i)), i,
+                    truncate(entry(all.GdQT, i)));
     const char* const formats[] = { "dQ[%u]:%d ", "dR[%u]:%d ", "dS[%u]:%d " };
     for (std::size_t f = 0; f < 3; ++f) {
         for (unsigned lead = 0; lead < data.lead_count(); ++lead) {
             const Measurements& m = measurements.measurements[lead];
             const utils::dynamic_array<double>& values = f == 0 ? m.dQ : f == 1 ? m.dR : m.dS;
-            std::printf(formats[f], lead, truncated(entry(values, 1)));
+            std::printf(formats[f], lead, truncate(entry(values, 1)));
         }
         std::printf("\n");
     }
@@ -290,14 +277,14 @@ void Printer::print_result_into_file(const ECGData& data, const MeasurementsByCh
     std::fprintf(file, "%s\n", data.record_name.c_str());
     if (sections == 0 || sections == 1 || sections == 2) {
         for (int i = 0; i < count; ++i)
-            std::fprintf(file, "%d,%d,%d,%d\n", truncated(entry(all.GdP, i)), truncated(entry(all.GdPQ, i)),
-                         truncated(entry(all.GdQRS, i)), truncated(entry(all.GdQT, i)));
+            std::fprintf(file, "%d,%d,%d,%d\n", truncate(entry(all.GdP, i)), truncate(entry(all.GdPQ, i)),
+                         truncate(entry(all.GdQRS, i)), truncate(entry(all.GdQT, i)));
     }
     if (sections == 0 || sections == 2) {
         for (int f = 0; f < 3; ++f) {
             for (unsigned lead = 0; lead < leads; ++lead) {
                 const Measurements& m = measurements.measurements[lead];
-                std::fprintf(file, "%d,", truncated(entry(f == 0 ? m.dQ : f == 1 ? m.dR : m.dS, 1)));
+                std::fprintf(file, "%d,", truncate(entry(f == 0 ? m.dQ : f == 1 ? m.dR : m.dS, 1)));
             }
         }
         std::fprintf(file, "\n");
@@ -312,7 +299,7 @@ void Printer::print_result_into_file(const ECGData& data, const MeasurementsByCh
         for (const Values values : amplitudes) {
             for (unsigned lead = 0; lead < leads; ++lead) {
                 for (int i = 0; i < count; ++i)
-                    std::fprintf(file, "%d,", truncated(entry(measurements.measurements[lead].*values, i)));
+                    std::fprintf(file, "%d,", truncate(entry(measurements.measurements[lead].*values, i)));
             }
         }
     }
@@ -376,9 +363,9 @@ void Printer::dump_measurements(std::FILE* file, const ECGData& data, const Meas
     print_list_of_double_decorated(file, "GdQT", all.GdQT, all.KolG_QT);
     int_element(file, "KolQRS", all.KolQRS);
     if (console) {
-        int_element(file, "angle_P", truncated(measurements.angle_P));
-        int_element(file, "angle_QRS", truncated(measurements.angle_QRS));
-        int_element(file, "angle_T", truncated(measurements.angle_T));
+        int_element(file, "angle_P", truncate(measurements.angle_P));
+        int_element(file, "angle_QRS", truncate(measurements.angle_QRS));
+        int_element(file, "angle_T", truncate(measurements.angle_T));
     }
     print_list_of_double_decorated(file, "GRR", all.GRR, all.KolQRS);
     print_list_of_double_decorated(file, "GdQTc", all.GdQTc,
