@@ -1,5 +1,6 @@
 #include "analysis/ecgpuwave.h"
 
+#include "analysis/delineatoraccess.h"
 #include "analysis/ecgdata.h"
 
 #include <cmath>
@@ -13,14 +14,6 @@ namespace {
 constexpr int BEAT_LIST_ENTRIES = 10000;
 constexpr int BLOCK_ENTRIES = 10000;
 
-inline double& at(DelineatorSignal& x, long long k)
-{
-    return x[static_cast<std::size_t>(k)];
-}
-inline double at(const DelineatorSignal& x, long long k)
-{
-    return x[static_cast<std::size_t>(k)];
-}
 // x[k] with indices at or below 0 taken as 0.
 inline double at_or_zero(const DelineatorSignal& x, long long k)
 {

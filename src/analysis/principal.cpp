@@ -1,5 +1,6 @@
 #include "analysis/principal.h"
 
+#include "analysis/delineatoraccess.h"
 #include "analysis/ecgpuwave.h"
 #include "analysis/prosen.h"
 
@@ -8,16 +9,6 @@
 namespace mirvan {
 
 namespace {
-
-inline double at(const DelineatorSignal& x, long long k)
-{
-    return x[static_cast<std::size_t>(k)];
-}
-
-inline int& beat(utils::dynamic_array<int>& a, int i)
-{
-    return a[static_cast<std::size_t>(i)];
-}
 
 void clear_beats(BeatMarks& b, int from, int to)
 {

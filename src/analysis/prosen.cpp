@@ -1,23 +1,11 @@
 #include "analysis/prosen.h"
 
+#include "analysis/delineatoraccess.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace mirvan {
-
-namespace {
-
-inline double at(const DelineatorSignal& x, long long k)
-{
-    return x[static_cast<std::size_t>(k)];
-}
-
-inline int& beat(utils::dynamic_array<int>& a, int i)
-{
-    return a[static_cast<std::size_t>(i)];
-}
-
-} // namespace
 
 // --- QRS ---
 

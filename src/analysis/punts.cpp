@@ -1,16 +1,12 @@
 #include "analysis/punts.h"
 
+#include "analysis/delineatoraccess.h"
+
 #include <cstdlib>
 
 namespace mirvan {
 
 namespace {
-
-// Value at a signed position; outside the array the bounds report applies.
-inline double at(const DelineatorSignal& x, long long k)
-{
-    return x[static_cast<std::size_t>(k)];
-}
 
 inline long long last_index(const DelineatorSignal& x)
 {
