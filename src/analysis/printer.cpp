@@ -501,45 +501,44 @@ std::string annotation_path(const ECGData& data, const char* annotator)
     return std::string(data.record_name.c_str()) + "." + (annotator != nullptr ? annotator : "");
 }
 
+// Writes an annotation file: the opening note, then what put_marks writes.
+template <typename PutMarks>
+void write_annotation(ProgramState& state, const std::string& path, PutMarks put_marks)
+{
+    MitAnnotationWriter writer;
+    if (!writer.open(path.c_str())) {
+        state.report(StateCode::FILE_ERROR, "Printer::print_annotation: Failed to open annotation file '%s' for writing",
+                     path.c_str());
+        return;
+    }
+    writer.put(0, MitAnnotationWriter::NOTE, 0, 0, 0);
+    put_marks(writer);
+    if (!writer.close())
+        state.report(StateCode::FILE_ERROR, "Printer::print_annotation: Failed to write annotation file '%s'",
+                     path.c_str());
+}
+
 } // namespace
 
 void Printer::print_annotation(const ECGData& data, const char* annotator)
 {
-    const std::string path = annotation_path(data, annotator);
-    MitAnnotationWriter writer;
-    if (!writer.open(path.c_str())) {
-        m_state.report(StateCode::FILE_ERROR, "Printer::print_annotation: Failed to open annotation file '%s' for writing",
-                       path.c_str());
-        return;
-    }
-    writer.put(0, MitAnnotationWriter::NOTE, 0, 0, 0);
-    for (int i = 0; i < data.fiducial_points_number; ++i)
-        writer.put(corrected_position(data, entry(data.fiducial_points_time, i)), MitAnnotationWriter::NORMAL, 0, 0,
-                   BEAT_NUMBER);
-    if (!writer.close())
-        m_state.report(StateCode::FILE_ERROR, "Printer::print_annotation: Failed to write annotation file '%s'",
-                       path.c_str());
+    write_annotation(m_state, annotation_path(data, annotator), [&](MitAnnotationWriter& writer) {
+        for (int i = 0; i < data.fiducial_points_number; ++i)
+            writer.put(corrected_position(data, entry(data.fiducial_points_time, i)), MitAnnotationWriter::NORMAL, 0,
+                       0, BEAT_NUMBER);
+    });
 }
 
 void Printer::print_additional_annotation(const ECGAnnotation& /*annotation*/, const ECGData& data,
                                           MeasurementsByChannels& measurements, const char* annotator)
 {
-    const std::string path = annotation_path(data, annotator);
-    MitAnnotationWriter writer;
-    if (!writer.open(path.c_str())) {
-        m_state.report(StateCode::FILE_ERROR, "Printer::print_annotation: Failed to open annotation file '%s' for writing",
-                       path.c_str());
-        return;
-    }
-    writer.put(0, MitAnnotationWriter::NOTE, 0, 0, 0);
-    const Measurements& marks = measurements.measurements[LEAD_AVR];
-    for (int i = 0; i < measurements.measurements[LEAD_I].PQRST_number; ++i) {
-        writer.put(corrected_position(data, entry(marks.N, i)), MitAnnotationWriter::NORMAL, 0, 0, BEAT_NUMBER);
-        writer.put(corrected_position(data, entry(marks.J, i)), MitAnnotationWriter::WFOFF, 0, 0, BEAT_NUMBER);
-    }
-    if (!writer.close())
-        m_state.report(StateCode::FILE_ERROR, "Printer::print_annotation: Failed to write annotation file '%s'",
-                       path.c_str());
+    write_annotation(m_state, annotation_path(data, annotator), [&](MitAnnotationWriter& writer) {
+        const Measurements& marks = measurements.measurements[LEAD_AVR];
+        for (int i = 0; i < measurements.measurements[LEAD_I].PQRST_number; ++i) {
+            writer.put(corrected_position(data, entry(marks.N, i)), MitAnnotationWriter::NORMAL, 0, 0, BEAT_NUMBER);
+            writer.put(corrected_position(data, entry(marks.J, i)), MitAnnotationWriter::WFOFF, 0, 0, BEAT_NUMBER);
+        }
+    });
 }
 
 } // namespace mirvan
