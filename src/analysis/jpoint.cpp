@@ -10,11 +10,6 @@ namespace mirvan {
 
 namespace {
 
-int* entry(utils::dynamic_array<int>& marks, long long c) noexcept
-{
-    return c >= 0 && static_cast<unsigned long long>(c) < marks.size() ? &marks.data()[c] : nullptr;
-}
-
 // The kinds that can end a QRS before J (Q does not count).
 bool is_last_wave(int kind) noexcept
 {
@@ -39,8 +34,8 @@ void Measurer::correct_J_bounds(unsigned char lead, int complex, ECGData& data, 
 bool Measurer::correct_J_bound(unsigned char lead, int c, ECGData& data, MeasurementsByChannels& measurements)
 {
     Measurements& record = measurements.measurements[lead];
-    int* nMark = entry(record.N, c);
-    int* jMark = entry(record.J, c);
+    int* nMark = mark_entry(record.N, c);
+    int* jMark = mark_entry(record.J, c);
     if (nMark == nullptr || jMark == nullptr || c >= record.PQRST_rows
         || static_cast<std::size_t>(c) >= record.PQRST_table.size())
         return true;
@@ -173,8 +168,8 @@ void Measurer::correct_J_point_linear(int complex, unsigned char lead, double an
     if (lead >= MeasurementsByChannels::LEAD_COUNT)
         return;
     Measurements& record = measurements.measurements[lead];
-    int* nMark = entry(record.N, complex);
-    int* jMark = entry(record.J, complex);
+    int* nMark = mark_entry(record.N, complex);
+    int* jMark = mark_entry(record.J, complex);
     if (nMark == nullptr || jMark == nullptr)
         return;
     const long long N = *nMark;
@@ -204,8 +199,8 @@ void Measurer::J_correction(unsigned char lead, int complex, ECGData& data, Meas
     if (lead >= MeasurementsByChannels::LEAD_COUNT)
         return;
     Measurements& record = measurements.measurements[lead];
-    int* nMark = entry(record.N, complex);
-    int* jMark = entry(record.J, complex);
+    int* nMark = mark_entry(record.N, complex);
+    int* jMark = mark_entry(record.J, complex);
     if (nMark == nullptr || jMark == nullptr)
         return;
     const LeadSamples s(data.filtered_signal[lead], data.samples_number);

@@ -18,12 +18,6 @@ Measurements* record_of(MeasurementsByChannels& measurements, unsigned char lead
     return lead < MeasurementsByChannels::LEAD_COUNT ? &measurements.measurements[lead] : nullptr;
 }
 
-// Entry c of a mark array, or null when the array holds no such entry.
-int* entry(utils::dynamic_array<int>& marks, long long c) noexcept
-{
-    return c >= 0 && static_cast<unsigned long long>(c) < marks.size() ? &marks.data()[c] : nullptr;
-}
-
 const PQRSTRow* row_of(const Measurements& record, int complex) noexcept
 {
     if (complex < 0 || complex >= record.PQRST_rows
@@ -148,7 +142,7 @@ bool is_distance_to_N_too_big(unsigned char lead, MeasurementsByChannels& measur
         return false;
     bool moved = false;
     for (int c = 0; c < record->PQRST_number; ++c) {
-        int* n = entry(record->N, c);
+        int* n = mark_entry(record->N, c);
         const long long wave = first_wave_after_N(*record, c);
         if (n == nullptr || wave < 0)
             continue;
@@ -166,7 +160,7 @@ bool check_angle_between_points(unsigned char lead, int offset, int mark, int co
     Measurements* record = record_of(measurements, lead);
     if (record == nullptr || h <= 0 || (mark != 0 && mark != 1))
         return false;
-    const int* at = entry(mark == 0 ? record->N : record->J, complex);
+    const int* at = mark_entry(mark == 0 ? record->N : record->J, complex);
     if (at == nullptr)
         return false;
     const LeadSamples s(data.filtered_signal[lead], data.samples_number);
@@ -247,7 +241,7 @@ bool Measurer::check_can_move_N_or_J(unsigned char lead, ECGData& data, Measurem
     Measurements* record = record_of(measurements, lead);
     if (record == nullptr)
         return false;
-    const int* mark = entry(mode == 0 ? record->N : record->J, complex);
+    const int* mark = mark_entry(mode == 0 ? record->N : record->J, complex);
     if (mark == nullptr)
         return false;
     const LeadSamples s(data.filtered_signal[lead], data.samples_number);
@@ -296,11 +290,11 @@ int Measurer::linearization_ECG(unsigned char lead, int anchor, int start, int c
     };
     int* target = nullptr;
     if (mode == 0 && end != start && end < anchor - 1LL)
-        target = entry(record->N, complex);
+        target = mark_entry(record->N, complex);
     else if (mode == 2 && end != start && end < anchor - 1LL && flat_enough())
-        target = entry(record->P0, complex);
+        target = mark_entry(record->P0, complex);
     else if (mode == 3 && end != start && end > anchor + 1LL && flat_enough())
-        target = entry(record->P1, complex);
+        target = mark_entry(record->P1, complex);
     if (target != nullptr)
         *target = result;
     return result;
@@ -334,7 +328,7 @@ void Measurer::linearization_ECG_ot2(unsigned char lead, int anchor, int start, 
     }
     utils::dynamic_array<int>& marks = mode == 0 ? record->N : mode == 1 ? record->J : mode == 2 ? record->P0
                                                                                                 : record->P1;
-    if (int* target = entry(marks, complex))
+    if (int* target = mark_entry(marks, complex))
         *target = static_cast<int>(end);
 }
 
@@ -350,10 +344,10 @@ bool Measurer::move_N_to_Q(unsigned char lead, ECGData& data, MeasurementsByChan
     const double amplification = data.amplification[lead];
     bool moved = false;
     for (int c = 0; c < record->PQRST_number; ++c) {
-        int* n = entry(record->N, c);
+        int* n = mark_entry(record->N, c);
         if (n == nullptr)
             continue;
-        int* q = entry(record->Q, c);
+        int* q = mark_entry(record->Q, c);
         if (q != nullptr && *q != 0) {
             if (static_cast<long long>(*q) - *n > distance) {
                 *n = *q;
@@ -370,7 +364,7 @@ bool Measurer::move_N_to_Q(unsigned char lead, ECGData& data, MeasurementsByChan
             continue;
         if (std::fabs(static_cast<double>(u(wave)) - u(*n)) / amplification <= level) {
             *n = static_cast<int>(wave);
-            if (int* mark = entry(record->mark(static_cast<std::size_t>(kind - 1)), c))
+            if (int* mark = mark_entry(record->mark(static_cast<std::size_t>(kind - 1)), c))
                 *mark = 0;
             moved = true;
         }
@@ -393,8 +387,8 @@ void Measurer::correct_N_bounds(unsigned char lead, int complex, ECGData& data, 
 bool Measurer::correct_N_bound(unsigned char lead, int c, ECGData& data, MeasurementsByChannels& measurements)
 {
     Measurements& record = measurements.measurements[lead];
-    int* nMark = entry(record.N, c);
-    int* jMark = entry(record.J, c);
+    int* nMark = mark_entry(record.N, c);
+    int* jMark = mark_entry(record.J, c);
     if (nMark == nullptr || jMark == nullptr)
         return true;
     int& N = *nMark;

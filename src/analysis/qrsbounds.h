@@ -83,6 +83,12 @@ constexpr SlopeWindow kWindows[] = {
 };
 } // namespace jpoint
 
+// Entry c of a mark array, or null when the array holds no such entry.
+inline int* mark_entry(utils::dynamic_array<int>& marks, long long c) noexcept
+{
+    return c >= 0 && static_cast<unsigned long long>(c) < marks.size() ? &marks.data()[c] : nullptr;
+}
+
 // A lead's samples, read only inside [0, count): a position outside reads 0.
 class LeadSamples
 {

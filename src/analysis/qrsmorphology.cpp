@@ -27,11 +27,6 @@ constexpr double kJLinearAngle = 65.0;
 constexpr double kJLinearDistance = 10.0;
 } // namespace morphology
 
-int* entry(utils::dynamic_array<int>& marks, long long c) noexcept
-{
-    return c >= 0 && static_cast<unsigned long long>(c) < marks.size() ? &marks.data()[c] : nullptr;
-}
-
 // Reads and writes entry i of a mark array; outside it reads 0 and writes nowhere.
 struct MarkAt
 {
@@ -40,12 +35,12 @@ struct MarkAt
 
     int get() const noexcept
     {
-        const int* e = entry(marks, i);
+        const int* e = mark_entry(marks, i);
         return e != nullptr ? *e : 0;
     }
     void set(int value) const noexcept
     {
-        if (int* e = entry(marks, i))
+        if (int* e = mark_entry(marks, i))
             *e = value;
     }
 };
