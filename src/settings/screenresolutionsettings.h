@@ -18,6 +18,15 @@ public:
     void setPxPerMMY(double pxPerMMY) { m_pxPerMMY = pxPerMMY; }
 
     bool calibrationComplete() const { return m_calibrationComplete; }
+
+    // Lowest and highest pixels per millimetre a screen can plausibly have.
+    // Anything outside (zero, negative, NaN, infinite) would break every
+    // graph's scale, and a very small one would ask the grid for millions of
+    // lines.
+    static constexpr double kMinUsableDensity = 1.0;
+    static constexpr double kMaxUsableDensity = 100.0;
+    // True for a finite density from 1 to 100 px/mm, both ends included.
+    static bool isUsableDensity(double pxPerMM);
     // Marks the resolution as calibrated. Only assigning a whole value clears it.
     void completeCalibration() { m_calibrationComplete = true; }
 
