@@ -1,0 +1,352 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru_RU">
+<context>
+    <name>CompoundDevice</name>
+    <message>
+        <source>Неизвестная модель</source>
+        <translation>Unknown model</translation>
+    </message>
+    <message>
+        <source>Неизвестно</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Данный метод не поддерживается</source>
+        <translation>This method is not supported</translation>
+    </message>
+</context>
+<context>
+    <name>DemoCompoundDevice</name>
+    <message>
+        <source>Демо</source>
+        <translation>Demo</translation>
+    </message>
+    <message>
+        <source>ФД Нелво</source>
+        <translation>FD Nelvo</translation>
+    </message>
+    <message>
+        <source>Демо-режим</source>
+        <translation>Demo mode</translation>
+    </message>
+    <message>
+        <source>неизв.</source>
+        <translation>unkn.</translation>
+    </message>
+    <message>
+        <source>1.0.0</source>
+        <translation>1.0.0</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceData</name>
+    <message>
+        <source>Неизвестно</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>serialnumber</source>
+        <translation>serialnumber</translation>
+    </message>
+    <message>
+        <source>devicemodel</source>
+        <translation>devicemodel</translation>
+    </message>
+</context>
+<context>
+    <name>DoctorData</name>
+    <message>
+        <source>unknown</source>
+        <translation>unknown</translation>
+    </message>
+</context>
+<context>
+    <name>DravelDevice</name>
+    <message>
+        <source>Дравел-03</source>
+        <translation>Dravel-03</translation>
+    </message>
+    <message>
+        <source>Загрузка файлов не поддерживается</source>
+        <translation>File download is not supported</translation>
+    </message>
+    <message>
+        <source>Удаление файлов не поддерживается</source>
+        <translation>File removal is not supported</translation>
+    </message>
+</context>
+<context>
+    <name>ECLegacyFileFormat</name>
+    <message>
+        <source>Файлы старого формата (*.ecg)</source>
+        <translation>Old format files (*.ecg)</translation>
+    </message>
+</context>
+<context>
+    <name>ECXFileFormat</name>
+    <message>
+        <source>Файлы Зелк (*.ecx)</source>
+        <translation>Zelk files (*.ecx)</translation>
+    </message>
+</context>
+<context>
+    <name>ECZFileFormat</name>
+    <message>
+        <source>Файлы Паск (*.ecz)</source>
+        <translation>Pask files (*.ecz)</translation>
+    </message>
+</context>
+<context>
+    <name>FFProtoBLEConnection</name>
+    <message>
+        <source>Соединение с устройством закрыто</source>
+        <translation>The connection to the device is closed</translation>
+    </message>
+    <message>
+        <source>Ошибка устройства: %1</source>
+        <translation>Device error: %1</translation>
+    </message>
+    <message>
+        <source>Контроллер устройства не найден</source>
+        <translation>The device controller was not found</translation>
+    </message>
+    <message>
+        <source>Ошибка подключения: служба BLE не обнаружена</source>
+        <translation>Connection error: the BLE service was not found</translation>
+    </message>
+    <message>
+        <source>Некорректно указана служба!</source>
+        <translation>The service is given incorrectly!</translation>
+    </message>
+    <message>
+        <source>Не найдена указанная характеристика</source>
+        <translation>The given characteristic was not found</translation>
+    </message>
+    <message>
+        <source>Не найден дескриптор настройки указанной характеристики</source>
+        <translation>The configuration descriptor of the given characteristic was not found</translation>
+    </message>
+    <message>
+        <source>Ошибка службы: %1</source>
+        <translation>Service error: %1</translation>
+    </message>
+    <message>
+        <source>Устройство не отвечает</source>
+        <translation>The device does not respond</translation>
+    </message>
+</context>
+<context>
+    <name>FFProtoDeviceConnection</name>
+    <message>
+        <source>Ошибка открытия устройства</source>
+        <translation>Error opening the device</translation>
+    </message>
+    <message>
+        <source>Ошибка устройства: </source>
+        <translation>Device error: </translation>
+    </message>
+</context>
+<context>
+    <name>FFProtoUDPConnection</name>
+    <message>
+        <source>Ошибка открытия устройства</source>
+        <translation>Error opening the device</translation>
+    </message>
+</context>
+<context>
+    <name>LeadSystems</name>
+    <message>
+        <source>Стандартная</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>по Нэбу</source>
+        <translation>Nehb</translation>
+    </message>
+    <message>
+        <source>по Франку</source>
+        <translation>Frank</translation>
+    </message>
+    <message>
+        <source>по Слопаку</source>
+        <translation>Slopak</translation>
+    </message>
+    <message>
+        <source>по Кабреру</source>
+        <translation>Cabrera</translation>
+    </message>
+    <message>
+        <source>по выбору</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Не указана</source>
+        <translation>Not given</translation>
+    </message>
+</context>
+<context>
+    <name>LegacySerialDevice</name>
+    <message>
+        <source>Файл %1 не найден</source>
+        <translation>File %1 was not found</translation>
+    </message>
+    <message>
+        <source>Неверный список файлов</source>
+        <translation>Invalid file list</translation>
+    </message>
+    <message>
+        <source>Ошибка открытия устройства</source>
+        <translation>Error opening the device</translation>
+    </message>
+    <message>
+        <source>Устройство отключено</source>
+        <translation>The device is disconnected</translation>
+    </message>
+    <message>
+        <source>Недопустимое имя файла</source>
+        <translation>Invalid file name</translation>
+    </message>
+    <message>
+        <source>Устройство не подключено</source>
+        <translation>The device is not connected</translation>
+    </message>
+    <message>
+        <source>Устройство занято</source>
+        <translation>The device is busy</translation>
+    </message>
+    <message>
+        <source>Устройство не отвечает</source>
+        <translation>The device does not respond</translation>
+    </message>
+    <message>
+        <source>Ошибка устройства: </source>
+        <translation>Device error: </translation>
+    </message>
+</context>
+<context>
+    <name>MirvanData</name>
+    <message>
+        <source>нормальная ЭОС</source>
+        <translation>normal electrical axis</translation>
+    </message>
+    <message>
+        <source>резкое отклонение ЭОС</source>
+        <translation>extreme axis deviation</translation>
+    </message>
+    <message>
+        <source>отклонение вправо</source>
+        <translation>right axis deviation</translation>
+    </message>
+    <message>
+        <source>нормально-левая ЭОС</source>
+        <translation>normal-left electrical axis</translation>
+    </message>
+    <message>
+        <source>отклонение влево</source>
+        <translation>left axis deviation</translation>
+    </message>
+    <message>
+        <source>  Результаты авторазметки  </source>
+        <translation>  Automatic marking results  </translation>
+    </message>
+    <message>
+        <source>  Амплитуды на основе автоанализа [мкВ]  </source>
+        <translation>  Amplitudes from the automatic analysis [µV]  </translation>
+    </message>
+    <message>
+        <source>  Интервалы на основе автоанализа [мс]  </source>
+        <translation>  Intervals from the automatic analysis [ms]  </translation>
+    </message>
+    <message>
+        <source>код диагноза: </source>
+        <translation>diagnosis code: </translation>
+    </message>
+    <message>
+        <source>ПРЕДВАРИТЕЛЬНОЕ ЗАКЛЮЧЕНИЕ:</source>
+        <translation>PRELIMINARY CONCLUSION:</translation>
+    </message>
+    <message>
+        <source>Оси [град]:</source>
+        <translation>Axes [deg]:</translation>
+    </message>
+    <message>
+        <source>  Амплитуды [мкВ]  </source>
+        <translation>  Amplitudes [µV]  </translation>
+    </message>
+    <message>
+        <source>  Интервалы [мс]  </source>
+        <translation>  Intervals [ms]  </translation>
+    </message>
+</context>
+<context>
+    <name>NelvoFileFormat</name>
+    <message>
+        <source>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</source>
+        <translation>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</translation>
+    </message>
+    <message>
+        <source>ddMMyyyy</source>
+        <translation>ddMMyyyy</translation>
+    </message>
+    <message>
+        <source>ddMMyyyyhhmmss</source>
+        <translation>ddMMyyyyhhmmss</translation>
+    </message>
+</context>
+<context>
+    <name>PaskDevice</name>
+    <message>
+        <source>Паскер-02</source>
+        <translation>Pasker-02</translation>
+    </message>
+</context>
+<context>
+    <name>QuonixDevice</name>
+    <message>
+        <source>Квоникс</source>
+        <translation>Quonix</translation>
+    </message>
+    <message>
+        <source>Загрузка файлов не поддерживается</source>
+        <translation>File download is not supported</translation>
+    </message>
+    <message>
+        <source>Удаление файлов не поддерживается</source>
+        <translation>File removal is not supported</translation>
+    </message>
+    <message>
+        <source>Соединение с устройством закрыто</source>
+        <translation>The connection to the device is closed</translation>
+    </message>
+    <message>
+        <source>Устройство не отвечает</source>
+        <translation>The device does not respond</translation>
+    </message>
+</context>
+<context>
+    <name>SampleRecorder</name>
+    <message>
+        <source>Невозможно сохранить файл!</source>
+        <translation>Cannot save the file!</translation>
+    </message>
+</context>
+<context>
+    <name>VrastPacketConnection</name>
+    <message>
+        <source>неизв.</source>
+        <translation>unkn.</translation>
+    </message>
+</context>
+<context>
+    <name>ZelkDevice</name>
+    <message>
+        <source>Зелк-01</source>
+        <translation>Zelk-01</translation>
+    </message>
+</context>
+</TS>

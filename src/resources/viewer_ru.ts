@@ -1,0 +1,352 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru" sourcelanguage="ru_RU">
+<context>
+    <name>CompoundDevice</name>
+    <message>
+        <source>Неизвестная модель</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Неизвестно</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Данный метод не поддерживается</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DemoCompoundDevice</name>
+    <message>
+        <source>Демо</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ФД Нелво</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Демо-режим</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизв.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1.0.0</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceData</name>
+    <message>
+        <source>Неизвестно</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>serialnumber</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>devicemodel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DoctorData</name>
+    <message>
+        <source>unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DravelDevice</name>
+    <message>
+        <source>Дравел-03</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Загрузка файлов не поддерживается</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Удаление файлов не поддерживается</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ECLegacyFileFormat</name>
+    <message>
+        <source>Файлы старого формата (*.ecg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ECXFileFormat</name>
+    <message>
+        <source>Файлы Зелк (*.ecx)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ECZFileFormat</name>
+    <message>
+        <source>Файлы Паск (*.ecz)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FFProtoBLEConnection</name>
+    <message>
+        <source>Соединение с устройством закрыто</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка устройства: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Контроллер устройства не найден</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка подключения: служба BLE не обнаружена</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Некорректно указана служба!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не найдена указанная характеристика</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не найден дескриптор настройки указанной характеристики</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка службы: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство не отвечает</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FFProtoDeviceConnection</name>
+    <message>
+        <source>Ошибка открытия устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка устройства: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FFProtoUDPConnection</name>
+    <message>
+        <source>Ошибка открытия устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LeadSystems</name>
+    <message>
+        <source>Стандартная</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>по Нэбу</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>по Франку</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>по Слопаку</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>по Кабреру</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>по выбору</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не указана</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LegacySerialDevice</name>
+    <message>
+        <source>Файл %1 не найден</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Неверный список файлов</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка открытия устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство отключено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Недопустимое имя файла</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство не подключено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство занято</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство не отвечает</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка устройства: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MirvanData</name>
+    <message>
+        <source>нормальная ЭОС</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>резкое отклонение ЭОС</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>отклонение вправо</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>нормально-левая ЭОС</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>отклонение влево</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Результаты авторазметки  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Амплитуды на основе автоанализа [мкВ]  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Интервалы на основе автоанализа [мс]  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>код диагноза: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ПРЕДВАРИТЕЛЬНОЕ ЗАКЛЮЧЕНИЕ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Оси [град]:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Амплитуды [мкВ]  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Интервалы [мс]  </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NelvoFileFormat</name>
+    <message>
+        <source>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ddMMyyyy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ddMMyyyyhhmmss</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PaskDevice</name>
+    <message>
+        <source>Паскер-02</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QuonixDevice</name>
+    <message>
+        <source>Квоникс</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Загрузка файлов не поддерживается</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Удаление файлов не поддерживается</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Соединение с устройством закрыто</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство не отвечает</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SampleRecorder</name>
+    <message>
+        <source>Невозможно сохранить файл!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VrastPacketConnection</name>
+    <message>
+        <source>неизв.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ZelkDevice</name>
+    <message>
+        <source>Зелк-01</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
