@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -98,12 +99,23 @@ TEST(LocalStorageKill, AKilledSaveLeavesRowsAndFilesInAgreement)
         child.start(QStringLiteral(ECG_KILLCHILD_PATH),
             { storagePath, QString::number(random.bounded(1000000u)) });
         ASSERT_TRUE(child.waitForStarted(10000));
-        // Killed while it saves: some time after the database is open.
+        // Killed while it saves: the child reports every committed save, and
+        // the kill moment is drawn after its first report, within a few times
+        // what that first save took. A slow machine (or a sanitizer build)
+        // stretches the window with the saves, so every run kills a child in
+        // the middle of its saving on any machine.
         QByteArray output;
-        while (!output.contains("opened\n") && child.waitForReadyRead(20000))
+        QElapsedTimer sinceOpened;
+        while (!output.contains("opened\n") && child.waitForReadyRead(60000))
             output += child.readAllStandardOutput();
         ASSERT_TRUE(output.contains("opened\n")) << output.toStdString();
-        QThread::usleep(random.bounded(120000u));
+        sinceOpened.start();
+        while (!output.contains("saved ") && !output.contains("failed ")
+            && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("saved ")) << output.toStdString();
+        const qint64 firstSaveUs = qBound<qint64>(1000, sinceOpened.nsecsElapsed() / 1000, 300000);
+        QThread::usleep(random.bounded(quint32(3 * firstSaveUs)));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
         output += child.readAllStandardOutput();
@@ -134,7 +146,6 @@ TEST(LocalStorageKill, AKilledSaveLeavesRowsAndFilesInAgreement)
         if (HasFailure())
             break;
     }
-    // The child was saving when it was killed (it saves without pause once
-    // the database is open), and records were stored.
-    EXPECT_GT(saved, 0);
+    // Every run saw at least its first save committed before the kill.
+    EXPECT_GE(saved, runs);
 }
