@@ -252,7 +252,9 @@ void ECGDataReader::check_channel_existence(ECGData& data)
         if (present && data.amplification[lead] == 645.0) {
             present = !(2.0 * counted / 250.0 < 0.6);
         } else if (present && data.input_frequency != 250.0) {
-            present = !((counted + std::abs(static_cast<double>(smallest))) / data.amplification[lead] < 0.6);
+            // The range in the caller's units, whatever the gain: a weak lead
+            // of a record passed in microvolts is still a lead.
+            present = !(counted + std::abs(static_cast<double>(smallest)) < 0.6);
         }
         data.channel_present.set(lead, present);
     }

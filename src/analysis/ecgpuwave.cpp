@@ -254,7 +254,7 @@ bool skipped(int L, ECGData& data)
     else if (data.input_frequency == 250.0)
         flat = false;
     else
-        flat = g / data.amplification[L] < 0.6;
+        flat = g < 0.6; // in the caller's units, as the reader's presence rule
     if (flat)
         data.channel_present.reset(static_cast<unsigned>(L));
     return flat;
@@ -278,7 +278,7 @@ void ecgpuwave_merge(ecgpures& result, const BeatMarks& beats, int beat_count, i
             if (v <= 0)
                 continue;
             utils::dynamic_array<int>& list = result.lists[m];
-            if (k > 0 && data.input_frequency != 250.0 && Dubl(v + s, list[static_cast<std::size_t>(k - 1)], fs))
+            if (k > 0 && Dubl(v + s, list[static_cast<std::size_t>(k - 1)], fs))
                 continue;
             list[static_cast<std::size_t>(k)] = v + s;
         }

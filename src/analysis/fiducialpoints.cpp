@@ -113,7 +113,9 @@ void Measurer::find_all_fiducial_points(ECGData& data, MeasurementsByChannels& m
     bool invert = false;
     for (unsigned lead = 0; lead < data.lead_count(); ++lead) {
         const long long range = std::llabs(static_cast<long long>(data.max_values[lead]) - data.min_values[lead]);
-        if (data.input_frequency == 250.0 || range > kSearchRange) {
+        // An absent lead has nothing to delineate, at any rate.
+        const bool present = data.channel_present.test(lead);
+        if (present && (data.input_frequency == 250.0 || range > kSearchRange)) {
             find_fiducial_points(static_cast<unsigned char>(lead), invert, data, measurements);
             if (m_state.is_not_default_state())
                 return;

@@ -204,7 +204,15 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     if (m_state.is_not_default_state())
         return;
 
-    // 21.
+    // 21. Without one delineated lead (all absent, flat or constant) the
+    // result would be empty; that is no success.
+    bool delineated = false;
+    for (unsigned lead = 0; lead < data.lead_count() && lead < MeasurementsByChannels::LEAD_COUNT; ++lead)
+        delineated = delineated || complex_count(measurements.measurements[lead]) > 0;
+    if (!delineated) {
+        m_state.report(StateCode::NO_CHANNELS, "Mirvan::start: No channels in ECG-file");
+        return;
+    }
     copy_result(result, data, measurements, analysis);
     step_done(21);
 }
@@ -247,8 +255,14 @@ void copy_result(MirvanResult& result, const ECGData& data, const MeasurementsBy
         }
     }
 
-    // 2, 3. The all-lead block, sized by lead 0's complexes.
-    const std::size_t n0 = complex_count(lead0);
+    // 2, 3. The all-lead block (kept in lead 0's record), sized by lead 0's
+    // complexes; when lead I was flat or absent, by the first lead that has
+    // complexes (every lead taking part carries the all-lead count).
+    std::size_t n0 = complex_count(lead0);
+    for (unsigned lead = 1; n0 == 0 && lead < data.lead_count() && lead < MeasurementsByChannels::LEAD_COUNT; ++lead)
+        n0 = complex_count(measurements.measurements[lead]);
+    // The all-lead arrays never hold fewer entries than they are read at.
+    n0 = std::min(n0, lead0.nR.size());
     for (std::size_t g = 0; g + 1 < MirvanResult::GLOBAL_VALUE_COUNT; ++g)
         staged.global_value(g).resize(n0);
     for (std::size_t g = 0; g < MirvanResult::GLOBAL_MARK_COUNT; ++g)

@@ -17,7 +17,9 @@ inline long long last_index(const DelineatorSignal& x)
 
 bool Dubl(int a, int b, double fs)
 {
-    return std::llabs(static_cast<long long>(a) - b) < nint(0.5 * fs);
+    // 150 ms: the same beat met twice across a block join, never the next
+    // beat of a fast rhythm (400 per minute would be needed for that).
+    return std::llabs(static_cast<long long>(a) - b) < nint(0.15 * fs);
 }
 
 void buscamaxmin(int start, int end, const DelineatorSignal& x, int* imin, double* vmin, int* imax, double* vmax,

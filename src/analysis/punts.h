@@ -10,7 +10,8 @@ namespace mirvan {
 
 using DelineatorSignal = utils::dynamic_array<double>;
 
-// True when the two positions lie closer than half a second (nint(0.5 * fs)).
+// True when the two positions lie closer than 150 ms (nint(0.15 * fs)): one
+// beat met twice.
 bool Dubl(int a, int b, double fs);
 
 // Minimum and maximum of x over start..end (end limited to count - 1 when it

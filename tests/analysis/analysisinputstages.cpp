@@ -1,5 +1,7 @@
 #include "analysisinputstages.h"
 
+#include "delineatorfixtures.h"
+
 #include "analysis/rateconverter.h"
 
 #include <cmath>
@@ -21,6 +23,31 @@ void InputStages::run(const wfdbtest::LibraryLeads& leads, int rate, int gain, u
     filter.finite_impulse_response_500hz(data);
     preparer.calculate_signal_padding_from_virtual_baseline(data);
     preparer.calculate_max_min_average_values(data);
+}
+
+wfdbtest::LibraryLeads syntheticTwelveLeads(int rate, int seconds, int beatsPerMinute, std::vector<int>* peaks)
+{
+    // I, II, III, aVR, aVL, aVF, V1 .. V6: a normal axis.
+    static const double kScale[12] = { 1.0, 1.4, 0.6, -1.2, 0.5, 1.0, -0.8, -0.6, 0.9, 1.3, 1.5, 1.2 };
+    const int samples = seconds * rate;
+    delineatortest::SyntheticBeats beats;
+    const int rr = 60 * rate / beatsPerMinute;
+    for (int r = rr / 2; r < samples - rate / 10; r += rr)
+        beats.peaks.push_back(r);
+    if (peaks != nullptr)
+        *peaks = beats.peaks;
+    wfdbtest::LibraryLeads out;
+    out.rate = rate;
+    out.samples = samples;
+    out.present.fill(true);
+    for (const double scale : kScale) {
+        delineatortest::SyntheticBeats lead = beats;
+        lead.qrs *= scale;
+        lead.p *= scale;
+        lead.t *= scale;
+        out.leads.push_back(delineatortest::synthetic_lead(samples, rate, lead));
+    }
+    return out;
 }
 
 wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int rate)

@@ -56,6 +56,13 @@ wfdbtest::LibraryLeads windowLessMean(const wfdbtest::LibraryLeads& leads, long 
 // (t (k + 3)) mod 200 - 100 at sample t.
 wfdbtest::LibraryLeads sawtoothLeads(int samples, int rate);
 
+// Twelve leads of a synthetic sinus rhythm at the given rate and heart rate,
+// in microvolts (gain 1000): each lead the same P-QRS-T shape scaled by its
+// own factor (sign included), R 1 mV in lead I. Beat peaks come out in
+// `peaks` (sample indexes of the caller's samples, no padding).
+wfdbtest::LibraryLeads syntheticTwelveLeads(int rate, int seconds, int beatsPerMinute,
+                                            std::vector<int>* peaks = nullptr);
+
 // The leads converted to another rate by the library's rate converter (slots
 // without a lead stay zero).
 wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int rate);

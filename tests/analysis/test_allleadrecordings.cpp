@@ -109,7 +109,7 @@ TEST(AllLeadRecordings, QrsBoundsAgainstTheCardiologistsMarks)
     };
     const Guard guards[] = {
         { 1000, true, 0.98, 5.3, 9.1 }, { 1000, false, 0.98, 4.1, 8.6 },
-        { 1, true, 0.45, 7.9, 12.2 },   { 1, false, 0.45, 3.2, 9.0 },
+        { 1, true, 0.5, 7.0, 9.3 },     { 1, false, 0.5, -1.4, 10.2 },
     };
     for (const Guard& g : guards) {
         SCOPED_TRACE(std::string(g.onset ? "onset" : "end") + " at gain " + std::to_string(g.gain));

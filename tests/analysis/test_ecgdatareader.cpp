@@ -1,4 +1,5 @@
 #include "analysis/allocation.h"
+#include "analysis/ecgdatapreparer.h"
 #include "analysis/ecgdatareader.h"
 #include "analysis/mirvanmain.h"
 #include "analysis/rateconverter.h"
@@ -138,6 +139,40 @@ TEST(ECGDataReader, PresenceOfLeads)
     auto quiet = twelveLeads(200, 300);
     microvolts.read(500, 1000, quiet);
     EXPECT_TRUE(microvolts.data.channel_present.test(0)) << "(306 + 300) / 1000 is above 0.6";
+}
+
+// At the gain the recalculation passes (1000 units per mV) a weak lead stays
+// a lead: only an all-zero lead III makes a record a calibration record.
+TEST(ECGDataReader, WeakLeadIIIIsPresentAndOnlyAZeroOneSelectsCalibration)
+{
+    struct Case {
+        int leadIII; // amplitude of lead III's square wave, units
+        bool present;
+        int calibration;
+    };
+    const Case cases[] = {
+        { 0, false, 1 },   // all zero
+        { 225, true, 0 },  // 0.45 mV peak to peak
+        { 290, true, 0 },  // 0.58 mV
+        { 400, true, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leadIII);
+        std::vector<std::vector<int>> leads(12, std::vector<int>(1000));
+        for (std::size_t lead = 0; lead < leads.size(); ++lead)
+            for (std::size_t t = 0; t < leads[lead].size(); ++t) {
+                const int amplitude = lead == 2 ? c.leadIII : 400;
+                leads[lead][t] = (t / 50) % 2 == 0 ? amplitude : -amplitude;
+            }
+        ReaderRun run;
+        run.read(500, 1000, leads);
+        ASSERT_EQ(run.state.get_code(), StateCode::NO_ERROR);
+        EXPECT_EQ(run.data.channel_present.test(2), c.present);
+        EXPECT_EQ(run.data.channel_present.count(), c.present ? 12u : 11u);
+        mirvan::ECGDataPreparer preparer { run.configuration, run.state, run.log };
+        preparer.check_for_calibration_info(run.data);
+        EXPECT_EQ(run.configuration.calibration_mode, c.calibration);
+    }
 }
 
 TEST(ECGDataReader, InputTheRecordsCannotHoldIsRefusedBeforeReading)

@@ -83,11 +83,14 @@ TEST(DelineatorPrimitives, Cases)
     EXPECT_EQ(mirvan::zero(positive, 6, 'i'), 2); // below 3: stops
     EXPECT_EQ(mirvan::zero(positive, 1, 'd'), 6); // none: last index
 
-    // Dubl at 500 Hz: 249 apart is one position, 250 apart two.
-    EXPECT_TRUE(mirvan::Dubl(1000, 1249, 500));
-    EXPECT_FALSE(mirvan::Dubl(1000, 1250, 500));
-    EXPECT_TRUE(mirvan::Dubl(1250, 1001, 500));
-    EXPECT_FALSE(mirvan::Dubl(1000, 1500, 1000));
+    // Dubl: closer than 150 ms is one beat met twice; 400 ms apart (150 per
+    // minute) are two beats.
+    EXPECT_TRUE(mirvan::Dubl(1000, 1074, 500));
+    EXPECT_FALSE(mirvan::Dubl(1000, 1075, 500));
+    EXPECT_TRUE(mirvan::Dubl(1074, 1000, 500));
+    EXPECT_FALSE(mirvan::Dubl(1000, 1200, 500));
+    EXPECT_TRUE(mirvan::Dubl(1000, 1149, 1000));
+    EXPECT_FALSE(mirvan::Dubl(1000, 1150, 1000));
 }
 
 TEST(DelineatorPrimitives, WindowBehindABeat)
@@ -168,34 +171,39 @@ TEST(DelineatorDriver, BlockGeometry)
     EXPECT_TRUE(mirvan::ecgpuwave_block(fast, 1, 8000, 10000, raw));
 }
 
-TEST(DelineatorDriver, MergeDropsCloseOnsetsExceptAt250Hz)
+TEST(DelineatorDriver, MergeDropsOnlyTheSameBeatMetTwiceAtEveryRate)
 {
     mirvan::BeatMarks beats;
     ASSERT_TRUE(beats.allocate());
     beats.qrs_on[1] = 1000;
-    beats.qrs_on[2] = 1200;
+    beats.qrs_on[2] = 1200; // 400 ms on: the next beat of a fast rhythm
+    beats.qrs_on[3] = 1274; // 148 ms on: the same beat again
     beats.qrs_end[1] = 1040;
     beats.qrs_end[2] = 1300;
+    beats.qrs_end[3] = 1375; // 150 ms on: kept
     beats.t_peak[1] = 1150;
     beats.t_peak2[1] = 1150; // equal to the second peak: not written
     beats.t_end[1] = 1180;
     beats.t_peak[2] = 1500;
     for (const double input : { 500.0, 250.0 }) {
+        SCOPED_TRACE(input);
         ECGData data;
         data.frequency = 500;
         data.input_frequency = input;
         ecgpures result;
         for (auto& list : result.lists)
             list = mirvan::utils::create_array<int>(ecgpures::CAPACITY);
-        mirvan::ecgpuwave_merge(result, beats, 3, 10, data);
-        EXPECT_EQ(result.number, 3);
+        mirvan::ecgpuwave_merge(result, beats, 4, 10, data);
+        EXPECT_EQ(result.number, 4);
         EXPECT_EQ(result.lists[ecgpures::QRS_ON][0], 1010);
-        EXPECT_EQ(result.lists[ecgpures::QRS_ON][1], input == 250 ? 1210 : 0);
-        EXPECT_EQ(result.lists[ecgpures::QRS_END][1], 1310); // 270 apart
+        EXPECT_EQ(result.lists[ecgpures::QRS_ON][1], 1210);
+        EXPECT_EQ(result.lists[ecgpures::QRS_ON][2], 0);
+        EXPECT_EQ(result.lists[ecgpures::QRS_END][1], 1310);
+        EXPECT_EQ(result.lists[ecgpures::QRS_END][2], 1385);
         EXPECT_EQ(result.lists[ecgpures::T_PEAK][0], 0);
         EXPECT_EQ(result.lists[ecgpures::T_END][0], 1190);
         EXPECT_EQ(result.lists[ecgpures::T_PEAK][1], 1510);
-        EXPECT_EQ(result.lists[ecgpures::QRS_ON][2], 0);
+        EXPECT_EQ(result.lists[ecgpures::QRS_ON][3], 0);
     }
 }
 
@@ -229,8 +237,10 @@ TEST(DelineatorDriver, SkipRules)
     const Case cases[] = {
         { 1, 0, 0, 500, true },       // flat at 0
         { 1, 1, 0, 500, false },      // anything else at gain 1
-        { 1000, 300, -200, 500, true }, // below 0.6 mV
-        { 1000, 300, -300, 500, false },
+        // The range is taken in the caller's units at any gain: a lead of
+        // 0.5 mV at 1000 units per mV is delineated.
+        { 1000, 300, -200, 500, false },
+        { 1000, 0, 0, 500, true },
         { 1000, 0, 0, 250, false },   // never at 250 Hz input
         { 645, 100, -49, 500, true }, // 645: over 250
         { 645, 100, -50, 500, false },

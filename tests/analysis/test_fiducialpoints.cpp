@@ -326,19 +326,29 @@ TEST(FiducialPointsRecordings, CalibrationRecordGetsMarksInEveryLeadWithOnsetsOn
     }
 }
 
-TEST(FiducialPointsRecordings, LeadWithASignalButNotPresentStopsTheSearchThere)
+TEST(FiducialPointsRecordings, AbsentLeadsAreNeverSearched)
 {
     SKIP_WITHOUT_RECORDINGS();
-    RecordingSearch run;
-    // sel100 holds MLII (lead II) and V5 (lead 10); every other lead is flat.
-    ASSERT_TRUE(run.prepare("sel100", 4, 500, 1000, true, [](mirvan::ECGData& data) { data.channel_present.reset(10); }));
-    run.search();
-    EXPECT_EQ(run.stages.state.get_code(), StateCode::DATA_ERROR);
-    EXPECT_EQ(run.stages.state.get_text(), "Measurer::find_fiducial_points: In channel [10] no P-QRS-T complexes!");
-    EXPECT_GT(run.lead(1).PQRST_number, 2);
-    EXPECT_FALSE(run.lead(1).marks_unallocated);
-    EXPECT_TRUE(run.lead(11).marks_unallocated);
-    EXPECT_EQ(run.data.global_channels.bits(), 0x03FF);
+    // sel100 holds MLII (lead II) and V5 (lead 10); every other slot is zero
+    // and absent. At 250 Hz every present lead is searched whatever its
+    // range, an absent one never; a signal whose bit is cleared is not
+    // searched either, at 500 Hz.
+    for (const int rate : { 250, 500 }) {
+        SCOPED_TRACE(rate);
+        RecordingSearch run;
+        ASSERT_TRUE(run.prepare("sel100", 4, rate, 1000, true, [](mirvan::ECGData& data) {
+            data.channel_present.reset(10);
+        }));
+        run.search();
+        EXPECT_FALSE(run.stages.state.is_not_default_state()) << run.stages.state.get_text();
+        EXPECT_GT(run.lead(1).PQRST_number, 2);
+        EXPECT_FALSE(run.lead(1).marks_unallocated);
+        for (const unsigned k : { 0u, 2u, 10u, 11u }) {
+            EXPECT_TRUE(run.lead(k).marks_unallocated) << k;
+            EXPECT_EQ(run.lead(k).PQRST_number, 0) << k;
+        }
+        EXPECT_EQ(run.data.global_channels.bits(), 0x0FFF);
+    }
 }
 
 TEST(FiducialPointsRecordings, VerboseSearchListsTheBoundsItWorksOn)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,8 +56,13 @@ struct FakeRun {
                     m.value(p)[j] = valueOf(lead, p, j);
             }
         }
+        // The all-lead block lives in lead 0's record, with the all-lead
+        // count that every lead taking part carries.
         Measurements& all = measurements.measurements[0];
-        const std::size_t n0 = counts.empty() ? 0 : static_cast<std::size_t>(counts[0]);
+        std::size_t n0 = 0;
+        for (const int count : counts)
+            if (n0 == 0 && count > 0)
+                n0 = static_cast<std::size_t>(count);
         for (std::size_t g = 0; g < Measurements::GLOBAL_VALUE_COUNT; ++g) {
             all.global_value(g) = mirvan::utils::create_array<double>(n0);
             for (std::size_t j = 0; j < n0; ++j)
@@ -221,25 +228,34 @@ TEST(CopyResult, FreedLeadZeroQTcLeavesEveryQTcVectorEmpty)
     EXPECT_EQ(result.GRR.size(), 2u);
 }
 
-TEST(CopyResult, LeadZeroWithoutComplexesGivesNoAllLeadValues)
+TEST(CopyResult, LeadZeroWithoutComplexesTakesTheAllLeadCountFromTheNextLead)
 {
-    FakeRun run({ 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 });
+    // Lead I flat or absent: the all-lead values are those of the other leads.
+    FakeRun run({ 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 });
     MirvanResult result;
     mirvan::copy_result(result, run.data, run.measurements, run.analysis);
-    for (std::size_t g = 0; g < MirvanResult::GLOBAL_VALUE_COUNT; ++g)
-        EXPECT_TRUE(result.global_value(g).empty());
+    for (std::size_t g = 0; g + 1 < MirvanResult::GLOBAL_VALUE_COUNT; ++g)
+        EXPECT_EQ(result.global_value(g), (std::vector<double> { 10.0 * g, 10.0 * g + 1 })) << g;
     for (std::size_t g = 0; g < MirvanResult::GLOBAL_MARK_COUNT; ++g)
-        EXPECT_TRUE(result.global_mark(g).empty());
+        EXPECT_EQ(result.global_mark(g).size(), 2u);
     for (std::size_t g = 0; g < MirvanResult::GLOBAL_COUNT_COUNT; ++g)
-        EXPECT_EQ(result.global_count(g), 0);
-    EXPECT_EQ(result.flag_QTc, 0);
-    EXPECT_EQ(result.angle_P, 0.0);
-    EXPECT_EQ(result.angle_QRS, 0.0);
-    EXPECT_EQ(result.angle_T, 0.0);
+        EXPECT_EQ(result.global_count(g), static_cast<int>(g + 1));
+    EXPECT_EQ(result.angle_P, 10.0);
+    EXPECT_EQ(result.angle_QRS, 20.0);
+    EXPECT_EQ(result.angle_T, 30.0);
     EXPECT_EQ(filledVectors(result.measurements[0]), 0u);
-    for (unsigned lead = 1; lead < 12; ++lead)
+    EXPECT_EQ(filledVectors(result.measurements[1]), 0u);
+    for (unsigned lead = 2; lead < 12; ++lead)
         EXPECT_EQ(filledVectors(result.measurements[lead]), 82u);
     EXPECT_EQ(result.diagnoses.size(), 3u) << "the codes do not depend on lead 0";
+
+    // Without a lead with complexes there is no all-lead value.
+    FakeRun none({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    MirvanResult empty;
+    mirvan::copy_result(empty, none.data, none.measurements, none.analysis);
+    EXPECT_TRUE(empty.nR.empty());
+    EXPECT_EQ(empty.KolG_QRS, 0);
+    EXPECT_EQ(empty.angle_QRS, 0.0);
 }
 
 TEST(CopyResult, ReusedRecordKeepsItsCodesAndGetsTheNewOnesAppended)
@@ -332,24 +348,121 @@ TEST(MeasureAndAnalyze, VersionAndTwelveLeadsRunEndToEnd)
 {
     EXPECT_EQ(mirvan::version(), 66561);
 
-    const wfdbtest::LibraryLeads sawtooth = sawtoothLeads(2500, 500);
-    const std::vector<const int*> leads = sawtooth.pointers();
+    std::vector<int> peaks;
+    const wfdbtest::LibraryLeads synthetic = syntheticTwelveLeads(500, 10, 75, &peaks);
+    const std::vector<const int*> leads = synthetic.pointers();
 
     MirvanResult result;
     std::pair<int, std::string> outcome;
     const std::string output = capturedOutput(
-        [&] { outcome = mirvan::measure_and_analyze(result, 500, 1, 12, 2500, leads.data()); });
-    EXPECT_EQ(outcome.first, 0);
+        [&] { outcome = mirvan::measure_and_analyze(result, 500, 1000, 12, synthetic.samples, leads.data()); });
+    EXPECT_EQ(outcome.first, 0) << outcome.second;
     EXPECT_EQ(outcome.second, "");
     EXPECT_EQ(output.rfind("DEBUG::Selected record: ''\n", 0), 0u) << output;
+    EXPECT_EQ(output.find("out of bounds"), std::string::npos);
     for (const auto& block : result.measurements)
-        EXPECT_EQ(filledVectors(block), 0u);
+        EXPECT_GT(filledVectors(block), 0u);
+    EXPECT_GE(result.KolG_QRS, static_cast<int>(peaks.size()) - 2);
     // A finished run always assigns an axis class and reports only codes the
-    // interpretation decides.
-    EXPECT_NE(result.eah_state, MirvanResult::AnalyzeResult::EAH_state::NONE);
+    // interpretation decides: here a sinus rhythm with a normal axis.
+    EXPECT_EQ(result.eah_state, MirvanResult::AnalyzeResult::EAH_state::NORMAL);
     const std::set<int> reportable { 1, 2, 3, 4, 5, 6, 7, 14, 15, 17, 18, 19, 26, 27 };
     for (const Diagnosis code : result.diagnoses)
         EXPECT_EQ(reportable.count(static_cast<int>(code)), 1u) << static_cast<int>(code);
+    EXPECT_EQ(std::count(result.diagnoses.begin(), result.diagnoses.end(), Diagnosis::SINUS_RHYTHM), 1);
+}
+
+// Whole calls on synthetic records whose beats are known: a fast rhythm keeps
+// every complex (no beat is taken for the one before), and a flat lead I
+// leaves the all-lead values to the other leads.
+TEST(MeasureAndAnalyze, SyntheticRecordsKeepEveryComplex)
+{
+    struct Case {
+        const char* what;
+        int rate;
+        int beatsPerMinute;
+        int flatLead; // -1 for none
+    };
+    const Case cases[] = {
+        { "75 per minute at 500 Hz", 500, 75, -1 },
+        { "150 per minute at 500 Hz", 500, 150, -1 },
+        { "lead I flat", 500, 75, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> peaks;
+        wfdbtest::LibraryLeads input = syntheticTwelveLeads(c.rate, 10, c.beatsPerMinute, &peaks);
+        if (c.flatLead >= 0)
+            std::fill(input.leads[static_cast<std::size_t>(c.flatLead)].begin(),
+                      input.leads[static_cast<std::size_t>(c.flatLead)].end(), 0);
+        const std::vector<const int*> leads = input.pointers();
+        MirvanResult result;
+        std::pair<int, std::string> outcome;
+        const std::string output = capturedOutput([&] {
+            outcome = mirvan::measure_and_analyze(result, c.rate, 1000, 12, input.samples, leads.data());
+        });
+        ASSERT_EQ(outcome.first, 0) << outcome.second;
+        const int padding = c.rate == 1000 ? 1000 : 500;
+        const double scale = c.rate == 1000 ? 1.0 : 500.0 / c.rate;
+        // Every beat but the first and the last (which the detector does not
+        // report) has its QRS onset in every delineated lead, once.
+        for (unsigned lead = 0; lead < 12; ++lead) {
+            if (static_cast<int>(lead) == c.flatLead) {
+                EXPECT_TRUE(result.measurements[lead].N.empty());
+                continue;
+            }
+            const std::vector<int>& onsets = result.measurements[lead].N;
+            for (std::size_t b = 1; b + 1 < peaks.size(); ++b) {
+                const double peak = padding + peaks[b] * scale;
+                const auto near = std::count_if(onsets.begin(), onsets.end(), [&](int n) {
+                    return n > 0 && n <= peak && peak - n < 0.08 * padding;
+                });
+                EXPECT_EQ(near, 1) << "lead " << lead << " beat " << b << " at " << peak;
+            }
+        }
+        EXPECT_GE(result.KolG_QRS, static_cast<int>(peaks.size()) - 2);
+        EXPECT_EQ(result.nR.size(), static_cast<std::size_t>(result.KolG_QRS));
+        const std::string marker = "Heartrate ";
+        const std::size_t at = output.find(marker);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NEAR(std::atof(output.c_str() + at + marker.size()), c.beatsPerMinute, 1.0);
+    }
+}
+
+// Without one lead to delineate the call fails instead of returning an
+// empty result as a success.
+TEST(MeasureAndAnalyze, NoUsableLeadIsNoChannels)
+{
+    struct Case {
+        const char* what;
+        int rate;
+        bool sawtooth; // else every sample is `value`
+        int value;
+    };
+    const Case cases[] = {
+        { "all zero at 500 Hz", 500, false, 0 },
+        { "all zero at 1000 Hz", 1000, false, 0 },
+        { "all zero at 250 Hz", 250, false, 0 },
+        { "constant at 500 Hz", 500, false, 300 },
+        { "constant at 1000 Hz", 1000, false, -300 },
+        { "saw tooth below the search range", 500, true, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wfdbtest::LibraryLeads input = sawtoothLeads(5 * c.rate, c.rate);
+        if (!c.sawtooth)
+            for (auto& lead : input.leads)
+                std::fill(lead.begin(), lead.end(), c.value);
+        const std::vector<const int*> leads = input.pointers();
+        MirvanResult result = usedResult();
+        const MirvanResult before = result;
+        std::pair<int, std::string> outcome;
+        capturedOutput([&] { outcome = mirvan::measure_and_analyze(result, c.rate, 1000, 12, input.samples,
+                                                                   leads.data()); });
+        EXPECT_EQ(outcome.first, 7);
+        EXPECT_EQ(outcome.second.find("No channels in ECG-file"), outcome.second.size() - 23) << outcome.second;
+        EXPECT_TRUE(sameResult(result, before));
+    }
 }
 
 TEST(MeasureAndAnalyze, NothingEscapesAndAFailedRunLeavesTheResult)

@@ -125,8 +125,10 @@ TEST(PqtRecordings, PAndTBoundsAgainstTheCardiologistsMarks)
     // Guards at the measured level (figures in the issue note). At gain 1
     // the detector's thresholds are 0: its false beats between the true ones
     // leave diastolic intervals too short for a P wave, so no lead keeps
-    // more than three and every P goes; the T ends of the few true
-    // complexes are found. Only the shares are guarded there.
+    // more than three and most P waves go; the T ends of the few true
+    // complexes are found. Only the shares are guarded there. (Since the
+    // delineator takes only marks closer than 150 ms for one beat, the false
+    // beats keep more complexes: a few P waves are found, fewer T ends.)
     struct Guard
     {
         int gain;
@@ -135,7 +137,8 @@ TEST(PqtRecordings, PAndTBoundsAgainstTheCardiologistsMarks)
     };
     const Guard guards[] = {
         { 1000, P_ONSET, 1.0, 5.7, 8.6 }, { 1000, P_END, 1.0, 2.4, 7.9 }, { 1000, T_END, 1.0, -5.1, 16.6 },
-        { 1000, PQ, 1.0, -0.3, 11.4 },    { 1000, QT, 1.0, -10.4, 19.4 }, { 1, T_END, 0.11, 0, 0 },
+        { 1000, PQ, 1.0, -0.3, 11.4 },    { 1000, QT, 1.0, -10.4, 19.4 }, { 1, P_ONSET, 0.06, 0, 0 },
+        { 1, P_END, 0.06, 0, 0 },         { 1, T_END, 0.04, 0, 0 },       { 1, PQ, 0.06, 0, 0 },
         { 1, QT, 0.08, 0, 0 },
     };
     for (const auto& [gain, f] : figures) {

@@ -116,8 +116,8 @@ TEST(PTRecordings, EachLeadsPAndTBoundsAgainstTheCardiologistsMarks)
         { 1000, 1, Onset, 1.0, 5.7, 8.6 },  { 1000, 1, End, 1.0, 2.4, 7.9 },   { 1000, 1, TEnd, 0.93, -7.8, 16.8 },
         { 1000, 7, Onset, 0.16, 0, 0 },     { 1000, 7, End, 0.16, 0, 0 },      { 1000, 7, TEnd, 1.0, -2.9, 16.9 },
         { 1000, 10, Onset, 0.6, 34.1, 15.4 }, { 1000, 10, End, 0.6, -4.6, 7.9 }, { 1000, 10, TEnd, 1.0, -14.6, 18.2 },
-        { 1, 1, Onset, 0.13, 0, 0 },        { 1, 1, End, 0.13, 0, 0 },         { 1, 1, TEnd, 0.08, 0, 0 },
-        { 1, 7, TEnd, 0.2, 0, 0 },          { 1, 10, Onset, 0.23, 0, 0 },      { 1, 10, End, 0.23, 0, 0 },
+        { 1, 1, Onset, 0.23, 0, 0 },        { 1, 1, End, 0.23, 0, 0 },         { 1, 1, TEnd, 0.03, 0, 0 },
+        { 1, 7, TEnd, 0.03, 0, 0 },         { 1, 10, Onset, 0.3, 0, 0 },       { 1, 10, End, 0.3, 0, 0 },
     };
     for (const Guard& g : guards) {
         SCOPED_TRACE(testing::Message() << "gain " << g.gain << " lead " << g.lead << " kind " << g.kind);

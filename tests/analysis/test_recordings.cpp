@@ -164,10 +164,9 @@ TEST(AnalysisInput, TwelveLeadRecordingAtEachRate)
         ASSERT_EQ(fast.state.get_code(), mirvan::StateCode::NO_ERROR) << fast.state.get_text();
         EXPECT_EQ(fast.configuration.calibration_mode, 1);
         EXPECT_EQ(fast.data.samples_number, 11000);
-        // At 1000 units per mV a lead whose |max| + |min| stays below 0.6 mV
-        // counts as absent: V6 of this recording's first ten seconds.
-        EXPECT_EQ(fast.data.channel_present.count(), gain == 1 ? 12u : 11u);
-        EXPECT_EQ(fast.data.channel_present.test(11), gain == 1);
+        // Every lead is present at either gain, V6 of this recording's first
+        // ten seconds too (|max| + |min| under 0.6 mV at 1000 units per mV).
+        EXPECT_EQ(fast.data.channel_present.count(), 12u);
         for (unsigned lead = 0; lead < 12; ++lead)
             EXPECT_EQ(fast.signal(lead), fast.before[lead]) << lead;
         EXPECT_EQ(fast.data.virtual_baseline[0], 0);

@@ -104,14 +104,12 @@ struct Baseline {
     Outcome expected;
 };
 
-// Taken on main with the input stages, QRS detection and beat filter, base
-// line, the delineator, the per-lead fiducial-point search with its QRS
-// corrections, the alignment, the all-lead and per-complex measurements, the
-// all-lead P, axes and interpretation built; the P and T search and its
-// corrections were still empty stages. Code 8:
-// a searched lead without complexes (V6 of s0010_re at gain 1000 is above
-// the search's 450 units yet below the delineator's 0.6 mV; at 250 Hz the
-// absent leads of sel100 and sel103 are searched).
+// Taken on main with every stage built. Every run ends in code 0: a lead is
+// present unless all its samples are zero, whatever the gain, and an absent
+// lead is never searched (so the absent slots of sel100, sel103 and 100 cost
+// nothing). Where lead I is absent (sel100, sel103, 100) the all-lead values
+// come from the first lead with complexes; their axis angles stay 0, since
+// leads I and aVF are absent.
 const std::vector<Baseline> kBaseline = {
 #include "wholecallbaseline.inc"
 };
