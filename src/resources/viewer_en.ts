@@ -81,6 +81,85 @@
     </message>
 </context>
 <context>
+    <name>ECGRegistrationSettingsVM</name>
+    <message>
+        <source>5 мм/с</source>
+        <translation>5 mm/s</translation>
+    </message>
+    <message>
+        <source>10 мм/с</source>
+        <translation>10 mm/s</translation>
+    </message>
+    <message>
+        <source>12.5 мм/с</source>
+        <translation>12.5 mm/s</translation>
+    </message>
+    <message>
+        <source>25 мм/с</source>
+        <translation>25 mm/s</translation>
+    </message>
+    <message>
+        <source>50 мм/с</source>
+        <translation>50 mm/s</translation>
+    </message>
+    <message>
+        <source>2.5 мм/мВ</source>
+        <translation>2.5 mm/mV</translation>
+    </message>
+    <message>
+        <source>5 мм/мВ</source>
+        <translation>5 mm/mV</translation>
+    </message>
+    <message>
+        <source>10 мм/мВ</source>
+        <translation>10 mm/mV</translation>
+    </message>
+    <message>
+        <source>20 мм/мВ</source>
+        <translation>20 mm/mV</translation>
+    </message>
+    <message>
+        <source>40 мм/мВ</source>
+        <translation>40 mm/mV</translation>
+    </message>
+    <message>
+        <source>10 мм/Ом</source>
+        <translation>10 mm/Ohm</translation>
+    </message>
+    <message>
+        <source>100 мм/Ом</source>
+        <translation>100 mm/Ohm</translation>
+    </message>
+    <message>
+        <source>3 сек</source>
+        <translation>3 s</translation>
+    </message>
+    <message>
+        <source>8 сек</source>
+        <translation>8 s</translation>
+    </message>
+    <message>
+        <source>10 сек</source>
+        <translation>10 s</translation>
+    </message>
+    <message>
+        <source>16 сек</source>
+        <translation>16 s</translation>
+    </message>
+    <message>
+        <source>24 сек</source>
+        <translation>24 s</translation>
+    </message>
+    <message>
+        <source>4 RR</source>
+        <translation>4 RR</translation>
+    </message>
+    <message>
+        <source>не огр.</source>
+        <translation>unlimited</translation>
+    </message>
+</context>
+<context>
     <name>ECLegacyFileFormat</name>
     <message>
         <source>Файлы старого формата (*.ecg)</source>

@@ -81,6 +81,85 @@
     </message>
 </context>
 <context>
+    <name>ECGRegistrationSettingsVM</name>
+    <message>
+        <source>5 мм/с</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 мм/с</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>12.5 мм/с</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>25 мм/с</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>50 мм/с</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2.5 мм/мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5 мм/мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 мм/мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>20 мм/мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>40 мм/мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 мм/Ом</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>100 мм/Ом</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3 сек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8 сек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 сек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>16 сек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>24 сек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4 RR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не огр.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ECLegacyFileFormat</name>
     <message>
         <source>Файлы старого формата (*.ecg)</source>
