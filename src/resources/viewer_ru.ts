@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru" sourcelanguage="ru_RU">
 <context>
+    <name>ApplicationCommandVM</name>
+    <message>
+        <source>Настройки</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CompoundDevice</name>
     <message>
         <source>Неизвестная модель</source>

@@ -1,0 +1,6 @@
+#include "viewmodels/mainapplicationvm.h"
+
+MainApplicationVM::MainApplicationVM(QObject* parent)
+    : QObject(parent)
+{
+}
