@@ -88,6 +88,13 @@
     </message>
 </context>
 <context>
+    <name>ECGNotificationVM</name>
+    <message>
+        <source>Обрыв </source>
+        <translation>Lead off </translation>
+    </message>
+</context>
+<context>
     <name>ECGRegistrationSettingsVM</name>
     <message>
         <source>5 мм/с</source>
