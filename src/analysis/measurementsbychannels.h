@@ -17,7 +17,7 @@ struct MeasurementsByChannels
     MeasurementsByChannels& operator=(const MeasurementsByChannels&) = delete;
 
     std::array<Measurements, LEAD_COUNT> measurements;
-    // Mean aR - mean aS - mean aQ of leads I, II and aVF.
+    // Mean aR + mean aS + mean aQ (S and Q stored signed) of leads I, II and aVF.
     double qrs_sum_I = 0;
     double qrs_sum_II = 0;
     double qrs_sum_aVF = 0;

@@ -547,9 +547,11 @@ double non_zero_mean(const utils::dynamic_array<double>& values)
     return count == 0 ? 0.0 : sum / static_cast<double>(count);
 }
 
+// The net QRS of a lead: R less the depths of S and Q. aS and aQ are stored
+// signed (negative below the onset level), so they are added.
 double qrs_sum(const Measurements& lead)
 {
-    return non_zero_mean(lead.aR) - non_zero_mean(lead.aS) - non_zero_mean(lead.aQ);
+    return non_zero_mean(lead.aR) + non_zero_mean(lead.aS) + non_zero_mean(lead.aQ);
 }
 
 } // namespace

@@ -183,8 +183,9 @@ public:
     // Moves J along the slope through it towards the level of N.
     void J_correction(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);
 
-    // Axis sums (mean aR - mean aS - mean aQ of leads I, II and aVF) and the
-    // P, QRS and T angles; the means leave out entries that are exactly 0.
+    // Axis sums of leads I, II and aVF (mean aR + mean aS + mean aQ, with S
+    // and Q signed) and the P, QRS and T angles; the means leave out entries
+    // that are exactly 0.
     void calculate_axes_angles(const ECGData& data, MeasurementsByChannels& measurements);
     void calculate_P_axe_angle(const ECGData& data, MeasurementsByChannels& measurements);
     void calculate_QRS_axe_angle(const ECGData& data, MeasurementsByChannels& measurements);

@@ -437,7 +437,9 @@ double MirvanData::getAngleT() const
 
 double MirvanData::netQRS(int lead) const
 {
-    return getAverageInterval(aR[lead]) - getAverageInterval(aS[lead]) - getAverageInterval(aQ[lead]);
+    // R less the depths of S and Q; the analysis stores aS and aQ signed
+    // (negative below the onset level), so they are added.
+    return getAverageInterval(aR[lead]) + getAverageInterval(aS[lead]) + getAverageInterval(aQ[lead]);
 }
 
 double MirvanData::getAngleQRS() const

@@ -241,7 +241,8 @@ public:
 
 private:
     void copyResults(const MirvanData& other);
-    // The net QRS value of a lead: mean aR - mean aS - mean aQ.
+    // The net QRS value of a lead: mean aR + mean aS + mean aQ (S and Q are
+    // stored signed, so this is R less their depths).
     double netQRS(int lead) const;
     // Whether USER lead index k + 1 of the container holds standard lead k.
     static std::array<bool, LeadCount> manualLeads(const cardioFile& file);

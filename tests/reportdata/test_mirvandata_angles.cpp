@@ -56,18 +56,26 @@ TEST(MirvanDataAngles, AxesComeFromTheMeansOfLeadIAndAVF)
     EXPECT_EQ(set.getAngleT(), 0.0);
     EXPECT_EQ(set.getAngleText(), QStringLiteral("нормальная ЭОС"));
 
+    // The analysis stores S and Q signed (negative below the onset level).
     // Net QRS of lead I: 800 - 300 - 100 = 400; of aVF: 100 - 500 - 0 = -400.
     set.aR[kLeadI] = {700.0, 900.0};
-    set.aS[kLeadI] = {300.0};
-    set.aQ[kLeadI] = {50.0, 150.0};
+    set.aS[kLeadI] = {-300.0};
+    set.aQ[kLeadI] = {-50.0, -150.0};
     set.aR[kLeadAVF] = {100.0};
-    set.aS[kLeadAVF] = {500.0};
+    set.aS[kLeadAVF] = {-500.0};
     EXPECT_DOUBLE_EQ(set.getAngleQRS(), 315.0);
     set.aR[kLeadII] = {200.0};
-    set.aS[kLeadII] = {100.0};
+    set.aS[kLeadII] = {-100.0};
     EXPECT_EQ(set.getAngleText(), QStringLiteral("нормально-левая ЭОС"));
-    set.aS[kLeadII] = {300.0};
+    set.aS[kLeadII] = {-300.0};
     EXPECT_EQ(set.getAngleText(), QStringLiteral("отклонение влево"));
+    // A lead without R whose S and Q go down is negative.
+    set.aR[kLeadAVF] = {};
+    set.aS[kLeadAVF] = {-566.0};
+    set.aQ[kLeadAVF] = {-400.0};
+    set.aS[kLeadII] = {-100.0};
+    EXPECT_GT(set.getAngleQRS(), 270.0);
+    EXPECT_EQ(set.getAngleText(), QStringLiteral("нормально-левая ЭОС"));
 
     set.aP[kLeadI] = {-10.0, -30.0};
     set.aP[kLeadAVF] = {20.0};

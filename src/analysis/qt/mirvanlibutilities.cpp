@@ -17,8 +17,6 @@ namespace {
 
 using Block = mirvan::MirvanResult::Measurements;
 
-constexpr int kLeadI = 0;
-constexpr int kLeadAVF = 5;
 constexpr int kFirstGlobalMark = static_cast<int>(ECGGlobalMarks::nP);
 
 // The result's value place of each record-model complex value: QTc (type 2)
@@ -119,11 +117,10 @@ int getGlobalNumQRS(const mirvan::MirvanResult& result)
 
 AutoGlobalEcgParameters getAutoGlobalECGParameters(const mirvan::MirvanResult& result)
 {
-    const Block& leadI = result.measurements[kLeadI];
-    const Block& aVF = result.measurements[kLeadAVF];
-    return AutoGlobalEcgParameters(wholeDegrees(getAngleAVF(leadI.aP, aVF.aP)),
-                                   wholeDegrees(getAngleAVF(leadI.aR, aVF.aR)),
-                                   wholeDegrees(getAngleAVF(leadI.aT, aVF.aT)));
+    // The library's own angles: those its axis class and interpretation
+    // used (an angle from mean aR alone would differ from them).
+    return AutoGlobalEcgParameters(wholeDegrees(result.angle_P), wholeDegrees(result.angle_QRS),
+                                   wholeDegrees(result.angle_T));
 }
 
 QList<unsigned short> getDiagnoses(const mirvan::MirvanResult& result)

@@ -45,8 +45,8 @@ QList<ECGLocalMarkEntry> getLocalMarks(const mirvan::MirvanResult& result, bool 
 // Number of all-lead complexes (entries of nR).
 int getGlobalNumQRS(const mirvan::MirvanResult& result);
 
-// P, QRS and T axis angles from the aP, aR and aT means of leads I and aVF,
-// cut to whole degrees.
+// The library's P, QRS and T axis angles (angle_P, angle_QRS, angle_T), cut
+// to whole degrees.
 AutoGlobalEcgParameters getAutoGlobalECGParameters(const mirvan::MirvanResult& result);
 
 // The diagnosis codes in order.

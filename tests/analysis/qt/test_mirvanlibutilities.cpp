@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 namespace {
@@ -206,27 +208,19 @@ TEST(MirvanLibUtilities, AngleUsesTheSharedRule)
     EXPECT_DOUBLE_EQ(getAverageInterval({ 1, 0, 5 }), 2.0);
 }
 
-TEST(MirvanLibUtilities, AxisParametersFromLeadsIAndAVFCutToWholeDegrees)
+TEST(MirvanLibUtilities, AxisParametersAreTheLibrarysAnglesCutToWholeDegrees)
 {
     MirvanResult result;
-    auto& leadI = result.measurements[0];
-    auto& aVF = result.measurements[5];
-    // P: about 359.9 is stored as 359.
-    leadI.aP = { 1.0 };
-    aVF.aP = { -0.0011 };
-    // QRS: 135.
-    leadI.aR = { -2.0, -2.0 };
-    aVF.aR = { 2.0, 2.0 };
-    // T: 67.5 becomes 67.
-    leadI.aT = { 1.0 };
-    aVF.aT = { 3.0 };
-    // Other leads and the library's own angles play no part.
-    result.measurements[1].aR = { 100.0 };
-    result.angle_QRS = 10;
-    const double pAngle = getAngleAVF(leadI.aP, aVF.aP);
-    ASSERT_GT(pAngle, 359.8);
-    ASSERT_LT(pAngle, 360.0);
-    EXPECT_EQ(getAutoGlobalECGParameters(result), AutoGlobalEcgParameters(359, 135, 67));
+    result.angle_P = 359.9;
+    result.angle_QRS = 295.4;
+    result.angle_T = 67.5;
+    // The amplitudes play no part: an angle from mean aR alone would be 45.
+    result.measurements[0].aR = { 2.0 };
+    result.measurements[5].aR = { 2.0 };
+    result.measurements[5].aS = { -9.0 };
+    EXPECT_EQ(getAutoGlobalECGParameters(result), AutoGlobalEcgParameters(359, 295, 67));
+    result.angle_QRS = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(getAutoGlobalECGParameters(result), AutoGlobalEcgParameters(359, 0, 67));
 }
 
 } // namespace
