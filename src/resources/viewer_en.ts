@@ -429,6 +429,129 @@
     </message>
 </context>
 <context>
+    <name>VrastCommandConverter</name>
+    <message>
+        <source>Да</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>подключено</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <source>неправильный пароль</source>
+        <translation>wrong password</translation>
+    </message>
+    <message>
+        <source>слабый сигнал</source>
+        <translation>weak signal</translation>
+    </message>
+    <message>
+        <source>Не подключено</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>50 Гц</source>
+        <translation>50 Hz</translation>
+    </message>
+    <message>
+        <source>60 Гц</source>
+        <translation>60 Hz</translation>
+    </message>
+    <message>
+        <source>АТ</source>
+        <translation>AT</translation>
+    </message>
+    <message>
+        <source>АД</source>
+        <translation>AD</translation>
+    </message>
+    <message>
+        <source>Название устройства</source>
+        <translation>Device name</translation>
+    </message>
+    <message>
+        <source>Серийный номер</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Версия прошивки</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message>
+        <source>Название ЛПУ</source>
+        <translation>Medical institution</translation>
+    </message>
+    <message>
+        <source>Инвентарный номер</source>
+        <translation>Inventory number</translation>
+    </message>
+    <message>
+        <source>Заряд батареи</source>
+        <translation>Battery charge</translation>
+    </message>
+    <message>
+        <source>Напряжение батареи</source>
+        <translation>Battery voltage</translation>
+    </message>
+    <message>
+        <source>Ток батареи</source>
+        <translation>Battery current</translation>
+    </message>
+    <message>
+        <source>Оригинальная батарея</source>
+        <translation>Genuine battery</translation>
+    </message>
+    <message>
+        <source>Батарея заряжается</source>
+        <translation>Battery charging</translation>
+    </message>
+    <message>
+        <source>Bluetooth включен</source>
+        <translation>Bluetooth on</translation>
+    </message>
+    <message>
+        <source>Имя bluetooth</source>
+        <translation>Bluetooth name</translation>
+    </message>
+    <message>
+        <source>MAC-адрес bluetooth</source>
+        <translation>Bluetooth MAC address</translation>
+    </message>
+    <message>
+        <source>MAC-адрес подключенного устройства</source>
+        <translation>MAC address of the connected device</translation>
+    </message>
+    <message>
+        <source>Состояние WI-FI</source>
+        <translation>Wi-Fi state</translation>
+    </message>
+    <message>
+        <source>Точка доступа</source>
+        <translation>Access point</translation>
+    </message>
+    <message>
+        <source>IP-Адрес</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>MAC-Адрес</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>Кол-во файлов</source>
+        <translation>Number of files</translation>
+    </message>
+    <message>
+        <source>Фильтры</source>
+        <translation>Filters</translation>
+    </message>
+</context>
+<context>
     <name>VrastPacketConnection</name>
     <message>
         <source>неизв.</source>

@@ -429,6 +429,129 @@
     </message>
 </context>
 <context>
+    <name>VrastCommandConverter</name>
+    <message>
+        <source>Да</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>подключено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неправильный пароль</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>слабый сигнал</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не подключено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>50 Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>60 Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>АТ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>АД</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Название устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Серийный номер</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Версия прошивки</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Название ЛПУ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Инвентарный номер</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Заряд батареи</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Напряжение батареи</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ток батареи</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Оригинальная батарея</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Батарея заряжается</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bluetooth включен</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Имя bluetooth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC-адрес bluetooth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC-адрес подключенного устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Состояние WI-FI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Точка доступа</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP-Адрес</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC-Адрес</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Кол-во файлов</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фильтры</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>VrastPacketConnection</name>
     <message>
         <source>неизв.</source>

@@ -93,6 +93,9 @@ TEST_F(ViewerResources, EnglishTranslationLoadsAndTranslates)
         QStringLiteral("Cannot save the file!"));
     EXPECT_EQ(english.translate("QuonixDevice", "Соединение с устройством закрыто"),
         QStringLiteral("The connection to the device is closed"));
+    // Texts translated through a helper of their own context.
+    EXPECT_EQ(english.translate("VrastCommandConverter", "Заряд батареи"),
+        QStringLiteral("Battery charge"));
     // Date formats of the record file go through the translation function: a
     // translated format would make record files unreadable.
     EXPECT_EQ(english.translate("NelvoFileFormat", "ddMMyyyy"), QStringLiteral("ddMMyyyy"));

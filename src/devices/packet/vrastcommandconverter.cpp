@@ -43,37 +43,40 @@ private:
     int m_position = 0;
 };
 
-QString tr(const char* text)
+// The captions and values below are marked for the translation tools under
+// this context and translated here.
+QString translated(const char* text)
 {
     return QCoreApplication::translate("VrastCommandConverter", text);
 }
 
 QString yesNo(bool yes)
 {
-    return yes ? tr("Да") : tr("Нет");
+    return yes ? translated(QT_TRANSLATE_NOOP("VrastCommandConverter", "Да")) : translated(QT_TRANSLATE_NOOP("VrastCommandConverter", "Нет"));
 }
 
 QString wifiText(quint8 state)
 {
     switch (state) {
     case 1:
-        return tr("подключено");
+        return translated(QT_TRANSLATE_NOOP("VrastCommandConverter", "подключено"));
     case 2:
-        return tr("неправильный пароль");
+        return translated(QT_TRANSLATE_NOOP("VrastCommandConverter", "неправильный пароль"));
     case 3:
-        return tr("слабый сигнал");
+        return translated(QT_TRANSLATE_NOOP("VrastCommandConverter", "слабый сигнал"));
     default:
-        return tr("Не подключено");
+        return translated(QT_TRANSLATE_NOOP("VrastCommandConverter", "Не подключено"));
     }
 }
 
 QString filterText(quint8 flags)
 {
-    static const char* const names[] = { "50 Гц", "60 Гц", "АТ", "АД" };
+    static const char* const names[] = { QT_TRANSLATE_NOOP("VrastCommandConverter", "50 Гц"), QT_TRANSLATE_NOOP("VrastCommandConverter", "60 Гц"),
+        QT_TRANSLATE_NOOP("VrastCommandConverter", "АТ"), QT_TRANSLATE_NOOP("VrastCommandConverter", "АД") };
     QStringList set;
     for (int bit = 0; bit < 4; ++bit) {
         if (flags & (1u << bit)) {
-            set.append(tr(names[bit]));
+            set.append(translated(names[bit]));
         }
     }
     return set.join(QLatin1Char(' '));
@@ -281,7 +284,7 @@ bool VrastCommandConverter::parseStateCommandResponse(
         return field;
     };
     auto add = [&](const char* caption, Role role, const QByteArray& raw, const QString& text) {
-        parsed.append(VrastStateEntry(tr(caption), role, raw, text));
+        parsed.append(VrastStateEntry(translated(caption), role, raw, text));
     };
     auto addText = [&](const char* caption, Role role, int width) {
         const QByteArray raw = take(width);
@@ -291,74 +294,74 @@ bool VrastCommandConverter::parseStateCommandResponse(
         return static_cast<quint8>(raw.at(index));
     };
 
-    addText("Название устройства", Role::DeviceName, 16);
-    addText("Серийный номер", Role::SerialNumber, 16);
+    addText(QT_TRANSLATE_NOOP("VrastCommandConverter", "Название устройства"), Role::DeviceName, 16);
+    addText(QT_TRANSLATE_NOOP("VrastCommandConverter", "Серийный номер"), Role::SerialNumber, 16);
     {
         const QByteArray raw = take(2);
-        add("Версия прошивки", Role::FirmwareVersion, raw,
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Версия прошивки"), Role::FirmwareVersion, raw,
             QStringLiteral("%1.%2")
                 .arg(static_cast<qint8>(byteAt(raw, 0)))
                 .arg(static_cast<qint8>(byteAt(raw, 1))));
     }
-    addText("Название ЛПУ", Role::OrganisationName, 32);
-    addText("Инвентарный номер", Role::InventoryNumber, 16);
+    addText(QT_TRANSLATE_NOOP("VrastCommandConverter", "Название ЛПУ"), Role::OrganisationName, 32);
+    addText(QT_TRANSLATE_NOOP("VrastCommandConverter", "Инвентарный номер"), Role::InventoryNumber, 16);
     {
         const QByteArray raw = take(1);
         // Both percent signs are part of the text the devices have always shown.
-        add("Заряд батареи", Role::BatteryCharge, raw,
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Заряд батареи"), Role::BatteryCharge, raw,
             QStringLiteral("%1 %%").arg(static_cast<qint8>(byteAt(raw, 0))));
     }
     {
         const QByteArray raw = take(1);
-        add("Напряжение батареи", Role::BatteryVoltage, raw,
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Напряжение батареи"), Role::BatteryVoltage, raw,
             QString::fromUtf8("%1 В")
                 .arg(QString::number(static_cast<qint8>(byteAt(raw, 0)) / 10.0, 'g', 6)));
     }
     {
         const QByteArray raw = take(2);
-        add("Ток батареи", Role::BatteryCurrent, raw,
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Ток батареи"), Role::BatteryCurrent, raw,
             QString::number(static_cast<qint16>(byteAt(raw, 0) | (byteAt(raw, 1) << 8))));
     }
     {
         const QByteArray raw = take(1);
-        add("Оригинальная батарея", Role::GenuineBattery, raw, yesNo(byteAt(raw, 0) & 1));
-        add("Батарея заряжается", Role::BatteryCharging, raw, yesNo(byteAt(raw, 0) & 2));
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Оригинальная батарея"), Role::GenuineBattery, raw, yesNo(byteAt(raw, 0) & 1));
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Батарея заряжается"), Role::BatteryCharging, raw, yesNo(byteAt(raw, 0) & 2));
     }
     {
         const QByteArray raw = take(1);
-        add("Bluetooth включен", Role::BluetoothOn, raw,
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Bluetooth включен"), Role::BluetoothOn, raw,
             yesNo(static_cast<qint8>(byteAt(raw, 0)) > 0));
     }
-    addText("Имя bluetooth", Role::BluetoothName, 8);
+    addText(QT_TRANSLATE_NOOP("VrastCommandConverter", "Имя bluetooth"), Role::BluetoothName, 8);
     {
         const QByteArray raw = take(6);
-        add("MAC-адрес bluetooth", Role::BluetoothMacAddress, raw, macAddrToString(raw));
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "MAC-адрес bluetooth"), Role::BluetoothMacAddress, raw, macAddrToString(raw));
     }
     {
         const QByteArray raw = take(6);
-        add("MAC-адрес подключенного устройства", Role::PeerMacAddress, raw,
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "MAC-адрес подключенного устройства"), Role::PeerMacAddress, raw,
             macAddrToString(raw));
     }
     {
         const QByteArray raw = take(1);
-        add("Состояние WI-FI", Role::WiFiState, raw, wifiText(byteAt(raw, 0)));
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Состояние WI-FI"), Role::WiFiState, raw, wifiText(byteAt(raw, 0)));
     }
-    addText("Точка доступа", Role::WiFiAccessPoint, 32);
+    addText(QT_TRANSLATE_NOOP("VrastCommandConverter", "Точка доступа"), Role::WiFiAccessPoint, 32);
     {
         const QByteArray raw = take(4);
-        add("IP-Адрес", Role::IPAddress, raw, ipToString(raw));
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "IP-Адрес"), Role::IPAddress, raw, ipToString(raw));
     }
     {
         const QByteArray raw = take(6);
-        add("MAC-Адрес", Role::MacAddress, raw, macAddrToString(raw));
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "MAC-Адрес"), Role::MacAddress, raw, macAddrToString(raw));
     }
     {
         const QByteArray raw = take(1);
-        add("Кол-во файлов", Role::FileCount, raw, QStringLiteral("%1").arg(byteAt(raw, 0), 2));
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Кол-во файлов"), Role::FileCount, raw, QStringLiteral("%1").arg(byteAt(raw, 0), 2));
     }
     {
         const QByteArray raw = take(1);
-        add("Фильтры", Role::Filters, raw, filterText(byteAt(raw, 0)));
+        add(QT_TRANSLATE_NOOP("VrastCommandConverter", "Фильтры"), Role::Filters, raw, filterText(byteAt(raw, 0)));
     }
 
     entries.append(parsed);
