@@ -136,6 +136,13 @@ ApplicationCommandVM::ApplicationCommandVM(DefaultDeviceManager* manager, QObjec
     , d(new ApplicationCommandVMPrivate(this))
 {
     registerSessionMetaTypes();
+    // SetActionActive may be invoked queued, by either name of the type.
+    static const bool registered = [] {
+        qRegisterMetaType<commandtype_s>("commandtype_s");
+        qRegisterMetaType<commandtype_t>("commandtype_t");
+        return true;
+    }();
+    Q_UNUSED(registered)
     d->manager = manager;
     d->editor = editor ? editor : ECGDocumentEditor::Instance();
     d->recorder = recorder ? recorder : SampleRecorder::instance();

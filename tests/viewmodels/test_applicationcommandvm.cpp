@@ -275,9 +275,10 @@ TEST_F(CommandTest, SetActionActiveChangesOnlyThatActionsEnabledState)
             enabled << action(row.number)->isEnabled();
             visible << action(row.number)->isVisible();
         }
-        ASSERT_TRUE(QMetaObject::invokeMethod(
-            m_vm.get(), "SetActionActive", Q_ARG(commandtype_t, static_cast<C>(number)),
+        ASSERT_TRUE(QMetaObject::invokeMethod(m_vm.get(), "SetActionActive",
+            Qt::QueuedConnection, Q_ARG(commandtype_t, static_cast<C>(number)),
             Q_ARG(bool, active)));
+        deliverPostedEvents();
         enabled[number - 1] = active;
         for (const Row& row : kRows) {
             EXPECT_EQ(action(row.number)->isEnabled(), enabled[row.number - 1]) << row.number;
