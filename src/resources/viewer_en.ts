@@ -252,6 +252,17 @@
     </message>
 </context>
 <context>
+    <name>LANAdvancedSearchVM</name>
+    <message>
+        <source>Неправильный начальный адрес</source>
+        <translation>Invalid start address</translation>
+    </message>
+    <message>
+        <source>Неправильный конечный адрес</source>
+        <translation>Invalid end address</translation>
+    </message>
+</context>
+<context>
     <name>LeadSystems</name>
     <message>
         <source>Стандартная</source>

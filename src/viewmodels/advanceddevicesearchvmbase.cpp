@@ -1,0 +1,12 @@
+#include "viewmodels/advanceddevicesearchvmbase.h"
+
+#include "devices/advanceddevicesearchoptions.h"
+
+AdvancedDeviceSearchVMBase::AdvancedDeviceSearchVMBase(QObject* parent)
+    : QObject(parent)
+{ }
+
+AdvancedDeviceSearchOptions* AdvancedDeviceSearchVMBase::getSearchOptions() const
+{
+    return new AdvancedDeviceSearchOptions();
+}
