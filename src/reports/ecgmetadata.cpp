@@ -3,7 +3,9 @@
 #include "files/cardiofile.h"
 #include "files/nelvofileformat.h"
 #include "model/ecgdocument.h"
+#include "reports/leadsystems.h"
 #include "reports/metadatafile.h"
+#include "reports/texthelpers.h"
 
 #include <QDebug>
 
@@ -48,6 +50,82 @@ void ECGMetaData::fillValues()
     DoctorData doctor;
     doctor.fillValues();
     m_doctorData = doctor;
+}
+
+QStringList ECGMetaData::getPrintHeadText() const
+{
+    // The runs of spaces after the labels bring most values to one column.
+    const QString on = tr("включен");
+    const QString off = tr("выключен");
+    QStringList lines;
+
+    const QDateTime when = acquired.isValid() ? acquired : QDateTime::currentDateTime();
+    lines.append(when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+
+    const QString mode = modeText.isEmpty() ? tr("КОПИЯ") : modeText;
+    if (mode.contains(QLatin1String(".gecg")))
+        lines.append(tr("Файл") + QStringLiteral(":               ") + mode);
+    else
+        lines.append(tr("Режим") + QStringLiteral(":              ") + mode);
+
+    lines.append(tr("Скорость") + QStringLiteral(":           ")
+                 + QString::number(m_deviceData.getPaperSpeed(), 'g', 6) + QLatin1Char(' ') + tr("мм/с"));
+    lines.append(tr("Чувствительность") + QStringLiteral(":   ")
+                 + QString::number(m_deviceData.getGainMode(), 'g', 6) + QLatin1Char(' ') + tr("мм/мВ"));
+    lines.append(tr("Набор отведений:") + QStringLiteral("    ")
+                 + LeadSystems::leadSystemName(static_cast<LeadSystems::LeadSystem>(m_deviceData.getLeadSystem())));
+    lines.append(tr("Фильтр: 50/60 Гц:") + QStringLiteral("   ") + (m_deviceData.filter50HzStatus() ? on : off));
+    const int antiTremor = m_deviceData.filterATFreq();
+    lines.append(tr("Фильтр АТ") + QStringLiteral(":          ")
+                 + (antiTremor > 0 ? on + QStringLiteral(", ") + QString::number(antiTremor) + tr("Гц") : off));
+    lines.append(tr("Фильтр АД") + QStringLiteral(":          ") + (m_deviceData.filterADStatus() ? on : off));
+
+    const QString clinic = m_doctorData.getClinic();
+    lines.append(tr("ЛПУ") + QLatin1Char(':') + (clinic.isEmpty() ? QString() : QStringLiteral("    ") + clinic));
+    lines.append(tr("Врач") + QLatin1Char(':'));
+    const QString doctor = m_doctorData.getFullName();
+    lines.append(doctor.isEmpty() ? QString() : QLatin1Char(' ') + doctor);
+    lines.append(QString());
+
+    lines.append(tr("ФИО Пациента") + QLatin1Char(':'));
+    if (m_patientData.getFullName(60).isEmpty()) {
+        lines.append(QString());
+        lines.append(QString());
+    } else {
+        const QString name = QLatin1Char(' ') + m_patientData.getFullName(0);
+        if (name.length() > 80)
+            lines.append(TextHelpers::splitTextForWidth(name, 80));
+        else
+            lines.append(name);
+    }
+    const std::optional<QDate> birth = m_patientData.getBirthDate();
+    const bool birthKnown = birth && birth->isValid() && birth->year() > 1900;
+    lines.append(tr("Дата рождения") + QStringLiteral(":      ")
+                 + (birthKnown ? birth->toString(QStringLiteral("dd.MM.yyyy")) : QString()));
+    lines.append(tr("Пол") + QStringLiteral(":  ") + (m_patientData.getSex() == 0 ? tr("мужской") : tr("женский")));
+    lines.append(tr("Номер полиса") + QLatin1Char(':'));
+    const QString ident = m_patientData.getIdent();
+    lines.append(ident.isEmpty() ? QString() : QStringLiteral("    ") + ident);
+    lines.append(QString());
+
+    lines.append(tr("Заключение") + QLatin1Char(':'));
+    const QString report = m_patientData.getDoctorReport();
+    if (!report.isEmpty()) {
+        lines.append(TextHelpers::splitTextForWidth(report, 75));
+    } else {
+        // Ruled space for a handwritten conclusion, as much as the page has.
+        const int pairs = (30 - lines.size()) / 2;
+        for (int i = 0; i < pairs; ++i) {
+            lines.append(QString());
+            lines.append(QString(35, QLatin1Char('_')));
+        }
+    }
+
+    lines.append(QString());
+    while (lines.size() < 27)
+        lines.append(QString());
+    lines.append(m_deviceData.getDeviceModel() + QStringLiteral(", S/N ") + m_deviceData.getDeviceSerial());
+    return lines;
 }
 
 bool ECGMetaData::saveToFile(const QString& path) const

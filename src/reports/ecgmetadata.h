@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class ECGDocument;
 
@@ -34,6 +35,13 @@ public:
 
     // Sample device and doctor values for a layout preview.
     void fillValues();
+
+    // The lines that describe the recording at the top of the summary page
+    // and in its QR code: date and time, mode, recording settings,
+    // organisation, doctor, patient, conclusion (or ruled space for one),
+    // empty lines up to 27, then the device. Every character counts: a
+    // reader of the printed code receives exactly these lines.
+    QStringList getPrintHeadText() const;
 
     // The device, patient and doctor parts merged into the record file at the
     // path (acquired and modeText are not stored); false when nothing was
