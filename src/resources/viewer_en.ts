@@ -88,6 +88,101 @@
     </message>
 </context>
 <context>
+    <name>ECGMetaData</name>
+    <message>
+        <source>включен</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>выключен</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>КОПИЯ</source>
+        <translation>COPY</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Режим</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Скорость</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>мм/с</source>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source>Чувствительность</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>мм/мВ</source>
+        <translation>mm/mV</translation>
+    </message>
+    <message>
+        <source>Набор отведений:</source>
+        <translation>Lead system:</translation>
+    </message>
+    <message>
+        <source>Фильтр: 50/60 Гц:</source>
+        <translation>Filter 50/60 Hz:</translation>
+    </message>
+    <message>
+        <source>Фильтр АТ</source>
+        <translation>AT filter</translation>
+    </message>
+    <message>
+        <source>Гц</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Фильтр АД</source>
+        <translation>AD filter</translation>
+    </message>
+    <message>
+        <source>ЛПУ</source>
+        <translation>Clinic</translation>
+    </message>
+    <message>
+        <source>Врач</source>
+        <translation>Doctor</translation>
+    </message>
+    <message>
+        <source>ФИО Пациента</source>
+        <translation>Patient name</translation>
+    </message>
+    <message>
+        <source>Дата рождения</source>
+        <translation>Date of birth</translation>
+    </message>
+    <message>
+        <source>Пол</source>
+        <translation>Sex</translation>
+    </message>
+    <message>
+        <source>мужской</source>
+        <translation>male</translation>
+    </message>
+    <message>
+        <source>женский</source>
+        <translation>female</translation>
+    </message>
+    <message>
+        <source>Номер полиса</source>
+        <translation>Policy number</translation>
+    </message>
+    <message>
+        <source>Заключение</source>
+        <translation>Conclusion</translation>
+    </message>
+</context>
+<context>
     <name>ECGNotificationVM</name>
     <message>
         <source>Обрыв </source>
@@ -407,6 +502,116 @@
     <message>
         <source>Паскер-02</source>
         <translation>Pasker-02</translation>
+    </message>
+</context>
+<context>
+    <name>PrintChannelList</name>
+    <message>
+        <source>+I</source>
+        <translation>+I</translation>
+    </message>
+    <message>
+        <source>+II</source>
+        <translation>+II</translation>
+    </message>
+    <message>
+        <source>+III</source>
+        <translation>+III</translation>
+    </message>
+</context>
+<context>
+    <name>QuonECGSettings</name>
+    <message>
+        <source>3 пров.</source>
+        <translation>3 wires</translation>
+    </message>
+    <message>
+        <source>5 пров.</source>
+        <translation>5 wires</translation>
+    </message>
+    <message>
+        <source>10 пров.</source>
+        <translation>10 wires</translation>
+    </message>
+    <message>
+        <source>3 секунды</source>
+        <translation>3 seconds</translation>
+    </message>
+    <message>
+        <source>4 секунды</source>
+        <translation>4 seconds</translation>
+    </message>
+    <message>
+        <source>6 секунд</source>
+        <translation>6 seconds</translation>
+    </message>
+    <message>
+        <source>8 секунд</source>
+        <translation>8 seconds</translation>
+    </message>
+    <message>
+        <source>10 секунд</source>
+        <translation>10 seconds</translation>
+    </message>
+    <message>
+        <source>16 секунд</source>
+        <translation>16 seconds</translation>
+    </message>
+    <message>
+        <source>24 секунды</source>
+        <translation>24 seconds</translation>
+    </message>
+    <message>
+        <source>4RR интервала</source>
+        <translation>4 RR intervals</translation>
+    </message>
+    <message>
+        <source>Выключено</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>1 секунда</source>
+        <translation>1 second</translation>
+    </message>
+    <message>
+        <source>2 секунды</source>
+        <translation>2 seconds</translation>
+    </message>
+    <message>
+        <source>по кнопке</source>
+        <translation>by button</translation>
+    </message>
+    <message>
+        <source>по таймеру</source>
+        <translation>by timer</translation>
+    </message>
+    <message>
+        <source>аритмия</source>
+        <translation>arrhythmia</translation>
+    </message>
+    <message>
+        <source>пробы</source>
+        <translation>tests</translation>
+    </message>
+    <message>
+        <source>25Гц</source>
+        <translation>25Hz</translation>
+    </message>
+    <message>
+        <source>30Гц</source>
+        <translation>30Hz</translation>
+    </message>
+    <message>
+        <source>35Гц</source>
+        <translation>35Hz</translation>
+    </message>
+    <message>
+        <source>40Гц</source>
+        <translation>40Hz</translation>
+    </message>
+    <message>
+        <source>45Гц</source>
+        <translation>45Hz</translation>
     </message>
 </context>
 <context>

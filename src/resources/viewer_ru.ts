@@ -88,6 +88,101 @@
     </message>
 </context>
 <context>
+    <name>ECGMetaData</name>
+    <message>
+        <source>включен</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>выключен</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>КОПИЯ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Режим</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Скорость</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мм/с</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Чувствительность</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мм/мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Набор отведений:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фильтр: 50/60 Гц:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фильтр АТ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фильтр АД</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ЛПУ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Врач</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ФИО Пациента</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Дата рождения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пол</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мужской</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>женский</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Номер полиса</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Заключение</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ECGNotificationVM</name>
     <message>
         <source>Обрыв </source>
@@ -406,6 +501,116 @@
     <name>PaskDevice</name>
     <message>
         <source>Паскер-02</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PrintChannelList</name>
+    <message>
+        <source>+I</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+II</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+III</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QuonECGSettings</name>
+    <message>
+        <source>3 пров.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5 пров.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 пров.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3 секунды</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4 секунды</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>6 секунд</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8 секунд</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 секунд</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>16 секунд</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>24 секунды</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4RR интервала</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Выключено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 секунда</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2 секунды</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>по кнопке</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>по таймеру</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>аритмия</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>пробы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>25Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>35Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>40Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>45Гц</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
