@@ -87,6 +87,7 @@ QByteArray FFprotocol::decode(const QByteArray& frame)
     // 8-bit arithmetic, the link byte standing at index -1 (255).
     quint8 link = static_cast<quint8>(frame.at(LinkOffset));
     quint8 position = 255;
+    bool chainReachedChecksum = false;
     while (link != 0) {
         position = static_cast<quint8>(position + link);
         if (position > n) {
@@ -95,7 +96,8 @@ QByteArray FFprotocol::decode(const QByteArray& frame)
             break;
         }
         if (position == n) {
-            break; // the checksum byte, not part of the payload
+            chainReachedChecksum = true; // the checksum byte, not part of the payload
+            break;
         }
         link = static_cast<quint8>(bytes[position]);
         bytes[position] = Signature;
@@ -105,11 +107,14 @@ QByteArray FFprotocol::decode(const QByteArray& frame)
     for (int i = 0; i < n; ++i) {
         sum = static_cast<quint8>(sum + static_cast<quint8>(bytes[i]));
     }
-    if (sum == 0xFF) {
-        sum = 0; // a checksum of FF travels replaced
-    }
+    // A checksum of FF travels replaced, as the 0 that ends the chain; the
+    // chain ends there exactly when the sum was FF. Taking 0 for FF without
+    // the chain (or the chain's 0 for any other sum) would let a frame whose
+    // sum is one off pass.
     const quint8 received = static_cast<quint8>(frame.at(frame.size() - 1));
-    if (sum == received) {
+    const bool valid = chainReachedChecksum ? (sum == 0xFF && received == 0)
+                                            : (sum != 0xFF && sum == received);
+    if (valid) {
         return payload;
     }
     qDebug() << "FFprotocol::decode CRC error" << sum << received << frame.size() << n;

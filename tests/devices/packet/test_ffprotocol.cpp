@@ -73,6 +73,11 @@ TEST(FFprotocol, EachRejectionLogsItsLine)
         { "FF 01 07 00 03 09", "FFprotocol::decode size error" },
         { "FF 01 06 00 03 09 00", "FFprotocol::decode size error" },
         { "FF 01 06 00 03 0A", "FFprotocol::decode CRC error" },
+        // Sum 00 with a chain ending at the checksum: only a sum of FF travels
+        // as that 0.
+        { "FF 01 07 03 F8 01 00", "FFprotocol::decode CRC error" },
+        // Sum FF with a received 0 that ends no chain.
+        { "FF 01 07 00 52 A6 00", "FFprotocol::decode CRC error" },
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -97,6 +102,40 @@ TEST(FFprotocol, AChangedPayloadByteFailsTheChecksumWithThreeLines)
         EXPECT_TRUE(log.lines().at(1).contains("encoded:"));
         EXPECT_TRUE(log.lines().at(1).contains(QString::fromLatin1(changed.toHex(' '))));
         EXPECT_TRUE(log.lines().at(2).contains("decoded:"));
+    }
+}
+
+// Every byte that holds no link, changed to each other value, makes the frame
+// fail, for payloads whose sums are 00 and FF (where a replaced checksum and a
+// real 0 meet) as well as others.
+TEST(FFprotocol, EveryChangedDataByteIsRejected)
+{
+    const char* const payloads[] = { "52 A6", "F8 01", "F9 01", "FF FF", "17 FF 02 40 41",
+        "00", "FA", "FB", "FF 00 FF 00" };
+    LogCapture quiet;
+    for (const char* text : payloads) {
+        const QByteArray frame = FFprotocol::encode(hexBytes(text));
+        ASSERT_EQ(FFprotocol::decode(frame), hexBytes(text)) << text;
+        // The positions on the chain, the link byte included.
+        QList<int> links { 3 };
+        for (int position = 3; frame.at(position) != 0;) {
+            position += static_cast<quint8>(frame.at(position));
+            links.append(position);
+        }
+        for (int offset = 4; offset < frame.size(); ++offset) {
+            if (links.contains(offset)) {
+                continue;
+            }
+            for (int value = 0; value < 256; ++value) {
+                if (value == static_cast<quint8>(frame.at(offset))) {
+                    continue;
+                }
+                QByteArray changed = frame;
+                changed[offset] = static_cast<char>(value);
+                ASSERT_TRUE(FFprotocol::decode(changed).isEmpty())
+                    << text << " offset " << offset << " value " << value;
+            }
+        }
     }
 }
 
