@@ -268,6 +268,11 @@ void FFProtoBLEConnection::onDescriptorWritten(QBluetoothUuid descriptor, QByteA
         disconnectDevice();
         return;
     }
+    if (m_notificationsOn) {
+        // A repeated notice of the same write: the link is open already.
+        qDebug() << "notification descriptor written again; already open";
+        return;
+    }
     qDebug() << "wrote notification descriptor! " << data.size();
     m_notificationsOn = true;
     m_timer->stop();

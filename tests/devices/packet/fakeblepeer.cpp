@@ -161,6 +161,9 @@ void FakeBleService::writeDescriptor(
         m_peer->setNotifying(this);
     }
     later(this, [this, descriptor, value] { emit descriptorWritten(descriptor, value); });
+    if (m_peer->knobs.repeatDescriptorNotice) {
+        later(this, [this, descriptor, value] { emit descriptorWritten(descriptor, value); });
+    }
 }
 
 void FakeBleService::writeCharacteristicWithoutResponse(

@@ -34,6 +34,7 @@ public:
         int serviceError = -1;    // reported instead of the details
         bool confirmWrites = true; // the link reports writes without response
         bool disconnectNotice = true;
+        bool repeatDescriptorNotice = false; // each descriptor write is reported twice
         bool stallBeforeDiscovery = false; // never connects
         bool stallAfterDiscovery = false;  // never finishes the details
         int notificationChunk = 20;

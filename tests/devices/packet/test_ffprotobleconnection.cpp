@@ -164,21 +164,33 @@ TEST_F(BleTest, UnconfirmedWritesStillGoOutPieceByPieceInOrder)
     }
 }
 
-TEST_F(BleTest, EveryOpeningEndsWithExactlyOneClosed)
+TEST_F(BleTest, EveryOpeningEndsWithExactlyOneOpenedAndOneClosed)
 {
-    for (bool notice : { true, false }) {
-        SCOPED_TRACE(notice);
-        m_peer->knobs.disconnectNotice = notice;
+    struct Case
+    {
+        bool disconnectNotice;
+        bool repeatedDescriptorNotice;
+    };
+    for (const Case c : { Case { true, false }, Case { false, false }, Case { true, true },
+             Case { false, true } }) {
+        SCOPED_TRACE(testing::Message() << "notice " << c.disconnectNotice << " repeated "
+                                        << c.repeatedDescriptorNotice);
+        m_peer->knobs.disconnectNotice = c.disconnectNotice;
+        m_peer->knobs.repeatDescriptorNotice = c.repeatedDescriptorNotice;
         m_peer->descriptorWrites.clear();
         auto connection = makeConnection();
         QSignalSpy opened(connection.get(), &VrastPacketConnection::opened);
         QSignalSpy closed(connection.get(), &VrastPacketConnection::closed);
         connection->open();
-        ASSERT_TRUE(pumpUntil([&] { return opened.count() == 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return opened.count() >= 1; }));
+        // The repeated notice is queued right behind the first.
+        pumpFor(30);
+        EXPECT_EQ(opened.count(), 1);
         connection->close();
         EXPECT_EQ(m_peer->descriptorWrites.last(), QByteArray::fromHex("0000"));
         ASSERT_TRUE(pumpUntil([&] { return closed.count() == 1; }));
         pumpFor(30);
+        EXPECT_EQ(opened.count(), 1);
         EXPECT_EQ(closed.count(), 1);
         EXPECT_FALSE(connection->holdsLink());
         EXPECT_EQ(m_peer->centralsAlive, 0);
