@@ -101,10 +101,12 @@ TEST(LegacySerialProtocolTest, TransferCompletionAndFileBytes)
     EXPECT_FALSE(P::isTransferComplete(6000, qint64(2147483647)));
 }
 
-TEST(LegacySerialProtocolTest, SerialTextIsBytesOneToSixteen)
+TEST(LegacySerialProtocolTest, SerialTextIsBytesOneToSixteenWithoutPadding)
 {
     const QByteArray reply = QByteArray("\x11") + "0123456789ABCDEF" + "\x5a\xf0";
     EXPECT_EQ(P::serialText(reply), QStringLiteral("0123456789ABCDEF"));
+    const QByteArray padded = QByteArray("\x11") + "A-17" + QByteArray(12, '\0');
+    EXPECT_EQ(P::serialText(padded), QStringLiteral("A-17"));
 }
 
 TEST(LegacySerialProtocolTest, FileListSplitting)

@@ -1,5 +1,7 @@
 #include "devices/packet/vrastcommandconverter.h"
 
+#include "devices/fixedwidthtext.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QStringList>
@@ -288,7 +290,7 @@ bool VrastCommandConverter::parseStateCommandResponse(
     };
     auto addText = [&](const char* caption, Role role, int width) {
         const QByteArray raw = take(width);
-        add(caption, role, raw, codec->toUnicode(raw));
+        add(caption, role, raw, fixedWidthText(raw));
     };
     auto byteAt = [](const QByteArray& raw, int index) {
         return static_cast<quint8>(raw.at(index));

@@ -56,27 +56,24 @@ TEST(VrastState, ParsesTheTwentyEntriesInOrder)
         int width;
         QString text;
     };
-    const auto padded = [](const QString& text, int width) {
-        return text + QString(width - text.toUtf8().size(), QChar(0));
-    };
     const Expected expected[] = {
-        { "Название устройства", Role::DeviceName, 1, 16, padded("Quonix-12", 16) },
-        { "Серийный номер", Role::SerialNumber, 17, 16, padded("SN-0042", 16) },
+        { "Название устройства", Role::DeviceName, 1, 16, "Quonix-12" },
+        { "Серийный номер", Role::SerialNumber, 17, 16, "SN-0042" },
         { "Версия прошивки", Role::FirmwareVersion, 33, 2, "2.-3" },
-        { "Название ЛПУ", Role::OrganisationName, 35, 32, padded("Поликлиника №3", 32) },
-        { "Инвентарный номер", Role::InventoryNumber, 67, 16, padded("INV-7", 16) },
+        { "Название ЛПУ", Role::OrganisationName, 35, 32, "Поликлиника №3" },
+        { "Инвентарный номер", Role::InventoryNumber, 67, 16, "INV-7" },
         { "Заряд батареи", Role::BatteryCharge, 83, 1, "85 %%" },
         { "Напряжение батареи", Role::BatteryVoltage, 84, 1, "3.7 В" },
         { "Ток батареи", Role::BatteryCurrent, 85, 2, "-1000" },
         { "Оригинальная батарея", Role::GenuineBattery, 87, 1, "Нет" },
         { "Батарея заряжается", Role::BatteryCharging, 87, 1, "Да" },
         { "Bluetooth включен", Role::BluetoothOn, 88, 1, "Да" },
-        { "Имя bluetooth", Role::BluetoothName, 89, 8, padded("QBT", 8) },
+        { "Имя bluetooth", Role::BluetoothName, 89, 8, "QBT" },
         { "MAC-адрес bluetooth", Role::BluetoothMacAddress, 97, 6, "0a:1b:2c:3d:4e:5f" },
         { "MAC-адрес подключенного устройства", Role::PeerMacAddress, 103, 6,
             "ab:cd:ef:01:02:03" },
         { "Состояние WI-FI", Role::WiFiState, 109, 1, "неправильный пароль" },
-        { "Точка доступа", Role::WiFiAccessPoint, 110, 32, padded("ward-3", 32) },
+        { "Точка доступа", Role::WiFiAccessPoint, 110, 32, "ward-3" },
         { "IP-Адрес", Role::IPAddress, 142, 4, "192.168. 1. 5" },
         { "MAC-Адрес", Role::MacAddress, 146, 6, "00:11:22:33:44:55" },
         { "Кол-во файлов", Role::FileCount, 152, 1, " 7" },
@@ -93,9 +90,35 @@ TEST(VrastState, ParsesTheTwentyEntriesInOrder)
         EXPECT_EQ(entry.stringData(), e.text) << i << " " << entry.stringData().toStdString();
         EXPECT_TRUE(entry.isValid());
     }
-    EXPECT_EQ(state.getString(static_cast<Role>(4), ""), padded("SN-0042", 16));
-    EXPECT_TRUE(state.getString(Role::SerialNumber, "").endsWith(QChar(0)));
+    EXPECT_EQ(state.getString(static_cast<Role>(4), ""), "SN-0042");
     EXPECT_EQ(state.getRawData(Role::GenuineBattery), state.getRawData(Role::BatteryCharging));
+}
+
+// The zero padding of a text field goes; the text itself, a zero inside it
+// included, stays.
+TEST(VrastState, TextFieldsLoseOnlyTheirTrailingPadding)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray field; // the 16 bytes of the serial
+        QString text;
+    };
+    const Case cases[] = {
+        { "full width", QByteArray("0123456789ABCDEF"), QStringLiteral("0123456789ABCDEF") },
+        { "padded", QByteArray("SN-1", 4) + QByteArray(12, '\0'), QStringLiteral("SN-1") },
+        { "zero inside", QByteArray("SN\0" "2", 4) + QByteArray(12, '\0'),
+            QString::fromUtf8("SN\0" "2", 4) },
+        { "all zero", QByteArray(16, '\0'), QString() },
+        { "multi-byte letters", QByteArray("№7") + QByteArray(12, '\0'), QString::fromUtf8("№7") },
+    };
+    for (const Case& c : cases) {
+        StateReply reply;
+        reply.put(17, c.field);
+        const VrastState state = VrastCommandConverter::parseStateCommandResponse(reply.bytes);
+        EXPECT_EQ(state.getString(Role::SerialNumber, "?"), c.text) << c.name;
+        EXPECT_EQ(state.getRawData(Role::SerialNumber), c.field) << c.name;
+    }
 }
 
 TEST(VrastState, FieldTexts)
