@@ -810,7 +810,8 @@ void LegacySerialDevice::loseLine(const QString& text)
     if (!m_connected)
         return;
     qDebug().noquote().nospace() << "serial line lost: " << text;
-    settleAll(text);
+    const QString message = tr("Ошибка устройства: ") + text;
+    settleAll(message);
     m_connected = false;
     stateMachine()->stop();
     commandTimer->stop();
@@ -818,7 +819,7 @@ void LegacySerialDevice::loseLine(const QString& text)
     serialPort()->close();
     m_commandRunning = false;
     m_memoryOpen = false;
-    emit CompoundDevice::errorOccurred(0, tr("Ошибка устройства: ") + text);
+    emit CompoundDevice::errorOccurred(0, message);
     emit deviceDisconnected();
 }
 

@@ -438,13 +438,16 @@ TEST_F(LegacySerialDeviceTest, LineLostWhileTheFileListIsReadClosesTheDevice)
 
     ASSERT_TRUE(settle(list.get()));
     ASSERT_TRUE(list->isError());
-    EXPECT_FALSE(list->errorText().isEmpty());
+    // The system's own text, behind the prefix the other transports give it.
+    const QString prefix = QStringLiteral("Ошибка устройства: ");
+    EXPECT_TRUE(list->errorText().startsWith(prefix)) << list->errorText().toStdString();
+    EXPECT_GT(list->errorText().size(), prefix.size());
     ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected.count() == 1; }, 2000));
     QTest::qWait(50);
     EXPECT_EQ(disconnected.count(), 1);
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][0].toInt(), 0);
-    EXPECT_EQ(errors[0][1].toString(), QStringLiteral("Ошибка устройства: ") + list->errorText());
+    EXPECT_EQ(errors[0][1].toString(), list->errorText());
     EXPECT_FALSE(device->connected());
     EXPECT_FALSE(device->serialPort()->isOpen());
     EXPECT_FALSE(device->router()->active());
