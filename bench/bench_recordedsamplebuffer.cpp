@@ -83,6 +83,34 @@ void BM_BufferGlobalFeatures(benchmark::State& state)
 }
 BENCHMARK(BM_BufferGlobalFeatures)->Arg(20000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
+// The recorder's four-RR stop after each live sample: the write and the beat
+// count, over a buffer already holding 1 s to 60 min at 500 Hz without a beat
+// mark (leads off, a flat line), where the recording never stops by itself.
+void BM_BufferFourRRTriggerPerSample(benchmark::State& state)
+{
+    const int held = static_cast<int>(state.range(0)) * 500;
+    RecordedSampleBuffer buffer(held + 1000000, nullptr);
+    RecordedSample flat;
+    for (int i = 0; i < held; ++i)
+        buffer.writeRawSample(flat);
+    bool stop = false;
+    for (auto _ : state) {
+        buffer.writeRawSample(flat);
+        stop = buffer.numRRIntervals() > 3;
+        benchmark::DoNotOptimize(stop);
+        // Back to the same length now and then, untimed, so every
+        // iteration meets a buffer of about the same size.
+        if (buffer.numECGSamples() > held + 900000) {
+            state.PauseTiming();
+            buffer.removeFirst(900000);
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["held_samples"] = held;
+}
+BENCHMARK(BM_BufferFourRRTriggerPerSample)->Arg(1)->Arg(60)->Arg(600)->Arg(3600)->Unit(benchmark::kNanosecond);
+
 // The whole of a full buffer as a record, as the recorder takes it.
 void BM_BufferSampleArrayOfTheLargestRecord(benchmark::State& state)
 {

@@ -47,6 +47,11 @@ void releaseBlock(RecordedSample* block, int count)
 #endif
 }
 
+bool isBeat(const RecordedSample& sample)
+{
+    return sample.ecgSample.hasHWGlobalMark(ECGGlobalMarks::HWBeat);
+}
+
 const RecordedSample& defaultSample()
 {
     static const RecordedSample sample;
@@ -125,7 +130,12 @@ void RecordedSampleBuffer::releaseBlocks()
 template <typename Visit>
 void RecordedSampleBuffer::forEachRun(int k, Visit visit) const
 {
-    int position = startOfNewest(k);
+    forEachRunFrom(startOfNewest(k), k, visit);
+}
+
+template <typename Visit>
+void RecordedSampleBuffer::forEachRunFrom(int position, int k, Visit visit) const
+{
     int remaining = k;
     while (remaining > 0) {
         const int blockEnd = qMin((position | BlockMask) + 1, m_slots);
@@ -143,16 +153,21 @@ void RecordedSampleBuffer::forEachRun(int k, Visit visit) const
     }
 }
 
-int RecordedSampleBuffer::numRRIntervals() const
+int RecordedSampleBuffer::countBeats(int position, int k) const
 {
     int beats = 0;
-    forEachRun(numECGSamples(), [&beats](const RecordedSample* samples, int count) {
+    forEachRunFrom(position, k, [&beats](const RecordedSample* samples, int count) {
         for (int i = 0; i < count; ++i) {
-            if (samples[i].ecgSample.hasHWGlobalMark(ECGGlobalMarks::HWBeat))
+            if (isBeat(samples[i]))
                 ++beats;
         }
     });
-    return qMax(beats - 1, 0);
+    return beats;
+}
+
+int RecordedSampleBuffer::numRRIntervals() const
+{
+    return qMax(m_beats - 1, 0);
 }
 
 AutoGlobalFeatures RecordedSampleBuffer::globalFeatures(int n) const
@@ -272,10 +287,15 @@ void RecordedSampleBuffer::setLeadSystemConversion(LeadSystemConversion value)
 void RecordedSampleBuffer::writeRawSample(const RecordedSample& rawSample)
 {
     writableSlot(m_write) = rawSample;
+    if (isBeat(rawSample))
+        ++m_beats;
     m_write = advance(m_write, 1);
     // Full: the oldest sample gives way.
-    if (m_write == m_read)
+    if (m_write == m_read) {
+        if (isBeat(slotAt(m_read)))
+            --m_beats;
         m_read = advance(m_read, 1);
+    }
     emit dataModified();
 }
 
@@ -283,7 +303,16 @@ void RecordedSampleBuffer::removeFirst(int count)
 {
     if (count <= 0)
         return;
-    m_read = advance(m_read, qMin(count, numECGSamples()));
+    const int held = numECGSamples();
+    const int removed = qMin(count, held);
+    // Whichever part is shorter is walked.
+    if (removed <= held - removed) {
+        m_beats -= countBeats(m_read, removed);
+        m_read = advance(m_read, removed);
+    } else {
+        m_read = advance(m_read, removed);
+        m_beats = countBeats(m_read, held - removed);
+    }
 }
 
 void RecordedSampleBuffer::setSampleArray(const RecordedSampleArray& arr)
@@ -299,6 +328,7 @@ void RecordedSampleBuffer::setSampleArray(const RecordedSampleArray& arr)
     releaseBlocks();
     m_read = 0;
     m_write = 0;
+    m_beats = 0;
     m_samplingFrequency = arr.samplingFrequency();
     m_rheographyStep = arr.rheographyStep();
     m_conversion = arr.leadSystem();
@@ -309,6 +339,8 @@ void RecordedSampleBuffer::setSampleArray(const RecordedSampleArray& arr)
         std::copy(source + position, source + position + run, &writableSlot(position));
         position += run;
     }
+    m_beats = static_cast<int>(std::count_if(
+        source, source + count, [](const RecordedSample& sample) { return isBeat(sample); }));
     m_write = count;
     emit dataModified();
 }
@@ -317,6 +349,7 @@ void RecordedSampleBuffer::reset()
 {
     m_read = 0;
     m_write = 0;
+    m_beats = 0;
     releaseBlocks();
     onUserSettingsChanged();
     emit dataModified();

@@ -38,7 +38,9 @@ public:
     int numECGSamples() const;
     int maxECGSamples() const { return m_capacity; }
 
-    // Beat-marked samples held, minus one (0 for at most one).
+    // Beat-marked samples held, minus one (0 for at most one). Kept as a
+    // running count, so asking after every sample costs the same however
+    // many are held.
     int numRRIntervals() const;
     // Pacemaker, lead-break and rhythm-change flags of the newest n samples
     // (all of them when n is larger). A rhythm change is an RR interval that
@@ -86,12 +88,18 @@ private:
     // contiguous slots holding the newest k samples, oldest first.
     template <typename Visit>
     void forEachRun(int k, Visit visit) const;
+    // The same for the k samples from `position` on.
+    template <typename Visit>
+    void forEachRunFrom(int position, int k, Visit visit) const;
+    int countBeats(int position, int k) const;
 
     int m_capacity = 0;
     int m_slots = 0;
     std::vector<RecordedSample*> m_blocks;
     int m_write = 0;
     int m_read = 0;
+    // Beat-marked samples held.
+    int m_beats = 0;
     int m_samplingFrequency = 1;
     int m_rheographyStep = 1;
     bool m_rheographyEnabled = true;

@@ -1,6 +1,7 @@
 #include "devices/recordedsamplebuffer.h"
 
 #include "devices/devicemetatypes.h"
+#include "support/fastrandom.h"
 #include "support/logcapture.h"
 
 #include <QCoreApplication>
@@ -167,6 +168,47 @@ TEST_F(RecordedSampleBufferTest, RRIntervalsCountBeatMarks)
         RecordedSampleBuffer buffer(32, nullptr);
         writeBeats(buffer, 20, c.beats);
         EXPECT_EQ(buffer.numRRIntervals(), c.intervals) << c.beats.size();
+    }
+}
+
+// The beat count is kept as samples come and go; after every step of a seeded
+// run of writes (past full), removals of either size, array loads and resets
+// it matches a count of the marks in sampleArray().
+TEST_F(RecordedSampleBufferTest, TheBeatCountFollowsEveryChange)
+{
+    FastRandom random(7);
+    RecordedSampleBuffer buffer(40, nullptr);
+    const auto counted = [&buffer] {
+        const QVector<RecordedSample> held = buffer.sampleArray().samples();
+        const int beats = static_cast<int>(std::count_if(held.begin(), held.end(),
+            [](const RecordedSample& s) { return s.ecgSample.hasHWGlobalMark(M::HWBeat); }));
+        return qMax(beats - 1, 0);
+    };
+    int next = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int what = random.between(0, 99);
+        std::string done;
+        if (what < 80) {
+            const bool beat = random.between(0, 2) == 0;
+            buffer.writeRawSample(beat ? marked(next, M::HWBeat) : numbered(next));
+            ++next;
+            done = "write";
+        } else if (what < 94) {
+            const int count = random.between(-2, 45);
+            buffer.removeFirst(count);
+            done = "removeFirst " + std::to_string(count);
+        } else if (what < 98) {
+            QVector<RecordedSample> samples;
+            const int count = random.between(0, 50);
+            for (int i = 0; i < count; ++i)
+                samples.append(i % 3 == 0 ? marked(i, M::HWBeat) : numbered(i));
+            buffer.setSampleArray(RecordedSampleArray(LeadSystemConversion(), samples, 500, 1));
+            done = "setSampleArray " + std::to_string(count);
+        } else {
+            buffer.reset();
+            done = "reset";
+        }
+        ASSERT_EQ(buffer.numRRIntervals(), counted()) << "step " << step << " " << done;
     }
 }
 
