@@ -188,6 +188,14 @@ void SampleRecorder::startRecord()
     if (surplus > 0)
         m_buffer->removeFirst(static_cast<int>(qMin(surplus, held)));
 
+    m_recordingDevice = DeviceRecord();
+    if (m_samplingDevice) {
+        m_recordingDevice.setFilterState(m_samplingDevice->filterState());
+        m_recordingDevice.setName(m_samplingDevice->deviceName());
+        m_recordingDevice.setSerial(m_samplingDevice->deviceSerial());
+        m_recordingDevice.setVersion(m_samplingDevice->deviceVersionString());
+    }
+
     setRecordStopTrigger(settings.recordDurationMode());
     m_recording = true;
     m_triggerFired = false;
@@ -309,14 +317,9 @@ void SampleRecorder::saveRecording()
     if (!m_buffer)
         return;
 
-    DeviceRecord deviceRecord;
-    if (const QPointer<CompoundDevice> device
-        = m_devices ? m_devices->connectedDevice() : nullptr) {
-        deviceRecord.setFilterState(device->filterState());
-        deviceRecord.setName(device->deviceName());
-        deviceRecord.setSerial(device->deviceSerial());
-        deviceRecord.setVersion(device->deviceVersionString());
-    }
+    // The identity taken when the recording started: the manager may have
+    // let the device go before its end of sampling reached this thread.
+    const DeviceRecord deviceRecord = m_recordingDevice;
     const ECGDocument document(m_buffer->sampleArray(), DoctorRecord(), PatientRecord(),
         deviceRecord, ECGStudy(), AutoGlobalEcgParameters(), AutoGlobalRheoParameters(),
         ECGComplexParameters(), ECGIndex(), QString(), QList<unsigned short>(), QString());

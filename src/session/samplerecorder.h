@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/devicerecord.h"
 #include "model/recordedsample.h"
 #include "settings/recorddurationmode.h"
 
@@ -26,6 +27,11 @@ class UserSettingsManager;
 // asks the device to stop when it is reached, and once sampling has ended
 // builds a record of the buffer and the device, saves it into the database
 // and, when the database has stored it, loads it into the editor.
+//
+// The device's identity (name, serial, version, filter state) is taken from
+// the device that samples when the recording starts: by the time a lost line
+// or a disconnect has ended sampling, the device manager may already have let
+// the device go.
 //
 // Monitoring ends when the device settles the sampling response: complete
 // when it stopped, failed when sampling broke off; either way a recording in
@@ -109,6 +115,8 @@ private:
     QPointer<DeviceSamplingResponse> m_response;
     QPointer<CompoundDevice> m_samplingDevice;
     QMetaObject::Connection m_sampleConnection;
+    // The identity of the device that samples the running recording.
+    DeviceRecord m_recordingDevice;
     std::function<bool()> m_stopTrigger { [] { return true; } };
     bool m_triggerFired = false;
 };

@@ -279,6 +279,64 @@ TEST_F(SampleRecorderTest, SamplingThatBreaksOffSavesTheRecordingAsCollected)
     EXPECT_EQ(savedSamples(), 800);
 }
 
+// The in-memory storage, keeping every record it is asked to save (this
+// thread).
+class KeepingStorage : public ECGFakeDBStorage
+{
+public:
+    QList<ECGDocument> saved;
+
+protected:
+    void doSaveDocumentAsync(ECGDocument document, ECGDBStorageResponse* pResponse) override
+    {
+        saved.append(document);
+        ECGFakeDBStorage::doSaveDocumentAsync(document, pResponse);
+    }
+};
+
+// The manager lets the device go (a user disconnect, a lost line) before the
+// end of sampling reaches the recorder: the record still names the device
+// that sampled it, in the editor and in what the database is given.
+TEST_F(SampleRecorderTest, ARecordingEndedByADisconnectNamesItsDevice)
+{
+    auto* keeping = new KeepingStorage;
+    m_storage.reset(keeping);
+    m_recorder = std::make_unique<SampleRecorder>(
+        m_editor.get(), m_devices.get(), m_manager.get(), m_buffer.get(), m_storage.get());
+    for (const bool lineLost : { false, true }) {
+        SCOPED_TRACE(lineLost ? "line lost" : "user disconnect");
+        if (!m_editor->isEmpty())
+            m_editor->CloseDocument();
+        deliverPostedEvents();
+        setRecordSettings(1, Mode::DurationUnrestricted);
+        startMonitoring();
+        m_recorder->startRecord();
+        feed(800);
+        DeviceSamplingResponse* sampling = response();
+        m_devices->disconnectDevice();
+        deliverPostedEvents();
+        ASSERT_EQ(m_devices->connectedDevice(), nullptr);
+        ASSERT_TRUE(m_recorder->isRecording());
+        if (lineLost)
+            sampling->setError(QStringLiteral("Ошибка устройства: line lost"));
+        else
+            sampling->setComplete();
+        deliverPostedEvents();
+        ASSERT_FALSE(m_recorder->isMonitoring());
+
+        ASSERT_EQ(savedSamples(), 800);
+        const DeviceRecord shown = m_editor->currentDocument()->deviceRecord();
+        EXPECT_EQ(shown.name(), QStringLiteral("Demo"));
+        EXPECT_EQ(shown.serial(), QStringLiteral("D00000042"));
+        EXPECT_EQ(shown.version(), QStringLiteral("1.2"));
+        EXPECT_EQ(shown.filterState(), m_device->filterState());
+
+        // What the database was given to store.
+        ASSERT_FALSE(keeping->saved.isEmpty());
+        EXPECT_EQ(keeping->saved.last().deviceRecord(), shown);
+    }
+}
+
 TEST_F(SampleRecorderTest, FullBufferStopsARecordingWithoutDroppingSamples)
 {
     m_buffer = std::make_unique<RecordedSampleBuffer>(1000, nullptr);
