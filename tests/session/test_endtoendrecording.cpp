@@ -25,7 +25,6 @@
 #include "devices/packet/draveludpscanner.h"
 #include "devices/packet/quonixdevice.h"
 #include "devices/packet/vrastpacketconnection.h"
-#include "devices/packet/vrastcommandconverter.h"
 #include "devices/packet/vrastdevicesearcher.h"
 #include "devices/packet/vrastdummyscanner.h"
 #include "devices/paskdevice.h"
@@ -53,7 +52,6 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
-#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -262,6 +260,29 @@ protected:
         ASSERT_EQ(m_buffer->numECGSamples(), held - *firstSample);
     }
 
+    // The manager with only the twelve-channel searcher (its UDP scanner on
+    // `port`) connects the first device it finds; the recorder saves into
+    // `storage` (the in-memory one when null).
+    void connectTwelveChannelOverUdp(quint16 port, ECGDBStorage* storage, QPointer<CompoundDevice>* device)
+    {
+        auto* searcher = new VrastDeviceSearcher(nullptr, m_manager.get());
+        qobject_cast<VrastDummyScanner*>(searcher->scanners().at(0))->setDuration(10);
+        auto* udp = qobject_cast<DravelUDPScanner*>(searcher->scanners().at(2));
+        ASSERT_NE(udp, nullptr);
+        udp->setPort(port);
+        udp->setEntryTimeout(2000);
+        m_devices->addSearcher(searcher);
+        startDeviceThread(storage);
+
+        m_devices->connectDevice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->canMonitor(); }, 30000));
+        *device = m_devices->connectedDevice();
+        ASSERT_NE(qobject_cast<QuonixDevice*>(device->data()), nullptr);
+        // Heard queued, and the device may have connected first.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_found.isEmpty(); }, 5000));
+        EXPECT_EQ(m_found.first(), *device);
+    }
+
     // Waits for the saved recording to be loaded into the editor; the record
     // the storage was given.
     ECGDocument awaitStoredRecord()
@@ -375,22 +396,8 @@ TEST_F(EndToEndRecordingTest, TwelveChannelDeviceFoundOverUdpRecordsUnderItsSeri
     ASSERT_TRUE(peer.isBound());
     peer.model().setSerial(QStringLiteral("E0000777"));
 
-    auto* searcher = new VrastDeviceSearcher(nullptr, m_manager.get());
-    qobject_cast<VrastDummyScanner*>(searcher->scanners().at(0))->setDuration(10);
-    auto* udp = qobject_cast<DravelUDPScanner*>(searcher->scanners().at(2));
-    ASSERT_NE(udp, nullptr);
-    udp->setPort(port);
-    udp->setEntryTimeout(2000);
-    m_devices->addSearcher(searcher);
-    startDeviceThread();
-
-    m_devices->connectDevice();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->canMonitor(); }, 30000));
-    const QPointer<CompoundDevice> device = m_devices->connectedDevice();
-    ASSERT_NE(qobject_cast<QuonixDevice*>(device.data()), nullptr);
-    // Heard queued, and the device may have connected first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_found.isEmpty(); }, 5000));
-    EXPECT_EQ(m_found.first(), device);
+    QPointer<CompoundDevice> device;
+    ASSERT_NO_FATAL_FAILURE(connectTwelveChannelOverUdp(port, nullptr, &device));
 
     setRecordSettings(1, RecordDurationMode::DurationUnrestricted);
     // The peer streams at four times the device's pace once asked.
@@ -411,21 +418,72 @@ TEST_F(EndToEndRecordingTest, TwelveChannelDeviceFoundOverUdpRecordsUnderItsSeri
     EXPECT_EQ(stored.deviceRecord().serial(), device->deviceSerial());
     const QVector<RecordedSample> samples = stored.sampleArray().samples();
     EXPECT_GE(samples.size(), 1000);
-    constexpr int PerPacket = VrastCommandConverter::SamplesPerPacket;
-    QMap<quint32, QList<RecordedSample>> packets;
+    // What the device measured, from the peer's own signal: neither side of
+    // the comparison goes through the workstation's packet reader.
     for (int j = 0; j < samples.size(); ++j) {
-        const qint64 n = first + j;
-        const auto id = static_cast<quint32>(n / PerPacket + 1);
-        if (!packets.contains(id)) {
-            packets.insert(id,
-                VrastCommandConverter::parseSampleDataPacket(peer.model().samplePacket(id))
-                    .samples());
-        }
-        const RecordedSample& sent = packets[id].at(static_cast<int>(n % PerPacket));
+        const RecordedSample sent = SimulatedQuonixDevice::streamSample(first + j);
         ASSERT_EQ(samples[j].ecgSample, sent.ecgSample) << "stored sample " << j;
         ASSERT_EQ(samples[j].rheoSample.value(), sent.rheoSample.value()) << "stored sample " << j;
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !peer.model().isStreaming(); }, 5000));
+}
+
+// The user disconnects the twelve-channel device in the middle of a
+// recording: the manager lets it go before the end of sampling reaches the
+// recorder, and the recording is still stored under the device that made it,
+// in the editor and in its database row.
+TEST_F(EndToEndRecordingTest, ARecordingEndedByAUserDisconnectIsStoredUnderItsDevice)
+{
+    using namespace twelvechannel;
+    LoopbackOnly loopback;
+    SerialPortList::ScopedOverride noPorts(QStringList {});
+    NetworkInterfaceList::ScopedOverride interfaces({ interfaceOf(QStringLiteral("lo-test"),
+        QStringLiteral("127.0.0.1"), QStringLiteral("255.255.255.252"),
+        QStringLiteral("127.0.0.2")) });
+    const quint16 port = freshPort();
+    QuonixUdpPeer peer(deviceAddress(), port);
+    ASSERT_TRUE(peer.isBound());
+    peer.model().setSerial(QStringLiteral("E0000778"));
+    m_localStorage = std::make_unique<LocalStorageThread>(m_dir.filePath(QStringLiteral("db")));
+    ASSERT_TRUE(m_localStorage->open());
+    ECGLocalDBStorage* storage = m_localStorage->storage();
+
+    QPointer<CompoundDevice> device;
+    ASSERT_NO_FATAL_FAILURE(connectTwelveChannelOverUdp(port, storage, &device));
+    const QString name = device->deviceName();
+    const QString version = device->deviceVersionString();
+    ASSERT_FALSE(name.isEmpty());
+
+    setRecordSettings(1, RecordDurationMode::DurationUnrestricted);
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&] { peer.tick(1); });
+    pace.start(4);
+    qint64 first = 0;
+    ASSERT_NO_FATAL_FAILURE(monitorThenRecord(100, &first));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_buffer->numECGSamples() >= 600 || !m_failures.isEmpty(); }, 15000));
+    m_devices->disconnectDevice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_loaded > 0 || !m_failures.isEmpty(); }, 30000));
+    pace.stop();
+    ASSERT_TRUE(m_failures.isEmpty()) << m_failures.join("; ").toStdString();
+    EXPECT_EQ(m_devices->connectedDevice(), nullptr);
+
+    const ECGDocument shown = *m_editor->currentDocument();
+    EXPECT_EQ(shown.deviceRecord().serial(), QStringLiteral("E0000778"));
+    EXPECT_EQ(shown.deviceRecord().name(), name);
+    EXPECT_EQ(shown.deviceRecord().version(), version);
+    EXPECT_TRUE(shown.ecgIndex().ecgIdent().startsWith(QStringLiteral("E0000778")))
+        << shown.ecgIndex().ecgIdent().toStdString();
+
+    ECGDBSearchCriteria byIdent;
+    byIdent.setIdent(shown.ecgIndex().ecgIdent());
+    ECGFullSearchCriteria criteria;
+    criteria.setECGSearchCriteria(byIdent);
+    const StorageOutcome found = outcomeOf(storage->searchAsync(criteria));
+    ASSERT_TRUE(found.completed) << found.message.toStdString();
+    const QList<ECGDBMetadata> rows = found.data.value<DBListResult<ECGDBMetadata>>().list();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().deviceSerial(), QStringLiteral("E0000778"));
 }
 
 // The demo device in the device thread records four RR intervals; the local

@@ -40,32 +40,59 @@ QByteArray SimulatedQuonixDevice::stateReply() const
     return reply;
 }
 
-QByteArray SimulatedQuonixDevice::samplePacket(quint32 id) const
+RecordedSample SimulatedQuonixDevice::streamSample(qint64 n)
 {
     // A synthetic ECG: a slow wave per channel, below zero half of the time
     // (so FF bytes travel), and a beat mark every 400 samples.
-    QList<RecordedSample> samples;
-    for (int k = 0; k < VrastCommandConverter::SamplesPerPacket; ++k) {
-        const qint64 n = static_cast<qint64>(id - 1) * VrastCommandConverter::SamplesPerPacket + k;
-        RecordedSample sample;
-        for (int channel = 1; channel <= ECGSample::ChannelCount; ++channel) {
-            const double phase = 2.0 * M_PI * static_cast<double>(n) / (250.0 + 7.0 * channel);
-            sample.ecgSample.setValue(static_cast<ECGChannelNames>(channel),
-                static_cast<short>(std::lround(600.0 * std::sin(phase))));
-        }
-        if (n % 400 == 0) {
-            sample.ecgSample.setHWGlobalMark(ECGGlobalMarks::HWBeat);
-        }
-        for (int wire = 0; wire < ECGCableFlags::WireCount; ++wire) {
-            sample.cableFlags.setAttached(wire, true);
-        }
-        if (k == 0) {
-            sample.rheoSample.SetValue(static_cast<int>(id) * 10);
-        }
-        samples.append(sample);
+    RecordedSample sample;
+    for (int channel = 1; channel <= ECGSample::ChannelCount; ++channel) {
+        const double phase = 2.0 * M_PI * static_cast<double>(n) / (250.0 + 7.0 * channel);
+        sample.ecgSample.setValue(static_cast<ECGChannelNames>(channel),
+            static_cast<short>(std::lround(600.0 * std::sin(phase))));
     }
-    return VrastCommandConverter::createSampleDataPacket(VrastSampleDataPacket(id, true, 100,
-        m_filterByte & 1, m_filterByte & 2, m_filterByte & 4, m_filterByte & 8, 72, samples));
+    if (n % 400 == 0) {
+        sample.ecgSample.setHWGlobalMark(ECGGlobalMarks::HWBeat);
+    }
+    for (int wire = 0; wire < ECGCableFlags::WireCount; ++wire) {
+        sample.cableFlags.setAttached(wire, true);
+    }
+    if (n % SamplesPerPacket == 0) {
+        sample.rheoSample.SetValue(static_cast<int>(n / SamplesPerPacket + 1) * 10);
+    }
+    return sample;
+}
+
+QByteArray SimulatedQuonixDevice::samplePacket(quint32 id) const
+{
+    // Laid out here byte by byte, not by the workstation's converter, so a
+    // fault of its reader cannot hide behind the same fault in a writer.
+    QByteArray packet;
+    auto putBE = [&packet](quint32 value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            packet.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+    };
+    const qint64 first = static_cast<qint64>(id - 1) * SamplesPerPacket;
+    putBE(0x17, 1);
+    putBE(id, 4);
+    putBE((100u << 1) | 1u, 1); // charging, 100 %
+    putBE(m_filterByte & 0x0Fu, 1);
+    putBE(static_cast<quint32>(streamSample(first).rheoSample.value()), 4);
+    putBE(72, 2);
+    for (int k = 0; k < SamplesPerPacket; ++k) {
+        const RecordedSample sample = streamSample(first + k);
+        for (int channel = 1; channel <= ECGSample::ChannelCount; ++channel) {
+            putBE(static_cast<quint16>(sample.ecgSample[static_cast<ECGChannelNames>(channel)]), 2);
+        }
+        // Wires R, L, F on bits 1 to 3, C1 to C6 on bits 5 to 10, all on;
+        // the beat on bit 13.
+        quint32 flags = 0x0E | 0x7E0;
+        if (sample.ecgSample.hasHWGlobalMark(ECGGlobalMarks::HWBeat)) {
+            flags |= 1u << 13;
+        }
+        putBE(flags, 2);
+    }
+    return packet;
 }
 
 void SimulatedQuonixDevice::receiveBytes(const QByteArray& bytes)
@@ -92,7 +119,9 @@ void SimulatedQuonixDevice::tick(int packets)
     for (int i = 0; i < packets && m_streaming; ++i) {
         const quint32 id = m_nextPacketId++;
         m_sentIds.insert(static_cast<quint16>(id & 0xFFFF), id);
-        sendFrame(samplePacket(id));
+        if (!m_lostForever.contains(id)) {
+            sendFrame(samplePacket(id));
+        }
     }
 }
 
@@ -157,7 +186,7 @@ void SimulatedQuonixDevice::answer(const QByteArray& payload)
         if (payload.size() >= 3) {
             const quint16 low = static_cast<quint16>(
                 static_cast<quint8>(payload.at(1)) | (static_cast<quint8>(payload.at(2)) << 8));
-            if (m_sentIds.contains(low)) {
+            if (m_sentIds.contains(low) && !m_lostForever.contains(m_sentIds.value(low))) {
                 sendFrame(samplePacket(m_sentIds.value(low)));
             }
         }

@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include "model/recordedsample.h"
+
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 // The packet model of a twelve-channel sampling device, for tests of the
@@ -29,9 +32,15 @@ public:
     // The status and overflow bit of the generic replies.
     void setReplyStatus(quint8 status, bool overflow = false);
 
+    static constexpr int SamplesPerPacket = 8;
+
     // The state reply and a sample packet as this device builds them.
     QByteArray stateReply() const;
     QByteArray samplePacket(quint32 id) const;
+    // Sample n of the stream (from 0) as the device measured it: packet id
+    // n / 8 + 1 carries it, and the first sample of each packet the packet's
+    // respiration value (10 times its id).
+    static RecordedSample streamSample(qint64 n);
 
     // Bytes from the workstation, as a stream (serial) or one frame at a time
     // (datagrams).
@@ -54,6 +63,8 @@ public:
     // The next frame is held back and sent after the one following it.
     void reorderNext() { m_reorder = true; }
     void corruptNextChecksum() { ++m_corrupt; }
+    // The packet with this id is never sent, not even when asked for again.
+    void loseForever(quint32 id) { m_lostForever.insert(id); }
     // Raw chunks put in the stream now.
     void sendZeroLengthFrame();
     void sendGarbage(const QByteArray& bytes);
@@ -83,5 +94,6 @@ private:
     int m_corrupt = 0;
     bool m_reorder = false;
     QByteArray m_heldBack;
+    QSet<quint32> m_lostForever;
     bool m_silent = false;
 };

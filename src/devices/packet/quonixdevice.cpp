@@ -363,6 +363,7 @@ void QuonixDevice::resetStream()
 {
     m_lastPacketId = 0;
     m_reorderBuffer.clear();
+    m_hasLastSample = false;
 }
 
 void QuonixDevice::onPacketAvailable()
@@ -457,6 +458,7 @@ void QuonixDevice::processECGPacket(const VrastSampleDataPacket& packet)
     const quint32 id = packet.packetId();
     if (id > m_lastPacketId + 1) {
         qDebug().noquote().nospace() << "WARNING: lost packet " << (m_lastPacketId + 1) << "\n";
+        fillLostPackets(m_lastPacketId + 1, id - m_lastPacketId - 1);
     }
     m_lastPacketId = id;
     if (m_response) {
@@ -468,9 +470,7 @@ void QuonixDevice::processECGPacket(const VrastSampleDataPacket& packet)
         if (sample.cableFlags.hasBreaks()) {
             sample.ecgSample.setHWGlobalMark(ECGGlobalMarks::HWLeadBreak);
         }
-        if (m_response) {
-            m_response->writeSample(sample);
-        }
+        writeSample(sample);
     }
     m_heartRate.set(packet.hr());
     emit heartRateReceived(packet.hr());
@@ -478,6 +478,46 @@ void QuonixDevice::processECGPacket(const VrastSampleDataPacket& packet)
     emit batteryChargeChanged();
     m_filterState.set(filterStateFromPacket(packet));
     emit deviceFilterStateChanged();
+}
+
+void QuonixDevice::fillLostPackets(quint32 firstLost, quint32 packets)
+{
+    // Before the first packet of a stream there is nothing to repeat, and
+    // the stream's start is where its first sample is.
+    if (!m_response || !m_hasLastSample) {
+        return;
+    }
+    const quint32 lastLost = firstLost + packets - 1;
+    if (packets > static_cast<quint32>(MaxFilledPackets)) {
+        qDebug().noquote().nospace() << "packets " << firstLost << " to " << lastLost
+                                     << " lost; the gap is too long to fill\n";
+        return;
+    }
+    // The values stand still over the gap; a beat or pacemaker mark is not
+    // repeated, and each filled sample says its leads were not read.
+    ECGSample values;
+    for (int channel = 1; channel <= ECGSample::ChannelCount; ++channel) {
+        const auto name = static_cast<ECGChannelNames>(channel);
+        values.setValue(name, m_lastSample.ecgSample[name]);
+    }
+    values.setHWGlobalMark(ECGGlobalMarks::HWLeadBreak);
+    const RecordedSample filled(values, RheoSample(), m_lastSample.cableFlags);
+    const int count = static_cast<int>(packets) * VrastCommandConverter::SamplesPerPacket;
+    qDebug().noquote().nospace() << "packets " << firstLost << " to " << lastLost
+                                 << " lost; filled with " << count
+                                 << " repeated samples marked as lead breaks\n";
+    for (int i = 0; i < count; ++i) {
+        writeSample(filled);
+    }
+}
+
+void QuonixDevice::writeSample(const RecordedSample& sample)
+{
+    m_lastSample = sample;
+    m_hasLastSample = true;
+    if (m_response) {
+        m_response->writeSample(sample);
+    }
 }
 
 void QuonixDevice::onParameterChanged(QByteArray data)

@@ -24,7 +24,10 @@ class UserSettingsManager;
 //
 // The reorder buffer holds at most 64 packets (about a second): a packet that
 // does not come back by then is given up ("WARNING: lost packet " and its id)
-// and the stream goes on. Each start and stop empties the buffer. A stream
+// and the stream goes on. The time base is kept: each packet given up is
+// replaced by eight samples that repeat the last values received, marked as
+// lead breaks (gaps of more than MaxFilledPackets are left unfilled, logged).
+// Each start and stop empties the buffer. A stream
 // ends with its response completed (stop, close, a second start) or failed (a
 // transport error, a connection that closed by itself, 5 s without a sample:
 // "Устройство не отвечает").
@@ -39,6 +42,9 @@ public:
     static constexpr int ReorderBufferLimit = 64;
     static constexpr int PingIntervalMs = 500;
     static constexpr int SilenceTimeoutMs = 5000;
+    // The longest gap filled: 20 s at 500 samples a second, well past what
+    // the silence time-out lets through.
+    static constexpr int MaxFilledPackets = 1250;
 
     // `settings` = nullptr follows UserSettingsManager::instance().
     QuonixDevice(const VrastState& state, VrastPacketConnection* connection,
@@ -119,6 +125,10 @@ private:
     void sendDemoMode(bool enabled);
     void requestECGPacket(quint16 packetId);
     void processECGPacket(const VrastSampleDataPacket& packet);
+    // Puts `packets` packets of samples that repeat the last one written,
+    // marked as lead breaks, in the place of packets given up.
+    void fillLostPackets(quint32 firstLost, quint32 packets);
+    void writeSample(const RecordedSample& sample);
     void drainReorderBuffer();
     // Ends the held stream: completes or fails the response, empties the
     // buffer and resets the last packet id.
@@ -146,6 +156,9 @@ private:
     bool m_closeRequested = false;
     ECGLeadSystems m_leadSystem = ECGLeadSystems::Standard;
     quint32 m_lastPacketId = 0;
+    // The last sample written in this stream, the model of a filled gap.
+    RecordedSample m_lastSample;
+    bool m_hasLastSample = false;
     QMap<quint32, VrastSampleDataPacket> m_reorderBuffer;
     int m_reorderBufferPeak = 0;
     UserSettingsManager* m_settings = nullptr;

@@ -72,6 +72,7 @@ protected:
     void start()
     {
         m_delivered.clear();
+        m_received.clear();
         delete m_response;
         m_response = m_device->startSampling();
         QObject::connect(
@@ -79,6 +80,7 @@ protected:
                 if (sample.rheoSample.value() != 0) {
                     m_delivered.append(static_cast<quint32>(sample.rheoSample.value() / 10));
                 }
+                m_received.append(sample);
                 ++m_samples;
             });
         const int starts = commandCount(0x54);
@@ -151,6 +153,7 @@ protected:
     std::unique_ptr<QuonixDevice> m_device;
     DeviceSamplingResponse* m_response = nullptr;
     QList<quint32> m_delivered;
+    QList<RecordedSample> m_received;
     int m_samples = 0;
     int m_marker = 45;
 };
@@ -218,6 +221,26 @@ TEST_F(QuonixDeviceTest, GivesUpAPacketThatNeverComesBackAfter64Buffered)
     }
     EXPECT_EQ(m_delivered, expected);
     EXPECT_EQ(log.count(QStringLiteral("WARNING: lost packet 2\n")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("packets 2 to 2 lost; filled with 8 repeated samples")));
+    // The lost packet's eight samples stand in its place: the values of the
+    // last sample before, no beat, a lead break on each; every later sample
+    // keeps its time.
+    ASSERT_EQ(m_received.size(), 68 * 8);
+    const RecordedSample last = SimulatedQuonixDevice::streamSample(7);
+    for (int i = 8; i < 16; ++i) {
+        const ECGSample& filled = m_received.at(i).ecgSample;
+        for (int channel = 1; channel <= ECGSample::ChannelCount; ++channel) {
+            const auto name = static_cast<ECGChannelNames>(channel);
+            EXPECT_EQ(filled[name], last.ecgSample[name]) << "sample " << i;
+        }
+        EXPECT_TRUE(filled.hasHWGlobalMark(ECGGlobalMarks::HWLeadBreak)) << "sample " << i;
+        EXPECT_FALSE(filled.hasHWGlobalMark(ECGGlobalMarks::HWBeat)) << "sample " << i;
+        EXPECT_FALSE(m_received.at(i).rheoSample.isValid()) << "sample " << i;
+    }
+    for (int i = 16; i < m_received.size(); ++i) {
+        ASSERT_EQ(m_received.at(i).ecgSample, SimulatedQuonixDevice::streamSample(i).ecgSample)
+            << "sample " << i;
+    }
     EXPECT_EQ(m_device->reorderBufferSize(), 0);
     EXPECT_EQ(m_device->reorderBufferPeak(), 64);
     // One re-request for each packet buffered behind the gap.

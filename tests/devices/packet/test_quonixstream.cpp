@@ -14,6 +14,8 @@
 #include "support/logcapture.h"
 #include "support/usersettingsfixture.h"
 
+#include <QSet>
+
 #include <memory>
 
 using namespace twelvechannel;
@@ -120,6 +122,93 @@ TEST_F(QuonixStreamTest, AnImpairedLinkDeliversEverySampleOnceAndInOrder)
             ASSERT_EQ(got.rheoSample.value(), sent.at(k).rheoSample.value());
         }
     }
+}
+
+// Packets that never come back, on a lossy link: each is given up and its
+// eight samples are put in its place, so the stream holds eight samples for
+// every packet from its first to its last, and every received sample stands
+// at its own time.
+TEST_F(QuonixStreamTest, PacketsLostForGoodKeepTheTimeBase)
+{
+    LoopbackOnly loopback;
+    LogCapture log;
+    const quint16 port = freshPort();
+    QuonixUdpPeer peer(deviceAddress(), port);
+    ASSERT_TRUE(peer.isBound());
+    QuonixUdpPeer::Impairments impairments;
+    impairments.lossPercent = 3;
+    impairments.reorderPercent = 3;
+    peer.setImpairments(impairments, 47);
+    const QList<quint32> lost { 150, 151, 600, 1111 };
+    for (quint32 id : lost) {
+        peer.model().loseForever(id);
+    }
+
+    auto* connection = new FFProtoUDPConnection(hostAddress(), deviceAddress(), port, nullptr,
+        VrastPacketConnection::CaptureMode::NoCapture);
+    QuonixDevice device(VrastState(), connection, QuonixHWConfType::Lan, nullptr, m_manager.get());
+    device.setPingInterval(60000);
+    device.openDevice();
+    ASSERT_TRUE(pumpUntil([&] { return device.connected(); }));
+
+    constexpr int Packets = 1500;
+    std::unique_ptr<DeviceSamplingResponse> response(device.startSampling());
+    QList<RecordedSample> samples;
+    QObject::connect(response.get(), &DeviceSamplingResponse::sampleReceived,
+        [&](RecordedSample sample) { samples.append(sample); });
+    ASSERT_TRUE(pumpUntil([&] { return peer.model().isStreaming(); }));
+    constexpr int PerPacket = SimulatedQuonixDevice::SamplesPerPacket;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            peer.tick(4);
+            return samples.size() >= Packets * PerPacket;
+        },
+        30000));
+    EXPECT_FALSE(response->isError()) << response->errorText().toStdString();
+
+    // The first packet may have been lost on the way too; the stream starts
+    // with the first one that came (its respiration value says which).
+    ASSERT_TRUE(samples.first().rheoSample.isValid());
+    const qint64 first = (samples.first().rheoSample.value() / 10 - 1) * PerPacket;
+    ASSERT_LE(first, 9 * PerPacket);
+    // A filled packet repeats the last sample received before it, without
+    // its beat, as a lead break. A packet the link lost next to one lost for
+    // good may be given up with it (the device asks again only for the
+    // packet after the last one it has), so the lost ones are filled and
+    // perhaps a few more; every other sample is the one sent at its time.
+    QSet<quint32> filledIds;
+    RecordedSample lastReceived;
+    for (int j = 0; j < samples.size(); ++j) {
+        const qint64 n = first + j;
+        const auto id = static_cast<quint32>(n / PerPacket + 1);
+        const RecordedSample& got = samples.at(j);
+        if (got.ecgSample.hasHWGlobalMark(ECGGlobalMarks::HWLeadBreak)) {
+            filledIds.insert(id);
+            ASSERT_FALSE(got.ecgSample.hasHWGlobalMark(ECGGlobalMarks::HWBeat)) << n;
+            ASSERT_FALSE(got.rheoSample.isValid()) << n;
+            for (int channel = 1; channel <= ECGSample::ChannelCount; ++channel) {
+                const auto name = static_cast<ECGChannelNames>(channel);
+                ASSERT_EQ(got.ecgSample[name], lastReceived.ecgSample[name]) << n;
+            }
+            continue;
+        }
+        const RecordedSample sent = SimulatedQuonixDevice::streamSample(n);
+        ASSERT_EQ(got.ecgSample, sent.ecgSample) << "sample " << n;
+        ASSERT_EQ(got.rheoSample.value(), sent.rheoSample.value()) << "sample " << n;
+        lastReceived = got;
+    }
+    for (quint32 id : lost) {
+        EXPECT_TRUE(filledIds.contains(id)) << id;
+    }
+    EXPECT_LE(filledIds.size(), lost.size() + 4);
+    // Whole packets only, each at its place.
+    EXPECT_EQ(samples.size() % PerPacket, 0);
+    for (const char* line : { "WARNING: lost packet 150", "WARNING: lost packet 600",
+             "WARNING: lost packet 1111" }) {
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("packets 150 to ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("repeated samples marked as lead breaks")));
 }
 
 TEST_F(QuonixStreamTest, RandomPayloadsNeitherCrashNorOverfillTheBuffer)
