@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -140,6 +141,45 @@ TEST(LegacyFrameDecoderTest, MarksWiresAndHeartRate)
         expectedOrder.push_back(i);
     }
     EXPECT_EQ(collect.result.order, expectedOrder);
+}
+
+// A beat byte counts again once more than 136 frames lie between it and the
+// last beat mark: one frame below, at and above the boundary, and a beat
+// ignored inside the window does not move it.
+TEST(LegacyFrameDecoderTest, BeatRefractoryEndsAfterExactly136Frames)
+{
+    struct Case
+    {
+        std::vector<int> beatBytes;
+        std::vector<int> marks;
+    };
+    const Case cases[] = {
+        { { 0, 135 }, { 0 } },
+        { { 0, 136 }, { 0 } },
+        { { 0, 137 }, { 0, 137 } },
+        { { 0, 136, 137 }, { 0, 137 } },
+        { { 0, 137, 273, 274 }, { 0, 137, 274 } },
+    };
+    for (const Case& c : cases) {
+        LegacyFrameDecoder decoder(1.0);
+        Collector collect;
+        QByteArray stream;
+        for (int i = 0; i < 300; ++i) {
+            Fields fields;
+            fields.beat = std::find(c.beatBytes.begin(), c.beatBytes.end(), i) != c.beatBytes.end()
+                ? 1
+                : 0;
+            stream.append(LegacyDeviceSimulator::makeFrame(fields));
+        }
+        ASSERT_TRUE(decoder.write(stream, collect.sink()));
+        std::vector<int> marks;
+        const auto& samples = collect.result.samples;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (samples[i].ecgSample.hasHWGlobalMark(ECGGlobalMarks::HWBeat))
+                marks.push_back(static_cast<int>(i));
+        }
+        EXPECT_EQ(marks, c.marks) << "beat bytes up to " << c.beatBytes.back();
+    }
 }
 
 TEST(LegacyFrameDecoderTest, ChunksAroundFrames)

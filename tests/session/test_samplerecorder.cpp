@@ -146,6 +146,43 @@ TEST_F(SampleRecorderTest, ThreeSecondRecordingStopsAtThreeSecondsWithTheReadAhe
     EXPECT_FALSE(m_recorder->canMonitor());
 }
 
+// Each fixed duration asks the device to stop on exactly its (k·f)-th sample:
+// not one sample before, and once.
+TEST_F(SampleRecorderTest, FixedDurationsStopOnExactlyTheirLastSample)
+{
+    struct Case
+    {
+        Mode mode;
+        int seconds;
+    };
+    const Case cases[] = { { Mode::Duration3Sec, 3 }, { Mode::Duration8Sec, 8 },
+        { Mode::Duration10Sec, 10 }, { Mode::Duration16Sec, 16 }, { Mode::Duration24Sec, 24 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        if (!m_editor->isEmpty())
+            m_editor->CloseDocument();
+        deliverPostedEvents();
+        setRecordSettings(0, c.mode);
+        startMonitoring();
+        feed(100);
+        m_recorder->startRecord();
+        ASSERT_EQ(m_buffer->numECGSamples(), 0);
+        const int calls = m_device->stopSamplingCalls();
+        const int last = c.seconds * 500;
+        feed(last - 1);
+        EXPECT_EQ(m_device->stopSamplingCalls(), calls);
+        EXPECT_TRUE(m_recorder->isRecording());
+        DeviceSamplingResponse* sampling = response();
+        sampling->writeSample(RecordedSample());
+        QCoreApplication::sendPostedEvents(m_recorder.get());
+        EXPECT_EQ(m_device->stopSamplingCalls(), calls + 1);
+        EXPECT_EQ(m_buffer->numECGSamples(), last);
+        deliverPostedEvents();
+        EXPECT_FALSE(m_recorder->isMonitoring());
+        EXPECT_EQ(savedSamples(), last);
+    }
+}
+
 TEST_F(SampleRecorderTest, StartRecordKeepsOnlyTheReadAhead)
 {
     setRecordSettings(1, Mode::DurationUnrestricted);

@@ -18,6 +18,7 @@
 #include "support/qtprinters.h"
 #include "support/usersettingsfixture.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSignalSpy>
 
@@ -398,6 +399,44 @@ TEST_F(QuonixDeviceTest, FiveSecondsOfSilenceStopAndFailTheStream)
     EXPECT_EQ(m_response->errorText(), QStringLiteral("Устройство не отвечает"));
     ASSERT_TRUE(pumpUntil([&] { return commandCount(0x55) == 1; }));
     EXPECT_TRUE(m_device->connected());
+}
+
+// The silence time-out counts from the last packet, not from the start: a
+// steady stream much longer than the time-out never fails. The verdict needs
+// a run in which the packets really came steadily (each within 150 ms of the
+// one before); a machine too busy for that gets another try.
+TEST_F(QuonixDeviceTest, AHealthyStreamLongerThanTheSilenceTimeOutNeverFails)
+{
+    m_device->setSilenceTimeout(200);
+    open();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        start();
+        const int stops = commandCount(0x55);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 previous = 0;
+        qint64 longestGap = 0;
+        for (quint32 id = 1; clock.elapsed() < 1200 && !m_response->isError(); ++id) {
+            sendPayload(m_peer.model().samplePacket(id));
+            ASSERT_TRUE(pumpUntil([&] {
+                return m_received.size() >= static_cast<int>(id) * 8 || m_response->isError();
+            }));
+            longestGap = qMax(longestGap, clock.elapsed() - previous);
+            previous = clock.elapsed();
+            pumpFor(16); // the device's own pace
+        }
+        if (longestGap < 150) {
+            EXPECT_FALSE(m_response->isError()) << m_response->errorText().toStdString()
+                                                << " after " << clock.elapsed() << " ms";
+            EXPECT_GE(clock.elapsed(), 1000);
+            pingBarrier();
+            EXPECT_EQ(commandCount(0x55), stops);
+            return;
+        }
+        m_device->stopSampling();
+        ASSERT_TRUE(pumpUntil([&] { return m_response->isComplete() || m_response->isError(); }));
+    }
+    GTEST_SKIP() << "no run with a steady stream: the machine is too busy";
 }
 
 TEST_F(QuonixDeviceTest, SamplesCarryTheCorrectedWiresHeartRateChargeAndFilters)
