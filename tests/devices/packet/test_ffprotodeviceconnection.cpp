@@ -1,5 +1,5 @@
 #include "packettestbytes.h"
-#include "quonixptypeer.h"
+#include "support/quonixptypeer.h"
 
 #include "devices/packet/ffprotocol.h"
 #include "devices/packet/ffprotodeviceconnection.h"

@@ -1,7 +1,7 @@
 // The twelve-channel sampling device over a pseudo-terminal, against the
 // simulated device: packet order, stream endings, opening, answers.
 
-#include "quonixptypeer.h"
+#include "support/quonixptypeer.h"
 #include "support/twelvechanneltesting.h"
 
 #include "devices/devicefilelistresponse.h"

@@ -1,7 +1,7 @@
 // The twelve-channel searcher, its serial scanner over pseudo-terminals and
 // its UDP discovery on loopback.
 
-#include "quonixptypeer.h"
+#include "support/quonixptypeer.h"
 #include "support/quonixudppeer.h"
 #include "support/twelvechanneltesting.h"
 

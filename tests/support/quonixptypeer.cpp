@@ -1,4 +1,4 @@
-#include "quonixptypeer.h"
+#include "support/quonixptypeer.h"
 
 QuonixPtyPeer::QuonixPtyPeer(QObject* parent)
     : QObject(parent)
