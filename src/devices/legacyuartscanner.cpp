@@ -2,6 +2,7 @@
 
 #include "devices/compounddevice.h"
 #include "devices/legacyserialprotocol.h"
+#include "devices/serialportsetup.h"
 #include "files/devicecontainerprovider.h"
 
 #include <QDebug>
@@ -80,12 +81,7 @@ void LegacyUARTScanner::startPortScan()
     m_awaitingWrite = false;
     m_early.clear();
     m_accumulator.clear();
-    m_port = new QSerialPort(m_portName, this);
-    m_port->setBaudRate(m_normalSpeed);
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_port = newSerialPort8N1(m_portName, m_normalSpeed, this);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &LegacyUARTScanner::onFail);
@@ -195,12 +191,7 @@ void LegacyUARTScanner::onFail()
 
 void LegacyUARTScanner::succeed()
 {
-    auto* port = new QSerialPort(m_portName);
-    port->setBaudRate(foundSpeed());
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
+    QSerialPort* port = newSerialPort8N1(m_portName, foundSpeed(), nullptr);
     DeviceContainerProvider* provider
         = m_provider != nullptr ? m_provider : DeviceContainerProvider::Instance();
     CompoundDevice* device = createDevice(port, provider);

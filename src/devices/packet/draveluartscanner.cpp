@@ -1,10 +1,11 @@
 #include "devices/packet/draveluartscanner.h"
 
-#include "devices/packet/draveldevice.h"
+#include "devices/packet/vrastcompounddevice.h"
+#include "devices/packet/vrastdevicefactory.h"
 #include "devices/packet/ffprotodeviceconnection.h"
-#include "devices/packet/quonixdevice.h"
 #include "devices/packet/vrastcommandconverter.h"
 #include "devices/serialportlist.h"
+#include "devices/serialportsetup.h"
 
 #include <QDebug>
 #include <QSerialPort>
@@ -30,13 +31,7 @@ bool DravelUARTScanner::supports(DeviceConnectionType connectionType) const
 
 QSerialPort* DravelUARTScanner::makePort(const QString& portName, QObject* parent)
 {
-    auto* port = new QSerialPort(portName, parent);
-    port->setBaudRate(BaudRate, QSerialPort::AllDirections);
-    port->setDataBits(QSerialPort::Data8);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setParity(QSerialPort::NoParity);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-    return port;
+    return newSerialPort8N1(portName, BaudRate, parent);
 }
 
 void DravelUARTScanner::scanDevices()
@@ -162,15 +157,8 @@ void DravelUARTScanner::onDeviceData(QString portName, FFProtoDeviceConnection* 
     QSerialPort* port = makePort(portName, nullptr);
     auto* connection = new FFProtoDeviceConnection(port, DeviceConnectionType::UART, portName);
     port->setParent(connection);
-    const QString serial = state.getString(VrastStateEntryRole::SerialNumber, QString());
-    qDebug().noquote().nospace() << "device serial is: [" << serial << "]";
-    VrastCompoundDevice* device = nullptr;
-    if (!serial.isEmpty()
-        && (serial.startsWith(QLatin1String("E")) || serial.startsWith(QLatin1String("C2")))) {
-        device = new QuonixDevice(state, connection, QuonixHWConfType::Uart, nullptr, m_settings);
-    } else {
-        device = new DravelDevice(VrastState(state.entries()), connection, nullptr, m_settings);
-    }
+    VrastCompoundDevice* device
+        = VrastDeviceFactory::createDevice(state, connection, QuonixHWConfType::Uart, m_settings);
     endProbe(pConnection);
     emit deviceFound(device);
     testPort();

@@ -1,11 +1,11 @@
 #include "devices/packet/draveludpscanner.h"
 
 #include "devices/landevicesearchoptions.h"
-#include "devices/packet/draveldevice.h"
+#include "devices/packet/vrastcompounddevice.h"
+#include "devices/packet/vrastdevicefactory.h"
 #include "devices/packet/ffprotocol.h"
 #include "devices/packet/ffprotoudpconnection.h"
 #include "devices/packet/networkinterfacelist.h"
-#include "devices/packet/quonixdevice.h"
 #include "devices/packet/udpsendguard.h"
 #include "devices/packet/vrastcommandconverter.h"
 
@@ -178,15 +178,8 @@ void DravelUDPScanner::onSocketData()
             continue;
         }
         auto* connection = new FFProtoUDPConnection(socket->localAddress(), sender, m_port);
-        const QString serial = state.getString(VrastStateEntryRole::SerialNumber, QString());
-        qDebug().noquote().nospace() << "Device serial is: [" << serial << "]";
-        VrastCompoundDevice* device = nullptr;
-        if (!serial.isEmpty()
-            && (serial.startsWith(QLatin1String("E")) || serial.startsWith(QLatin1String("C2")))) {
-            device = new QuonixDevice(state, connection, QuonixHWConfType::Lan, nullptr, m_settings);
-        } else {
-            device = new DravelDevice(VrastState(state.entries()), connection, nullptr, m_settings);
-        }
+        VrastCompoundDevice* device
+            = VrastDeviceFactory::createDevice(state, connection, QuonixHWConfType::Lan, m_settings);
         emit deviceFound(device);
     }
 }

@@ -1,8 +1,5 @@
 #include "devices/packet/quonixdevice.h"
 
-#include "devices/devicefilelistresponse.h"
-#include "devices/devicefileresponse.h"
-#include "devices/deviceremovefileresponse.h"
 #include "devices/devicesamplingresponse.h"
 #include "devices/packet/vrastcommandconverter.h"
 #include "devices/packet/vrastpacketconnection.h"
@@ -12,58 +9,14 @@
 #include <QMetaObject>
 #include <QTimer>
 
-namespace {
-
-DeviceFilterState filterStateFromPacket(const VrastSampleDataPacket& packet)
-{
-    DeviceFilterState state;
-    state.setMainsFilterMode(packet.is50HzEnabled() ? MainsFilterMode::M50Hz
-            : packet.is60HzEnabled()               ? MainsFilterMode::M60Hz
-                                                   : MainsFilterMode::MDisabled);
-    state.setAntiTremorFilterMode(
-        packet.isATEnabled() ? AntiTremorFilterMode::AT35Hz : AntiTremorFilterMode::ATDisabled);
-    state.setAntiDriftFilterMode(
-        packet.isADEnabled() ? AntiDriftFilterMode::AD050 : AntiDriftFilterMode::AD005);
-    return state;
-}
-
-} // namespace
-
 QuonixDevice::QuonixDevice(const VrastState& state, VrastPacketConnection* connection,
     QuonixHWConfType conf, QObject* parent, UserSettingsManager* settings)
-    : VrastCompoundDevice(parent)
-    , m_connection(connection)
-    , m_connectionType(connection ? connection->connectionType() : DeviceConnectionType::None)
-    , m_address(connection ? connection->address() : QString())
-    , m_state(state)
+    : VrastPacketDevice(state, connection, parent, settings)
     , m_conf(conf)
-    , m_settings(settings)
 {
-    m_pingTimer = new QTimer(this);
-    m_pingTimer->setInterval(PingIntervalMs);
-    m_pingTimer->setSingleShot(false);
     m_silenceTimer = new QTimer(this);
     m_silenceTimer->setInterval(SilenceTimeoutMs);
     m_silenceTimer->setSingleShot(true);
-
-    if (m_connection) {
-        if (!m_connection->parent() && m_connection->thread() == thread()) {
-            m_connection->setParent(this);
-        }
-        connect(m_connection, &VrastPacketConnection::opened, this,
-            &QuonixDevice::onConnectionOpened);
-        connect(m_connection, &VrastPacketConnection::closed, this,
-            &QuonixDevice::onConnectionClosed);
-        connect(m_connection, &VrastPacketConnection::errorOccurred, this,
-            &QuonixDevice::onConnectionError);
-        connect(m_connection, &VrastPacketConnection::packetReceived, this,
-            &QuonixDevice::onPacketAvailable);
-        connect(m_connection, &VrastPacketConnection::packetSent, this,
-            &QuonixDevice::onPacketSent);
-    }
-    connect(this->settings(), &UserSettingsManager::settingsChanged, this,
-        &QuonixDevice::onUserSettingsChanged, Qt::QueuedConnection);
-    connect(m_pingTimer, &QTimer::timeout, this, &QuonixDevice::onTimer);
     connect(m_silenceTimer, &QTimer::timeout, this, &QuonixDevice::onSilence);
 }
 
@@ -72,79 +25,14 @@ QuonixDevice::QuonixDevice(VrastPacketConnection* connection, QuonixHWConfType c
     : QuonixDevice(VrastState(), connection, conf, parent, settings)
 { }
 
-UserSettingsManager* QuonixDevice::settings() const
-{
-    return m_settings ? m_settings : UserSettingsManager::instance();
-}
-
-void QuonixDevice::setPingInterval(int milliseconds)
-{
-    m_pingTimer->setInterval(milliseconds);
-}
-
 void QuonixDevice::setSilenceTimeout(int milliseconds)
 {
     m_silenceTimer->setInterval(milliseconds);
 }
 
-DeviceConnectionType QuonixDevice::connectionType() const
-{
-    return m_connectionType;
-}
-
-bool QuonixDevice::connected() const
-{
-    return m_connected.get();
-}
-
-bool QuonixDevice::isConfigured() const
-{
-    return true;
-}
-
-bool QuonixDevice::requiresPrivileges() const
-{
-    return false;
-}
-
 QString QuonixDevice::modelName() const
 {
     return tr("Квоникс");
-}
-
-QString QuonixDevice::deviceName() const
-{
-    return getStateString(VrastStateEntryRole::DeviceName, tr(""));
-}
-
-QString QuonixDevice::deviceAddress() const
-{
-    return m_address;
-}
-
-QString QuonixDevice::deviceSerial() const
-{
-    return getStateString(VrastStateEntryRole::SerialNumber, QString());
-}
-
-QString QuonixDevice::deviceOrganization() const
-{
-    return getStateString(VrastStateEntryRole::OrganisationName, QString());
-}
-
-QString QuonixDevice::deviceInventory() const
-{
-    return getStateString(VrastStateEntryRole::InventoryNumber, QString());
-}
-
-DeviceFilterState QuonixDevice::filterState() const
-{
-    return m_filterState.get();
-}
-
-QString QuonixDevice::deviceVersionString() const
-{
-    return getStateString(VrastStateEntryRole::FirmwareVersion, QString());
 }
 
 int QuonixDevice::deviceChargePercent() const
@@ -157,24 +45,9 @@ int QuonixDevice::lastHeartRate() const
     return m_heartRate.get();
 }
 
-bool QuonixDevice::hasFileAPI() const
-{
-    return false;
-}
-
-bool QuonixDevice::hasECGSampler() const
-{
-    return m_connectionType != DeviceConnectionType::BLE;
-}
-
 bool QuonixDevice::hasRheography() const
 {
     return false;
-}
-
-bool QuonixDevice::canControlFilters() const
-{
-    return true;
 }
 
 bool QuonixDevice::hasHeartRateMeter() const
@@ -182,40 +55,9 @@ bool QuonixDevice::hasHeartRateMeter() const
     return true;
 }
 
-int QuonixDevice::baseSamplingFrequency() const
-{
-    return 500;
-}
-
 int QuonixDevice::rheographyStep() const
 {
     return 1;
-}
-
-bool QuonixDevice::hasBatteryCharger() const
-{
-    return true;
-}
-
-DeviceFileListResponse* QuonixDevice::fileList()
-{
-    auto* response = new DeviceFileListResponse;
-    response->setComplete();
-    return response;
-}
-
-DeviceFileResponse* QuonixDevice::getFile(const QString&)
-{
-    auto* response = new DeviceFileResponse;
-    response->setError(tr("Загрузка файлов не поддерживается"));
-    return response;
-}
-
-DeviceRemoveFileResponse* QuonixDevice::removeFile(const QString&)
-{
-    auto* response = new DeviceRemoveFileResponse;
-    response->setError(tr("Удаление файлов не поддерживается"));
-    return response;
 }
 
 DeviceSamplingResponse* QuonixDevice::startSampling()
@@ -232,81 +74,35 @@ void QuonixDevice::stopSampling()
     QMetaObject::invokeMethod(this, "doStopSampling", Qt::QueuedConnection);
 }
 
-void QuonixDevice::openDevice(const UARTDeviceConnection&) { }
-
-void QuonixDevice::openDevice(const LANDeviceConnection&) { }
-
-void QuonixDevice::openDevice()
-{
-    QMetaObject::invokeMethod(this, "doOpenDevice", Qt::QueuedConnection);
-}
-
-void QuonixDevice::closeDevice()
-{
-    QMetaObject::invokeMethod(this, "doCloseDevice", Qt::QueuedConnection);
-}
-
-void QuonixDevice::setCachedState(QList<VrastStateEntry> cachedState)
-{
-    m_state.set(VrastState(cachedState));
-}
-
-void QuonixDevice::doOpenDevice()
+void QuonixDevice::beforeOpening()
 {
     // The lead system is needed for the break marks from the first packet on.
     m_leadSystem = settings()->userSettings().ecgPreferenceSettings().leadSystem();
-    if (!m_connection) {
-        return;
-    }
-    m_closeRequested = false;
-    if (m_connection->isOpen()) {
-        onConnectionOpened();
-    } else {
-        m_connection->open();
-    }
 }
 
-void QuonixDevice::onConnectionOpened()
+void QuonixDevice::beforeClosing()
 {
-    m_connected.set(true);
-    emit deviceConnected();
-    const UserSettings user = settings()->userSettings();
-    sendFilterState(user.deviceFilterState());
-    sendDemoMode(user.ecgPreferenceSettings().enableDemoMode());
-    m_demoModeSent = user.ecgPreferenceSettings().enableDemoMode();
-    if (!m_pingTimer->isActive()) {
-        m_pingTimer->start();
-    }
-}
-
-void QuonixDevice::doCloseDevice()
-{
-    if (m_response && m_connection) {
-        m_connection->writePacket(VrastCommandConverter::createStopSamplingStreamCommand());
+    if (m_response) {
+        writePacket(VrastCommandConverter::createStopSamplingStreamCommand());
     }
     endStream(false);
-    m_pingTimer->stop();
-    if (m_connection && m_connection->isOpen()) {
-        m_closeRequested = true;
-        m_connection->close();
-    }
 }
 
-void QuonixDevice::onConnectionClosed()
+void QuonixDevice::afterClosed(bool requested)
 {
-    m_pingTimer->stop();
-    if (!m_closeRequested) {
+    if (!requested) {
         endStream(true, tr("Соединение с устройством закрыто"));
     }
-    m_closeRequested = false;
-    m_connected.set(false);
-    emit deviceDisconnected();
 }
 
-void QuonixDevice::onConnectionError(int errorCode, QString errorMessage)
+void QuonixDevice::afterError(const QString& errorMessage)
 {
-    emit errorOccurred(errorCode, errorMessage);
     endStream(true, errorMessage);
+}
+
+void QuonixDevice::userSettingsRead(const UserSettings& user)
+{
+    m_leadSystem = user.ecgPreferenceSettings().leadSystem();
 }
 
 void QuonixDevice::onSilence()
@@ -316,9 +112,7 @@ void QuonixDevice::onSilence()
     }
     qDebug().noquote() << "no sample for" << m_silenceTimer->interval()
                        << "ms, the stream is stopped\n";
-    if (m_connection) {
-        m_connection->writePacket(VrastCommandConverter::createStopSamplingStreamCommand());
-    }
+    writePacket(VrastCommandConverter::createStopSamplingStreamCommand());
     endStream(true, tr("Устройство не отвечает"));
 }
 
@@ -327,19 +121,17 @@ void QuonixDevice::doStartSampling(DeviceSamplingResponse* pResponse)
     // One stream at a time: a new start ends the stream before it.
     endStream(false);
     m_response = pResponse;
-    if (!m_connection) {
+    if (!connection()) {
         endStream(true, tr("Соединение с устройством закрыто"));
         return;
     }
-    m_connection->writePacket(VrastCommandConverter::createStartSamplingStreamCommand());
+    writePacket(VrastCommandConverter::createStartSamplingStreamCommand());
     m_silenceTimer->start();
 }
 
 void QuonixDevice::doStopSampling()
 {
-    if (m_connection) {
-        m_connection->writePacket(VrastCommandConverter::createStopSamplingStreamCommand());
-    }
+    writePacket(VrastCommandConverter::createStopSamplingStreamCommand());
     endStream(false);
 }
 
@@ -366,42 +158,28 @@ void QuonixDevice::resetStream()
     m_hasLastSample = false;
 }
 
-void QuonixDevice::onPacketAvailable()
+void QuonixDevice::handlePayload(const QByteArray& payload)
 {
-    if (!m_connection) {
-        return;
+    switch (static_cast<VrastCommandType>(static_cast<quint8>(payload.at(0)))) {
+    case VrastCommandType::SampleData:
+        if (m_response) {
+            onECGSamplePacket(payload);
+        }
+        break;
+    case VrastCommandType::ParameterChanged:
+        onParameterChanged(payload);
+        break;
+    case VrastCommandType::GenericResponse: {
+        const GenericECCommandResponse reply = VrastCommandConverter::parseGenericResponse(payload);
+        if (reply.isOK() && reply.command() == VrastCommandType::Ping) {
+            onPingResponse();
+        }
+        break;
     }
-    QByteArray payload;
-    while (m_connection && m_connection->readPacket(payload)) {
-        if (payload.isEmpty()) {
-            continue;
-        }
-        switch (static_cast<VrastCommandType>(static_cast<quint8>(payload.at(0)))) {
-        case VrastCommandType::SampleData:
-            if (m_response) {
-                onECGSamplePacket(payload);
-            }
-            break;
-        case VrastCommandType::ParameterChanged:
-            onParameterChanged(payload);
-            break;
-        case VrastCommandType::GenericResponse: {
-            const GenericECCommandResponse reply =
-                VrastCommandConverter::parseGenericResponse(payload);
-            if (reply.isOK() && reply.command() == VrastCommandType::Ping) {
-                onPingResponse();
-            }
-            break;
-        }
-        default:
-            break;
-        }
+    default:
+        break;
     }
 }
-
-void QuonixDevice::onPacketSent() { }
-
-void QuonixDevice::onPingResponse() { }
 
 void QuonixDevice::onECGSamplePacket(QByteArray data)
 {
@@ -476,8 +254,7 @@ void QuonixDevice::processECGPacket(const VrastSampleDataPacket& packet)
     emit heartRateReceived(packet.hr());
     m_charge.set(packet.charge());
     emit batteryChargeChanged();
-    m_filterState.set(filterStateFromPacket(packet));
-    emit deviceFilterStateChanged();
+    storeFilterState(VrastCommandConverter::filterStateFromByte(packet.filterByte()));
 }
 
 void QuonixDevice::fillLostPackets(quint32 firstLost, quint32 packets)
@@ -535,7 +312,7 @@ void QuonixDevice::onParameterChanged(QByteArray data)
 void QuonixDevice::parseParameter(QuonixParameterType paramId, QByteArray data)
 {
     const quint8 value = data.isEmpty() ? 0 : static_cast<quint8>(data.at(0));
-    DeviceFilterState state = m_filterState.get();
+    DeviceFilterState state = filterState();
     switch (paramId) {
     case QuonixParameterType::MainsFilter:
         if (value <= 2) {
@@ -565,59 +342,10 @@ void QuonixDevice::parseParameter(QuonixParameterType paramId, QByteArray data)
     default:
         return;
     }
-    m_filterState.set(state);
-    emit deviceFilterStateChanged();
-}
-
-void QuonixDevice::onTimer()
-{
-    if (m_connection) {
-        m_connection->writePacket(VrastCommandConverter::createPingCommand());
-    }
-}
-
-void QuonixDevice::onUserSettingsChanged()
-{
-    const UserSettings user = settings()->userSettings();
-    if (m_connected.get()) {
-        if (!(user.deviceFilterState() == m_filterState.get())) {
-            sendFilterState(user.deviceFilterState());
-        }
-        if (user.ecgPreferenceSettings().enableDemoMode() != m_demoModeSent) {
-            m_demoModeSent = user.ecgPreferenceSettings().enableDemoMode();
-            sendDemoMode(m_demoModeSent);
-        }
-    }
-    m_leadSystem = user.ecgPreferenceSettings().leadSystem();
-}
-
-void QuonixDevice::sendFilterState(const DeviceFilterState& state)
-{
-    if (m_connection) {
-        m_connection->writePacket(VrastCommandConverter::createSetFiltersCommand(state));
-    }
-}
-
-void QuonixDevice::sendDemoMode(bool enabled)
-{
-    if (m_connection) {
-        m_connection->writePacket(VrastCommandConverter::createSetDemoModeCommand(enabled));
-    }
+    storeFilterState(state);
 }
 
 void QuonixDevice::requestECGPacket(quint16 packetId)
 {
-    if (m_connection) {
-        m_connection->writePacket(VrastCommandConverter::createQuonixPacketRequestCommand(packetId));
-    }
-}
-
-QString QuonixDevice::getStateString(VrastStateEntryRole role, const QString& defaultText) const
-{
-    return m_state.get().getString(role, defaultText);
-}
-
-QString QuonixDevice::getStateString(const QString& entryName, const QString& defaultText) const
-{
-    return m_state.get().getString(entryName, defaultText);
+    writePacket(VrastCommandConverter::createQuonixPacketRequestCommand(packetId));
 }

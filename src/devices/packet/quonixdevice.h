@@ -3,7 +3,7 @@
 #include "devices/packet/quonixhwconftype.h"
 #include "devices/packet/quonixparametertype.h"
 #include "devices/packet/vrastpacketconnection.h"
-#include "devices/packet/vrastcompounddevice.h"
+#include "devices/packet/vrastpacketdevice.h"
 #include "devices/packet/vrastsampledatapacket.h"
 #include "devices/packet/vraststate.h"
 #include "model/ecgenumerations.h"
@@ -18,8 +18,9 @@ class UserSettingsManager;
 
 // The twelve-channel electrocardiograph that streams live samples (500 a
 // second, in packets of eight) over a packet connection. On opening it sends
-// the user's filters and demo mode, then pings every 500 ms; while a stream
-// runs it puts the sample packets in order, asks again for missing ones and
+// the user's filters and demo mode, then pings every 500 ms (the parts both
+// twelve-channel devices share are VrastPacketDevice's); while a stream runs
+// it puts the sample packets in order, asks again for missing ones and
 // writes the samples to the sampling response.
 //
 // The reorder buffer holds at most 64 packets (about a second): a packet that
@@ -33,14 +34,12 @@ class UserSettingsManager;
 // "Устройство не отвечает").
 //
 // Lives in the device thread; the getters read guarded copies and may be
-// called from any thread. A connection without a parent becomes the device's
-// child.
-class QuonixDevice : public VrastCompoundDevice
+// called from any thread.
+class QuonixDevice : public VrastPacketDevice
 {
     Q_OBJECT
 public:
     static constexpr int ReorderBufferLimit = 64;
-    static constexpr int PingIntervalMs = 500;
     static constexpr int SilenceTimeoutMs = 5000;
     // The longest gap filled: 20 s at 500 samples a second, well past what
     // the silence time-out lets through.
@@ -52,42 +51,19 @@ public:
     QuonixDevice(VrastPacketConnection* connection, QuonixHWConfType conf,
         QObject* parent = nullptr, UserSettingsManager* settings = nullptr);
 
-    DeviceConnectionType connectionType() const override;
-    bool connected() const override;
-    bool isConfigured() const override;
-    bool requiresPrivileges() const override;
     QString modelName() const override;
-    QString deviceName() const override;
-    QString deviceAddress() const override;
-    QString deviceSerial() const override;
-    QString deviceOrganization() const override;
-    QString deviceInventory() const override;
-    DeviceFilterState filterState() const override;
-    QString deviceVersionString() const override;
     int deviceChargePercent() const override;
     int lastHeartRate() const override;
-    bool hasFileAPI() const override;
-    bool hasECGSampler() const override;
     bool hasRheography() const override;
-    bool canControlFilters() const override;
     bool hasHeartRateMeter() const override;
-    int baseSamplingFrequency() const override;
     int rheographyStep() const override;
-    bool hasBatteryCharger() const override;
 
-    DeviceFileListResponse* fileList() override;
-    DeviceFileResponse* getFile(const QString& fileName) override;
-    DeviceRemoveFileResponse* removeFile(const QString& fileName) override;
     DeviceSamplingResponse* startSampling() override;
     void stopSampling() override;
 
     QuonixHWConfType hardwareConfiguration() const { return m_conf; }
-    VrastState state() const { return m_state.get(); }
-    VrastPacketConnection* connection() const { return m_connection; }
-
-    // Time-outs (tests make them shorter); call in the device's thread or
-    // before the device moves there.
-    void setPingInterval(int milliseconds);
+    // The silence time-out (tests make it shorter); call in the device's
+    // thread or before the device moves there.
     void setSilenceTimeout(int milliseconds);
     // Packets now buffered behind a gap, and the most it ever held (device
     // thread).
@@ -95,34 +71,24 @@ public:
     int reorderBufferPeak() const { return m_reorderBufferPeak; }
 
 public slots:
-    void openDevice(const UARTDeviceConnection& connection) override;
-    void openDevice(const LANDeviceConnection& connection) override;
-    void openDevice() override;
-    void closeDevice() override;
-    void setCachedState(QList<VrastStateEntry> cachedState);
-
-    void onPacketAvailable();
-    void onPacketSent();
     void onECGSamplePacket(QByteArray data);
-    void onPingResponse();
     void onParameterChanged(QByteArray data);
     void parseParameter(QuonixParameterType paramId, QByteArray data);
-    void onTimer();
-    void onUserSettingsChanged();
+
+protected:
+    void handlePayload(const QByteArray& payload) override;
+    void beforeOpening() override;
+    void beforeClosing() override;
+    void afterClosed(bool requested) override;
+    void afterError(const QString& errorMessage) override;
+    void userSettingsRead(const UserSettings& user) override;
 
 private slots:
-    void doOpenDevice();
-    void doCloseDevice();
     void doStartSampling(DeviceSamplingResponse* pResponse);
     void doStopSampling();
-    void onConnectionOpened();
-    void onConnectionClosed();
-    void onConnectionError(int errorCode, QString errorMessage);
     void onSilence();
 
 private:
-    void sendFilterState(const DeviceFilterState& state);
-    void sendDemoMode(bool enabled);
     void requestECGPacket(quint16 packetId);
     void processECGPacket(const VrastSampleDataPacket& packet);
     // Puts `packets` packets of samples that repeat the last one written,
@@ -134,26 +100,14 @@ private:
     // buffer and resets the last packet id.
     void endStream(bool failed, const QString& errorMessage = QString());
     void resetStream();
-    QString getStateString(VrastStateEntryRole role, const QString& defaultText) const;
-    QString getStateString(const QString& entryName, const QString& defaultText) const;
-    UserSettingsManager* settings() const;
 
-    QPointer<VrastPacketConnection> m_connection;
-    const DeviceConnectionType m_connectionType;
-    const QString m_address;
-    GuardedValue<VrastState> m_state;
     const QuonixHWConfType m_conf;
-    GuardedValue<bool> m_connected { false };
-    GuardedValue<DeviceFilterState> m_filterState;
     GuardedValue<int> m_charge { 0 };
     GuardedValue<int> m_heartRate { 0 };
 
     // Device thread only.
     QPointer<DeviceSamplingResponse> m_response;
-    QTimer* m_pingTimer = nullptr;
     QTimer* m_silenceTimer = nullptr;
-    bool m_demoModeSent = false;
-    bool m_closeRequested = false;
     ECGLeadSystems m_leadSystem = ECGLeadSystems::Standard;
     quint32 m_lastPacketId = 0;
     // The last sample written in this stream, the model of a filled gap.
@@ -161,5 +115,4 @@ private:
     bool m_hasLastSample = false;
     QMap<quint32, VrastSampleDataPacket> m_reorderBuffer;
     int m_reorderBufferPeak = 0;
-    UserSettingsManager* m_settings = nullptr;
 };

@@ -108,6 +108,11 @@ QByteArray VrastCommandConverter::createStopSamplingStreamCommand()
 
 QByteArray VrastCommandConverter::createSetFiltersCommand(const DeviceFilterState& state)
 {
+    return command(VrastCommandType::SetFilters).append(static_cast<char>(filterByte(state)));
+}
+
+quint8 VrastCommandConverter::filterByte(const DeviceFilterState& state)
+{
     quint8 flags = 0;
     if (state.mainsFilterMode() == MainsFilterMode::M50Hz) {
         flags |= 1u << 0;
@@ -121,7 +126,20 @@ QByteArray VrastCommandConverter::createSetFiltersCommand(const DeviceFilterStat
     if (state.antiDriftFilterMode() == AntiDriftFilterMode::AD050) {
         flags |= 1u << 3;
     }
-    return command(VrastCommandType::SetFilters).append(static_cast<char>(flags));
+    return flags;
+}
+
+DeviceFilterState VrastCommandConverter::filterStateFromByte(quint8 flags)
+{
+    DeviceFilterState state;
+    state.setMainsFilterMode((flags & 1u) ? MainsFilterMode::M50Hz
+            : (flags & 2u)               ? MainsFilterMode::M60Hz
+                                         : MainsFilterMode::MDisabled);
+    state.setAntiTremorFilterMode(
+        (flags & 4u) ? AntiTremorFilterMode::AT35Hz : AntiTremorFilterMode::ATDisabled);
+    state.setAntiDriftFilterMode(
+        (flags & 8u) ? AntiDriftFilterMode::AD050 : AntiDriftFilterMode::AD005);
+    return state;
 }
 
 QByteArray VrastCommandConverter::createSetDemoModeCommand(bool enabled)
@@ -200,9 +218,7 @@ QByteArray VrastCommandConverter::createSampleDataPacket(const VrastSampleDataPa
     putBE(quint8(VrastCommandType::SampleData), 1);
     putBE(packet.packetId(), 4);
     putBE(static_cast<quint32>(((packet.charge() & 0x7F) << 1) | (packet.isCharging() ? 1 : 0)), 1);
-    putBE((packet.is50HzEnabled() ? 1u : 0u) | (packet.is60HzEnabled() ? 2u : 0u)
-            | (packet.isATEnabled() ? 4u : 0u) | (packet.isADEnabled() ? 8u : 0u),
-        1);
+    putBE(packet.filterByte(), 1);
     putBE(samples.isEmpty() ? 0u : static_cast<quint32>(samples.first().rheoSample.value()), 4);
     putBE(static_cast<quint16>(packet.hr()), 2);
     for (int k = 0; k < SamplesPerPacket; ++k) {

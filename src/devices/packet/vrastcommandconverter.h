@@ -27,6 +27,13 @@ public:
     static QByteArray createStartSamplingStreamCommand();
     static QByteArray createStopSamplingStreamCommand();
     static QByteArray createSetFiltersCommand(const DeviceFilterState& state);
+    // The filter byte of the filter command, the sample packets and the
+    // state record: bit 0 the 50 Hz, bit 1 the 60 Hz, bit 2 the anti-tremor
+    // and bit 3 the anti-drift filter. An anti-tremor filter on reads as
+    // 35 Hz, anti-drift on as 0.5 Hz and off as 0.05 Hz; 50 Hz wins over
+    // 60 Hz when both bits are set.
+    static quint8 filterByte(const DeviceFilterState& state);
+    static DeviceFilterState filterStateFromByte(quint8 flags);
     static QByteArray createSetDemoModeCommand(bool enabled);
     static QByteArray createQuonixPacketRequestCommand(quint16 packetId);
 

@@ -20,6 +20,13 @@ public:
     bool isCharging() const { return m_charging; }
     int charge() const { return m_charge; }
     bool is50HzEnabled() const { return m_50HzEnabled; }
+    // The four filter flags as the packet's filter byte carries them (bit 0
+    // 50 Hz, bit 1 60 Hz, bit 2 anti-tremor, bit 3 anti-drift).
+    quint8 filterByte() const
+    {
+        return static_cast<quint8>((m_50HzEnabled ? 1u : 0u) | (m_60HzEnabled ? 2u : 0u)
+            | (m_ATEnabled ? 4u : 0u) | (m_ADEnabled ? 8u : 0u));
+    }
     bool is60HzEnabled() const { return m_60HzEnabled; }
     bool isATEnabled() const { return m_ATEnabled; }
     bool isADEnabled() const { return m_ADEnabled; }

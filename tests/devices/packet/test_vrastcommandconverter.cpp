@@ -46,6 +46,33 @@ TEST(VrastCommandConverter, BuildsTheCommands)
     }
 }
 
+// The filter byte the devices send in packets and state records reads back
+// as the state the workstation would send as that byte: 50 Hz wins over
+// 60 Hz, anti-tremor on is 35 Hz.
+TEST(VrastCommandConverter, FilterBytesReadAsTheStateTheySend)
+{
+    struct Case
+    {
+        quint8 byte;
+        DeviceFilterState state;
+        quint8 sentBack;
+    };
+    const Case cases[] = {
+        { 0x00, DeviceFilterState(MF::MDisabled, AT::ATDisabled, AD::AD005), 0x00 },
+        { 0x01, DeviceFilterState(MF::M50Hz, AT::ATDisabled, AD::AD005), 0x01 },
+        { 0x02, DeviceFilterState(MF::M60Hz, AT::ATDisabled, AD::AD005), 0x02 },
+        { 0x03, DeviceFilterState(MF::M50Hz, AT::ATDisabled, AD::AD005), 0x01 },
+        { 0x04, DeviceFilterState(MF::MDisabled, AT::AT35Hz, AD::AD005), 0x04 },
+        { 0x08, DeviceFilterState(MF::MDisabled, AT::ATDisabled, AD::AD050), 0x08 },
+        { 0xFE, DeviceFilterState(MF::M60Hz, AT::AT35Hz, AD::AD050), 0x0E },
+    };
+    for (const Case& c : cases) {
+        const DeviceFilterState read = VrastCommandConverter::filterStateFromByte(c.byte);
+        EXPECT_EQ(read, c.state) << int(c.byte);
+        EXPECT_EQ(VrastCommandConverter::filterByte(read), c.sentBack) << int(c.byte);
+    }
+}
+
 TEST(VrastCommandConverter, ReadsGenericReplies)
 {
     struct Case
