@@ -5,16 +5,17 @@
 #include "files/qbytehelpers.h"
 #include "model/ecgdocument.h"
 #include "model/recordedsamplearray.h"
+#include "settings/wholefilewriter.h"
 
 #include <QDebug>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -30,8 +31,9 @@ namespace {
 
 using Code = NelvoFileFormat::RecordCode;
 
-// The longest text value of a PN or LO element, in characters.
-constexpr int MaxTextLength = 64;
+// The longest LO value and the longest PN component group, in bytes: the
+// values are UTF-8, and a Cyrillic letter takes two bytes.
+constexpr int MaxTextBytes = 64;
 // The most "^" a person name holds (five components).
 constexpr int MaxNameDelimiters = 4;
 // The largest data set the writer builds in one array.
@@ -51,6 +53,48 @@ QByteArray ascii(const QString& text)
     return text.toLatin1();
 }
 
+// The UTF-8 size of the character starting at `at`, and in `units` the
+// number of UTF-16 code units it takes. A lone surrogate is counted as the
+// three bytes of a replacement character, never less than it is written as.
+int utf8Size(const QString& text, int at, int& units)
+{
+    const QChar c = text.at(at);
+    units = 1;
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+        units = 2;
+        return 4;
+    }
+    if (c.unicode() < 0x80)
+        return 1;
+    return c.unicode() < 0x800 ? 2 : 3;
+}
+
+int utf8Size(const QString& text)
+{
+    int bytes = 0;
+    int units = 0;
+    for (int at = 0; at < text.size(); at += units)
+        bytes += utf8Size(text, at, units);
+    return bytes;
+}
+
+// The longest beginning of the text whose UTF-8 form fits in `bytes`, cut
+// between two characters.
+QString utf8Prefix(const QString& text, int bytes)
+{
+    int used = 0;
+    int at = 0;
+    int units = 0;
+    while (at < text.size()) {
+        const int size = utf8Size(text, at, units);
+        if (used + size > bytes)
+            break;
+        used += size;
+        at += units;
+    }
+    return text.left(at);
+}
+
 // A backslash separates values in DICOM text, so a single value never holds one.
 QString withoutBackslash(QString text)
 {
@@ -59,7 +103,39 @@ QString withoutBackslash(QString text)
 
 QByteArray textValue(const QString& text)
 {
-    return withoutBackslash(text).left(MaxTextLength).toUtf8();
+    return utf8Prefix(withoutBackslash(text), MaxTextBytes).toUtf8();
+}
+
+// A person name value from "^"-separated components. "=" would start a
+// further component group, so it is replaced as a backslash is. A name too
+// long for one component group is cut from its longest components, each
+// between two characters, so that every component and every "^" stays.
+QByteArray personNameValue(const QString& name)
+{
+    QStringList components
+        = withoutBackslash(name).replace(QLatin1Char('='), QLatin1Char('/')).split(QLatin1Char('^'));
+    const int count = components.size();
+    QVector<int> sizes(count);
+    int total = count - 1;
+    for (int i = 0; i < count; ++i) {
+        sizes[i] = utf8Size(components[i]);
+        total += sizes[i];
+    }
+    if (total > MaxTextBytes) {
+        QVector<int> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&sizes](int a, int b) { return sizes[a] < sizes[b]; });
+        // Shortest first: a component below an equal share keeps all of it,
+        // and what it leaves over goes to the longer ones.
+        int remaining = std::max(MaxTextBytes - (count - 1), 0);
+        int left = count;
+        for (const int i : order) {
+            components[i] = utf8Prefix(components[i], std::min(sizes[i], remaining / left));
+            remaining -= utf8Size(components[i]);
+            --left;
+        }
+    }
+    return components.join(QLatin1Char('^')).toUtf8();
 }
 
 // One name part: its own "^" would split it into further components.
@@ -74,7 +150,8 @@ QString patientNameOf(const QString& family, const QString& given, const QString
 }
 
 // Blanks (and carets) become component delimiters, at most four of them; any
-// after the fourth become blanks.
+// after the fourth become blanks. A name of one word keeps the delimiter
+// after its family name, so that it is not read as the retired free form.
 QString operatorNameOf(QString name)
 {
     int delimiters = 0;
@@ -85,6 +162,8 @@ QString operatorNameOf(QString name)
         if (c == QLatin1Char('^'))
             ++delimiters;
     }
+    if (!name.isEmpty() && delimiters == 0)
+        name += QLatin1Char('^');
     return name;
 }
 
@@ -336,22 +415,21 @@ bool DicomEcg::saveToFile(const QString& path)
         qDebug() << "DicomEcg::saveToFile nothing to write" << path;
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "DicomEcg::saveToFile error open" << path << file.errorString();
+    QString error;
+    switch (WholeFileWriter::write(path, bytes, &error)) {
+    case WholeFileWriter::Result::Written:
+        return true;
+    case WholeFileWriter::Result::CannotOpen:
+        qDebug() << "DicomEcg::saveToFile error open" << path << error;
+        return false;
+    case WholeFileWriter::Result::CannotWrite:
+        qDebug() << "DicomEcg::saveToFile write error" << path << error;
+        return false;
+    case WholeFileWriter::Result::CannotCommit:
+        qDebug() << "DicomEcg::saveToFile cannot commit" << path << error;
         return false;
     }
-    // Qt 5's commit() renames even when flushing failed, so flush first.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        qDebug() << "DicomEcg::saveToFile write error" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qDebug() << "DicomEcg::saveToFile cannot commit" << path << file.errorString();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 QString DicomEcg::makeUuidUid()
@@ -567,9 +645,9 @@ void DicomEcg::appendModules(QByteArray& bytes, const char* sopClass, const QDat
     add(0x0008, 0x0070, "LO", textValue(QString::fromUtf8(ManufacturerName)));
     add(0x0008, 0x0090, "PN", QByteArray());
     add(0x0008, 0x1030, "LO", QByteArray());
-    add(0x0008, 0x1070, "PN", textValue(operatorNameOf(m_operatorName)));
+    add(0x0008, 0x1070, "PN", personNameValue(operatorNameOf(m_operatorName)));
     add(0x0008, 0x1090, "LO", textValue(m_deviceModel));
-    add(0x0010, 0x0010, "PN", textValue(m_patientName));
+    add(0x0010, 0x0010, "PN", personNameValue(m_patientName));
     add(0x0010, 0x0020, "LO", textValue(m_patientId));
     add(0x0010, 0x0030, "DA", birthDate);
     add(0x0010, 0x0040, "CS", ascii(sex));

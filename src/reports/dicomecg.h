@@ -57,8 +57,9 @@ public:
     // The whole file; empty (with a debug line) when there is no ECG channel
     // or no sample, or the data would be too large for one array.
     QByteArray getContents();
-    // Writes getContents() through a save file, so an earlier file survives
-    // a failed write. True when written.
+    // Writes getContents() through WholeFileWriter: an earlier file survives
+    // a failed write, and a folder where only the file itself may be written
+    // gets a direct write. True when written.
     bool saveToFile(const QString& path);
 
     // A new UID: "2.25." and a random UUID as a decimal number.

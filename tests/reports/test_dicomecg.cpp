@@ -4,7 +4,9 @@
 #include "files/nelvofileformat.h"
 #include "reports/dicomecg.h"
 #include "support/logcapture.h"
+#include "support/unwritablefolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 
@@ -207,6 +210,36 @@ TEST(DicomEcgLeads, ChannelsOfEachLeadSystem)
     }
 }
 
+TEST(DicomEcgLeads, WaveformIsSignedSixteenBit)
+{
+    // A reader takes the sample interpretation and the bits from the file;
+    // the record's negative values must come back negative.
+    const ECGDocument document = makeRecord(LeadSystemConversion(), 30);
+    dicomtest::Reader reader(contentsOf(document));
+    ASSERT_TRUE(reader.ok());
+    const QByteArray interpretation = reader.all(tag(0x5400, 0x1006)).value(0).value;
+    const quint16 bitsAllocated
+        = qFromLittleEndian<quint16>(reader.all(tag(0x5400, 0x1004)).value(0).value.constData());
+    EXPECT_EQ(interpretation, QByteArray("SS"));
+    EXPECT_EQ(bitsAllocated, 16);
+    const QList<dicomtest::Element> bitsStored = reader.all(tag(0x003A, 0x021A));
+    ASSERT_EQ(bitsStored.size(), 12);
+    for (const dicomtest::Element& e : bitsStored)
+        EXPECT_EQ(qFromLittleEndian<quint16>(e.value.constData()), 16);
+
+    const QByteArray data = reader.all(tag(0x5400, 0x1010)).value(0).value;
+    QList<int> decoded;
+    for (int i = 0; i + 1 < data.size(); i += 2) {
+        const quint16 raw = qFromLittleEndian<quint16>(data.constData() + i);
+        decoded.append(interpretation == "SS" ? static_cast<int>(static_cast<qint16>(raw)) : static_cast<int>(raw));
+    }
+    QList<int> expected;
+    for (const qint16 value : expectedWaveform(document))
+        expected.append(value);
+    ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](int v) { return v < 0; }));
+    EXPECT_EQ(decoded, expected);
+}
+
 TEST(DicomEcgLeads, CustomLeadWithoutSampleChannelIsZero)
 {
     const QList<ECGChannelNames> channels{ECGChannelNames::V2, ECGChannelNames::S1, ECGChannelNames::invAVR};
@@ -266,7 +299,11 @@ TEST(DicomEcgPatient, NamesSexSizeWeightAndDates)
          "7 ", "20000101"},
         {"De la Cruz", "Anna Maria", "", "Dr^Who", -1, 1, 1, QDate(), "De la Cruz^Anna Maria^", "Dr^Who", "",
          "0.01", "1 ", ""},
-        {"A^B", "C\\D", "E", "x\\y", 0, 0, 0, QDate(), "A B^C/D^E ", "x/y ", "M ", "", "", ""},
+        {"A^B", "C\\D", "E", "x\\y", 0, 0, 0, QDate(), "A B^C/D^E ", "x/y^", "M ", "", "", ""},
+        // "=" would open a further component group.
+        {"Smith=Jones", "A=B", "", "Иванов", 1, 0, 0, QDate(), "Smith/Jones^A/B^", "Иванов^ ", "F ", "", "",
+         ""},
+        {"C", "", "", "X=Y", 1, 0, 0, QDate(), "C^^ ", "X/Y^", "F ", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
@@ -286,19 +323,100 @@ TEST(DicomEcgPatient, NamesSexSizeWeightAndDates)
     }
 }
 
-TEST(DicomEcgPatient, LongTextsAreCutToSixtyFourCharacters)
+TEST(DicomEcgPatient, LongNamesAreCutToSixtyFourBytesKeepingEveryComponent)
+{
+    const QString zhe(QChar(0x0416));                                  // two UTF-8 bytes
+    const QString wide = QString::fromUcs4(U"\U0001D538");             // four bytes, a surrogate pair
+    struct Case
+    {
+        const char* what;
+        QString family;
+        QString given;
+        QString middle;
+        QString user;
+        QString name;           // the expected value, without its padding
+        QString operatorName;
+    };
+    const QList<Case> cases = {
+        {"long family name", zhe.repeated(70), "Иван", "Иванович", "Иванов",
+         zhe.repeated(19) + "^Иван^Иванович", "Иванов^"},
+        {"two long parts share the room", QString(100, 'x'), QString(100, 'y'), "", "Петров Пётр",
+         QString(31, 'x') + "^" + QString(31, 'y') + "^", "Петров^Пётр"},
+        {"cut between the two bytes of a letter", "a" + zhe.repeated(40), "", "", "a",
+         "a" + zhe.repeated(30) + "^^", "a^"},
+        {"cut between surrogate pairs", wide.repeated(20), "A", "", wide.repeated(20),
+         wide.repeated(15) + "^A^", wide.repeated(15) + "^"},
+        {"long operator of two words", "Ivanov", "Ivan", "", zhe.repeated(40) + " " + zhe.repeated(40),
+         "Ivanov^Ivan^", zhe.repeated(15) + "^" + zhe.repeated(16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ECGDocument document = makeRecord(LeadSystemConversion(), 10);
+        document.setPatientRecord(PatientRecord(c.given, c.family, c.middle, "id", 0, QDate(), 0, 0, QString()));
+        document.setDoctorRecord(DoctorRecord("org", c.user));
+        dicomtest::Reader reader(contentsOf(document));
+        ASSERT_TRUE(reader.ok());
+        const QByteArray name = reader.top(tag(0x0010, 0x0010)).value;
+        const QByteArray operatorName = reader.top(tag(0x0008, 0x1070)).value;
+        EXPECT_EQ(name, c.name.toUtf8() + QByteArray(c.name.toUtf8().size() % 2, ' '));
+        EXPECT_EQ(operatorName, c.operatorName.toUtf8() + QByteArray(c.operatorName.toUtf8().size() % 2, ' '));
+        EXPECT_LE(name.trimmed().size(), 64);
+        EXPECT_LE(operatorName.trimmed().size(), 64);
+    }
+}
+
+TEST(DicomEcgPatient, EveryNameLengthGivesAValidValueOfAtMostSixtyFourBytes)
+{
+    // Parts of 0 to 70 characters of one to four UTF-8 bytes: the value is
+    // valid UTF-8 of at most 64 bytes, keeps its three components, each the
+    // beginning of its part, and a name that fits is written whole.
+    const QStringList letters{"a", QString(QChar(0x0416)), QString(QChar(0x20AC)), QString::fromUcs4(U"\U0001D538")};
+    int checked = 0;
+    for (int length = 0; length <= 70; length += 5) {
+        for (int l = 0; l < letters.size(); ++l) {
+            const QString family = letters[l].repeated(length);
+            const QString given = letters[(l + 1) % letters.size()].repeated(length / 2);
+            const QString middle = letters[(l + 2) % letters.size()].repeated(length / 3);
+            ECGDocument document = makeRecord(LeadSystemConversion(), 4);
+            document.setPatientRecord(PatientRecord(given, family, middle, "id", 0, QDate(), 0, 0, QString()));
+            dicomtest::Reader reader(contentsOf(document));
+            ASSERT_TRUE(reader.ok());
+            QByteArray value = reader.top(tag(0x0010, 0x0010)).value;
+            if (value.endsWith(' '))
+                value.chop(1);
+            const QString text = QString::fromUtf8(value);
+            ASSERT_EQ(text.toUtf8(), value) << length << " " << l;   // no broken character
+            EXPECT_LE(value.size(), 64) << length << " " << l;
+            const QStringList components = text.split('^');
+            ASSERT_EQ(components.size(), 3) << text.toStdString();
+            EXPECT_EQ(components[0], family.left(components[0].size()));
+            EXPECT_EQ(components[1], given.left(components[1].size()));
+            EXPECT_EQ(components[2], middle.left(components[2].size()));
+            const QString whole = family + "^" + given + "^" + middle;
+            if (whole.toUtf8().size() <= 64)
+                EXPECT_EQ(text, whole);
+            else
+                EXPECT_GE(value.size(), 60) << text.toStdString();   // less than one wide character wasted
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 60);
+}
+
+TEST(DicomEcgPatient, LongTextsAreCutToSixtyFourBytesBetweenCharacters)
 {
     ECGDocument document = makeRecord(LeadSystemConversion(), 10);
-    const QString longName(100, QChar(0x0416));   // Cyrillic Zhe, two UTF-8 bytes
-    document.setPatientRecord(PatientRecord("", longName, "", QString(100, 'x'), 0, QDate(), 0, 0, QString()));
+    const QString zhe(QChar(0x0416));
+    document.setPatientRecord(PatientRecord("", "Ivanov", "", "x" + zhe.repeated(40), 0, QDate(), 0, 0, QString()));
     DeviceRecord device = document.deviceRecord();
     device.setName(QString(70, 'm'));
+    device.setSerial(zhe.repeated(33));
     document.setDeviceRecord(device);
     dicomtest::Reader reader(contentsOf(document));
     ASSERT_TRUE(reader.ok());
-    EXPECT_EQ(reader.top(tag(0x0010, 0x0010)).text(), longName.left(64));
-    EXPECT_EQ(reader.top(tag(0x0010, 0x0020)).text(), QString(64, 'x'));
-    EXPECT_EQ(reader.top(tag(0x0008, 0x1090)).text(), QString(64, 'm'));
+    EXPECT_EQ(reader.top(tag(0x0010, 0x0020)).value, ("x" + zhe.repeated(31)).toUtf8() + " ");
+    EXPECT_EQ(reader.top(tag(0x0008, 0x1090)).value, QString(64, 'm').toUtf8());
+    EXPECT_EQ(reader.top(tag(0x0018, 0x1000)).value, zhe.repeated(32).toUtf8());
 }
 
 TEST(DicomEcgDates, AcquisitionAndCreationTimes)
@@ -415,6 +533,36 @@ TEST(DicomEcgSave, WritesContentsAndReportsFailure)
     LogCapture log;
     EXPECT_FALSE(writer.dicom.saveToFile(dir.filePath("missing/folder/ecg.dcm")));
     EXPECT_TRUE(log.contains("DicomEcg::saveToFile error open"));
+}
+
+TEST(DicomEcgSave, WritesIntoAFolderWhereOnlyTheFileIsWritable)
+{
+    QTemporaryDir dir;
+    UnwritableFolder folder(dir.path());
+    // An earlier, longer file: the direct write cuts it to the new length.
+    ASSERT_TRUE(folder.addWritableFile("ecg.dcm", QByteArray(200000, 'p')));
+    const QString why = folder.lock();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+
+    FixedWriter writer;
+    writer.dicom.loadFromFile(makeRecord(LeadSystemConversion(), 40));
+    LogCapture log;
+    {
+        const UnwritableFolder::SavingAccount account;
+        EXPECT_TRUE(writer.dicom.saveToFile(folder.filePath("ecg.dcm")));
+        // A file that is not there cannot be made in such a folder.
+        EXPECT_FALSE(writer.dicom.saveToFile(folder.filePath("new.dcm")));
+    }
+    EXPECT_TRUE(log.contains("DicomEcg::saveToFile error open"));
+    QFile file(folder.filePath("ecg.dcm"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    dicomtest::Reader reader(file.readAll());
+    EXPECT_TRUE(reader.ok());
+    EXPECT_EQ(reader.top(tag(0x0008, 0x0018)).value, QByteArray("2.25.1", 6));
+    EXPECT_EQ(waveformValues(reader).size(), 40 * 12);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"ecg.dcm"});
 }
 
 TEST(DicomEcgContainer, LoadsTheRecordFile)

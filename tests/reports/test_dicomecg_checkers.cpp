@@ -1,6 +1,7 @@
 // The files of the DICOM export checked by the system's DICOM tools: dcmdump
 // (DCMTK) must read each without a complaint, and dciodvfy (dicom3tools)
-// must find no error in it but the one a long Cyrillic name draws.
+// must find no error in it, long Cyrillic names included, and no person name
+// in the retired form.
 
 #include "reportfixtures.h"
 
@@ -20,27 +21,24 @@ struct Fixture
 {
     const char* name;
     ECGDocument document;
-    // Error lines dciodvfy is allowed to print for this file (substrings).
-    QStringList acceptedErrors;
 };
 
 QList<Fixture> fixtures()
 {
     QList<Fixture> list;
-    list.append({"standard-10s-500hz", makeRecord(LeadSystemConversion(), 5000), {}});
+    list.append({"standard-10s-500hz", makeRecord(LeadSystemConversion(), 5000)});
 
     ECGDocument cabrera = makeRecord(LeadSystemConversion(ECGLeadSystems::Cabrera, true), 2000);
     RecordedSampleArray samples = cabrera.sampleArray();
     samples.WriteRawChannel(ECGChannelNames::aVR, std::vector<short>(2000, -32768));
     cabrera.setSampleArray(samples);
-    list.append({"cabrera-avr-min", cabrera, {}});
+    list.append({"cabrera-avr-min", cabrera});
 
-    list.append({"nehb-respiration", makeRecord(LeadSystemConversion(ECGLeadSystems::Nab, true), 2000), {}});
+    list.append({"nehb-respiration", makeRecord(LeadSystemConversion(ECGLeadSystems::Nab, true), 2000)});
     list.append({"custom-s1",
                  makeRecord(LeadSystemConversion(QList<ECGChannelNames>{ECGChannelNames::I, ECGChannelNames::S1,
                                                                         ECGChannelNames::V4, ECGChannelNames::Resp}),
-                            2000),
-                 {}});
+                            2000)});
 
     ECGDocument undated = makeRecord(LeadSystemConversion(), 1000);
     undated.setStudy(ECGStudy(QDateTime(), QString()));
@@ -50,23 +48,39 @@ QList<Fixture> fixtures()
     patient.setMiddleName(QString());
     undated.setPatientRecord(patient);
     undated.setDoctorRecord(DoctorRecord(QString(), QString()));
-    list.append({"invalid-dates", undated, {}});
+    list.append({"invalid-dates", undated});
 
-    list.append({"24s-1000hz", makeRecord(LeadSystemConversion(), 24000, 1000), {}});
+    list.append({"24s-1000hz", makeRecord(LeadSystemConversion(), 24000, 1000)});
 
     ECGDocument cyrillic = makeRecord(LeadSystemConversion(), 1000);
     cyrillic.setPatientRecord(PatientRecord(QStringLiteral("Александр"), QStringLiteral("Константинопольский"),
                                             QStringLiteral("Владимирович"), QStringLiteral("ПОЛИС-1"), 1,
                                             QDate(1950, 12, 31), 160, 55, QString()));
     cyrillic.setDoctorRecord(DoctorRecord(QStringLiteral("Клиника"), QStringLiteral("Сидоров Иван Петрович")));
-    list.append({"cyrillic-patient", cyrillic, {"(0x0010,0x0010) PN Patient's Name  PN [1] = <Константинопольский^Александр^Владимирович> - Length invalid",
-                  "Error - Dicom dataset contains invalid data values for Value Representations"}});
+    list.append({"cyrillic-patient", cyrillic});
+
+    // Names and texts longer than their element in bytes, and an operator of
+    // one word.
+    ECGDocument longNames = makeRecord(LeadSystemConversion(), 1000);
+    longNames.setPatientRecord(PatientRecord(QStringLiteral("Александр"), QString(70, QChar(0x0416)),
+                                             QStringLiteral("Владимирович"), QString(40, QChar(0x0416)), 0,
+                                             QDate(1950, 12, 31), 160, 55, QString()));
+    longNames.setDoctorRecord(DoctorRecord(QStringLiteral("Клиника"), QStringLiteral("Сидоров")));
+    DeviceRecord device = longNames.deviceRecord();
+    device.setName(QStringLiteral("Кардиограф двенадцатиканальный с дистанционной передачей данных"));
+    longNames.setDeviceRecord(device);
+    list.append({"long-cyrillic-names", longNames});
+
+    ECGDocument longOperator = makeRecord(LeadSystemConversion(), 1000);
+    longOperator.setDoctorRecord(DoctorRecord(QString(), QStringLiteral("Константинопольский-Преображенский "
+                                                                         "Александр Владимирович")));
+    list.append({"long-cyrillic-operator", longOperator});
 
     ECGDocument sexTwo = makeRecord(LeadSystemConversion(), 1000);
     patient = sexTwo.patientRecord();
     patient.setSex(2);
     sexTwo.setPatientRecord(patient);
-    list.append({"sex-2", sexTwo, {}});
+    list.append({"sex-2", sexTwo});
     return list;
 }
 
@@ -133,12 +147,8 @@ TEST(DicomEcgCheckers, DciodvfyFindsNoError)
         const QStringList lines = (result.out + "\n" + result.err).split('\n');
         QStringList unexpected;
         for (const QString& line : lines) {
-            if (!line.contains("Error"))
-                continue;
-            bool accepted = false;
-            for (const QString& allowed : fixture.acceptedErrors)
-                accepted = accepted || line.contains(allowed);
-            if (!accepted)
+            // A person name without "^" is the retired free form.
+            if (line.contains("Error") || line.contains("Retired Person Name form"))
                 unexpected.append(line);
         }
         EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString() << "\n--- full output:\n"
