@@ -44,16 +44,22 @@ DeviceData::DeviceData(const DeviceRecord& record, const RecordedSampleArray& sa
     , m_pacemakerDetected(samples.pacemakerDetected())
     , m_wireBreakDetected(samples.hasLeadBreaks())
     , m_leadSystem(printLeadSystem(samples.leadSystem().leadSystemType()))
-    , m_filterState(record.filterState())
 {
-    const bool mains = m_filterState.mainsFilterMode() == MainsFilterMode::M50Hz
-        || m_filterState.mainsFilterMode() == MainsFilterMode::M60Hz;
-    const int tremor = static_cast<int>(m_filterState.antiTremorFilterMode());
+    setFilterState(record.filterState());
+}
+
+void DeviceData::setFilterState(const DeviceFilterState& state)
+{
+    m_filterState = state;
+    const bool mains = state.mainsFilterMode() == MainsFilterMode::M50Hz
+        || state.mainsFilterMode() == MainsFilterMode::M60Hz;
+    const int tremor = static_cast<int>(state.antiTremorFilterMode());
     const bool tremorOn = tremor >= static_cast<int>(AntiTremorFilterMode::AT25Hz)
         && tremor <= static_cast<int>(AntiTremorFilterMode::AT45Hz);
+    // With the anti-tremor filter off the index keeps its value.
     if (tremorOn)
         m_antitremorFilter = static_cast<unsigned int>(tremor - static_cast<int>(AntiTremorFilterMode::AT25Hz));
-    m_antidriftFilter = m_filterState.antiDriftFilterMode() == AntiDriftFilterMode::AD050;
+    m_antidriftFilter = state.antiDriftFilterMode() == AntiDriftFilterMode::AD050;
     m_filters = (tremorOn ? AntiTremorFilterBit : 0) + (mains ? MainsFilterBit : 0);
 }
 
@@ -148,20 +154,14 @@ void DeviceData::loadFromFile(cardioFile* file)
         : 0;
     m_gain = 10.0;
 
-    m_filters = 0;
-    if (CardioFileHelpers::getNetFilterFreq(file) > 0)
-        m_filters |= MainsFilterBit;
-    // The cut-off read also sets the index, or the printed cut-off would be
-    // the reading object's old one.
-    const int tremorFrequency = CardioFileHelpers::getAtFilterFreq(file);
-    if (tremorFrequency > 0) {
-        m_filters |= AntiTremorFilterBit;
-        m_antitremorFilter = static_cast<unsigned int>((tremorFrequency - 25) / 5);
-    }
-    m_antidriftFilter = CardioFileHelpers::getAdFilterState(file);
+    // The filter records are read as the record format reads them (the
+    // first anti-tremor record set wins, any non-zero byte is set), so a
+    // record shows the same filters here as in the editor, and saving this
+    // part back does not change them. The cut-off read also sets the index,
+    // or the printed cut-off would be the reading object's old one.
+    setFilterState(NelvoFileFormat::instance()->ReadDevice(*file).filterState());
     m_pacemakerDetected = file->isRecordExists(Code::HWPacemakerSamples);
     m_wireBreakDetected = file->isRecordExists(Code::HWLeadBreakSamples);
-    m_filterState = NelvoFileFormat::instance()->ReadDevice(*file).filterState();
 }
 
 bool DeviceData::saveToFile(const QString& path) const

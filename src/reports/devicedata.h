@@ -67,6 +67,8 @@ public:
 
 private:
     void resetForLoad();
+    // The record's filter state and the print-side filter fields made from it.
+    void setFilterState(const DeviceFilterState& state);
 
     QString m_deviceSerial;
     QString m_deviceModel;

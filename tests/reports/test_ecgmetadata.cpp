@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 using reportfixtures::makeRecord;
 using Code = NelvoFileFormat::RecordCode;
@@ -174,9 +175,13 @@ TEST(DeviceData, ReadingContainers)
         bool wireBreak;
     } cases[] = {
         {"60 Hz only", {{12, 0}, {13, 1}}, 1, 0, false, 5.0, 0, false, false},
-        {"two tremor records", {{15, 1}, {17, 1}}, 2, 40, false, 5.0, 0, false, false},
-        {"tremor record of 2", {{16, 2}}, 0, 0, false, 5.0, 0, false, false},
+        // Filter records read as the record format reads them: the first
+        // anti-tremor record set wins, and any non-zero byte is set.
+        {"two tremor records", {{15, 1}, {17, 1}}, 2, 30, false, 5.0, 0, false, false},
+        {"tremor record of 2 before one of 1", {{14, 2}, {16, 1}}, 2, 25, false, 5.0, 0, false, false},
+        {"mains record of 255", {{12, 255}}, 1, 0, false, 5.0, 0, false, false},
         {"drift 0.5 Hz", {{20, 1}, {21, 3}}, 0, 0, true, 25.0, 0, false, false},
+        {"drift 0.05 Hz", {{19, 1}}, 0, 0, false, 5.0, 0, false, false},
         {"speed index 9", {{21, 9}, {22, 4}}, 0, 0, false, 25.0, 4, false, false},
         {"lead system 6", {{22, 6}, {56, 0}}, 0, 0, false, 5.0, 0, true, false},
         {"lead system -1", {{22, 255}, {57, 1}}, 0, 0, false, 5.0, 0, false, true},
@@ -195,6 +200,55 @@ TEST(DeviceData, ReadingContainers)
         EXPECT_EQ(device.isPeacemakerDetected(), c.pacemaker) << c.what;
         EXPECT_EQ(device.isWireBreakDetected(), c.wireBreak) << c.what;
     }
+}
+
+TEST(DeviceData, OddFilterRecordsReadAsTheRecordFormatAndSurviveASave)
+{
+    // Records 12 to 20 absent or holding 0, 1, 2 or 255, drawn with a fixed
+    // seed. The print side shows what the record format reads, computed here
+    // from its filter state by hand, and saving the part back into the file
+    // changes neither.
+    const auto shown = [](const DeviceFilterState& state) {
+        static const QMap<AntiTremorFilterMode, int> cutOff{
+            {AntiTremorFilterMode::AT25Hz, 25}, {AntiTremorFilterMode::AT30Hz, 30},
+            {AntiTremorFilterMode::AT35Hz, 35}, {AntiTremorFilterMode::AT40Hz, 40},
+            {AntiTremorFilterMode::AT45Hz, 45}};
+        const bool mains = state.mainsFilterMode() == MainsFilterMode::M50Hz
+            || state.mainsFilterMode() == MainsFilterMode::M60Hz;
+        return std::make_tuple(mains, cutOff.value(state.antiTremorFilterMode(), 0),
+                               state.antiDriftFilterMode() == AntiDriftFilterMode::AD050);
+    };
+    const auto printed = [](const DeviceData& device) {
+        return std::make_tuple(device.filter50HzStatus(), device.filterATFreq(), device.filterADStatus());
+    };
+    std::mt19937 random(40);
+    const int values[] = {-1, 0, 1, 2, 255};
+    int tremorDiffersFromLastSet = 0;
+    for (int round = 0; round < 300; ++round) {
+        cardioFile file;
+        int lastTremorSet = 0;
+        for (quint16 code = 12; code <= 20; ++code) {
+            const int value = values[random() % 5];
+            if (value >= 0)
+                file.addNew1ByteRecord(code, static_cast<uint8_t>(value));
+            if (code >= 14 && code <= 18 && value == 1)
+                lastTremorSet = 25 + 5 * (code - 14);
+        }
+        const DeviceFilterState before = NelvoFileFormat::instance()->ReadDevice(file).filterState();
+        DeviceData device;
+        device.loadFromFile(&file);
+        ASSERT_EQ(printed(device), shown(before)) << round;
+        if (std::get<1>(printed(device)) != lastTremorSet)
+            ++tremorDiffersFromLastSet;
+
+        device.saveToFile(&file);
+        EXPECT_EQ(NelvoFileFormat::instance()->ReadDevice(file).filterState(), before) << round;
+        DeviceData again;
+        again.loadFromFile(&file);
+        EXPECT_EQ(printed(again), printed(device)) << round;
+    }
+    // The sweep holds files where the last record set is not the one read.
+    EXPECT_GT(tremorDiffersFromLastSet, 30);
 }
 
 TEST(DeviceData, LeadSystemRecordKeepsTheChannelList)
