@@ -425,21 +425,27 @@ double MirvanData::averageInterval(const QVector<double>& values)
     return getAverageInterval(values);
 }
 
+// The axes take the means of the present values, as the tables do and as the
+// analysis library computes its own axes: a cycle where a wave was not found
+// holds 0, which would pull the mean toward 0.
 double MirvanData::getAngleP() const
 {
-    return getAngleAVF(getAverageInterval(aP[kLeadI]), getAverageInterval(aP[kLeadAVF]));
+    using resulttable::presentMean;
+    return getAngleAVF(presentMean(aP[kLeadI]), presentMean(aP[kLeadAVF]));
 }
 
 double MirvanData::getAngleT() const
 {
-    return getAngleAVF(getAverageInterval(aT[kLeadI]), getAverageInterval(aT[kLeadAVF]));
+    using resulttable::presentMean;
+    return getAngleAVF(presentMean(aT[kLeadI]), presentMean(aT[kLeadAVF]));
 }
 
 double MirvanData::netQRS(int lead) const
 {
     // R less the depths of S and Q; the analysis stores aS and aQ signed
     // (negative below the onset level), so they are added.
-    return getAverageInterval(aR[lead]) + getAverageInterval(aS[lead]) + getAverageInterval(aQ[lead]);
+    using resulttable::presentMean;
+    return presentMean(aR[lead]) + presentMean(aS[lead]) + presentMean(aQ[lead]);
 }
 
 double MirvanData::getAngleQRS() const

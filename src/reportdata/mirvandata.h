@@ -59,7 +59,9 @@ public:
     double getAngleT() const;
     // The class of the QRS axis in words; empty when a net value is not a number.
     QString getAngleText() const;
-    // The arithmetic mean; 0 for an empty list.
+    // The arithmetic mean of every value, zeros included; 0 for an empty
+    // list. The tables and the axes take the mean of the present (non-zero)
+    // values instead (resulttable::presentMean).
     static double getAverageInterval(const QVector<double>& values);
     static double averageInterval(const QVector<double>& values);
 
@@ -241,8 +243,9 @@ public:
 
 private:
     void copyResults(const MirvanData& other);
-    // The net QRS value of a lead: mean aR + mean aS + mean aQ (S and Q are
-    // stored signed, so this is R less their depths).
+    // The net QRS value of a lead: mean aR + mean aS + mean aQ, each over the
+    // present values (S and Q are stored signed, so this is R less their
+    // depths).
     double netQRS(int lead) const;
     // Whether USER lead index k + 1 of the container holds standard lead k.
     static std::array<bool, LeadCount> manualLeads(const cardioFile& file);

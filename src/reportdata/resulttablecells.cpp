@@ -1,7 +1,5 @@
 #include "reportdata/resulttablecells.h"
 
-#include "reportdata/mirvandata.h"
-
 #include <cmath>
 
 namespace resulttable {
@@ -51,11 +49,25 @@ QString printSpan(double value, int width)
     return printSpan(QString::number(static_cast<qint64>(rounded)), width);
 }
 
+double presentMean(const QVector<double>& values)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (const double value : values) {
+        if (value != 0.0) {
+            sum += value;
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : sum / count;
+}
+
 QString vectorSpan(const QVector<double>& values, int width)
 {
-    if (values.isEmpty())
+    const double mean = presentMean(values);
+    if (mean == 0.0)
         return QString(qMax(width, 0), QLatin1Char(' '));
-    return printSpan(MirvanData::getAverageInterval(values), width);
+    return printSpan(mean, width);
 }
 
 void addValueToColumn(const QString& label, const LeadLists& lists, int width, QStringList& lines)

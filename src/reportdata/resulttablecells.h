@@ -23,17 +23,23 @@ QString printSpan(const QString& text, int width);
 // a value that is not a number and one that rounds beyond +-99999 give a
 // blank cell; 0.3 prints "0".
 QString printSpan(double value, int width);
-// The mean of the list as printSpan; a cell of blanks for an empty list.
+// The mean of the values that are present: the analysis gives 0 for a value
+// it did not find in a cycle, so zeros are left out. 0 when none is present.
+double presentMean(const QVector<double>& values);
+
+// The present mean of the list as printSpan; a cell of blanks for a list
+// without a present value.
 QString vectorSpan(const QVector<double>& values, int width);
 
-// One row: the label, then each lead's mean (blanks for an empty list), all
-// at the width; appended only when some value of some lead is not 0.
+// One row: the label, then each lead's present mean (blanks for a lead
+// without one), all at the width; appended only when some value of some lead
+// is not 0.
 void addValueToColumn(const QString& label, const LeadLists& lists, int width, QStringList& lines);
 // One column of width 6 of a transposed table: the label goes onto the
-// header, each lead's mean onto that lead's line (the first 12 lines); added
+// header, each lead's present mean onto that lead's line (the first 12 lines); added
 // only when some value is not 0 and there are 12 lines.
 void addValueToTable(const QString& label, const LeadLists& lists, QString& header, QStringList& lines);
-// The label at 10, a blank, then each lead's mean at 8.
+// The label at 10, a blank, then each lead's present mean at 8.
 QString printLine(const QString& label, const LeadLists& lists);
 
 } // namespace resulttable

@@ -85,6 +85,49 @@ TEST(MirvanDataAngles, AxesComeFromTheMeansOfLeadIAndAVF)
     EXPECT_DOUBLE_EQ(set.getAngleT(), 270.0);
 }
 
+TEST(MirvanDataAngles, AxesLeaveOutTheZerosOfWavesNotFound)
+{
+    // A zero stands for a cycle where the wave was not found. Over present
+    // values only: P from 100 and 50 is 30 degrees (the mean of every value,
+    // 50 and 50, would give 45).
+    MirvanData set;
+    set.aP[kLeadI] = {100.0, 0.0};
+    set.aP[kLeadAVF] = {50.0, 50.0};
+    EXPECT_DOUBLE_EQ(set.getAngleP(), 30.0);
+
+    // T: lead I -60 in one of four cycles, aVF 20 in one of two; the angle
+    // of -60 and 20, not that of -15 and 10.
+    set.aT[kLeadI] = {0.0, -60.0, 0.0, 0.0};
+    set.aT[kLeadAVF] = {20.0, 0.0};
+    EXPECT_DOUBLE_EQ(set.getAngleT(), MirvanData::getAngleAVF(-60.0, 20.0));
+    EXPECT_DOUBLE_EQ(set.getAngleT(), 157.5);
+
+    // QRS, with S and Q signed: net lead I = 800 - 300 - 100 = 400, net
+    // aVF = 200 - 600 = -400.
+    set.aR[kLeadI] = {800.0, 0.0, 800.0};
+    set.aS[kLeadI] = {0.0, -300.0};
+    set.aQ[kLeadI] = {0.0, 0.0, -100.0};
+    set.aR[kLeadAVF] = {200.0, 0.0};
+    set.aS[kLeadAVF] = {0.0, -600.0, -600.0};
+    set.aQ[kLeadAVF] = {0.0};
+    EXPECT_DOUBLE_EQ(set.getAngleQRS(), 315.0);
+    // Lead II decides the class: 150 - 100 = 50 over present values (the
+    // mean of every value would give 37.5 - 100).
+    set.aR[kLeadII] = {150.0, 0.0, 0.0, 0.0};
+    set.aS[kLeadII] = {-100.0};
+    EXPECT_EQ(set.getAngleText(), QStringLiteral("нормально-левая ЭОС"));
+    // 150 - 200 = -50 (against 37.5 - 200 / 12).
+    set.aS[kLeadII] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -200.0};
+    EXPECT_EQ(set.getAngleText(), QStringLiteral("отклонение влево"));
+
+    // The global table prints these axes.
+    set.freq = 500.0;
+    const QStringList global = set.getGlobalTable();
+    EXPECT_EQ(global[16], QStringLiteral("   P:     30"));
+    EXPECT_EQ(global[18], QStringLiteral(" QRS:    315"));
+    EXPECT_EQ(global[20], QStringLiteral("   T:    158"));
+}
+
 TEST(MirvanDataAngles, AxisClassByTheSignsOfTheNetValues)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -31,20 +31,48 @@ TEST(MirvanDataHolder, NewSetIsEmptyWithTwelveLeadsAndTheKnownTexts)
     // A cleared set writes every list as an empty element.
     EXPECT_FALSE(set.printXML().contains(QStringLiteral("<value>")));
 
-    EXPECT_EQ(set.knownDiagnozes.size(), 26);
-    EXPECT_EQ(set.knownDiagnozes.firstKey(), 1);
-    EXPECT_EQ(set.knownDiagnozes.lastKey(), 30);
-    for (const int missing : {9, 10, 13, 25})
-        EXPECT_FALSE(set.knownDiagnozes.contains(missing)) << missing;
-    EXPECT_EQ(set.knownDiagnozes.value(1), QStringLiteral("01 Синусовый ритм"));
-    EXPECT_EQ(set.knownDiagnozes.value(19),
-              QStringLiteral("19 Пауза более 2 сек на фоне ФП или ТП (фибрилляции или трепетания предсердий)"));
-    EXPECT_EQ(set.knownDiagnozes.value(30), QStringLiteral("30 ГЛЖ (гипертрофия левого желудочка)"));
+    // Every text as the printed report shows it; codes 9, 10, 13 and 25 have none.
+    const QMap<int, QString> texts{
+        {1, "01 Синусовый ритм"},
+        {2, "02 Тахикардия"},
+        {3, "03 Брадикардия"},
+        {4, "04 Фибрилляция предсердий (трепетание предсердий)"},
+        {5, "05 Предсердный ритм"},
+        {6, "06 АВ-ритм, эпизод АВ-ритма"},
+        {7, "07 Наджелудочковая тахикардия (НТ), эпизод НТ или ритма"},
+        {8, "08 ЖТ (желудочковая тахикардия), эпизод ЖИ или ритма"},
+        {11, "11 Наджелудочковая экстрасистолия"},
+        {12, "12 Желудочковая экстрасистолия, парасистолия"},
+        {14, "14 АВ-блокада 1 ст"},
+        {15, "15 Синдром укорочения PQ"},
+        {16, "16 АВ-блокада 2 ст"},
+        {17, "17 Пауза за счет СА-блокады или остановки синусового узла"},
+        {18, "18 Блокированная наджелудочковая экстрасистолия"},
+        {19, "19 Пауза более 2 сек на фоне ФП или ТП (фибрилляции или трепетания предсердий)"},
+        {20, "20 АВ-блокада 3 ст"},
+        {21, "21 ВПВ (Вольф-Паркенсон-Уайт), в том числе переходящая"},
+        {22, "22 Полная БПН (блокада правой ножки) в т.ч. переходящая"},
+        {23, "23 Полная БЛН (блокада левой ножки) в т.ч. переходящая"},
+        {24, "24 Полная БПВЛН (блокада передней ветви левой ножки)"},
+        {26, "26 Удлинение QT"},
+        {27, "27 Укорочение QT"},
+        {28, "28 ОКС с подъемом или депрессией ST"},
+        {29, "29 ИМ (инфаркт миокарда) с Q и без Q, любой стадии"},
+        {30, "30 ГЛЖ (гипертрофия левого желудочка)"},
+    };
+    ASSERT_EQ(texts.size(), 26);
+    EXPECT_EQ(set.knownDiagnozes, texts);
+    for (int code = 0; code <= 31; ++code) {
+        EXPECT_EQ(set.getDiagnozeText(code),
+                  texts.value(code, QStringLiteral("код диагноза: ") + QString::number(code)))
+            << code;
+    }
 
+    set.knownDiagnozes.clear();
     set.fillKnownDiagnozes();
-    EXPECT_EQ(set.knownDiagnozes.size(), 26);
+    EXPECT_EQ(set.knownDiagnozes, texts);
     set.clear();
-    EXPECT_EQ(set.knownDiagnozes.size(), 26);
+    EXPECT_EQ(set.knownDiagnozes, texts);
 }
 
 TEST(MirvanDataHolder, ClearEmptiesEveryResultButKeepsTheTableAndParent)
