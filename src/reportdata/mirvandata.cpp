@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iterator>
@@ -670,6 +671,42 @@ QString MirvanData::parseXmlValue(const QString& text, const QString& tag)
 
 namespace {
 
+bool isNameStart(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || c == QLatin1Char('_');
+}
+
+// How a tag that starts at `at` (a '<') changes the nesting: +1 for an
+// opening tag, -1 for a closing one, 0 for anything else ("<?xml>", "<x/>",
+// a '<' that starts no tag). `next` is where the scan goes on.
+int nestingStep(const QString& content, int at, int& next)
+{
+    const int size = content.size();
+    int i = at + 1;
+    const bool closing = i < size && content.at(i) == QLatin1Char('/');
+    if (closing)
+        ++i;
+    if (i >= size || !isNameStart(content.at(i))) {
+        next = at + 1;
+        return 0;
+    }
+    while (i < size && content.at(i) != QLatin1Char('>') && content.at(i) != QLatin1Char('<'))
+        ++i;
+    if (i >= size || content.at(i) == QLatin1Char('<')) {
+        next = i;
+        return 0;
+    }
+    next = i + 1;
+    if (closing)
+        return -1;
+    return content.at(i - 1) == QLatin1Char('/') ? 0 : 1;
+}
+
+// The "<value>" elements of the tag's list, in order, up to the first empty
+// one. A value inside an element nested in the list belongs to that element
+// (its innermost list), not to this one, so that every value is read into
+// one list only; the scan is one pass over the list's text.
 template <typename T, typename Convert>
 QVector<T> parseValueElements(const QString& text, const QString& tag, Convert convert)
 {
@@ -677,17 +714,26 @@ QVector<T> parseValueElements(const QString& text, const QString& tag, Convert c
     static const QString closing = QStringLiteral("</value>");
     QVector<T> values;
     const QString content = MirvanData::parseXmlValue(text, tag);
-    int start = content.indexOf(opening);
-    while (start >= 0) {
-        const int from = start + opening.size();
-        const int end = content.indexOf(closing, from);
-        if (end < 0)
-            break;
-        const QString element = content.mid(from, end - from).trimmed();
-        if (element.isEmpty())
-            break;
-        values.append(convert(element));
-        start = content.indexOf(opening, end + closing.size());
+    int depth = 0;
+    int at = content.indexOf(QLatin1Char('<'));
+    while (at >= 0) {
+        int next = at + 1;
+        if (content.midRef(at, opening.size()) == opening) {
+            const int from = at + opening.size();
+            const int end = content.indexOf(closing, from);
+            if (end < 0)
+                break;
+            if (depth == 0) {
+                const QString element = content.mid(from, end - from).trimmed();
+                if (element.isEmpty())
+                    break;
+                values.append(convert(element));
+            }
+            next = end + closing.size();
+        } else {
+            depth = std::max(depth + nestingStep(content, at, next), 0);
+        }
+        at = content.indexOf(QLatin1Char('<'), next);
     }
     return values;
 }
@@ -766,10 +812,16 @@ void MirvanData::parseXmlOutput(const QString& text)
     for (const auto& field : kGlobalMarkFields)
         this->*field.list = parseXmlIntVector(global, tag(field.tag));
 
+    static const QString channelOpening = QStringLiteral("<channel num=");
     for (int lead = 0; lead < LeadCount; ++lead) {
-        const QString channel = parseStringBetween(
-            block, QStringLiteral("<channel num=") + QString::number(lead) + QLatin1Char('>'),
-            QStringLiteral("</channel>"));
+        QString channel = parseStringBetween(block, channelOpening + QString::number(lead) + QLatin1Char('>'),
+                                             QStringLiteral("</channel>"));
+        // A channel ends where another one opens: the lists of a channel
+        // nested in this one are that channel's, and every channel is
+        // searched through its own text only.
+        const int nested = channel.indexOf(channelOpening);
+        if (nested >= 0)
+            channel.truncate(nested);
         if (channel.isEmpty()) {
             qDebug() << "parseTextOutput channel data not found" << lead;
             continue;

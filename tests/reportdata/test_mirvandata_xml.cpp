@@ -198,6 +198,90 @@ TEST_F(MirvanDataXml, WriterFormOfValuesListsAndAClearedSet)
                     .isEmpty());
 }
 
+// The tags of a channel's lists, in the order of the set's fields.
+QStringList channelListTags()
+{
+    return {"aIzol", "aP",   "aP1", "aP2",  "aN",   "aQ",    "ar",    "arh",   "aR",  "aR1", "aR2",  "as",
+            "ash",   "aS",   "aS1", "aS2",  "aJ",   "aST1",  "aST2",  "aST3",  "aT",  "aT1", "aT2",  "aTp",
+            "aTm",   "RR",   "QT",  "QTc",  "dP",   "dP1",   "dP2",   "dQ",    "PQint", "PQseg", "QRS", "ST",
+            "dT",    "dT1",  "dT2", "dr",   "drh",  "dR",    "dR1",   "dR2",   "ds",  "dsh", "dS",   "dS1",
+            "dS2",   "RPEAK", "INTDEF", "P0", "P",  "P1",    "Ph",    "P2",    "N",   "Q",   "R0",   "r",
+            "rh",    "R",    "R1",  "Rh",   "Rhh",  "Rhhh",  "R2",    "S0",    "s",   "sh",  "S",    "S1",
+            "S2",    "Sh",   "Shh", "J",    "T0",   "T",     "T1",    "Th",    "T2"};
+}
+
+// Every list of a channel nested in the one before it: list k holds the one
+// value k + 1 before its nested list, and the innermost also `extra` more.
+QString nestedChannel(int extra)
+{
+    const QStringList tags = channelListTags();
+    QString text;
+    for (int k = 0; k < tags.size(); ++k)
+        text += "<" + tags[k] + "><value>" + QString::number(k + 1) + "</value>";
+    for (int i = 0; i < extra; ++i)
+        text += QStringLiteral("<value>7</value>");
+    for (int k = tags.size() - 1; k >= 0; --k)
+        text += "</" + tags[k] + ">";
+    return text + "\n";
+}
+
+// The number of values the set holds in all its lists: its written form
+// has one value element per list entry, the diagnosis codes aside.
+qint64 valuesHeld(const MirvanData& set)
+{
+    return set.printXML().count(QStringLiteral("<value>")) + set.diag.size();
+}
+
+TEST_F(MirvanDataXml, AValueBelongsToItsInnermostListOnly)
+{
+    const QStringList tags = channelListTags();
+    ASSERT_EQ(tags.size(), 81);
+    QString channels;
+    for (int lead = 0; lead < MirvanData::LeadCount; ++lead)
+        channels += channelOf(lead, nestedChannel(lead == 3 ? 5 : 0));
+    const QString global = QStringLiteral(
+        "<GdP><value>10</value><GdQT><value>20</value><inP><value>30</value><value>31</value></inP>"
+        "<value>11</value></GdQT><value>12</value></GdP>\n"
+        // A value in an element that is no list belongs to it, not to GRR.
+        "<GRR><other><value>99</value></other><value>40</value><x/><value>41</value></GRR>\n");
+    const QString dump = dumpOf(channels, global);
+    MirvanData set;
+    set.parseXmlOutput(dump);
+
+    EXPECT_EQ(set.GdP, (QVector<double>{10.0, 12.0}));
+    EXPECT_EQ(set.GdQT, (QVector<double>{20.0, 11.0}));
+    EXPECT_EQ(set.inP, (QVector<int>{30, 31}));
+    EXPECT_EQ(set.GRR, (QVector<double>{40.0, 41.0}));
+    const QString all = set.printXML();
+    for (int lead = 0; lead < MirvanData::LeadCount; ++lead) {
+        SCOPED_TRACE(lead);
+        const int innermost = lead == 3 ? 6 : 1;
+        EXPECT_EQ(set.aIzol[lead], (QVector<double>{1.0}));
+        EXPECT_EQ(set.INTDEF[lead], (QVector<double>{51.0}));
+        EXPECT_EQ(set.P0[lead], (QVector<int>{52}));
+        EXPECT_EQ(set.T2[lead].size(), innermost);
+        EXPECT_EQ(set.T2[lead].value(0), 81);
+    }
+    // Each value of the dump is read into one list: the set holds exactly
+    // as many values as the dump has value elements.
+    EXPECT_EQ(valuesHeld(set), dump.count(QStringLiteral("<value>")) - 1);   // "<value>99</value>" is in no list
+
+    // Channels nested in each other: the lists belong to the innermost
+    // channel, and no channel takes another's values.
+    QString nested;
+    for (int lead = 0; lead < MirvanData::LeadCount; ++lead)
+        nested += QStringLiteral("<channel num=") + QString::number(lead) + QStringLiteral(">\n");
+    nested += nestedChannel(1000) + QStringLiteral("</channel>\n").repeated(MirvanData::LeadCount);
+    const QString nestedDump = dumpOf(nested);
+    MirvanData inner;
+    inner.parseXmlOutput(nestedDump);
+    EXPECT_EQ(inner.T2[11].size(), 1001);
+    EXPECT_EQ(inner.aIzol[11], (QVector<double>{1.0}));
+    for (int lead = 0; lead < 11; ++lead)
+        EXPECT_TRUE(inner.T2[lead].isEmpty() && inner.aIzol[lead].isEmpty()) << lead;
+    EXPECT_EQ(valuesHeld(inner), nestedDump.count(QStringLiteral("<value>")));
+}
+
 TEST_F(MirvanDataXml, DamagedDumpsNeverCrash)
 {
     const QString fixture = readFixture();
