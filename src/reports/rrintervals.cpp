@@ -2,6 +2,8 @@
 
 #include "reports/packetbuffer.h"
 
+#include <QDebug>
+
 #include <cmath>
 #include <limits>
 
@@ -54,6 +56,14 @@ void RRintervals::loadFromBuffer(PacketBuffer* buffer, unsigned long from, unsig
     resetCalculatedFlags();
     if (!buffer)
         return;
+    // A pointer past the stored frames would walk up to 2^31 frames of
+    // wrapped reads.
+    if (from >= buffer->getCount() || to > buffer->getCount()) {
+        if (from != to)
+            qDebug() << "RRintervals::loadFromBuffer range" << from << to << "beyond the" << buffer->getCount()
+                     << "stored frames";
+        return;
+    }
 
     const auto n = static_cast<qint32>(buffer->getBufferSize(from, to));
     if (n <= 0)
@@ -117,7 +127,7 @@ void RRintervals::calculateBaseParameters()
     }
     m_average = m_totalSum / m_intervals.size();
     m_minToMax = m_minInterval > 0.0 ? m_maxInterval / m_minInterval : 0.0;
-    m_averageHeartRate = static_cast<int>(std::floor(60.0 / m_average * 1000.0 + 0.5));
+    m_averageHeartRate = static_cast<qint64>(std::floor(60.0 / m_average * 1000.0 + 0.5));
     m_calculated = true;
 }
 
@@ -157,7 +167,7 @@ double RRintervals::getMinToMax()
     return m_minToMax;
 }
 
-int RRintervals::getAverageHeartRate()
+qint64 RRintervals::getAverageHeartRate()
 {
     calculateIfNeeded();
     return m_averageHeartRate;

@@ -34,7 +34,9 @@ public:
 
     // The intervals between the QRS marks of the frames from `from` up to
     // `to` (excluded), in ms at the sample rate (500 for a rate of 0 or
-    // less); a null buffer or an empty range gives none.
+    // less); a null buffer or an empty range gives none. A range whose start
+    // or end lies beyond the stored frames is refused with a debug line and
+    // gives none.
     void loadFromBuffer(PacketBuffer* buffer, unsigned long from, unsigned long to, int sampleRate);
     void calculateBaseParameters();
 
@@ -49,7 +51,9 @@ public:
     double getMax();
     double getAverage();
     double getMinToMax();
-    int getAverageHeartRate();
+    // Beats per minute, computed in 64 bits: one frame between marks at a
+    // rate of 2^31 - 1 gives about 1.3e11.
+    qint64 getAverageHeartRate();
     int getMinCloseDelta();
     int getMaxCloseDelta();
     int getDeltaCount() const;
@@ -73,7 +77,7 @@ private:
     double m_maxInterval = 0.0;
     double m_minToMax = 0.0;
     double m_average = 0.0;
-    int m_averageHeartRate = 0;
+    qint64 m_averageHeartRate = 0;
     int m_deltaCount = 0;
     int m_minCloseDelta = 0;
     int m_maxCloseDelta = 0;

@@ -148,3 +148,57 @@ TEST(RRintervals, CopiesTakeTheIntervalsOnly)
     EXPECT_EQ(target.getIntervals(), source.getIntervals());
     EXPECT_EQ(target.getAverage(), 500.0);   // calculated anew
 }
+
+TEST(RRintervals, HeartRateOfHighSampleRatesIsComputedIn64Bits)
+{
+    // Marks one frame apart: each interval is 1000 / rate ms, the rate 60 * rate.
+    const struct
+    {
+        int rate;
+        qint64 heartRate;
+    } cases[] = {
+        {1000, 60000},
+        {35791394, 2147483640},      // the last rate whose figure fits 32 bits
+        {35791395, 2147483700},
+        {2147483647, 128849018820},
+    };
+    for (const auto& c : cases) {
+        RRintervals rr = loaded({1, 1, 1}, c.rate);
+        ASSERT_EQ(rr.getIntervalCount(), 3) << c.rate;
+        EXPECT_EQ(rr.getAverageHeartRate(), c.heartRate) << c.rate;
+    }
+}
+
+TEST(RRintervals, RangesBeyondTheStoredFramesAreRefused)
+{
+    // 100 frames, marks every 10, a pacemaker mark at frame 7.
+    QList<int> marks;
+    for (int i = 0; i < 100; i += 10)
+        marks.append(i);
+    auto buffer = markedBuffer(marks, 100, 7);
+    ASSERT_EQ(buffer->getCount(), 100u);
+    const unsigned long wrapsToAThousandFrames = 4294967296ul - 1000ul + 150ul;
+    const struct
+    {
+        const char* what;
+        unsigned long from;
+        unsigned long to;
+    } refused[] = {
+        {"start on the count", 100, 50},
+        {"start far beyond, a wrapped size of 1000 frames", wrapsToAThousandFrames, 50},
+        {"end beyond the count", 0, 1000},
+    };
+    for (const auto& c : refused) {
+        RRintervals rr;
+        rr.loadFromBuffer(buffer.get(), c.from, c.to, 500);
+        EXPECT_TRUE(rr.isEmpty()) << c.what;
+        EXPECT_FALSE(rr.isPaceMakerDetected()) << c.what;
+    }
+    // The last stored frame still starts a range, and the count ends one.
+    RRintervals rr;
+    rr.loadFromBuffer(buffer.get(), 99, 100, 500);
+    EXPECT_TRUE(rr.isEmpty());
+    rr.loadFromBuffer(buffer.get(), 0, 100, 500);
+    EXPECT_EQ(rr.getIntervalCount(), 9);
+    EXPECT_TRUE(rr.isPaceMakerDetected());
+}
