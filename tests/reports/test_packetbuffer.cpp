@@ -286,6 +286,40 @@ TEST(PacketBuffer, MergedFrameFields)
     EXPECT_EQ(max_by_module({}), 0);
 }
 
+TEST(PacketBuffer, MergedFrameKeepsThePeakWhereverItStands)
+{
+    // Steps of four frames. In step k, channel c has its peak at frame
+    // (c + k) % 4 of the step, negative on odd channels; the other frames
+    // hold small values of both signs. The merged frame carries each peak,
+    // also when it is the first frame of the step or in its middle.
+    constexpr int Step = 4;
+    constexpr int Steps = 3;
+    PacketBuffer buffer(Step * Steps);
+    short peaks[Steps][UBPpacket::ChannelCount];
+    for (int k = 0; k < Steps; ++k) {
+        for (int f = 0; f < Step; ++f) {
+            UBPpacket frame;
+            for (int c = 0; c < UBPpacket::ChannelCount; ++c) {
+                const short peak = static_cast<short>((c % 2 == 0 ? 1 : -1) * (1000 + 100 * c + k));
+                if (f == (c + k) % Step) {
+                    frame.channels[c] = peak;
+                    peaks[k][c] = peak;
+                } else {
+                    frame.channels[c] = static_cast<short>((f % 2 == 0 ? 1 : -1) * (10 * f + c));
+                }
+            }
+            buffer.addPacket(frame);
+        }
+    }
+    double position = 0.0;
+    for (int k = 0; k < Steps; ++k) {
+        UBPpacket out;
+        ASSERT_EQ(buffer.getAveragePacket(out, position, Step), 0) << k;
+        for (int c = 0; c < UBPpacket::ChannelCount; ++c)
+            EXPECT_EQ(out.channels[c], peaks[k][c]) << "step " << k << " channel " << c;
+    }
+}
+
 TEST(PacketBuffer, SharedBufferIsMadeOnce)
 {
     PacketBuffer* first = quon_packetbuffer();
