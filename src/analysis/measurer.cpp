@@ -1,6 +1,7 @@
 #include "analysis/measurer.h"
 
 #include "analysis/axisangle.h"
+#include "analysis/chordwalk.h"
 #include "analysis/gqrs.h"
 #include "analysis/nint.h"
 
@@ -160,12 +161,7 @@ double sample_at(const utils::dynamic_array<int>& lead, long long index)
 // in the plane of sample index against amplitude.
 double distance_from_chord(const utils::dynamic_array<int>& x, long long a, long long b, long long k)
 {
-    const double xa = sample_at(x, a);
-    const double xb = sample_at(x, b);
-    const double da = static_cast<double>(b - a);
-    const double numerator = std::fabs(da * sample_at(x, k) + static_cast<double>(k) * (xa - xb)
-                                       + static_cast<double>(a) * xb - static_cast<double>(b) * xa);
-    return numerator / std::sqrt(da * da + (xb - xa) * (xb - xa));
+    return ChordWalk::distance(x, a, b, k);
 }
 
 void straighten(utils::dynamic_array<int>& x, utils::dynamic_array<int>& base_line, long long k, int value)
@@ -256,12 +252,11 @@ void Measurer::find_base_line_by_parameters(unsigned char lead, double distance_
     utils::dynamic_array<int>& x = data.filtered_signal[lead];
     utils::dynamic_array<int>& base_line = data.base_line[lead];
     const long long n = data.samples_number;
+    ChordWalk walk(x, n);
     long long p = 0;
     long long q = step;
     for (;;) {
-        long long last = p;
-        while (distance_from_chord(x, p, q, last) < distance_limit && last + 1 < n)
-            ++last;
+        const long long last = walk.stop(p, q, distance_limit);
         bool slide = last < q;
         double slope = 0.0;
         if (!slide) {

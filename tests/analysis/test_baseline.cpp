@@ -1,8 +1,12 @@
 #include "measurerrig.h"
 
+#include "analysis/chordwalk.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace {
@@ -133,6 +137,125 @@ TEST(BaseLine, DriverChoosesMethodsByRate)
             EXPECT_FALSE(run.marked().empty()) << rate << " " << koef;
             EXPECT_EQ(run.state.get_code(), mirvan::StateCode::NO_ERROR);
         }
+    }
+}
+
+// The parameter method as its rule reads, measuring every sample of every
+// walk: the reference for the walker's shortcuts.
+void plainParameterMethod(std::vector<int>& x, std::vector<int>& base, double distanceLimit, double angleLimit,
+                          long long step)
+{
+    const long long n = static_cast<long long>(x.size());
+    auto at = [&](long long k) { return k < n ? static_cast<double>(x[static_cast<std::size_t>(k)]) : 0.0; };
+    auto distance = [&](long long a, long long b, long long k) {
+        const double xa = at(a), xb = at(b), da = static_cast<double>(b - a);
+        return std::fabs(da * at(k) + static_cast<double>(k) * (xa - xb) + static_cast<double>(a) * xb
+                         - static_cast<double>(b) * xa)
+            / std::sqrt(da * da + (xb - xa) * (xb - xa));
+    };
+    long long p = 0, q = step;
+    for (;;) {
+        long long last = p;
+        while (distance(p, q, last) < distanceLimit && last + 1 < n)
+            ++last;
+        bool slide = last < q;
+        double slope = 0;
+        if (!slide) {
+            slope = (at(last) - at(p)) / static_cast<double>(last - p);
+            slide = std::fabs(std::atan(slope) * 180.0 / 3.14159265359) >= angleLimit;
+        }
+        if (slide) {
+            ++p;
+            q = p + step;
+        } else {
+            const double offset = at(p) - static_cast<double>(p) * slope;
+            for (long long k = p + 1; k <= last - 1; ++k) {
+                const double v = static_cast<double>(k) * slope + offset;
+                x[static_cast<std::size_t>(k)] = static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+                base[static_cast<std::size_t>(k)] = x[static_cast<std::size_t>(k)];
+            }
+            p = last;
+            q = std::min(last + step, n - 1);
+        }
+        if (last + 1 >= n)
+            return;
+    }
+}
+
+// Long steep slopes (where every slide walks the whole slope again) take the
+// walker's block shortcuts; the straightened samples and the base line are
+// those of the plain walk, sample for sample.
+TEST(BaseLine, ParameterMethodOnLongSlopesAsThePlainWalk)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-3, 3);
+    std::vector<std::vector<int>> signals;
+    // A decay after a calibration step, rising and falling.
+    std::vector<int> decay(2500);
+    for (std::size_t t = 0; t < decay.size(); ++t)
+        decay[t] = static_cast<int>(std::lround(5000 * std::exp(-static_cast<double>(t) / 900.0)));
+    signals.push_back(decay);
+    for (int& v : decay)
+        v = -v;
+    signals.push_back(decay);
+    // A square wave after a high pass, with noise: steps, decays, flat parts.
+    std::vector<int> square(2500);
+    double level = 0, previous = 0;
+    for (std::size_t t = 0; t < square.size(); ++t) {
+        const double in = (t / 700) % 2 == 0 ? 4000 : -4000;
+        level = 0.998 * (level + in - previous);
+        previous = in;
+        square[t] = static_cast<int>(std::lround(level)) + noise(random);
+    }
+    signals.push_back(square);
+    // Steep straight ramps with flat tops.
+    std::vector<int> ramps(2500);
+    for (std::size_t t = 0; t < ramps.size(); ++t)
+        ramps[t] = static_cast<int>(t % 1000 < 600 ? 7 * (t % 1000) : 4200);
+    signals.push_back(ramps);
+
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+        for (const double limit : { 3.14, 0.5, 7.0 }) {
+            SCOPED_TRACE(testing::Message() << "signal " << i << " limit " << limit);
+            std::vector<int> x = signals[i];
+            std::vector<int> base(x.size(), -1);
+            plainParameterMethod(x, base, limit, limit == 7.0 ? 16.0 : 10.0, 5);
+            BaseLineRun run;
+            run.fill(signals[i]);
+            run.measurer.find_base_line_by_parameters(0, limit, limit == 7.0 ? 16.0 : 10.0, 5, run.data);
+            for (std::size_t t = 0; t < x.size(); ++t) {
+                ASSERT_EQ(run.data.filtered_signal[0][t], x[t]) << t;
+                ASSERT_EQ(run.data.base_line[0][t], base[t]) << t;
+            }
+        }
+    }
+}
+
+// The walk stops where the plain one does, for chords anywhere on a noisy
+// signal with long slopes, once the blocks are built.
+TEST(BaseLine, ChordWalkStopsWhereThePlainWalkStops)
+{
+    std::mt19937 random(11);
+    const long long n = 3000;
+    mirvan::utils::dynamic_array<int> x = mirvan::utils::create_array<int>(static_cast<std::size_t>(n) + 100);
+    for (long long t = 0; t < n; ++t)
+        x[static_cast<std::size_t>(t)] = static_cast<int>(
+            (t % 1500 < 900 ? 9 * (t % 1500) : 8100 - 20 * (t % 1500 - 900)) + std::uniform_int_distribution<int>(-2, 2)(random));
+    mirvan::ChordWalk walk(x, n);
+    // Two whole walks build the blocks.
+    EXPECT_EQ(walk.stop(0, 5, 1e9), n - 1);
+    EXPECT_EQ(walk.stop(0, 5, 1e9), n - 1);
+    std::uniform_int_distribution<long long> start(0, n - 1);
+    std::uniform_int_distribution<long long> width(1, 12);
+    const double limits[] = { 0.5, 3.14, 7.0, 40.0 };
+    for (int i = 0; i < 4000; ++i) {
+        const long long p = start(random);
+        const long long q = p + width(random);
+        const double limit = limits[i % 4];
+        long long last = p;
+        while (mirvan::ChordWalk::distance(x, p, q, last) < limit && last + 1 < n)
+            ++last;
+        ASSERT_EQ(walk.stop(p, q, limit), last) << p << " " << q << " " << limit;
     }
 }
 

@@ -1,0 +1,211 @@
+#include "analysis/chordwalk.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace mirvan {
+
+namespace {
+
+// Every term of a distance's numerator stays an exact integer in a double
+// while samples, indexes and the chord's width stay within these bounds.
+constexpr long long kLargestSample = 1LL << 20;
+constexpr long long kLargestIndex = (1LL << 23) - 4096;
+constexpr long long kWidestChord = 1024;
+
+// Plain steps allowed per sample before the hulls are built: an ordinary
+// lead needs a few, a long steep slope thousands.
+constexpr long long kPlainStepsPerSample = 2;
+
+} // namespace
+
+ChordWalk::ChordWalk(const utils::dynamic_array<int>& x, long long n) noexcept
+    : m_x(x)
+    , m_n(n)
+{ }
+
+double ChordWalk::distance(
+    const utils::dynamic_array<int>& x, long long a, long long b, long long k) noexcept
+{
+    auto at = [&x](long long index) {
+        return index >= 0 && static_cast<unsigned long long>(index) < x.size()
+            ? static_cast<double>(x.data()[static_cast<std::size_t>(index)])
+            : 0.0;
+    };
+    const double xa = at(a);
+    const double xb = at(b);
+    const double da = static_cast<double>(b - a);
+    const double numerator = std::fabs(da * at(k) + static_cast<double>(k) * (xa - xb)
+        + static_cast<double>(a) * xb - static_cast<double>(b) * xa);
+    return numerator / std::sqrt(da * da + (xb - xa) * (xb - xa));
+}
+
+long long ChordWalk::sample(long long k) const noexcept
+{
+    return k >= 0 && static_cast<unsigned long long>(k) < m_x.size()
+        ? m_x.data()[static_cast<std::size_t>(k)]
+        : 0;
+}
+
+bool ChordWalk::build() noexcept
+{
+    if (m_n < 2 * FIRST_BLOCK || m_n > kLargestIndex || m_x.size() < static_cast<std::size_t>(m_n))
+        return false;
+    m_samples = m_x.data();
+    for (long long k = 0; k < m_n; ++k)
+        if (std::llabs(m_samples[k]) > kLargestSample)
+            return false;
+    // Two hulls of two-byte offsets per sample and level.
+    const long long levelBytes = 4 * m_n;
+    long long size = FIRST_BLOCK;
+    for (int l = 0; l < LEVELS && 2 * size <= m_n && (l + 1) * levelBytes <= MEMORY_BOUND;
+         ++l, size *= FIRST_BLOCK) {
+        if (!build(m_level[l], size))
+            break;
+        m_levels = l + 1;
+    }
+    return m_levels > 0;
+}
+
+bool ChordWalk::build(Level& level, long long size) noexcept
+{
+    level.size = size;
+    level.blocks = m_n / size;
+    const auto entries = static_cast<std::size_t>(level.blocks * size);
+    level.upper.reset(new (std::nothrow) unsigned short[entries]);
+    level.lower.reset(new (std::nothrow) unsigned short[entries]);
+    level.upperCount.reset(
+        new (std::nothrow) unsigned short[static_cast<std::size_t>(level.blocks)]);
+    level.lowerCount.reset(
+        new (std::nothrow) unsigned short[static_cast<std::size_t>(level.blocks)]);
+    if (!level.upper || !level.lower || !level.upperCount || !level.lowerCount)
+        return false;
+    for (long long b = 0; b < level.blocks; ++b) {
+        const long long start = b * size;
+        unsigned short* upper = level.upper.get() + start;
+        unsigned short* lower = level.lower.get() + start;
+        long long u = 0;
+        long long l = 0;
+        const int* x = m_samples + start;
+        // Offsets i < j < k of the block: whether j lies on or below the line
+        // through i and k (the upper hull drops it), or on or above it.
+        auto turn = [x](long long i, long long j, long long k) {
+            return (j - i) * (static_cast<long long>(x[k]) - x[i])
+                - (static_cast<long long>(x[j]) - x[i]) * (k - i);
+        };
+        for (long long k = 0; k < size; ++k) {
+            while (u >= 2 && turn(upper[u - 2], upper[u - 1], k) >= 0)
+                --u;
+            upper[u++] = static_cast<unsigned short>(k);
+            while (l >= 2 && turn(lower[l - 2], lower[l - 1], k) <= 0)
+                --l;
+            lower[l++] = static_cast<unsigned short>(k);
+        }
+        level.upperCount[static_cast<std::size_t>(b)] = static_cast<unsigned short>(u);
+        level.lowerCount[static_cast<std::size_t>(b)] = static_cast<unsigned short>(l);
+    }
+    return true;
+}
+
+// Whether every sample of the block lies nearer than the limit to the chord
+// whose distance numerator is |da * x[k] + c1 * k + c0|.
+bool ChordWalk::block_passes(const Level& level, long long block, long long da, long long c1,
+    long long c0, double denominator, double limit) const noexcept
+{
+    // With da > 0 the numerator's linear part is largest on the upper hull
+    // and smallest on the lower one; along each hull it rises, then falls
+    // (or falls, then rises), so the turning vertex is found by bisection.
+    const long long start = block * level.size;
+    const int* x = m_samples + start;
+    auto rise = [&](long long from, long long to) {
+        return da * (static_cast<long long>(x[to]) - x[from]) + c1 * (to - from);
+    };
+    auto numerator = [&](long long i) { return da * x[i] + c1 * (start + i) + c0; };
+
+    // The plain walk divides each sample's exact numerator by the same
+    // denominator; division is monotonic, so no sample of the block reaches
+    // the limit when the largest numerator does not.
+    const unsigned short* upper = level.upper.get() + start;
+    long long lo = 0;
+    long long hi = level.upperCount[static_cast<std::size_t>(block)] - 1;
+    while (lo < hi) {
+        const long long mid = (lo + hi) / 2;
+        if (rise(upper[mid], upper[mid + 1]) > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const long long largest = numerator(upper[lo]);
+    if (!(static_cast<double>(largest) / denominator < limit))
+        return false;
+
+    const unsigned short* lower = level.lower.get() + start;
+    lo = 0;
+    hi = level.lowerCount[static_cast<std::size_t>(block)] - 1;
+    while (lo < hi) {
+        const long long mid = (lo + hi) / 2;
+        if (rise(lower[mid], lower[mid + 1]) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const long long smallest = numerator(lower[lo]);
+    return static_cast<double>(-smallest) / denominator < limit;
+}
+
+long long ChordWalk::stop(long long p, long long q, double limit) noexcept
+{
+    const long long xa = sample(p);
+    const long long xb = sample(q);
+    const long long da = q - p;
+    auto exact = [&] {
+        return m_levels > 0 && da >= 1 && da <= kWidestChord && p >= 0 && q <= kLargestIndex
+            && std::llabs(xa) <= kLargestSample && std::llabs(xb) <= kLargestSample;
+    };
+    bool fast = exact();
+    const double dad = static_cast<double>(da);
+    const double xad = static_cast<double>(xa);
+    const double xbd = static_cast<double>(xb);
+    const double denominator = std::sqrt(dad * dad + (xbd - xad) * (xbd - xad));
+    const long long c1 = xa - xb;
+    const long long c0 = p * xb - q * xa;
+
+    long long k = p;
+    for (;;) {
+        if (fast) {
+            // The largest block that starts here, lies before the last sample
+            // and holds no sample at or beyond the limit.
+            // Block sizes are 4^(l + 1): level l starts at k when k has
+            // 2l + 2 trailing zero bits.
+            int top = k == 0 ? m_levels - 1
+                             : __builtin_ctzll(static_cast<unsigned long long>(k)) / 2 - 1;
+            if (top > m_levels - 1)
+                top = m_levels - 1;
+            bool passed = false;
+            for (int l = top; l >= 0 && !passed; --l) {
+                const Level& level = m_level[l];
+                if (k + level.size <= m_n - 1
+                    && block_passes(level, k / level.size, da, c1, c0, denominator, limit)) {
+                    k += level.size;
+                    passed = true;
+                }
+            }
+            if (passed)
+                continue;
+        }
+        // The plain distance, its denominator computed once.
+        const double numerator
+            = std::fabs(dad * static_cast<double>(sample(k)) + static_cast<double>(k) * (xad - xbd)
+                + static_cast<double>(p) * xbd - static_cast<double>(q) * xad);
+        if (!(numerator / denominator < limit) || k + 1 >= m_n)
+            return k;
+        ++k;
+        if (!m_tried && ++m_plainSteps > kPlainStepsPerSample * m_n) {
+            m_tried = true;
+            fast = build() && exact();
+        }
+    }
+}
+
+} // namespace mirvan
