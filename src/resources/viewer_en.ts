@@ -66,6 +66,13 @@
     </message>
 </context>
 <context>
+    <name>DeviceFilesVM</name>
+    <message>
+        <source>Невозможно прочитать файл %1</source>
+        <translation>Cannot read the file %1</translation>
+    </message>
+</context>
+<context>
     <name>DoctorData</name>
     <message>
         <source>unknown</source>

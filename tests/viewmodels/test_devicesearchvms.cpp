@@ -108,7 +108,8 @@ public:
     }
     ~SearchRig()
     {
-        for (FakeCompoundDevice* device : std::as_const(fakes))
+        const QList<FakeCompoundDevice*> left = fakes;
+        for (FakeCompoundDevice* device : left)
             deleteDevice(device);
     }
 
