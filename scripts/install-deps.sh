@@ -35,6 +35,9 @@ PACKAGES=(
     # checkers of the DICOM export
     dcmtk
     dicom3tools
+    # checkers of the PDF reports: fonts, word boxes, page images, QR codes
+    poppler-utils
+    zbar-tools
     # a font with Cyrillic glyphs for the interface and the reports
     fonts-dejavu-core
 )
