@@ -2,11 +2,14 @@
 
 #include "devices/compounddevice.h"
 #include "devices/defaultdevicemanager.h"
+#include "devices/devicemetatypes.h"
 
 BatteryChargeVM::BatteryChargeVM(QObject* parent, DefaultDeviceManager* devices)
     : QObject(parent)
     , m_deviceConnections(devices ? devices : DefaultDeviceManager::instance())
 {
+    // The manager's and the device's signals reach this view model queued.
+    registerDeviceMetaTypes();
     if (!devices)
         devices = DefaultDeviceManager::instance();
     connect(devices, &DefaultDeviceManager::deviceConnected, this,

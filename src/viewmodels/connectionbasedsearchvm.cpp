@@ -3,6 +3,7 @@
 #include "devices/advanceddevicesearchoptions.h"
 #include "devices/compounddevice.h"
 #include "devices/defaultdevicemanager.h"
+#include "devices/devicemetatypes.h"
 
 ConnectionBasedSearchVM::ConnectionBasedSearchVM(QObject* parent)
     : FoundDevicesVM(parent)
@@ -10,6 +11,8 @@ ConnectionBasedSearchVM::ConnectionBasedSearchVM(QObject* parent)
 
 bool ConnectionBasedSearchVM::supportsAdvancedSearch() const
 {
+    // The manager's signals reach this view model queued.
+    registerDeviceMetaTypes();
     return m_manager && m_manager->supportsAdvancedSearch(m_type);
 }
 

@@ -2,6 +2,7 @@
 
 #include "devices/compounddevice.h"
 #include "devices/defaultdevicemanager.h"
+#include "devices/devicemetatypes.h"
 #include "model/ecgcableflags.h"
 #include "session/samplerecorder.h"
 
@@ -16,7 +17,9 @@ ECGNotificationVM::ECGNotificationVM(
         devices = DefaultDeviceManager::instance();
     if (!recorder)
         recorder = SampleRecorder::instance();
-    // The device's samples reach onSampleReceived queued.
+    // The manager's and the device's signals reach this view model queued;
+    // the samples under the name "RecordedSample".
+    registerDeviceMetaTypes();
     qRegisterMetaType<RecordedSample>("RecordedSample");
 
     connect(&m_timer, &QTimer::timeout, this, &ECGNotificationVM::onTimer, Qt::DirectConnection);

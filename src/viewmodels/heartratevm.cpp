@@ -2,6 +2,7 @@
 
 #include "devices/compounddevice.h"
 #include "devices/defaultdevicemanager.h"
+#include "devices/devicemetatypes.h"
 #include "model/ecgdocument.h"
 #include "session/ecgdocumenteditor.h"
 
@@ -24,6 +25,8 @@ HeartRateVM::HeartRateVM(QObject* parent, ECGDocumentEditor* editor, DefaultDevi
     : QObject(parent)
     , m_deviceConnections(devices ? devices : DefaultDeviceManager::instance())
 {
+    // The manager's and the device's signals reach this view model queued.
+    registerDeviceMetaTypes();
     if (!editor)
         editor = ECGDocumentEditor::Instance();
     if (!devices)
