@@ -231,6 +231,12 @@ DBEcg ECGDatabaseService::getEcgByImportedChecksum(const QString& checksum)
     return {};
 }
 
+int ECGDatabaseService::getEcgCountByStorageFilePath(const QString& path)
+{
+    Q_UNUSED(path)
+    return -1;
+}
+
 QList<DBEcg> ECGDatabaseService::getAllEcgs(const QUuid& organizationId)
 {
     Q_UNUSED(organizationId)

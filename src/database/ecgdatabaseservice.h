@@ -91,6 +91,9 @@ public:
     virtual DBEcg getEcg(const QUuid& id);
     virtual DBEcg getEcg(const QString& ident);
     virtual DBEcg getEcgByImportedChecksum(const QString& checksum);
+    // How many Ecg rows name the record file `path`; -1 when the database is
+    // not open or the query fails (the base: -1).
+    virtual int getEcgCountByStorageFilePath(const QString& path);
     virtual QList<DBEcg> getAllEcgs(const QUuid& organizationId);
     virtual DBEcg insertEcg(const DBEcg& row);
     virtual bool removeEcg(const QUuid& id);

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <exception>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,50 @@ constexpr qint64 kMaxFileBytes = INT_MAX - 4096;
 QString partOf(const QString& full)
 {
     return full + kPartSuffix;
+}
+
+// Flushes a folder's entries (a file made, renamed or removed in it) to disk.
+bool syncDirectory(const QString& directory)
+{
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool existsOrLink(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Makes `directory` with the folders above it that are missing, and flushes
+// the new entries of each to disk.
+bool makeDirectory(const QString& directory)
+{
+    QStringList created;
+    for (QString probe = directory; !existsOrLink(probe);) {
+        created.prepend(probe);
+        const QString parent = QFileInfo(probe).path();
+        if (parent == probe)
+            break;
+        probe = parent;
+    }
+    if (created.isEmpty())
+        return QFileInfo(directory).isDir();
+    if (!QDir().mkpath(directory))
+        return false;
+    for (const QString& made : qAsConst(created))
+        syncDirectory(QFileInfo(made).path());
+    return true;
+}
+
+bool renamePath(const QString& from, const QString& to)
+{
+    // rename(2) replaces a file at `to` in one step; QFile::rename would refuse it.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 bool isNamePartCharacter(QChar c)
@@ -140,13 +186,35 @@ QString ECGDBDefaultFileStorage::getPath(const ECGDocument& document)
 
 QString ECGDBDefaultFileStorage::resolve(const QString& path)
 {
-    if (!settingsValid() || path.isEmpty() || QDir::isAbsolutePath(path))
+    // A NUL would end the name the system sees early.
+    if (!settingsValid() || path.isEmpty() || path.contains(QChar(0)) || QDir::isAbsolutePath(path))
         return QString();
     const QString clean = QDir::cleanPath(path);
     if (clean == QLatin1String(".") || clean == QLatin1String("..")
         || clean.startsWith(QLatin1String("../")) || clean.startsWith(QLatin1Char('/')))
         return QString();
-    return getPath(clean);
+    const QString full = getPath(clean);
+    if (!staysInTree(full)) {
+        qDebug().noquote() << "ECGDBDefaultFileStorage: refused a path that leads out of the tree:"
+                           << full;
+        return QString();
+    }
+    return full;
+}
+
+bool ECGDBDefaultFileStorage::staysInTree(const QString& full)
+{
+    const QString root = getPath();
+    QString probe = full;
+    while (probe.size() > root.size() && !existsOrLink(probe))
+        probe = QFileInfo(probe).path();
+    if (!existsOrLink(probe))
+        return true;
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString canonical = QFileInfo(probe).canonicalFilePath();
+    if (canonical.isEmpty() || canonicalRoot.isEmpty())
+        return false;
+    return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
 void ECGDBDefaultFileStorage::finishPendingRename(const QString& full)
@@ -154,11 +222,13 @@ void ECGDBDefaultFileStorage::finishPendingRename(const QString& full)
     if (m_pending.contains(full) || QFileInfo::exists(full))
         return;
     const QString part = partOf(full);
-    if (!QFileInfo(part).isFile())
+    const QFileInfo info(part);
+    if (!info.isFile() || info.isSymLink())
         return;
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(full).constData()) == 0)
+    if (renamePath(part, full)) {
+        syncDirectory(info.path());
         qDebug().noquote() << "ECGDBDefaultFileStorage: finished the interrupted store of" << full;
-    else
+    } else
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot finish the interrupted store of"
                            << full;
 }
@@ -179,9 +249,20 @@ bool ECGDBDefaultFileStorage::writePart(const QString& full, const ECGDocument& 
         return false;
 
     const QString part = partOf(full);
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A ".part" already there is an earlier write given up; it goes, and the
+    // new one is made afresh, never through a link.
+    if (existsOrLink(part) && !QFile::remove(part))
         return false;
+    const int fd = ::open(QFile::encodeName(part).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(part);
+        return false;
+    }
     // A short write, a failed flush of Qt's buffer or of the system's (a full
     // disk) leaves no ".part" behind and fails the save.
     bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
@@ -190,8 +271,10 @@ bool ECGDBDefaultFileStorage::writePart(const QString& full, const ECGDocument& 
     if (!written) {
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot write" << part << file.errorString();
         QFile::remove(part);
+        return false;
     }
-    return written;
+    syncDirectory(QFileInfo(part).path());
+    return true;
 }
 
 QString ECGDBDefaultFileStorage::saveECG(const ECGDocument& document)
@@ -200,7 +283,11 @@ QString ECGDBDefaultFileStorage::saveECG(const ECGDocument& document)
     if (path.isEmpty())
         return QStringLiteral("");
     const QString full = getPath(path);
-    QDir().mkpath(QFileInfo(full).absolutePath());
+    // A dated folder may be a link out of the tree: nothing is written there.
+    if (!makeDirectory(QFileInfo(full).absolutePath()) || !staysInTree(full)) {
+        qDebug().noquote() << "ECGDBDefaultFileStorage: refused to write outside the tree:" << full;
+        return QStringLiteral("");
+    }
     if (!writePart(full, document))
         return QStringLiteral("");
     m_pending.insert(full);
@@ -231,14 +318,14 @@ bool ECGDBDefaultFileStorage::commitECG(const QString& path)
         return false;
     m_pending.remove(full);
     const QString part = partOf(full);
-    if (!QFileInfo(part).isFile())
+    const QFileInfo info(part);
+    if (!info.isFile() || info.isSymLink())
         return false;
-    // rename(2) replaces a stored file in one step; QFile::rename would refuse it.
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(full).constData())
-        != 0) {
+    if (!renamePath(part, full)) {
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot rename" << part;
         return false;
     }
+    syncDirectory(info.path());
     return true;
 }
 
@@ -249,7 +336,44 @@ bool ECGDBDefaultFileStorage::discardECG(const QString& path)
         return false;
     m_pending.remove(full);
     const QString part = partOf(full);
-    return !QFileInfo::exists(part) || QFile::remove(part);
+    return !existsOrLink(part) || QFile::remove(part);
+}
+
+bool ECGDBDefaultFileStorage::withdrawECG(const QString& path)
+{
+    const QString full = resolve(path);
+    if (full.isEmpty())
+        return false;
+    finishPendingRename(full);
+    // A file already gone counts as withdrawn while the storage is there.
+    if (!existsOrLink(full))
+        return QFileInfo(storagePath()).isDir();
+    if (!renamePath(full, partOf(full))) {
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot move aside" << full;
+        return false;
+    }
+    syncDirectory(QFileInfo(full).path());
+    // Until it is put back or removed, the ".part" is not an interrupted store.
+    m_pending.insert(full);
+    return true;
+}
+
+QStringList ECGDBDefaultFileStorage::leftoverECGs()
+{
+    QStringList paths;
+    if (!settingsValid())
+        return paths;
+    const QString root = getPath();
+    const QDir tree(root);
+    // Links are listed, never followed.
+    QDirIterator it(root, { QStringLiteral("*") + kPartSuffix },
+                    QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString full = it.next().chopped(kPartSuffix.size());
+        if (!m_pending.contains(full))
+            paths.append(tree.relativeFilePath(full));
+    }
+    return paths;
 }
 
 ECGDBDefaultFileStorage::ReadResult ECGDBDefaultFileStorage::read(

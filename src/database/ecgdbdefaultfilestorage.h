@@ -17,9 +17,12 @@ class GlobalSettingsManager;
 // the record's acquisition ("2024/03/05/09/S-0428-0000.iecg": device serial,
 // second within the hour, counter of the second).
 //
-// Paths handed in are relative to the tree's root. A path that is absolute or
-// leaves the root after cleaning is refused, and so is every operation while
-// the storage path is empty, so nothing is ever read, written or removed
+// Paths handed in are relative to the tree's root. A path that is absolute,
+// holds a NUL or leaves the root after cleaning is refused, and so is one
+// whose deepest existing part, symbolic links resolved, lies outside the
+// root, links resolved (a link inside the tree that points out of it); a
+// ".part" is never written through a link. Every operation is refused while
+// the storage path is empty. So nothing is ever read, written or removed
 // outside the tree. The storage path is taken from the global settings at the
 // first call that finds it set and kept for the life of the store: the tree
 // stays beside the database that was opened, and both follow a changed path at
@@ -30,7 +33,9 @@ class GlobalSettingsManager;
 // progress in this store, a ".part" left by an interrupted commit (file
 // missing, ".part" present) is renamed into place. While a write is in
 // progress (saved, neither committed nor discarded), "<path>.part" itself can
-// be read, e.g. for its checksum.
+// be read, e.g. for its checksum. The folder of a ".part" is flushed to disk
+// after the ".part" is made and after every rename, so that a crash of the
+// system keeps the names a committed row relies on.
 //
 // Used in the database thread only.
 class ECGDBDefaultFileStorage : public ECGDBFileStorage
@@ -56,6 +61,8 @@ public:
     bool loadECG(const QString& path, ECGDocument& document) override;
     bool commitECG(const QString& path) override;
     bool discardECG(const QString& path) override;
+    bool withdrawECG(const QString& path) override;
+    QStringList leftoverECGs() override;
 
     // The tree's root: the storage path + "/ECGS" ("/ECGS" while the storage
     // path is empty; no operation works there).
@@ -85,6 +92,9 @@ private:
     // The full path of a relative path below the root, or an empty text when
     // the storage path is empty or `path` is refused.
     QString resolve(const QString& path);
+    // Whether the deepest existing part of `full`, links resolved, lies in
+    // the tree's root, links resolved (true while nothing of it is there).
+    bool staysInTree(const QString& full);
     // Renames "<full>.part" to `full` when `full` is missing, unless a write
     // of `full` is in progress here.
     void finishPendingRename(const QString& full);

@@ -60,3 +60,14 @@ bool ECGDBFileStorage::discardECG(const QString& path)
     Q_UNUSED(path)
     return false;
 }
+
+bool ECGDBFileStorage::withdrawECG(const QString& path)
+{
+    Q_UNUSED(path)
+    return false;
+}
+
+QStringList ECGDBFileStorage::leftoverECGs()
+{
+    return {};
+}

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // The store of record files: one file per stored record, addressed by a path
 // relative to the store's root. Called only in the database thread.
@@ -12,7 +13,11 @@
 // saveECG writes the record whole beside its final name (as "<path>.part"),
 // the caller commits its rows and then commitECG renames the file into place,
 // replacing a stored file atomically; on any failure before that the caller
-// calls discardECG. Every operation that answers for a path first finishes a
+// calls discardECG. A removal runs the other way: withdrawECG moves the stored
+// file aside to "<path>.part" before the caller commits the removal of its
+// row; discardECG then removes it, or commitECG puts it back when the commit
+// fails. A ".part" that a crash left behind is listed by leftoverECGs, to be
+// put in place where its row exists and removed where none does. Every operation that answers for a path first finishes a
 // rename left pending by an interrupted save (file missing, ".part" present),
 // except while that path's own write is in progress in this store: between
 // saveECG and commitECG, "<path>.part" itself may be asked for (its checksum).
@@ -48,4 +53,10 @@ public:
     virtual bool commitECG(const QString& path);
     // Removes "<path>.part"; a missing ".part" counts as done.
     virtual bool discardECG(const QString& path);
+    // Moves the stored file at `path` aside to "<path>.part" (replacing one
+    // there), ahead of a removal. A file already gone counts as done.
+    virtual bool withdrawECG(const QString& path);
+    // The paths (without ".part") of every ".part" in the store that no
+    // write of this store is working on.
+    virtual QStringList leftoverECGs();
 };

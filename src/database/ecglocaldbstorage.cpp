@@ -124,7 +124,34 @@ void ECGLocalDBStorage::doOpen()
     logWithThread("ECGLOCALSTORAGE::doOpen ");
     if (m_service)
         m_service->open();
+    tidyLeftovers();
     emit opened();
+}
+
+void ECGLocalDBStorage::tidyLeftovers()
+{
+    if (!collaboratorsPresent())
+        return;
+    for (const QString& path : m_fileStorage->leftoverECGs()) {
+        const int rows = m_service->getEcgCountByStorageFilePath(path);
+        if (rows < 0) {
+            // Without an answer of the database nothing is decided.
+            logLine(QStringLiteral("ECGLOCALSTORAGE: left the unfinished file of ") + path
+                + QStringLiteral(" as it is\n"));
+        } else if (rows > 0) {
+            // Committed rows whose file did not reach its name.
+            const bool done = m_fileStorage->commitECG(path);
+            logLine(QStringLiteral("ECGLOCALSTORAGE: ")
+                + (done ? QStringLiteral("finished the file of ") : QStringLiteral("cannot finish the file of "))
+                + path + QLatin1Char('\n'));
+        } else {
+            // A save whose rows never came, or a removal whose rows went.
+            const bool done = m_fileStorage->discardECG(path);
+            logLine(QStringLiteral("ECGLOCALSTORAGE: ")
+                + (done ? QStringLiteral("removed the unfinished file of ") : QStringLiteral("cannot remove the unfinished file of "))
+                + path + QLatin1Char('\n'));
+        }
+    }
 }
 
 void ECGLocalDBStorage::doClose()
@@ -454,7 +481,8 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
             m_fileStorage->discardECG(writtenPath);
             if (isNew && m_service->transaction()) {
                 m_service->removeEcg(written.Id);
-                m_service->commit();
+                if (!m_service->commit())
+                    m_service->rollback();
             }
             failure = fileFailureText();
             return false;
@@ -557,18 +585,24 @@ bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
         m_service->rollback();
         return false;
     }
-    // A file already gone counts as removed; one that stays keeps its row.
-    if (m_fileStorage->ecgExists(row.StorageFilePath)
-        && !m_fileStorage->removeECG(row.StorageFilePath)) {
+    // The file goes aside ("<path>.part") before the COMMIT and is removed
+    // only after it: a failed COMMIT puts it back, and after a crash the next
+    // opening puts it back when the row is still there or removes it when the
+    // row is gone. A file already gone counts as removed.
+    if (!m_fileStorage->withdrawECG(row.StorageFilePath)) {
         m_service->rollback();
         return false;
     }
     if (!m_service->commit()) {
         logLine(QStringLiteral("failed to commit transaction\n"));
+        m_service->rollback();
+        m_fileStorage->commitECG(row.StorageFilePath);
         return false;
     }
-    // An overwrite interrupted before its rename may have left its new file.
-    m_fileStorage->discardECG(row.StorageFilePath);
+    if (!m_fileStorage->discardECG(row.StorageFilePath))
+        logLine(QStringLiteral("ECGLOCALSTORAGE: the file of a removed ECG stays until the next "
+                               "opening: ")
+            + row.StorageFilePath + QLatin1Char('\n'));
     failure.clear();
     return true;
 }
@@ -654,6 +688,7 @@ void ECGLocalDBStorage::doGenerateRandomAsync(int numDocuments, ECGDBStorageResp
             }
             if (!m_service->commit()) {
                 logLine(QStringLiteral("failed to commit transaction\n"));
+                m_service->rollback();
                 break;
             }
         }

@@ -33,7 +33,10 @@ class ECGDBFileStorage;
 // into place; a failure before the commit rolls the rows back and discards the
 // new file. So a stored row always finds its file (a rename interrupted by a
 // crash is finished by the file store the next time it answers for the path)
-// and a record file always has its row.
+// and a record file always has its row. A removal deletes the row with the
+// file moved aside, commits and only then removes the file; a failed COMMIT
+// is rolled back, saves' too, and leaves row and file as they were. At
+// opening, the ".part" files a crash left are finished or removed.
 //
 // The ident of a new record is its device's serial followed by the device's
 // earlier record count (ECGIndex::createFromStandard); a count already used
@@ -113,6 +116,10 @@ private:
 
     bool saveDocument(ECGDocument document, ECGIndex& stored, QString& failure);
     bool removeDocument(const ECGIndex& index, QString& failure);
+
+    // At opening: every ".part" the file store holds outside a write is put
+    // in place when a row names its path and removed when none does.
+    void tidyLeftovers();
 
     bool collaboratorsPresent() const;
     QDateTime now() const;

@@ -1066,6 +1066,21 @@ DBEcg SQLiteECGDatabaseService::getEcgByImportedChecksum(const QString& checksum
         {checksum});
 }
 
+int SQLiteECGDatabaseService::getEcgCountByStorageFilePath(const QString& path)
+{
+    QSqlDatabase db = connection();
+    if (!isUsable(db))
+        return -1;
+    QSqlQuery query(db);
+    if (!runLookUp(query,
+                   {"SELECT COUNT(*) FROM Ecg WHERE StorageFilePath = :v1",
+                    "failed to get ecg count by file path: "},
+                   {path})
+        || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
 QList<DBEcg> SQLiteECGDatabaseService::getAllEcgs(const QUuid& organizationId)
 {
     return lookUpAll<DBEcg>({ECG_COLUMNS " WHERE OrganizationId=:v1", "failed to get ecgs: "},

@@ -87,6 +87,7 @@ public:
     // Exact, case-sensitive.
     DBEcg getEcg(const QString& ident) override;
     DBEcg getEcgByImportedChecksum(const QString& checksum) override;
+    int getEcgCountByStorageFilePath(const QString& path) override;
     QList<DBEcg> getAllEcgs(const QUuid& organizationId) override;
     // A null CurrentOwnerId and an invalid LastAssigned are stored as NULL;
     // an update keeps the stored ImportedFileChecksum.

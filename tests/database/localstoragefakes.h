@@ -24,7 +24,7 @@ public:
 
     QMap<QString, File> files;
     QMap<QString, File> parts;
-    QSet<QString> failing; // "save", "overwrite", "checksum", "commit", "load", "remove"
+    QSet<QString> failing; // "save", "overwrite", "checksum", "commit", "load", "remove", "withdraw"
 
     QString saveECG(const ECGDocument& document) override
     {
@@ -81,21 +81,46 @@ public:
     {
         if (failing.contains(QStringLiteral("commit")) || !parts.contains(path))
             return false;
+        withdrawn.remove(path);
         files.insert(path, parts.take(path));
         return true;
     }
     bool discardECG(const QString& path) override
     {
+        withdrawn.remove(path);
         parts.remove(path);
         return true;
+    }
+    bool withdrawECG(const QString& path) override
+    {
+        finishPending(path);
+        if (failing.contains(QStringLiteral("withdraw")))
+            return false;
+        if (files.contains(path)) {
+            parts.insert(path, files.take(path));
+            withdrawn.insert(path);
+        }
+        return true;
+    }
+    QStringList leftoverECGs() override
+    {
+        QStringList paths;
+        for (const QString& path : parts.keys()) {
+            if (!withdrawn.contains(path))
+                paths.append(path);
+        }
+        return paths;
     }
 
 private:
     void finishPending(const QString& path)
     {
-        if (!files.contains(path) && parts.contains(path))
+        if (!withdrawn.contains(path) && !files.contains(path) && parts.contains(path))
             files.insert(path, parts.take(path));
     }
+
+    // Moved aside for a removal that is not decided yet.
+    QSet<QString> withdrawn;
     QString checksumOf(const QString& path, const ECGDocument& document)
     {
         const QByteArray bytes = (path + document.patientRecord().fullName()

@@ -244,6 +244,93 @@ TEST_F(ECGDBDefaultFileStorageTest, RemovalOfAMissingFileCountsAsDoneWhileTheSto
     EXPECT_FALSE(m_store->removeECG(path));
 }
 
+// A removal moves the file aside until its row's removal is committed: the
+// file can go back, and a store started later lists what a crash left.
+TEST_F(ECGDBDefaultFileStorageTest, AWithdrawnFileGoesBackOrGoesAndLeftoversAreListed)
+{
+    const QString path = store(*m_store, record(1, QStringLiteral("S"), kMarch5));
+    const QByteArray bytes = bytesOf(full(path));
+    ASSERT_TRUE(m_store->withdrawECG(path));
+    EXPECT_FALSE(QFileInfo::exists(full(path)));
+    EXPECT_EQ(bytesOf(full(path) + QStringLiteral(".part")), bytes);
+    // Not taken for an interrupted store while the removal runs.
+    EXPECT_FALSE(m_store->ecgExists(path));
+    EXPECT_TRUE(m_store->leftoverECGs().isEmpty());
+    EXPECT_EQ(newStore()->leftoverECGs(), QStringList { path });
+
+    EXPECT_TRUE(m_store->commitECG(path));
+    EXPECT_EQ(bytesOf(full(path)), bytes);
+    ASSERT_TRUE(m_store->withdrawECG(path));
+    EXPECT_TRUE(m_store->discardECG(path));
+    EXPECT_TRUE(filesBelow(storagePath()).isEmpty());
+    // A file already gone is withdrawn while the storage is there.
+    EXPECT_TRUE(m_store->withdrawECG(path));
+
+    // A new record never committed and an overwrite never committed are
+    // leftovers for a store started later, not for the one writing them.
+    const QString fresh = m_store->saveECG(record(2, QStringLiteral("S"), kMarch5));
+    const QString kept = store(*m_store, record(3, QStringLiteral("T"), kMarch5));
+    ASSERT_TRUE(m_store->saveECG(record(4, QStringLiteral("T"), kMarch5), kept));
+    EXPECT_TRUE(m_store->leftoverECGs().isEmpty());
+    QStringList leftovers = newStore()->leftoverECGs();
+    leftovers.sort();
+    QStringList expected { fresh, kept };
+    expected.sort();
+    EXPECT_EQ(leftovers, expected);
+}
+
+// A link inside the tree that points out of it is followed by no operation:
+// a dated folder, a record file or a ".part" that is a link, and a path that
+// holds a NUL.
+TEST_F(ECGDBDefaultFileStorageTest, LinksOutOfTheTreeAndNulsAreRefused)
+{
+    const QString outside = m_dir.filePath(QStringLiteral("outside"));
+    const QByteArray valid
+        = NelvoFileFormat::instance()->SerializeDocument(record(1, QStringLiteral("S"), kMarch5));
+    const QString victim = outside + QStringLiteral("/03/05/09/S-0428-0000.iecg");
+    ASSERT_TRUE(writeBytes(victim, valid));
+    ASSERT_TRUE(writeBytes(victim + QStringLiteral(".part"), valid));
+    ASSERT_TRUE(QDir().mkpath(treeRoot()));
+    // The year folder of the tree is a link to the outside folder.
+    ASSERT_TRUE(QFile::link(outside, full(QStringLiteral("2031"))));
+    // A stored record whose file is a link to the victim.
+    const QString own = store(*m_store, record(2, QStringLiteral("L"), QDateTime(QDate(2030, 1, 1), QTime(1, 0))));
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_TRUE(QFile::remove(full(own)));
+    ASSERT_TRUE(QFile::link(victim, full(own)));
+
+    const QString paths[] = { QStringLiteral("2031/03/05/09/S-0428-0000.iecg"), own,
+        own.left(5) + QChar(0) + QStringLiteral("/x.iecg") };
+    const ECGDocument document = record(3, QStringLiteral("S"), kMarch5);
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(m_store->ecgExists(path));
+        EXPECT_TRUE(m_store->ecgCheckSum(path).isNull());
+        EXPECT_TRUE(isDefaultRecord(m_store->loadECG(path)));
+        ECGDocument loaded = document;
+        EXPECT_FALSE(m_store->loadECG(path, loaded));
+        EXPECT_FALSE(m_store->saveECG(document, path));
+        EXPECT_FALSE(m_store->commitECG(path));
+        EXPECT_FALSE(m_store->discardECG(path));
+        EXPECT_FALSE(m_store->removeECG(path));
+        EXPECT_FALSE(m_store->withdrawECG(path));
+    }
+    // A new record of that hour would land in the linked folder: refused.
+    EXPECT_TRUE(m_store->saveECG(document).isEmpty());
+    EXPECT_EQ(bytesOf(victim), valid);
+    EXPECT_EQ(bytesOf(victim + QStringLiteral(".part")), valid);
+    EXPECT_EQ(QDir(outside + QStringLiteral("/03/05/09")).entryList(QDir::Files).size(), 2);
+
+    // A ".part" that is a link is replaced by a file of its own, never
+    // written through.
+    const QString plain = store(*m_store, record(4, QStringLiteral("P"), QDateTime(QDate(2030, 1, 1), QTime(2, 0))));
+    ASSERT_TRUE(QFile::link(victim, full(plain) + QStringLiteral(".part")));
+    EXPECT_TRUE(m_store->saveECG(document, plain));
+    EXPECT_TRUE(m_store->commitECG(plain));
+    EXPECT_EQ(bytesOf(full(plain)), serialized(document));
+    EXPECT_EQ(bytesOf(victim), valid);
+}
+
 TEST_F(ECGDBDefaultFileStorageTest, ChecksumIsTheMd5OfTheFileInLowerCaseHexadecimal)
 {
     const QString path = store(*m_store, record(1, QStringLiteral("S"), kMarch5));

@@ -25,6 +25,8 @@ TEST(ECGDBFileStorageTest, BaseAnswersEveryOperationWithItsFailureValue)
     EXPECT_FALSE(store.loadECG(QStringLiteral("a.iecg"), loaded));
     EXPECT_FALSE(store.commitECG(QStringLiteral("a.iecg")));
     EXPECT_FALSE(store.discardECG(QStringLiteral("a.iecg")));
+    EXPECT_FALSE(store.withdrawECG(QStringLiteral("a.iecg")));
+    EXPECT_TRUE(store.leftoverECGs().isEmpty());
 }
 
 } // namespace

@@ -483,22 +483,36 @@ TEST_F(LocalStorageTest, Removal)
     EXPECT_EQ(removal(ECGIndex(unknown, QString())).message,
         QStringLiteral("ЭКГ %1 не существует!").arg(unknown.toString()));
 
-    // A file that cannot be removed keeps its row; so does a refused row.
-    failFiles({ QStringLiteral("remove") });
-    EXPECT_EQ(removal(index).message, QStringLiteral("Не удалось удалить ЭКГ!"));
-    failFiles({});
-    failService({ QStringLiteral("removeEcg") });
-    EXPECT_EQ(removal(index).message, QStringLiteral("Не удалось удалить ЭКГ!"));
-    failService({});
-    EXPECT_EQ(count(QStringLiteral("Ecg")), 1);
-    EXPECT_EQ(fileCount(), 1);
+    // A file that cannot be moved aside keeps its row; a refused row and a
+    // failed COMMIT keep both. The failed COMMIT is rolled back, so the
+    // storage goes on working.
+    const QList<QPair<QString, QString>> failures {
+        { QString(), QStringLiteral("withdraw") },
+        { QStringLiteral("removeEcg"), QString() },
+        { QStringLiteral("commit"), QString() },
+    };
+    for (const auto& [serviceStep, fileStep] : failures) {
+        SCOPED_TRACE((serviceStep + fileStep).toStdString());
+        failService(serviceStep.isEmpty() ? QStringList() : QStringList { serviceStep });
+        failFiles(fileStep.isEmpty() ? QStringList() : QStringList { fileStep });
+        EXPECT_EQ(removal(index).message, QStringLiteral("Не удалось удалить ЭКГ!"));
+        failService({});
+        failFiles({});
+        EXPECT_EQ(count(QStringLiteral("Ecg")), 1);
+        EXPECT_EQ(call([this, path] { return m_files->files.contains(path); }), true);
+        EXPECT_EQ(partCount(), 0);
+        const StorageOutcome later = save(recording(QStringLiteral("S9"), 9));
+        EXPECT_TRUE(later.completed) << later.message.toStdString();
+        EXPECT_TRUE(removal(later.data.value<ECGIndex>()).completed);
+    }
 
+    const int patients = count(QStringLiteral("Patient"));
     const StorageOutcome removed = removal(index);
     EXPECT_TRUE(removed.completed);
     EXPECT_EQ(removed.data.value<ECGIndex>(), index);
     EXPECT_EQ(count(QStringLiteral("Ecg")), 0);
-    EXPECT_EQ(fileCount(), 0);
-    EXPECT_EQ(count(QStringLiteral("Patient")), 1) << "the other rows stay";
+    EXPECT_EQ(fileCount() + partCount(), 0);
+    EXPECT_EQ(count(QStringLiteral("Patient")), patients) << "the other rows stay";
 
     // A record whose file is already gone is removed all the same.
     const ECGIndex second = saved(recording(QStringLiteral("S1"), 2));

@@ -1,6 +1,8 @@
-// A process saving recordings through the local storage is killed (SIGKILL)
-// at seeded random moments; after each kill the database and the record tree
-// must still agree. 20 kills by default; ECG_KILL_TEST_RUNS asks for more.
+// A process saving, overwriting and removing recordings through the local
+// storage is killed (SIGKILL) at seeded random moments; after each kill the
+// database and the record tree must still agree, and an opening of the
+// storage tidies every unfinished file. 20 kills by default;
+// ECG_KILL_TEST_RUNS asks for more.
 
 #include "database/ecgdbdefaultfilestorage.h"
 #include "database/qmodsqlitedriver.h"
@@ -20,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -74,9 +78,54 @@ DatabaseState readDatabase(const QString& file)
     return state;
 }
 
+// Checks that rows and record files agree as a reopened program finds them:
+// every row finds its file (a rename cut short by the kill is finished by the
+// store first) holding the bytes it was saved with, or an overwrite of them
+// that reads whole; every file has its row. Counts the rows without file.
+void expectAgreement(GlobalSettingsManager& settings, const QString& storagePath, int& rowsWithoutFile)
+{
+    ECGDBDefaultFileStorage files(&settings, NelvoFileFormat::instance());
+    const DatabaseState state = readDatabase(storagePath + QStringLiteral("/ECG.sqlite"));
+    EXPECT_EQ(state.integrity, QStringLiteral("ok"));
+    EXPECT_EQ(state.foreignKeyProblems, 0);
+    QSet<QString> rowPaths;
+    for (const StoredRow& row : state.rows) {
+        rowPaths.insert(row.path);
+        if (!files.ecgExists(row.path)) {
+            ++rowsWithoutFile;
+            ADD_FAILURE() << "row without file: " << row.path.toStdString();
+            continue;
+        }
+        if (files.ecgCheckSum(row.path) == row.checksum)
+            continue;
+        // An overwrite keeps the first checksum in its row.
+        ECGDocument document;
+        EXPECT_TRUE(files.loadECG(row.path, document)) << row.path.toStdString();
+        EXPECT_EQ(document.patientRecord().medication(), QStringLiteral("overwritten"))
+            << row.path.toStdString();
+    }
+    const QDir tree(storagePath + QStringLiteral("/ECGS"));
+    QDirIterator it(tree.path(), { QStringLiteral("*.iecg") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = tree.relativeFilePath(it.next());
+        EXPECT_TRUE(rowPaths.contains(path)) << "file without row: " << path.toStdString();
+    }
+}
+
+QStringList unfinishedFiles(const QString& storagePath)
+{
+    QStringList found;
+    QDirIterator it(storagePath + QStringLiteral("/ECGS"), { QStringLiteral("*.part") },
+        QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
+}
+
 } // namespace
 
-TEST(LocalStorageKill, AKilledSaveLeavesRowsAndFilesInAgreement)
+TEST(LocalStorageKill, AKilledChildLeavesRowsAndFilesInAgreement)
 {
     ASSERT_TRUE(QFileInfo::exists(QStringLiteral(ECG_KILLCHILD_PATH)));
     LogCapture quiet;
@@ -92,6 +141,9 @@ TEST(LocalStorageKill, AKilledSaveLeavesRowsAndFilesInAgreement)
     QRandomGenerator random(20240305u);
     const int runs = killRuns();
     int saved = 0;
+    int overwritten = 0;
+    int removed = 0;
+    int rowsWithoutFile = 0;
     for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         QProcess child;
@@ -99,53 +151,54 @@ TEST(LocalStorageKill, AKilledSaveLeavesRowsAndFilesInAgreement)
         child.start(QStringLiteral(ECG_KILLCHILD_PATH),
             { storagePath, QString::number(random.bounded(1000000u)) });
         ASSERT_TRUE(child.waitForStarted(10000));
-        // Killed while it saves: the child reports every committed save, and
-        // the kill moment is drawn after its first report, within a few times
-        // what that first save took. A slow machine (or a sanitizer build)
-        // stretches the window with the saves, so every run kills a child in
-        // the middle of its saving on any machine.
+        // Killed while it works: the child reports every request that
+        // completed, and the kill moment is drawn after its first report,
+        // within a few times what the way there took. A slow machine (or a
+        // sanitizer build) stretches the window with the work, so every run
+        // kills a child in the middle of its work on any machine.
         QByteArray output;
         QElapsedTimer sinceOpened;
         while (!output.contains("opened\n") && child.waitForReadyRead(60000))
             output += child.readAllStandardOutput();
         ASSERT_TRUE(output.contains("opened\n")) << output.toStdString();
         sinceOpened.start();
-        while (!output.contains("saved ") && !output.contains("failed ")
+        while (!output.contains("saved ") && !output.contains("overwrote ")
+            && !output.contains("removed ") && !output.contains("failed ")
             && child.waitForReadyRead(60000))
             output += child.readAllStandardOutput();
-        ASSERT_TRUE(output.contains("saved ")) << output.toStdString();
-        const qint64 firstSaveUs = qBound<qint64>(1000, sinceOpened.nsecsElapsed() / 1000, 300000);
-        QThread::usleep(random.bounded(quint32(3 * firstSaveUs)));
+        ASSERT_FALSE(output.contains("failed ")) << output.toStdString();
+        const qint64 firstUs = qBound<qint64>(1000, sinceOpened.nsecsElapsed() / 1000, 300000);
+        QThread::usleep(random.bounded(quint32(3 * firstUs)));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
         output += child.readAllStandardOutput();
         saved += output.count("saved ");
+        overwritten += output.count("overwrote ");
+        removed += output.count("removed ");
         EXPECT_FALSE(output.contains("failed ")) << output.toStdString();
 
-        // The store answers for every row's file as a reopened program would:
-        // a rename cut short by the kill is finished first.
-        ECGDBDefaultFileStorage files(&settings, NelvoFileFormat::instance());
-        const DatabaseState state = readDatabase(storagePath + QStringLiteral("/ECG.sqlite"));
-        EXPECT_EQ(state.integrity, QStringLiteral("ok"));
-        EXPECT_EQ(state.foreignKeyProblems, 0);
-        QSet<QString> rowPaths;
-        for (const StoredRow& row : state.rows) {
-            rowPaths.insert(row.path);
-            EXPECT_TRUE(files.ecgExists(row.path)) << row.path.toStdString();
-            ECGDocument document;
-            EXPECT_TRUE(files.loadECG(row.path, document)) << row.path.toStdString();
-            EXPECT_EQ(files.ecgCheckSum(row.path), row.checksum) << row.path.toStdString();
-        }
-        const QDir tree(storagePath + QStringLiteral("/ECGS"));
-        QDirIterator it(tree.path(), { QStringLiteral("*.iecg") }, QDir::Files,
-            QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = tree.relativeFilePath(it.next());
-            EXPECT_TRUE(rowPaths.contains(path)) << "file without row: " << path.toStdString();
-        }
+        expectAgreement(settings, storagePath, rowsWithoutFile);
         if (HasFailure())
             break;
     }
-    // Every run saw at least its first save committed before the kill.
-    EXPECT_GE(saved, runs);
+    // An opening tidies what the kills left: no unfinished file stays, and
+    // rows and files still agree.
+    QProcess opening;
+    opening.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    opening.start(QStringLiteral(ECG_KILLCHILD_PATH),
+        { storagePath, QStringLiteral("0"), QStringLiteral("open") });
+    ASSERT_TRUE(opening.waitForFinished(60000));
+    EXPECT_EQ(opening.exitCode(), 0);
+    EXPECT_EQ(unfinishedFiles(storagePath), QStringList());
+    expectAgreement(settings, storagePath, rowsWithoutFile);
+
+    std::printf("kills %d: saves %d, overwrites %d, removals %d, rows without file %d\n", runs,
+        saved, overwritten, removed, rowsWithoutFile);
+    EXPECT_EQ(rowsWithoutFile, 0);
+    // Saves, overwrites and removals were all cut into.
+    EXPECT_GE(saved + overwritten + removed, runs);
+    if (runs >= 10) {
+        EXPECT_GT(overwritten, 0);
+        EXPECT_GT(removed, 0);
+    }
 }

@@ -1,10 +1,12 @@
 // The local storage over the real record file tree: where a record lands,
-// that it reads back whole, and that a path from a damaged row reaches no
-// file outside the tree.
+// that it reads back whole, that a path from a damaged row reaches no file
+// outside the tree, that a refused COMMIT leaves rows and files as they were,
+// and that an opening tidies what a crash left.
 
 #include "database/dbauthenticatedaccountsource.h"
 #include "database/ecgdbdefaultfilestorage.h"
 #include "database/ecglocaldbstorage.h"
+#include "database/qmodsqlitedriver.h"
 #include "localstoragefixture.h"
 #include "files/nelvofileformat.h"
 #include "model/leadsystemconversion.h"
@@ -15,7 +17,11 @@
 #include "support/storageoutcome.h"
 
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +68,18 @@ protected:
         return call([this, index] { return m_service->getEcg(index.ecgId()).StorageFilePath; });
     }
     QString tree() const { return storagePath() + QStringLiteral("/ECGS/"); }
+    static QByteArray bytesOf(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int ecgCount() { return sql(QStringLiteral("SELECT COUNT(*) FROM Ecg")).toInt(); }
+    void openStorage()
+    {
+        QSignalSpy opened(m_storage, &ECGDBStorage::opened);
+        m_storage->openAsync();
+        ASSERT_TRUE(opened.wait(10000));
+    }
 
     LogCapture m_quiet;
 };
@@ -205,4 +223,96 @@ TEST_F(LocalStorageTreeTest, AnOverwriteReplacesTheStoredFileInPlace)
     // The row keeps the checksum of the file as first stored.
     EXPECT_EQ(loaded.data.value<ECGDocument>().importedFileChecksum(), checksum);
     EXPECT_NE(call([this, path] { return m_files->ecgCheckSum(path); }), checksum);
+}
+
+// A second program reading the database holds its lock past the busy
+// time-out: the COMMIT of a removal or a save fails. Row and file stay as they
+// were, and the failed COMMIT is rolled back, so the storage works again once
+// the reader is done.
+TEST_F(LocalStorageTreeTest, ARefusedCommitKeepsRowAndFileAndIsRolledBack)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    const ECGIndex index = saved(recording(QStringLiteral("S"), leads, 1));
+    const QString file = tree() + pathOf(index);
+    const QByteArray bytes = bytesOf(file);
+    ASSERT_FALSE(bytes.isEmpty());
+    sql(QStringLiteral("PRAGMA busy_timeout = 50"));
+
+    const QString readerName = QStringLiteral("reader");
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(new QModSQLiteDriver(), readerName);
+        reader.setDatabaseName(storagePath() + QStringLiteral("/ECG.sqlite"));
+        ASSERT_TRUE(reader.open());
+        QSqlQuery read(reader);
+        ASSERT_TRUE(read.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(read.exec(QStringLiteral("SELECT COUNT(*) FROM Ecg")) && read.next());
+
+        EXPECT_EQ(outcomeOf(m_storage->removeDocumentAsync(index)).message,
+            QStringLiteral("Не удалось удалить ЭКГ!"));
+        EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(recording(QStringLiteral("S"), leads, 2)))
+                      .message,
+            QStringLiteral("Не удалось сохранить ЭКГ!"));
+        EXPECT_TRUE(read.exec(QStringLiteral("ROLLBACK")));
+        read.finish();
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase(readerName);
+
+    EXPECT_EQ(ecgCount(), 1);
+    EXPECT_EQ(bytesOf(file), bytes);
+    const QDir folder = QFileInfo(file).dir();
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList { QFileInfo(file).fileName() });
+    EXPECT_TRUE(load(index).completed);
+
+    const ECGIndex later = saved(recording(QStringLiteral("S"), leads, 3));
+    EXPECT_TRUE(outcomeOf(m_storage->removeDocumentAsync(index)).completed);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(ecgCount(), 1);
+    EXPECT_TRUE(load(later).completed);
+}
+
+// What kills at each step leave, as the next opening finds it: a new record
+// committed but not renamed, an overwrite prepared beside its file, a removal
+// committed with its file still aside, a save whose rows never came. The
+// opening puts a ".part" in place where a row names it and removes it where
+// none does; without an open database it decides nothing.
+TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    const ECGIndex renamed = saved(recording(QStringLiteral("A"), leads, 1));
+    const ECGIndex overwritten = saved(recording(QStringLiteral("B"), leads, 2));
+    const ECGIndex removed = saved(recording(QStringLiteral("C"), leads, 3));
+    const QString renamedFile = tree() + pathOf(renamed);
+    const QString overwrittenFile = tree() + pathOf(overwritten);
+    const QString removedFile = tree() + pathOf(removed);
+    const QString orphanFile = tree() + QStringLiteral("2024/03/05/09/D-0428-0000.iecg");
+    const QByteArray renamedBytes = bytesOf(renamedFile);
+    const QByteArray newBytes = bytesOf(removedFile);
+
+    ASSERT_TRUE(QFile::rename(renamedFile, renamedFile + QStringLiteral(".part")));
+    ASSERT_TRUE(QFile::copy(removedFile, overwrittenFile + QStringLiteral(".part")));
+    ASSERT_TRUE(QFile::copy(removedFile, orphanFile + QStringLiteral(".part")));
+    ASSERT_TRUE(QFile::rename(removedFile, removedFile + QStringLiteral(".part")));
+    sql(QStringLiteral("DELETE FROM Ecg WHERE Id = '%1'").arg(removed.ecgId().toString()));
+    const auto parts = [this] {
+        QStringList found;
+        QDirIterator it(tree(), { QStringLiteral("*.part") }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(it.next());
+        return found.size();
+    };
+
+    call([this] { m_service->close(); });
+    openStorage();
+    EXPECT_EQ(parts(), 4);
+
+    ASSERT_TRUE(call([] { return connection().open(); }));
+    openStorage();
+    EXPECT_EQ(parts(), 0);
+    EXPECT_EQ(bytesOf(renamedFile), renamedBytes);
+    EXPECT_EQ(bytesOf(overwrittenFile), newBytes);
+    EXPECT_FALSE(QFileInfo::exists(removedFile));
+    EXPECT_FALSE(QFileInfo::exists(orphanFile));
+    EXPECT_TRUE(load(renamed).completed);
+    EXPECT_TRUE(load(overwritten).completed);
 }

@@ -1,15 +1,21 @@
-// A process that saves new recordings through the local storage, one after
-// another, until it is killed. The kill test of the local storage starts it
-// with a storage folder and a seed, waits for "opened", kills it at a random
-// moment and checks that the database and the record files still agree.
+// A process that works on the local storage, one request after another,
+// until it is killed: it saves new recordings, overwrites stored ones (the
+// patient's medication then reads "overwritten") and removes stored ones. The
+// kill test of the local storage starts it with a storage folder and a seed,
+// kills it at a random moment and checks that the database and the record
+// files still agree.
 //
-//     ecg_killchild <storage folder> <seed>
+//     ecg_killchild <storage folder> <seed> [open]
 //
-// Writes "opened\n" once the database is open and "saved <ident>\n" after
-// every save, both flushed at once.
+// Writes "opened\n" once the storage is open, then after every request that
+// completed "saved <ident>\n", "overwrote <ident>\n" or "removed <ident>\n",
+// and "failed <message>\n" after one that failed; every line is flushed at
+// once. With "open" it only opens the storage (which tidies what an earlier
+// kill left) and exits.
 
 #include "database/databasemetatypes.h"
 #include "database/dbauthenticatedaccountsource.h"
+#include "database/dblistresult.h"
 #include "database/ecgdbdefaultfilestorage.h"
 #include "database/ecglocaldbstorage.h"
 #include "database/sqliteecgdatabaseservice.h"
@@ -43,8 +49,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 3) {
-        std::fputs("usage: ecg_killchild <storage folder> <seed>\n", stderr);
+    const bool openOnly = arguments.size() == 4 && arguments.at(3) == QLatin1String("open");
+    if (arguments.size() != 3 && !openOnly) {
+        std::fputs("usage: ecg_killchild <storage folder> <seed> [open]\n", stderr);
         return 2;
     }
     qInstallMessageHandler(&quiet);
@@ -66,32 +73,77 @@ int main(int argc, char** argv)
 
     const QStringList serials { QStringLiteral("K1"), QStringLiteral("K2"),
         QStringLiteral("ABCDEFGHIJ") + QString(6, QChar(0)) };
-    std::function<void()> saveNext = [&]() {
-        ECGDocument document = randomrecord::makeDocument(
-            seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 400);
-        document.setECGIndex(ECGIndex());
-        document.setImportedFileChecksum(QString());
-        document.setDeviceRecord(DeviceRecord(serials.at(int(seed % 3)),
-            QStringLiteral("Модель-12"), QStringLiteral("v1"), DeviceFilterState()));
-        ++seed;
-        ECGDBStorageResponse* response = storage.saveDocumentAsync(document);
+    QList<ECGIndex> stored;
+    std::function<void()> next;
+    // Reports the outcome of one request and goes on with the next one.
+    const auto whenSettled = [&](ECGDBStorageResponse* response, const QString& done,
+                                 std::function<void()> onDone) {
         onResponseSettled(
             response, &storage,
-            [&, response]() {
-                say(QStringLiteral("saved ") + response->responseData().value<ECGIndex>().ecgIdent()
+            [&, response, done, onDone]() {
+                onDone();
+                say(done + QLatin1Char(' ') + response->responseData().value<ECGIndex>().ecgIdent()
                     + QLatin1Char('\n'));
                 response->deleteLater();
-                saveNext();
+                next();
             },
             [&, response](const QString& message) {
                 say(QStringLiteral("failed ") + message + QLatin1Char('\n'));
                 response->deleteLater();
-                saveNext();
+                next();
             });
+    };
+    next = [&]() {
+        const quint32 choice = seed % 8;
+        ++seed;
+        if (stored.size() >= 4 && choice < 2) {
+            // Removal of a stored record.
+            const ECGIndex index = stored.takeAt(int(seed % quint32(stored.size())));
+            whenSettled(storage.removeDocumentAsync(index), QStringLiteral("removed"), [] { });
+            return;
+        }
+        ECGDocument document = randomrecord::makeDocument(
+            seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 400);
+        document.setImportedFileChecksum(QString());
+        document.setDeviceRecord(DeviceRecord(serials.at(int(seed % 3)),
+            QStringLiteral("Модель-12"), QStringLiteral("v1"), DeviceFilterState()));
+        if (stored.size() >= 4 && choice < 4) {
+            // Overwrite of a stored record.
+            document.setECGIndex(stored.at(int(seed % quint32(stored.size()))));
+            PatientRecord patient = document.patientRecord();
+            patient.setMedication(QStringLiteral("overwritten"));
+            document.setPatientRecord(patient);
+            whenSettled(storage.saveDocumentAsync(document), QStringLiteral("overwrote"), [] { });
+            return;
+        }
+        document.setECGIndex(ECGIndex());
+        ECGDBStorageResponse* response = storage.saveDocumentAsync(document);
+        whenSettled(response, QStringLiteral("saved"), [&stored, response]() {
+            stored.append(response->responseData().value<ECGIndex>());
+        });
     };
     QObject::connect(&storage, &ECGDBStorage::opened, &storage, [&]() {
         say(QStringLiteral("opened\n"));
-        saveNext();
+        if (openOnly) {
+            QCoreApplication::quit();
+            return;
+        }
+        // The records of earlier runs can be overwritten and removed too.
+        ECGDBStorageResponse* search = storage.searchAsync(ECGFullSearchCriteria());
+        onResponseSettled(
+            search, &storage,
+            [&, search]() {
+                for (const ECGDBMetadata& row :
+                    search->responseData().value<DBListResult<ECGDBMetadata>>().list())
+                    stored.append(row.index());
+                search->deleteLater();
+                next();
+            },
+            [&, search](const QString& message) {
+                say(QStringLiteral("failed ") + message + QLatin1Char('\n'));
+                search->deleteLater();
+                next();
+            });
     });
     storage.openAsync();
     return app.exec();
