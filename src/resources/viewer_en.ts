@@ -435,6 +435,33 @@
     </message>
 </context>
 <context>
+    <name>MainViewerToolbar</name>
+    <message>
+        <source>Усиление</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>Скорость ленты</source>
+        <translation>Paper speed</translation>
+    </message>
+    <message>
+        <source>Коэфф. resp</source>
+        <translation>Resp. coeff.</translation>
+    </message>
+    <message>
+        <source>Длит. записи</source>
+        <translation>Rec. length</translation>
+    </message>
+    <message>
+        <source>Зазор</source>
+        <translation>Gap</translation>
+    </message>
+    <message>
+        <source>Фильтры</source>
+        <translation>Filters</translation>
+    </message>
+</context>
+<context>
     <name>MirvanData</name>
     <message>
         <source>нормальная ЭОС</source>

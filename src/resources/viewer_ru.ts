@@ -435,6 +435,33 @@
     </message>
 </context>
 <context>
+    <name>MainViewerToolbar</name>
+    <message>
+        <source>Усиление</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Скорость ленты</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Коэфф. resp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Длит. записи</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Зазор</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фильтры</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MirvanData</name>
     <message>
         <source>нормальная ЭОС</source>

@@ -2,7 +2,7 @@
 
 #include "model/recordedsamplearray.h"
 #include "support/postedevents.h"
-#include "viewmodels/toolbarviewmodeltesting.h"
+#include "support/toolbarviewmodeltesting.h"
 
 #include <QSignalSpy>
 #include <QVector>

@@ -2,7 +2,7 @@
 // device manager in its own thread with a fake device, the editor, the live
 // buffer and the recorder.
 
-#include "deviceindicatorrig.h"
+#include "support/deviceindicatorrig.h"
 
 #include "support/qtprinters.h"
 #include "support/usersettingsfixture.h"

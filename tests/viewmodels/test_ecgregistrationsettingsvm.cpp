@@ -4,7 +4,7 @@
 #include "support/logcapture.h"
 #include "support/postedevents.h"
 #include "support/qtprinters.h"
-#include "viewmodels/toolbarviewmodeltesting.h"
+#include "support/toolbarviewmodeltesting.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
