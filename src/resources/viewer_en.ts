@@ -85,13 +85,160 @@
         <source>Дравел-03</source>
         <translation>Dravel-03</translation>
     </message>
+</context>
+<context>
+    <name>DrawHelpers</name>
     <message>
-        <source>Загрузка файлов не поддерживается</source>
-        <translation>File download is not supported</translation>
+        <source>сек</source>
+        <translation>s</translation>
     </message>
     <message>
-        <source>Удаление файлов не поддерживается</source>
-        <translation>File removal is not supported</translation>
+        <source>Врач: </source>
+        <translation>Doctor: </translation>
+    </message>
+    <message>
+        <source>Стр.</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>из</source>
+        <translation>of</translation>
+    </message>
+    <message>
+        <source>Время: </source>
+        <translation>Time: </translation>
+    </message>
+    <message>
+        <source>ФИО: </source>
+        <translation>Name: </translation>
+    </message>
+    <message>
+        <source>Дата рождения: </source>
+        <translation>Date of birth: </translation>
+    </message>
+    <message>
+        <source>ОМС: </source>
+        <translation>Policy: </translation>
+    </message>
+    <message>
+        <source>Пол: </source>
+        <translation>Sex: </translation>
+    </message>
+    <message>
+        <source>М</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>Ж</source>
+        <translation>F</translation>
+    </message>
+    <message>
+        <source> Рост: </source>
+        <translation> Height: </translation>
+    </message>
+    <message>
+        <source>см</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source> Вес: </source>
+        <translation> Weight: </translation>
+    </message>
+    <message>
+        <source>кг</source>
+        <translation>kg</translation>
+    </message>
+    <message>
+        <source>С: </source>
+        <translation>S: </translation>
+    </message>
+    <message>
+        <source>мм/с</source>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source> У: </source>
+        <translation> G: </translation>
+    </message>
+    <message>
+        <source>мм/мВ</source>
+        <translation>mm/mV</translation>
+    </message>
+    <message>
+        <source>Вкл</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Выкл</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>25Гц</source>
+        <translation>25Hz</translation>
+    </message>
+    <message>
+        <source>30Гц</source>
+        <translation>30Hz</translation>
+    </message>
+    <message>
+        <source>35Гц</source>
+        <translation>35Hz</translation>
+    </message>
+    <message>
+        <source>40Гц</source>
+        <translation>40Hz</translation>
+    </message>
+    <message>
+        <source>45Гц</source>
+        <translation>45Hz</translation>
+    </message>
+    <message>
+        <source>50Гц</source>
+        <translation>50Hz</translation>
+    </message>
+    <message>
+        <source>60Гц</source>
+        <translation>60Hz</translation>
+    </message>
+    <message>
+        <source>АТ</source>
+        <translation>AT</translation>
+    </message>
+    <message>
+        <source>АД</source>
+        <translation>AD</translation>
+    </message>
+    <message>
+        <source>КАРДИОСТИМУЛЯТОР! </source>
+        <translation>PACEMAKER! </translation>
+    </message>
+    <message>
+        <source>ОБРЫВ ЭЛЕКТРОДОВ! </source>
+        <translation>ELECTRODE BREAK! </translation>
+    </message>
+    <message>
+        <source> Тахикардия </source>
+        <translation> Tachycardia </translation>
+    </message>
+    <message>
+        <source> Нормокардия </source>
+        <translation> Normocardia </translation>
+    </message>
+    <message>
+        <source> Брадикардия </source>
+        <translation> Bradycardia </translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source> RR, с</source>
+        <translation> RR, s</translation>
+    </message>
+    <message>
+        <source>с</source>
+        <translation>s</translation>
     </message>
 </context>
 <context>
@@ -294,6 +441,21 @@
     <message>
         <source>Файлы Паск (*.ecz)</source>
         <translation>Pask files (*.ecz)</translation>
+    </message>
+</context>
+<context>
+    <name>EcgBufferHelpers</name>
+    <message>
+        <source>мс</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>мВ</source>
+        <translation>mV</translation>
+    </message>
+    <message>
+        <source>пак</source>
+        <translation>fr</translation>
     </message>
 </context>
 <context>
@@ -655,14 +817,6 @@
         <translation>Quonix</translation>
     </message>
     <message>
-        <source>Загрузка файлов не поддерживается</source>
-        <translation>File download is not supported</translation>
-    </message>
-    <message>
-        <source>Удаление файлов не поддерживается</source>
-        <translation>File removal is not supported</translation>
-    </message>
-    <message>
         <source>Соединение с устройством закрыто</source>
         <translation>The connection to the device is closed</translation>
     </message>
@@ -806,6 +960,17 @@
     <message>
         <source>неизв.</source>
         <translation>unkn.</translation>
+    </message>
+</context>
+<context>
+    <name>VrastPacketDevice</name>
+    <message>
+        <source>Загрузка файлов не поддерживается</source>
+        <translation>File download is not supported</translation>
+    </message>
+    <message>
+        <source>Удаление файлов не поддерживается</source>
+        <translation>File removal is not supported</translation>
     </message>
 </context>
 <context>

@@ -85,12 +85,159 @@
         <source>Дравел-03</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>DrawHelpers</name>
     <message>
-        <source>Загрузка файлов не поддерживается</source>
+        <source>сек</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Удаление файлов не поддерживается</source>
+        <source>Врач: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Стр.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>из</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Время: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ФИО: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Дата рождения: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ОМС: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пол: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>М</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ж</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Рост: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>см</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Вес: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>кг</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>С: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мм/с</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> У: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мм/мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Вкл</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Выкл</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>25Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>35Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>40Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>45Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>50Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>60Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>АТ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>АД</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>КАРДИОСТИМУЛЯТОР! </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ОБРЫВ ЭЛЕКТРОДОВ! </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Тахикардия </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Нормокардия </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Брадикардия </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мин</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> RR, с</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>с</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -293,6 +440,21 @@
     <name>ECZFileFormat</name>
     <message>
         <source>Файлы Паск (*.ecz)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EcgBufferHelpers</name>
+    <message>
+        <source>мс</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>пак</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -655,14 +817,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Загрузка файлов не поддерживается</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Удаление файлов не поддерживается</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Соединение с устройством закрыто</source>
         <translation type="unfinished"></translation>
     </message>
@@ -805,6 +959,17 @@
     <name>VrastPacketConnection</name>
     <message>
         <source>неизв.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VrastPacketDevice</name>
+    <message>
+        <source>Загрузка файлов не поддерживается</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Удаление файлов не поддерживается</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
