@@ -292,6 +292,13 @@ void p_search(const DelineationBlock& b, const PSignals& x, BeatMarks& beats, in
     const bool zero_thresholds = !x.early && b.input_frequency == 1000.0;
 
     p_peak = 0;
+    // A QRS onset within 30 ms of the block's start leaves no room for a P
+    // wave (its level would be read before the block).
+    if (qrs_on <= b.ms(30)) {
+        p_on = 0;
+        p_end = 0;
+        return;
+    }
     int start = qrs_on - b.ms(200) > 0 ? qrs_on - b.ms(200) : 0;
     int end = qrs_on - b.ms(30) > 0 ? qrs_on - b.ms(30) : 0;
     bool second_try = false;
@@ -309,12 +316,16 @@ void p_search(const DelineationBlock& b, const PSignals& x, BeatMarks& beats, in
         }
         bool found = false;
         for (;;) { // step 3; a P end in the QRS repeats from here once
+            // The window never starts before the block (an earlier window
+            // of a beat near the block's start would).
             if (end < 0)
                 end = 0;
+            if (start < 0)
+                start = 0;
             Extremes e = maxmin(start, end, x.extremes, b.size);
             if (e.imin <= e.imax && qrs_on - e.imax < b.ms(30)) {
                 end = qrs_on - b.ms(30);
-                start = start - b.ms(30);
+                start = start - b.ms(30) > 0 ? start - b.ms(30) : 0;
                 e = maxmin(start, end, x.slopes, b.size);
             }
             // Presence tests.

@@ -74,17 +74,18 @@ Outcome runWholeCall(const wfdbtest::LibraryLeads& leads, int gain)
     return outcome;
 }
 
-// The first ten seconds of a recording at a rate (converted by the library's
+// The first ten (or `seconds`) seconds of a recording at a rate (converted by the library's
 // rate converter), each lead less its mean when asked (the QT and MIT
 // recordings carry offsets of several millivolts that the input check refuses).
-bool window(const QString& header, int rate, bool lessMean, wfdbtest::LibraryLeads& out, QString& error)
+bool window(const QString& header, int rate, bool lessMean, wfdbtest::LibraryLeads& out, QString& error,
+            int seconds = 10)
 {
     wfdbtest::LibraryLeads source;
     if (!wfdbtest::loadLibraryLeads(header, source, error, -1))
         return false;
-    const qint64 length = 10LL * source.rate;
+    const qint64 length = static_cast<qint64>(seconds) * source.rate;
     if (source.samples < length) {
-        error = QStringLiteral("shorter than ten seconds");
+        error = QStringLiteral("shorter than the window");
         return false;
     }
     for (auto& lead : source.leads) {
@@ -176,6 +177,55 @@ TEST(WholeCallBaseline, RecordingsAgreeWithTheBaseline)
             EXPECT_NEAR(got.angleT, e.angleT, 1e-3) << label;
             EXPECT_EQ(got.axisClass, e.axisClass) << label;
             EXPECT_EQ(got.codes, e.codes) << label;
+        }
+    }
+}
+
+// No array is read out of its bounds: twenty or thirty seconds of each
+// recording at the rates the application and the recordings use (a P search
+// of a beat at the block's start once read before it).
+TEST(WholeCallBaseline, NoBoundsMessageOnTheRecordings)
+{
+    if (testdata::recordingsDir().isEmpty())
+        GTEST_SKIP() << "ECG recordings folder not found";
+    struct Run {
+        const char* record;
+        int rate;
+        bool lessMean;
+        int seconds;
+        std::vector<int> gains;
+    };
+    std::vector<Run> runs = {
+        { "s0010_re", 500, false, 30, { 1, 1000 } }, { "s0010_re", 1000, false, 20, { 1000 } },
+        { "100", 500, true, 20, { 1000 } },          { "sel100", 250, true, 20, { 1000 } },
+        { "sel103", 250, true, 20, { 1000 } },
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers (ten times slower) the run that read out of bounds.
+    runs = { { "s0010_re", 500, false, 30, { 1 } } };
+#endif
+    for (const Run& run : runs) {
+        wfdbtest::LibraryLeads leads;
+        QString error;
+        ASSERT_TRUE(window(testdata::recordingPath(QString::fromLatin1(run.record) + ".hea"), run.rate, run.lessMean,
+                           leads, error, run.seconds))
+            << run.record << ": " << error.toStdString();
+        const std::vector<const int*> pointers = leads.pointers();
+        for (const int gain : run.gains) {
+            MirvanResult result;
+            testing::internal::CaptureStdout();
+            const auto state = mirvan::measure_and_analyze(result, leads.rate, gain, 12, leads.samples, pointers.data());
+            std::fflush(stdout);
+            const std::string output = testing::internal::GetCapturedStdout();
+            std::size_t messages = 0;
+            std::string first;
+            for (std::size_t at = output.find("out of bounds"); at != std::string::npos;
+                 at = output.find("out of bounds", at + 1)) {
+                if (messages++ == 0)
+                    first = output.substr(at, output.find('\n', at) - at);
+            }
+            EXPECT_EQ(messages, 0u) << run.record << " " << run.rate << " Hz gain " << gain << " (code " << state.first
+                                    << "): " << first;
         }
     }
 }
