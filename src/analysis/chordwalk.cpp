@@ -14,9 +14,15 @@ constexpr long long kLargestSample = 1LL << 20;
 constexpr long long kLargestIndex = (1LL << 23) - 4096;
 constexpr long long kWidestChord = 1024;
 
-// Plain steps allowed per sample before the hulls are built: an ordinary
-// lead needs a few, a long steep slope thousands.
-constexpr long long kPlainStepsPerSample = 2;
+// The blocks are built when the steps that walks take past their first
+// kLongWalk samples, summed over the walks, exceed twice the samples: walks
+// that straighten what they pass cover each sample once, walks that slide
+// back over a long slope cover it again and again. Once built, a walk takes
+// blocks from its kPlainReach-th sample on (the first ones are cheaper one by
+// one).
+constexpr long long kLongWalk = 64;
+constexpr long long kLongStepsPerSample = 2;
+constexpr long long kPlainReach = 8;
 
 } // namespace
 
@@ -110,8 +116,8 @@ bool ChordWalk::build(Level& level, long long size) noexcept
 
 // Whether every sample of the block lies nearer than the limit to the chord
 // whose distance numerator is |da * x[k] + c1 * k + c0|.
-bool ChordWalk::block_passes(const Level& level, long long block, long long da, long long c1,
-    long long c0, double denominator, double limit) const noexcept
+bool ChordWalk::block_passes(const Level& level, long long block, long long da, long long c1, long long c0,
+                             double denominator, double limit) const noexcept
 {
     // With da > 0 the numerator's linear part is largest on the upper hull
     // and smallest on the lower one; along each hull it rises, then falls
@@ -122,13 +128,14 @@ bool ChordWalk::block_passes(const Level& level, long long block, long long da, 
         return da * (static_cast<long long>(x[to]) - x[from]) + c1 * (to - from);
     };
     auto numerator = [&](long long i) { return da * x[i] + c1 * (start + i) + c0; };
+    const auto b = static_cast<std::size_t>(block);
 
     // The plain walk divides each sample's exact numerator by the same
     // denominator; division is monotonic, so no sample of the block reaches
     // the limit when the largest numerator does not.
     const unsigned short* upper = level.upper.get() + start;
     long long lo = 0;
-    long long hi = level.upperCount[static_cast<std::size_t>(block)] - 1;
+    long long hi = level.upperCount[b] - 1;
     while (lo < hi) {
         const long long mid = (lo + hi) / 2;
         if (rise(upper[mid], upper[mid + 1]) > 0)
@@ -136,13 +143,12 @@ bool ChordWalk::block_passes(const Level& level, long long block, long long da, 
         else
             hi = mid;
     }
-    const long long largest = numerator(upper[lo]);
-    if (!(static_cast<double>(largest) / denominator < limit))
+    if (!(static_cast<double>(numerator(upper[lo])) / denominator < limit))
         return false;
 
     const unsigned short* lower = level.lower.get() + start;
     lo = 0;
-    hi = level.lowerCount[static_cast<std::size_t>(block)] - 1;
+    hi = level.lowerCount[b] - 1;
     while (lo < hi) {
         const long long mid = (lo + hi) / 2;
         if (rise(lower[mid], lower[mid + 1]) < 0)
@@ -150,8 +156,7 @@ bool ChordWalk::block_passes(const Level& level, long long block, long long da, 
         else
             hi = mid;
     }
-    const long long smallest = numerator(lower[lo]);
-    return static_cast<double>(-smallest) / denominator < limit;
+    return static_cast<double>(-numerator(lower[lo])) / denominator < limit;
 }
 
 long long ChordWalk::stop(long long p, long long q, double limit) noexcept
@@ -163,7 +168,6 @@ long long ChordWalk::stop(long long p, long long q, double limit) noexcept
         return m_levels > 0 && da >= 1 && da <= kWidestChord && p >= 0 && q <= kLargestIndex
             && std::llabs(xa) <= kLargestSample && std::llabs(xb) <= kLargestSample;
     };
-    bool fast = exact();
     const double dad = static_cast<double>(da);
     const double xad = static_cast<double>(xa);
     const double xbd = static_cast<double>(xb);
@@ -172,21 +176,20 @@ long long ChordWalk::stop(long long p, long long q, double limit) noexcept
     const long long c0 = p * xb - q * xa;
 
     long long k = p;
+    bool fast = false;
     for (;;) {
         if (fast) {
             // The largest block that starts here, lies before the last sample
-            // and holds no sample at or beyond the limit.
-            // Block sizes are 4^(l + 1): level l starts at k when k has
-            // 2l + 2 trailing zero bits.
-            int top = k == 0 ? m_levels - 1
-                             : __builtin_ctzll(static_cast<unsigned long long>(k)) / 2 - 1;
+            // and holds no sample at or beyond the limit. Block sizes are
+            // 4^(l + 1): level l starts at k when k has 2l + 2 trailing zero
+            // bits.
+            int top = k == 0 ? m_levels - 1 : __builtin_ctzll(static_cast<unsigned long long>(k)) / 2 - 1;
             if (top > m_levels - 1)
                 top = m_levels - 1;
             bool passed = false;
             for (int l = top; l >= 0 && !passed; --l) {
                 const Level& level = m_level[l];
-                if (k + level.size <= m_n - 1
-                    && block_passes(level, k / level.size, da, c1, c0, denominator, limit)) {
+                if (k + level.size <= m_n - 1 && block_passes(level, k / level.size, da, c1, c0, denominator, limit)) {
                     k += level.size;
                     passed = true;
                 }
@@ -195,16 +198,21 @@ long long ChordWalk::stop(long long p, long long q, double limit) noexcept
                 continue;
         }
         // The plain distance, its denominator computed once.
-        const double numerator
-            = std::fabs(dad * static_cast<double>(sample(k)) + static_cast<double>(k) * (xad - xbd)
-                + static_cast<double>(p) * xbd - static_cast<double>(q) * xad);
+        const double numerator = std::fabs(dad * static_cast<double>(sample(k)) + static_cast<double>(k) * (xad - xbd)
+                                           + static_cast<double>(p) * xbd - static_cast<double>(q) * xad);
         if (!(numerator / denominator < limit) || k + 1 >= m_n)
             return k;
         ++k;
-        if (!m_tried && ++m_plainSteps > kPlainStepsPerSample * m_n) {
+        if (fast)
+            continue;
+        if (k - p == kPlainReach)
+            fast = exact();
+        if (k - p == kLongWalk && !m_tried && m_longSteps > kLongStepsPerSample * m_n) {
             m_tried = true;
             fast = build() && exact();
         }
+        if (k - p > kLongWalk)
+            ++m_longSteps;
     }
 }
 

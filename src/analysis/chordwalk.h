@@ -61,7 +61,7 @@ private:
 
     const utils::dynamic_array<int>& m_x;
     long long m_n;
-    long long m_plainSteps = 0;
+    long long m_longSteps = 0; // plain steps of walks past their first samples
     bool m_tried = false;
     const int* m_samples = nullptr; // the samples, once the levels are built
     int m_levels = 0; // levels built
