@@ -516,6 +516,29 @@
     </message>
 </context>
 <context>
+    <name>LANAdvancedSearchDialog</name>
+    <message>
+        <source>Расширенный поиск по сети</source>
+        <translation>Advanced network search</translation>
+    </message>
+    <message>
+        <source>Начальный IP-адрес</source>
+        <translation>Start IP address</translation>
+    </message>
+    <message>
+        <source>Конечный IP-адрес</source>
+        <translation>End IP address</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>LANAdvancedSearchVM</name>
     <message>
         <source>Неправильный начальный адрес</source>

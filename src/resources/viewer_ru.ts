@@ -516,6 +516,29 @@
     </message>
 </context>
 <context>
+    <name>LANAdvancedSearchDialog</name>
+    <message>
+        <source>Расширенный поиск по сети</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Начальный IP-адрес</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Конечный IP-адрес</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LANAdvancedSearchVM</name>
     <message>
         <source>Неправильный начальный адрес</source>
