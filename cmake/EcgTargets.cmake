@@ -40,10 +40,11 @@ function(ecg_add_library target)
 endfunction()
 
 # One test program for one folder of tests/: every .cpp in the folder.
-# GUI selects a QApplication main instead of a QCoreApplication one.
+# GUI selects a QApplication main instead of a QCoreApplication one; LABELS
+# go on every test of the program (ctest -L selects them).
 #   ecg_add_test_suite(test_model LIBS ecg_model)
 function(ecg_add_test_suite target)
-    cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "LIBS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources)
@@ -58,7 +59,11 @@ function(ecg_add_test_suite target)
     endif()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS})
     ecg_project_target(${target})
+    set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ${properties})
 endfunction()
