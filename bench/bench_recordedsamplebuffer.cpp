@@ -84,12 +84,14 @@ void BM_BufferGlobalFeatures(benchmark::State& state)
 BENCHMARK(BM_BufferGlobalFeatures)->Arg(20000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
 // The recorder's four-RR stop after each live sample: the write and the beat
-// count, over a buffer already holding 1 s to 60 min at 500 Hz without a beat
-// mark (leads off, a flat line), where the recording never stops by itself.
+// count, over a buffer holding 1 s to 60 min at 500 Hz without a beat mark
+// (leads off, a flat line), where the recording never stops by itself. The
+// ring is full, so each write gives up the oldest sample and every iteration
+// meets a buffer of the same length.
 void BM_BufferFourRRTriggerPerSample(benchmark::State& state)
 {
     const int held = static_cast<int>(state.range(0)) * 500;
-    RecordedSampleBuffer buffer(held + 1000000, nullptr);
+    RecordedSampleBuffer buffer(held, nullptr);
     RecordedSample flat;
     for (int i = 0; i < held; ++i)
         buffer.writeRawSample(flat);
@@ -98,16 +100,9 @@ void BM_BufferFourRRTriggerPerSample(benchmark::State& state)
         buffer.writeRawSample(flat);
         stop = buffer.numRRIntervals() > 3;
         benchmark::DoNotOptimize(stop);
-        // Back to the same length now and then, untimed, so every
-        // iteration meets a buffer of about the same size.
-        if (buffer.numECGSamples() > held + 900000) {
-            state.PauseTiming();
-            buffer.removeFirst(900000);
-            state.ResumeTiming();
-        }
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["held_samples"] = held;
+    state.counters["held_samples"] = buffer.numECGSamples();
 }
 BENCHMARK(BM_BufferFourRRTriggerPerSample)->Arg(1)->Arg(60)->Arg(600)->Arg(3600)->Unit(benchmark::kNanosecond);
 
