@@ -115,6 +115,11 @@ TEST(ComplexMeasurements, RRFromTheFirstWaveBothComplexesHave)
         { "S without R in one", { { k::N, 90 }, { k::R, 100 }, { k::S, 110 } }, { { k::N, 490 }, { k::S, 520 } }, 820 },
         { "r", { { k::N, 80 }, { k::r, 90 }, { k::s, 120 } }, { { k::N, 490 }, { k::r, 530 }, { k::R, 540 } }, 880 },
         { "s", { { k::N, 80 }, { k::s, 120 } }, { { k::N, 490 }, { k::s, 570 } }, 900 },
+        // The order when several are in both: S before r, r before s.
+        { "S before r", { { k::N, 80 }, { k::r, 90 }, { k::S, 110 } }, { { k::N, 490 }, { k::r, 520 }, { k::S, 525 } },
+          830 },
+        { "r before s", { { k::N, 80 }, { k::r, 90 }, { k::s, 120 } }, { { k::N, 490 }, { k::r, 530 }, { k::s, 570 } },
+          880 },
         { "none in common", { { k::N, 80 }, { k::R, 100 } }, { { k::N, 490 }, { k::S, 520 } }, 0 },
         { "no N in the second", { { k::N, 90 }, { k::R, 100 } }, { { k::R, 500 } }, 0 },
         // Out of order: a negative RR.

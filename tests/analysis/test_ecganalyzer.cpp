@@ -200,6 +200,16 @@ TEST(ECGAnalyzerRhythm, SinusRhythmAndWhatItExcludes)
     EXPECT_FALSE(sinus.has(6));
     EXPECT_FALSE(sinus.has(7));
 
+    // P waves count above 30 (strictly) in leads I and II.
+    for (const double amplitude : { 30.0, 30.5 }) {
+        InterpretationRig rig;
+        makeSinusRecord(rig);
+        for (unsigned lead = 0; lead < 2; ++lead)
+            InterpretationRig::fill(rig.measurements->measurements[lead].aP, std::vector<double>(10, amplitude), 60);
+        rig.analyzer.find_sinus_rhythm(*rig.data, *rig.measurements, rig.result);
+        EXPECT_EQ(rig.has(1), amplitude > 30) << amplitude;
+    }
+
     InterpretationRig noPQ;
     makeSinusRecord(noPQ);
     noPQ.all().KolG_PQ = 0;
@@ -258,6 +268,9 @@ TEST(ECGAnalyzerConduction, FirstDegreeBlockAndShortPQ)
     const std::vector<Case> cases = {
         { { 220, 220, 220, 220, 220 }, true, true, false },
         { { 220, 220, 220, 220, 220 }, false, false, false },
+        // A PQ of 215 ms is long, one of 214 is not.
+        { { 215, 215, 215, 215, 215 }, true, true, false },
+        { { 214, 214, 214, 214, 214 }, true, false, false },
         { { 110, 110, 110, 110, 110 }, false, false, false },
         { { 105, 115, 115, 115, 115 }, false, false, true },
         { { 105, 115, 0, 115, 115, 115 }, false, false, true },
@@ -309,17 +322,21 @@ TEST(ECGAnalyzerPause, LongIntervalWithoutArtifact)
         double rr;
         bool artifact;
         bool expected;
+        bool present = true; // V6 in channel_present
     };
     const Case cases[] = {
         { 1, 2001, false, true }, { 1, 2000, false, false }, { 0, 3000, false, false }, { 2, 2001, true, false },
         // A complex beyond lead II's flag list counts as without artifact.
         { 6, 2001, false, true },
+        // Only a present lead's intervals count.
+        { 1, 2001, false, false, false },
     };
     for (const Case& c : cases) {
         InterpretationRig rig;
         rig.data->leads_number = 12;
         rig.setComplexes(1, 3); // lead II: flags for complexes 0 .. 5
         auto& v6 = rig.setComplexes(11, 7);
+        rig.data->channel_present.set(11, c.present);
         std::vector<double> rr(7, 800);
         rr[static_cast<std::size_t>(c.index)] = c.rr;
         InterpretationRig::fill(v6.RR, rr, 57);
@@ -374,6 +391,8 @@ TEST(ECGAnalyzerQT, ProlongationAndShortening)
     const Case cases[] = {
         { 6, 450, true, false }, { 5, 450, false, false }, { 6, 0, false, false },
         { 6, 300, false, true }, { 6, 400, false, false },
+        // A QTc of 335 ms is not short, one of 334 is.
+        { 6, 335, false, false }, { 6, 334, false, true },
     };
     for (const Case& c : cases) {
         InterpretationRig rig;

@@ -201,6 +201,31 @@ TEST(CorrectP0Bounds, MonophasicTEndSettlesAndBiphasicTKeepsIt)
     }
 }
 
+// An absent P or P1 (position 0) is never read as a sample position: the
+// onset of a complex without P stays where its slope would have moved it,
+// and no P end appears in the padding.
+TEST(CorrectP0Bounds, AbsentPAndP1AreNotReadAtPositionZero)
+{
+    PBoundsLead lead;
+    // High at the lead's start, then a fall from 20 to 0 after P0: read at
+    // position 0, P would make this a positive P whose onset walks to 120.
+    lead.fill([](int i) { return i < 30 ? 60 : i <= 100 ? 20 : std::max(0, 120 - i); });
+    lead.mark(P0) = 100;
+    lead.measurer.correct_P0_bounds(lead.lead, lead.data, lead.measurements);
+    EXPECT_EQ(lead.p0(), 100);
+    EXPECT_EQ(lead.p1(), 0);
+
+    // A P wave without its end: the onset is corrected, no end is made up
+    // from the falling samples at the lead's start.
+    PBoundsLead withP;
+    withP.fill([](int i) { return i < 30 ? 60 - i : i < 100 ? 20 : i <= 110 ? 20 + 2 * (i - 100) : std::max(20, 60 - 2 * (i - 110)); });
+    withP.mark(P0) = 100;
+    withP.mark(P) = 110;
+    withP.measurer.correct_P0_bounds(withP.lead, withP.data, withP.measurements);
+    EXPECT_EQ(withP.p0(), 100);
+    EXPECT_EQ(withP.p1(), 0);
+}
+
 TEST(CorrectP0Bounds, ScansStopAtTheEndsOfTheLead)
 {
     // A wave still falling at the last sample: the end's walks would leave

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +158,33 @@ TEST(PWaveSearch, At250HzTheOnsetIsScoredOnTheFilteredSamples)
             EXPECT_NEAR(f.mark(k::P1, c) - n, kPEnd, 8) << c;
         }
     }
+}
+
+// At 250 Hz a beat whose next QRS starts at its own J has a diastolic
+// interval of 0: every window the onset search tries is empty, and it gives
+// up after its bounded number of window changes instead of looping forever.
+TEST(PWaveSearch, At250HzAZeroDiastolicIntervalEndsTheSearch)
+{
+    // Heap-held, so that a search that never ends can be left running.
+    auto f = std::make_shared<MarkFixture>(1, 1200, 2);
+    f->data.input_frequency = 250;
+    f->data.koef = 0.5;
+    syntheticBeats(*f, { 600, 700 });
+    f->setComplex(0, { { k::N, 600 }, { k::J, 700 } });
+    ASSERT_EQ(f->mark(k::N, 1), 700);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread search([f, done] {
+        f->measurer.find_P(f->lead, false, f->data, f->measurements);
+        done->set_value();
+    });
+    if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        search.detach();
+        FAIL() << "the P search of a beat without a diastolic interval does not end";
+    }
+    search.join();
+    EXPECT_FALSE(f->state.is_not_default_state());
+    EXPECT_LE(f->mark(k::P1), 600);
 }
 
 // One complex at N = 600 without a following one: the searches keep their
