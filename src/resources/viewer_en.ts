@@ -73,6 +73,33 @@
     </message>
 </context>
 <context>
+    <name>DeviceSearchDialog</name>
+    <message>
+        <source>Поиск устройств</source>
+        <translation>Device search</translation>
+    </message>
+    <message>
+        <source>Найденные устройства</source>
+        <translation>Devices found</translation>
+    </message>
+    <message>
+        <source>Поиск</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Расширенный поиск</source>
+        <translation>Advanced search</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Остановить</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
     <name>DoctorData</name>
     <message>
         <source>unknown</source>
@@ -513,6 +540,33 @@
     <message>
         <source>Ошибка открытия устройства</source>
         <translation>Error opening the device</translation>
+    </message>
+</context>
+<context>
+    <name>FoundDevicesWidget</name>
+    <message>
+        <source>Подключить</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Название</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Модель</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Авто</source>
+        <translation>Auto</translation>
     </message>
 </context>
 <context>

@@ -73,6 +73,33 @@
     </message>
 </context>
 <context>
+    <name>DeviceSearchDialog</name>
+    <message>
+        <source>Поиск устройств</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Найденные устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Поиск</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Расширенный поиск</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Остановить</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DoctorData</name>
     <message>
         <source>unknown</source>
@@ -512,6 +539,33 @@
     <name>FFProtoUDPConnection</name>
     <message>
         <source>Ошибка открытия устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FoundDevicesWidget</name>
+    <message>
+        <source>Подключить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Название</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Модель</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Авто</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

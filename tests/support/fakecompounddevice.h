@@ -22,6 +22,8 @@ public:
     // Answers.
     void setConnectionType(DeviceConnectionType type) { m_connectionType.set(type); }
     void setName(const QString& name) { m_name.set(name); }
+    void setModelName(const QString& model) { m_model.set(model); }
+    void setAddress(const QString& address) { m_address.set(address); }
     void setSampler(bool hasSampler) { m_hasSampler.set(hasSampler); }
     void setFileApi(bool hasFiles) { m_hasFiles.set(hasFiles); }
     void setSamplingFrequency(int hz) { m_frequency.set(hz); }
@@ -48,6 +50,8 @@ public:
     DeviceConnectionType connectionType() const override { return m_connectionType.get(); }
     bool connected() const override { return m_connected.get(); }
     QString deviceName() const override { return m_name.get(); }
+    QString modelName() const override { return m_model.get(); }
+    QString deviceAddress() const override { return m_address.get(); }
     QString deviceSerial() const override { return m_serial.get(); }
     QString deviceVersionString() const override { return m_version.get(); }
     DeviceFilterState filterState() const override { return m_filterState.get(); }
@@ -86,6 +90,8 @@ private:
     GuardedValue<DeviceConnectionType> m_connectionType { DeviceConnectionType::UART };
     GuardedValue<bool> m_connected { false };
     GuardedValue<QString> m_name { QStringLiteral("Fake") };
+    GuardedValue<QString> m_model;
+    GuardedValue<QString> m_address;
     GuardedValue<QString> m_serial;
     GuardedValue<QString> m_version;
     GuardedValue<DeviceFilterState> m_filterState;

@@ -2,6 +2,7 @@
 
 #include "devices/advanceddevicesearchoptions.h"
 #include "devices/compounddevice.h"
+#include "devices/landevicesearchoptions.h"
 
 FakeDeviceSearcher::FakeDeviceSearcher(QObject* parent)
     : AbstractDeviceSearcher(parent)
@@ -37,6 +38,11 @@ void FakeDeviceSearcher::startSearch(DeviceConnectionType supportedFlags)
 void FakeDeviceSearcher::startSearch(AdvancedDeviceSearchOptions* options)
 {
     AbstractDeviceSearcher::startSearch(options);
+    if (const auto* lan = dynamic_cast<const LANDeviceSearchOptions*>(options)) {
+        m_ranges.modify([lan](QList<QPair<QHostAddress, QHostAddress>>& ranges) {
+            ranges.append({ lan->startAddress(), lan->endAddress() });
+        });
+    }
     run(QStringLiteral("advanced %1")
             .arg(options ? static_cast<int>(options->supportedConnectionType()) : -1));
 }

@@ -3,7 +3,9 @@
 #include "devices/abstractdevicesearcher.h"
 #include "model/guardedvalue.h"
 
+#include <QHostAddress>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 
@@ -34,6 +36,8 @@ public:
     bool hasAdvancedSearch(DeviceConnectionType type) override;
 
     QStringList calls() const;
+    // The start and end address of every LAN range search, in order.
+    QList<QPair<QHostAddress, QHostAddress>> ranges() const { return m_ranges.get(); }
     int stopCalls() const { return m_stopCalls; }
 
 public slots:
@@ -50,5 +54,6 @@ private:
     std::atomic<Ending> m_ending { Ending::BaseStop };
     QList<CompoundDevice*> m_devices;
     GuardedValue<QStringList> m_calls;
+    GuardedValue<QList<QPair<QHostAddress, QHostAddress>>> m_ranges;
     std::atomic_int m_stopCalls { 0 };
 };

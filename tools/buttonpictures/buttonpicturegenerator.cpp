@@ -51,7 +51,7 @@ bool readTable(const QString& path, QList<PictureRow>& rows)
         const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")));
         const QColor colour(fields.value(2));
         if (fields.size() != 4 || !colour.isValid()
-            || !QStringList({"pair", "normal", "png"}).contains(fields.at(0))) {
+            || !QStringList({"pair", "normal", "png", "single"}).contains(fields.at(0))) {
             std::fprintf(stderr, "ecg_buttonpicturegen: %s:%d: bad row\n", qPrintable(path),
                 lineNumber);
             return false;
@@ -129,7 +129,9 @@ int main(int argc, char** argv)
         const QImage normal = drawPicture(row.glyph, row.colour, families.first(), true);
         const QImage disabled = drawPicture(row.glyph, row.colour, families.first(), false);
         bool written = true;
-        if (row.kind == QLatin1String("png")) {
+        if (row.kind == QLatin1String("single")) {
+            written = writePicture(normal, out + row.name + ".png");
+        } else if (row.kind == QLatin1String("png")) {
             written = writePicture(normal, out + row.name + ".png")
                 && writePicture(disabled, out + row.name + "-disabled.png");
         } else {
