@@ -277,15 +277,30 @@ void DrawHelpers::drawChannelData(QPainter& painter, const QList<DrawPlots::lead
     double pos = static_cast<double>(position);
     double previousX = plotRect.left();
     UBPpacket packet;
+    UBPpacket previous;
     for (double i = 0; i < points; i += 1.0) {
         if (std::floor(previousX) > plotRect.right()) {
             qDebug() << "DrawHelpers::drawChannelData trimmed at" << previousX << plotRect.right() << i;
             break;
         }
+        const double before = pos;
         if (buffer->getAveragePacket(packet, pos, step) != 0) {
             qDebug() << "DrawHelpers::drawChannelData error buffer read" << i << points << count << step;
             break;
         }
+        // A step of less than one frame sometimes spans no whole frame and
+        // yields an empty one: the point keeps the trace where it stands
+        // instead of dropping to the zero line.
+        if (std::floor(pos) == std::floor(before)) {
+            if (i > 0) {
+                packet = previous;
+            } else {
+                const unsigned long at = static_cast<unsigned long>(before);
+                buffer->getSinglePacket(packet, at);
+            }
+            packet.pacemaker = false;
+        }
+        previous = packet;
         const double x = plotRect.left() + i * mmPerPacket;
         for (int j = 0; j < items.size(); ++j) {
             const DrawPlots::leadListItem& item = items.at(j);

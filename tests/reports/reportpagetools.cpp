@@ -149,11 +149,17 @@ QList<QList<Word>> pdfWords(const QString& pdf)
     return pages;
 }
 
-QImage renderPage(const QString& pdf, int page, int dpi, const QString& folder)
+QImage renderPage(const QString& pdf, int page, int dpi, const QString& folder, const QRect& crop, bool smooth)
 {
     const QString prefix = QDir(folder).filePath(QStringLiteral("page%1-%2").arg(page).arg(dpi));
-    runTool(QStringLiteral("pdftoppm"), {"-r", QString::number(dpi), "-gray", "-f", QString::number(page), "-l",
-                                         QString::number(page), "-singlefile", "-png", pdf, prefix});
+    QStringList arguments = {"-r", QString::number(dpi), "-gray", "-f", QString::number(page), "-l",
+                             QString::number(page), "-singlefile", "-png"};
+    if (!smooth)
+        arguments << "-aa" << "no" << "-aaVector" << "no";
+    if (crop.isValid())
+        arguments << "-x" << QString::number(crop.x()) << "-y" << QString::number(crop.y()) << "-W"
+                  << QString::number(crop.width()) << "-H" << QString::number(crop.height());
+    runTool(QStringLiteral("pdftoppm"), arguments << pdf << prefix);
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 

@@ -58,7 +58,10 @@ struct Word
 };
 QList<QList<Word>> pdfWords(const QString& pdf);
 
-// The page rendered in grey at the resolution (dots per inch).
-QImage renderPage(const QString& pdf, int page, int dpi, const QString& folder);
+// The page rendered in grey at the resolution (dots per inch), or only the
+// part of it in the crop rectangle (pixels at that resolution). Without
+// smoothing every stroke covers whole pixels, the thinnest at least one.
+QImage renderPage(const QString& pdf, int page, int dpi, const QString& folder, const QRect& crop = QRect(),
+                  bool smooth = true);
 
 } // namespace reportpages

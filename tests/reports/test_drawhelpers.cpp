@@ -203,6 +203,27 @@ TEST_F(DrawHelpersTest, TracesAreScaledByGainAndClampedToThePlot)
     EXPECT_FALSE(anyIn(image, QRect(20 * PxPerMm + 503, 780, 50, 40), isDark));
 }
 
+TEST_F(DrawHelpersTest, TracesHoldTheirLevelWhenAPointSpansNoWholeFrame)
+{
+    // 0.983 frames a point (12.5 mm/s with 14 s of frames over 172 mm): now
+    // and then a point spans no whole frame; the trace stays at +1 mV.
+    auto buffer = frames(2000, [](UBPpacket& frame, unsigned long) { frame.channels[0] = 1000; });
+    DeviceData device = meta.getDeviceData();
+    device.setPaperSpeed(12.5);
+    meta.setDeviceData(device);
+    // Smoothed, so that the half-pixel pen leaves ink everywhere.
+    painter.setRenderHint(QPainter::Antialiasing);
+    unsigned long position = 0;
+    DrawHelpers::drawChannelData(painter, {row(UBPChannels::UBPChannelNames::UBP_I, 50)}, 7000.0 / 172,
+                                 buffer.get(), position, 1500, meta, QRect(20, 40, 172, 100), 500);
+    EXPECT_NEAR(static_cast<double>(position), 1500, 2);
+    finished();
+    // Nothing reaches the zero line at 90 mm; the trace lies at 80 mm.
+    EXPECT_FALSE(anyIn(image, QRect(190, 810, 1800, 100), isInked));
+    for (int x = 205; x < 570; x += 3) // 1500 frames end 37.5 mm right of the edge
+        ASSERT_TRUE(isInked(image, x, 800) || isInked(image, x, 799)) << x;
+}
+
 TEST_F(DrawHelpersTest, TracesDrawNothingWithoutAWholeStep)
 {
     auto buffer = frames(100, [](UBPpacket& frame, unsigned long) { frame.channels[0] = 1000; });
