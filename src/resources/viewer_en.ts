@@ -66,6 +66,29 @@
     </message>
 </context>
 <context>
+    <name>DeviceFilesDialog</name>
+    <message>
+        <source>Файлы на устройстве</source>
+        <translation>Files on the device</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Открыть</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Refresh</translation>
+    </message>
+</context>
+<context>
     <name>DeviceFilesVM</name>
     <message>
         <source>Невозможно прочитать файл %1</source>

@@ -66,6 +66,29 @@
     </message>
 </context>
 <context>
+    <name>DeviceFilesDialog</name>
+    <message>
+        <source>Файлы на устройстве</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Открыть</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DeviceFilesVM</name>
     <message>
         <source>Невозможно прочитать файл %1</source>
