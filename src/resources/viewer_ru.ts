@@ -394,6 +394,13 @@
     </message>
 </context>
 <context>
+    <name>ECGNotifierWidget</name>
+    <message>
+        <source>L-A-B-E-L&#xa;LABEL</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ECGRegistrationSettingsVM</name>
     <message>
         <source>5 мм/с</source>

@@ -41,6 +41,13 @@ public:
         m_filterState.set(state);
         emit deviceFilterStateChanged();
     }
+    // Sets the battery charge and announces it, as a device does when its
+    // charge changes.
+    void setChargePercent(int percent)
+    {
+        m_charge.set(percent);
+        emit batteryChargeChanged();
+    }
     // When set, startSampling() hands out a response that has already failed
     // with this message.
     void setSamplingRefusal(const QString& message) { m_samplingRefusal.set(message); }
@@ -55,6 +62,7 @@ public:
     QString deviceSerial() const override { return m_serial.get(); }
     QString deviceVersionString() const override { return m_version.get(); }
     DeviceFilterState filterState() const override { return m_filterState.get(); }
+    int deviceChargePercent() const override { return m_charge.get(); }
     bool hasECGSampler() const override { return m_hasSampler.get(); }
     bool hasFileAPI() const override { return m_hasFiles.get(); }
     bool hasRheography() const override { return m_hasRheography.get(); }
@@ -95,6 +103,7 @@ private:
     GuardedValue<QString> m_serial;
     GuardedValue<QString> m_version;
     GuardedValue<DeviceFilterState> m_filterState;
+    GuardedValue<int> m_charge { 100 };
     GuardedValue<QString> m_samplingRefusal;
     GuardedValue<bool> m_hasSampler { true };
     GuardedValue<bool> m_hasFiles { true };

@@ -1,8 +1,9 @@
 // Draws the interface's button pictures from the picture table.
 //     ecg_buttonpicturegen <table> <font file> <output folder>
 // Every row of the table gives a picture family (see the table's head); the
-// pictures are 64 by 64 PNG files, a rounded frame in the row's colour with
-// the row's glyph in the middle, and a grey copy for the disabled look.
+// pictures are PNG files, 64 by 64 unless the row gives a size, a rounded
+// frame in the row's colour with the row's glyph in the middle, and a grey
+// copy for the disabled look.
 
 #include <QColor>
 #include <QDir>
@@ -31,7 +32,23 @@ struct PictureRow
     QString name;
     QColor colour;
     QString glyph;
+    QSize size { kSide, kSide };
 };
+
+// "WxH" with both sides from 8 to 512 pixels.
+bool parseSize(const QString& text, QSize& size)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^(\\d{1,3})x(\\d{1,3})$")).match(text);
+    if (!match.hasMatch())
+        return false;
+    const int width = match.captured(1).toInt();
+    const int height = match.captured(2).toInt();
+    if (width < 8 || height < 8 || width > 512 || height > 512)
+        return false;
+    size = QSize(width, height);
+    return true;
+}
 
 bool readTable(const QString& path, QList<PictureRow>& rows)
 {
@@ -50,45 +67,61 @@ bool readTable(const QString& path, QList<PictureRow>& rows)
             continue;
         const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")));
         const QColor colour(fields.value(2));
-        if (fields.size() != 4 || !colour.isValid()
-            || !QStringList({"pair", "normal", "png", "single"}).contains(fields.at(0))) {
+        PictureRow row {fields.value(0), fields.value(1), colour, fields.value(3)};
+        const bool sized = row.kind == QLatin1String("picture");
+        const bool good = colour.isValid()
+            && (sized ? fields.size() == 5 && parseSize(fields.at(4), row.size)
+                      : fields.size() == 4
+                          && QStringList({"pair", "normal", "png", "single"}).contains(row.kind))
+            && !row.name.contains(QLatin1String(".."));
+        if (!good) {
             std::fprintf(stderr, "ecg_buttonpicturegen: %s:%d: bad row\n", qPrintable(path),
                 lineNumber);
             return false;
         }
-        rows.append({fields.at(0), fields.at(1), colour, fields.at(3)});
+        rows.append(row);
     }
     return true;
 }
 
-QImage drawPicture(const QString& glyph, const QColor& colour, const QString& family, bool enabled)
+QImage drawPicture(const QString& glyph, const QColor& colour, const QString& family, bool enabled,
+    QSize side = QSize(kSide, kSide))
 {
     const QColor ink = enabled ? colour : QColor(0x9e, 0x9e, 0x9e);
     QColor fill = ink;
     fill.setAlpha(enabled ? 48 : 32);
 
-    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    // Frame and glyph room scale with the shorter side (3 and 10 px at 64).
+    const qreal scale = qMin(side.width(), side.height()) / qreal(kSide);
+    const qreal pen = qMax<qreal>(1.0, 3 * scale);
+    const qreal inset = qMax<qreal>(0.5, 3 * scale);
+    const qreal margin = 10 * scale;
+
+    QImage image(side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(QPen(ink, 3));
+    painter.setPen(QPen(ink, pen));
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(3, 3, kSide - 6, kSide - 6), 10, 10);
+    painter.drawRoundedRect(
+        QRectF(inset, inset, side.width() - 2 * inset, side.height() - 2 * inset), 10 * scale,
+        10 * scale);
 
     // The largest size at which the glyph fits into the frame.
     QFont font(family);
     font.setBold(true);
-    const QRectF room(10, 10, kSide - 20, kSide - 20);
-    for (int size = 40; size > 6; size -= 2) {
+    const QRectF room(margin, margin, side.width() - 2 * margin, side.height() - 2 * margin);
+    const int step = scale >= 1 ? 2 : 1;
+    for (int size = qRound(40 * scale); size > qMax(4, qRound(6 * scale)); size -= step) {
         font.setPixelSize(size);
         const QRectF bounds = QFontMetricsF(font).boundingRect(glyph);
-        if (bounds.width() <= room.width() && bounds.height() <= room.height() + 8)
+        if (bounds.width() <= room.width() && bounds.height() <= room.height() + 8 * scale)
             break;
     }
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(QRectF(0, 0, kSide, kSide), Qt::AlignCenter, glyph);
+    painter.drawText(QRectF(QPointF(0, 0), QSizeF(side)), Qt::AlignCenter, glyph);
     painter.end();
     return image;
 }
@@ -126,6 +159,12 @@ int main(int argc, char** argv)
     }
     const QString out = arguments.at(3) + QLatin1Char('/');
     for (const PictureRow& row : rows) {
+        if (row.kind == QLatin1String("picture")) {
+            if (!writePicture(drawPicture(row.glyph, row.colour, families.first(), true, row.size),
+                    out + row.name + ".png"))
+                return 1;
+            continue;
+        }
         const QImage normal = drawPicture(row.glyph, row.colour, families.first(), true);
         const QImage disabled = drawPicture(row.glyph, row.colour, families.first(), false);
         bool written = true;

@@ -1,0 +1,58 @@
+#include "widgets/batterychargewidget.h"
+
+#include "viewmodels/batterychargevm.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStyleOption>
+
+BatteryChargeWidget::BatteryChargeWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    for (int i = 0; i < 6; ++i)
+        m_pictures << QPixmap(QStringLiteral(":/pictures/battery-%1").arg(i));
+    auto* layout = new QGridLayout(this);
+    m_label = new QLabel(this);
+    m_label->setFixedSize(68, 32);
+    m_label->setScaledContents(true);
+    m_label->setPixmap(m_pictures.at(0));
+    layout->addWidget(m_label, 0, 0);
+}
+
+void BatteryChargeWidget::setViewModel(BatteryChargeVM* pVM)
+{
+    if (m_vm)
+        disconnect(m_vm, &BatteryChargeVM::batteryChargeChanged, this, nullptr);
+    m_vm = pVM;
+    if (m_vm) {
+        connect(m_vm, &BatteryChargeVM::batteryChargeChanged, this,
+            &BatteryChargeWidget::OnChargeChanged);
+    }
+}
+
+int BatteryChargeWidget::pictureIndex(int percentCharge)
+{
+    if (percentCharge <= 0)
+        return 0;
+    if (percentCharge > 99)
+        return 5;
+    if (percentCharge < 20)
+        return 1;
+    return percentCharge / 20;
+}
+
+void BatteryChargeWidget::OnChargeChanged()
+{
+    if (!m_vm)
+        return;
+    m_label->setPixmap(m_pictures.at(pictureIndex(m_vm->percentCharge())));
+}
+
+void BatteryChargeWidget::paintEvent(QPaintEvent*)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}

@@ -1,0 +1,10 @@
+#include "widgets/leadsystemcombobox.h"
+
+LeadSystemComboBox::LeadSystemComboBox(QWidget* parent)
+    : QComboBox(parent)
+{
+}
+
+void LeadSystemComboBox::paintEvent(QPaintEvent*)
+{
+}

@@ -1,0 +1,56 @@
+#include "widgets/sessioninfowidget.h"
+
+#include "model/ecgdocument.h"
+#include "session/ecgdocumenteditor.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QSpacerItem>
+
+SessionInfoWidget::SessionInfoWidget(QWidget* parent, ECGDocumentEditor* editor)
+    : QWidget(parent)
+{
+    m_layout = new QGridLayout(this);
+    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // Fixed captions, the same in every interface language.
+    addLabel(QStringLiteral("Сессия №"), 0, 0);
+    m_session = addLabel(QStringLiteral("0"), 0, 1, 3);
+    addLabel(QStringLiteral("Дата"), 1, 0);
+    m_date = addLabel(QString(), 1, 1, 3);
+    addLabel(QStringLiteral("ФИО"), 2, 0);
+    m_name = addLabel(QString(), 2, 1, 3);
+    addLabel(QStringLiteral("Возраст"), 3, 0);
+    m_age = addLabel(QString(), 3, 1);
+    addLabel(QStringLiteral("Пол"), 3, 2);
+    m_sex = addLabel(QString(), 3, 3);
+    m_layout->addItem(new QSpacerItem(8, 32, QSizePolicy::Minimum, QSizePolicy::Minimum), 4, 0, 1, -1);
+
+    ECGDocumentEditor* source = editor ? editor : ECGDocumentEditor::Instance();
+    connect(source, &ECGDocumentEditor::documentClosed, this, &SessionInfoWidget::OnDocumentChanges);
+    connect(source, &ECGDocumentEditor::documentLoaded, this, &SessionInfoWidget::OnDocumentChanges);
+    connect(source, &ECGDocumentEditor::documentCreated, this, &SessionInfoWidget::OnDocumentChanges);
+    connect(source, &ECGDocumentEditor::documentModified, this, &SessionInfoWidget::OnDocumentChanges);
+}
+
+QLabel* SessionInfoWidget::addLabel(const QString& text, int row, int column, int columnSpan)
+{
+    auto* label = new QLabel(text, this);
+    m_layout->addWidget(label, row, column, 1, columnSpan, Qt::AlignLeft);
+    return label;
+}
+
+void SessionInfoWidget::OnDocumentChanges(ECGDocumentEditor*, ECGDocument* pDocument)
+{
+    if (!pDocument) {
+        for (QLabel* label : {m_session, m_date, m_name, m_age, m_sex})
+            label->clear();
+        return;
+    }
+    const PatientRecord patient = pDocument->patientRecord();
+    m_session->setText(QStringLiteral("%1").arg(pDocument->identCode()));
+    m_date->setText(pDocument->study().acquired().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    m_name->setText(patient.fullName());
+    m_age->setText(QStringLiteral("%1").arg(patient.age()));
+    m_sex->setText(patient.sex() == 0 ? QStringLiteral("М") : QStringLiteral("Ж"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class ECGDocument;
+class ECGDocumentEditor;
+class QGridLayout;
+class QLabel;
+
+// A summary of the record open in the editor: session number, acquisition
+// date and time, the patient's full name, age and sex. Refreshed on every
+// record event of the editor.
+class SessionInfoWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A null editor stands for the program's one.
+    explicit SessionInfoWidget(QWidget* parent = nullptr, ECGDocumentEditor* editor = nullptr);
+
+    QLabel* sessionLabel() const { return m_session; }
+    QLabel* dateLabel() const { return m_date; }
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* ageLabel() const { return m_age; }
+    QLabel* sexLabel() const { return m_sex; }
+
+public slots:
+    void OnDocumentChanges(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
+
+private:
+    QLabel* addLabel(const QString& text, int row, int column, int columnSpan = 1);
+
+    QGridLayout* m_layout = nullptr;
+    QLabel* m_session = nullptr;
+    QLabel* m_date = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_age = nullptr;
+    QLabel* m_sex = nullptr;
+};
