@@ -120,7 +120,8 @@ public:
     virtual ECGDBMetadata getEcgMetadata(const ECGIndex& index);
     // -1 when the database is not open or the query fails (the base: 0).
     virtual int getECGMetadataCount(const ECGFullSearchCriteria& criteria);
-    // offset and limit do not limit the result; the storage passes 0 and -1.
+    // The rows from `offset` on, at most `limit` of them (a negative limit:
+    // every row); the storage passes 0 and -1.
     virtual QList<ECGDBMetadata> searchECGMetadata(const ECGFullSearchCriteria& criteria,
                                                    ECGDBMetadataField sortField,
                                                    bool sortDescending, int offset, int limit);

@@ -1,6 +1,7 @@
 #include "database/qsqliteresult.h"
 
 #include "database/qmodsqlitedriver.h"
+#include "database/sqlitestatement.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,44 +32,6 @@ QVariant::Type typeOfDeclaration(const QString& declaration)
     if (type == QLatin1String("boolean") || type == QLatin1String("bool"))
         return QVariant::Bool;
     return QVariant::String;
-}
-
-int bindText(sqlite3_stmt* statement, int index, const QString& text)
-{
-    return sqlite3_bind_text16(statement, index, text.utf16(),
-                               static_cast<int>(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-}
-
-int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
-{
-    if (value.isNull())
-        return sqlite3_bind_null(statement, index);
-    switch (value.userType()) {
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob(statement, index, bytes.constData(), bytes.size(),
-                                 SQLITE_TRANSIENT);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(statement, index, value.toInt());
-    case QMetaType::Double:
-        return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::ULongLong:
-        return sqlite3_bind_int64(statement, index,
-                                  static_cast<sqlite3_int64>(value.toULongLong()));
-    case QMetaType::QDateTime:
-        return bindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QTime:
-        return bindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-    case QMetaType::QString:
-        return bindText(statement, index, value.toString());
-    default:
-        return bindText(statement, index, value.toString());
-    }
 }
 
 } // namespace
@@ -203,7 +166,7 @@ bool QSQLiteResult::bindValues()
             countMatches = false;
             break;
         }
-        const int result = ::bindValue(m_statement, parameter, boundValue(position));
+        const int result = SQLiteStatement::bindValue(m_statement, parameter, boundValue(position));
         if (result != SQLITE_OK) {
             setSqliteError(translate("Unable to bind parameters"), QSqlError::StatementError, result);
             return false;

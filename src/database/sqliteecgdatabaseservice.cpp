@@ -2,6 +2,7 @@
 
 #include "database/databaseschema.h"
 #include "database/qmodsqlitedriver.h"
+#include "database/sqlitestatement.h"
 #include "settings/globalsettingsmanager.h"
 
 #include <QDate>
@@ -618,6 +619,8 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS EcgImportedFileChecksumIndex ON Ecg(ImportedFileChecksum)",
     "CREATE INDEX IF NOT EXISTS EcgDeviceIdIndex ON Ecg(DeviceId)",
     "CREATE INDEX IF NOT EXISTS EcgIdentIndex ON Ecg(Ident)",
+    // The browser's first page by received time reads it in index order.
+    "CREATE INDEX IF NOT EXISTS EcgReceivedIndex ON Ecg(Received)",
 };
 
 } // namespace
@@ -1238,6 +1241,48 @@ void bindConditions(QSqlQuery& query, const SQLBuiltConditions& conditions)
 
 } // namespace
 
+namespace {
+
+// The tables a count needs: Ecg and those the condition names (the patient's
+// through the medical record). Each join matches at most one row, by the
+// joined table's key, so a join the condition does not name cannot change the
+// count; leaving it out spares a look-up per ECG.
+QString countSourceQuery(const QString& condition)
+{
+    const bool patient = condition.contains(QLatin1String("a4."));
+    QString source = QStringLiteral("Ecg AS a1 ");
+    if (patient || condition.contains(QLatin1String("a2.")))
+        source += QStringLiteral("LEFT JOIN MedicalRecord AS a2 ON (a1.MedicalRecordId = a2.Id) ");
+    if (condition.contains(QLatin1String("a3.")))
+        source += QStringLiteral("LEFT JOIN Device AS a3 ON (a1.DeviceId = a3.Id) ");
+    if (patient)
+        source += QStringLiteral("LEFT JOIN Patient AS a4 ON (a2.PatientId = a4.Id) ");
+    if (condition.contains(QLatin1String("a5.")))
+        source += QStringLiteral("LEFT JOIN UserAccount AS a5 ON (a1.AuthorId = a5.Id) ");
+    return source;
+}
+
+// The browser row of the statement's current row, read by column position
+// (the column list of buildMetaDataFieldList()) from the texts SQLite holds.
+ECGDBMetadata metadataFromStatement(const SQLiteStatement& row)
+{
+    const auto uuid = [&row](int column) { return QUuid::fromString(row.textView(column)); };
+    const QUuid ecgId = uuid(1);
+    const QString ident = row.text(6);
+    return ECGDBMetadata(ECGDBKeyData(uuid(0), ecgId, uuid(2), uuid(3), uuid(4), uuid(5)), ident,
+                         row.text(7), parseStoredDateTime(row.text(8)),
+                         parseStoredDate(row.text(9)), row.text(10), row.text(11), row.text(12),
+                         ECGIndex(ecgId, ident));
+}
+
+sqlite3* sqliteConnection(const QSqlDatabase& db)
+{
+    const auto* driver = dynamic_cast<const QModSQLiteDriver*>(db.driver());
+    return driver ? driver->connection() : nullptr;
+}
+
+} // namespace
+
 int SQLiteECGDatabaseService::getECGMetadataCount(const ECGFullSearchCriteria& criteria)
 {
     QSqlDatabase db = connection();
@@ -1245,7 +1290,8 @@ int SQLiteECGDatabaseService::getECGMetadataCount(const ECGFullSearchCriteria& c
         return -1;
     const SQLBuiltConditions conditions = buildSearchCriteria(criteria);
     const QString statement = QStringLiteral(" SELECT COUNT(*) AS mcount FROM ")
-        + buildMetaDataSourceQuery() + QStringLiteral(" WHERE ") + conditions.condition();
+        + countSourceQuery(conditions.condition()) + QStringLiteral(" WHERE ")
+        + conditions.condition();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(statement)) {
@@ -1265,8 +1311,6 @@ QList<ECGDBMetadata> SQLiteECGDatabaseService::searchECGMetadata(
     const ECGFullSearchCriteria& criteria, ECGDBMetadataField sortField, bool sortDescending,
     int offset, int limit)
 {
-    Q_UNUSED(offset)
-    Q_UNUSED(limit)
     QSqlDatabase db = connection();
     if (!isUsable(db))
         return {};
@@ -1274,27 +1318,39 @@ QList<ECGDBMetadata> SQLiteECGDatabaseService::searchECGMetadata(
     QString statement = QStringLiteral(" SELECT ") + buildMetaDataFieldList()
         + QStringLiteral(" FROM ") + buildMetaDataSourceQuery() + QStringLiteral(" WHERE ")
         + conditions.condition();
+    // The row id last, so that rows equal in the sort field keep one order
+    // from page to page; it follows the direction, so that an index on the
+    // sort column (which ends in the row id) gives the order as it stands.
     const QString column = sortColumn(sortField);
     if (!column.isEmpty()) {
-        statement += QStringLiteral(" ORDER BY ") + column;
-        if (sortDescending)
-            statement += QStringLiteral(" DESC ");
+        const QString direction = sortDescending ? QStringLiteral(" DESC ") : QString();
+        statement += QStringLiteral(" ORDER BY ") + column + direction + QStringLiteral(", a1.rowid")
+            + direction;
+    } else {
+        statement += QStringLiteral(" ORDER BY a1.rowid ");
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(statement)) {
-        logFailure("build metadata query failed: ", query.lastError());
+    // A negative limit is no limit, a negative offset none.
+    statement += QStringLiteral(" LIMIT :rowlimit OFFSET :rowoffset");
+
+    SQLiteStatement query;
+    if (!query.prepare(sqliteConnection(db), statement)) {
+        qDebug().nospace().noquote() << "build metadata query failed: " << query.errorText() << "\n";
         qDebug().nospace().noquote() << statement << "\n";
         return {};
     }
-    bindConditions(query, conditions);
-    if (!query.exec()) {
-        logFailure("failed to query metadata count : ", query.lastError());
+    const QMap<QString, QVariant> parameters = conditions.queryParameters();
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        query.bind(it.key(), it.value());
+    query.bind(QStringLiteral(":rowlimit"), limit);
+    query.bind(QStringLiteral(":rowoffset"), offset);
+    QList<ECGDBMetadata> rows;
+    int stepped = 0;
+    while ((stepped = query.step()) > 0)
+        rows.append(metadataFromStatement(query));
+    if (stepped < 0) {
+        qDebug().nospace().noquote() << "failed to query metadata : " << query.errorText() << "\n";
         return {};
     }
-    QList<ECGDBMetadata> rows;
-    while (query.next())
-        rows.append(metadataFromRow(query));
     return rows;
 }
 

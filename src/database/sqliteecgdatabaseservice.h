@@ -118,7 +118,9 @@ public:
     // By the index's Id, else by its ident; the empty index runs no query.
     ECGDBMetadata getEcgMetadata(const ECGIndex& index) override;
     int getECGMetadataCount(const ECGFullSearchCriteria& criteria) override;
-    // Every matching row; offset and limit are not applied.
+    // The matching rows from `offset` on (none skipped when negative), at
+    // most `limit` of them (every one when negative), in the sort field's
+    // order and then the order of insertion (row id, in the same direction).
     QList<ECGDBMetadata> searchECGMetadata(const ECGFullSearchCriteria& criteria,
                                            ECGDBMetadataField sortField, bool sortDescending,
                                            int offset, int limit) override;

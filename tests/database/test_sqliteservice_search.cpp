@@ -227,3 +227,74 @@ TEST_F(ServiceSearch, OneEcgByItsIndex)
     EXPECT_TRUE(call([this] { return m_service->getEcgMetadata(ECGIndex()); }).index().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
 }
+
+// The browser's pages: offset and limit cut the sorted rows; rows equal in
+// the sort field keep one order (the order they were stored in, turned round
+// when descending) from page to page; the storage's 0 and -1 give every row.
+TEST_F(ServiceSearch, OffsetAndLimitCutTheSortedRowsIntoPages)
+{
+    sql(QStringLiteral("UPDATE Ecg SET Received = '2024-03-02 12:00:00' WHERE Ident IN ('K3', 'K4')"));
+    const ECGFullSearchCriteria all;
+    const auto page = [this, all](bool descending, int offset, int limit) {
+        return idents(call([this, all, descending, offset, limit] {
+            return m_service->searchECGMetadata(all, ECGDBMetadataField::Received, descending,
+                                                offset, limit);
+        }));
+    };
+    const QStringList ascending {"K1", "K2", "K3", "K4", "orphan"};
+    const QStringList descending {"orphan", "K4", "K3", "K2", "K1"};
+    EXPECT_EQ(page(false, 0, -1), ascending);
+    EXPECT_EQ(page(true, 0, -1), descending);
+
+    struct Case {
+        int offset;
+        int limit;
+        int from;
+        int length;
+    };
+    const Case cases[] = {
+        {0, 2, 0, 2}, {2, 2, 2, 2}, {4, 2, 4, 1}, {1, 3, 1, 3}, {2, -1, 2, 3},
+        {5, 2, 5, 0}, {9, 9, 5, 0}, {2, 0, 2, 0}, {-3, 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.limit));
+        EXPECT_EQ(page(false, c.offset, c.limit), ascending.mid(c.from, c.length));
+        EXPECT_EQ(page(true, c.offset, c.limit), descending.mid(c.from, c.length));
+    }
+    // Narrowed rows are cut after the narrowing.
+    ECGFullSearchCriteria named = familyName(QStringLiteral("иванов"));
+    EXPECT_EQ(idents(call([this, named] {
+                  return m_service->searchECGMetadata(named, ECGDBMetadataField::Received, true, 1, 5);
+              })),
+              QStringList {"K1"});
+}
+
+// The count joins only the tables its criteria name: whatever they name, it
+// agrees with the rows the search gives.
+TEST_F(ServiceSearch, CountsAgreeWithTheRowsWhateverTheCriteriaName)
+{
+    QList<ECGFullSearchCriteria> criteria;
+    criteria.append(ECGFullSearchCriteria());
+    criteria.append(familyName(QStringLiteral("иванов")));
+    ECGFullSearchCriteria byPatient;
+    PatientDBSearchCriteria patient;
+    patient.setBirthDate(QDate(1960, 5, 17));
+    byPatient.setPatientSearchCriteria(patient);
+    criteria.append(byPatient);
+    ECGFullSearchCriteria byDevice;
+    byDevice.setDeviceSearchCriteria(DeviceDBSearchCriteria(QStringLiteral("c022"), QUuid()));
+    criteria.append(byDevice);
+    ECGFullSearchCriteria byLogin;
+    byLogin.setUserSearchCriteria(UserDBSearchCriteria(QStringLiteral("doctor3"), QUuid()));
+    criteria.append(byLogin);
+    ECGFullSearchCriteria everything = familyName(QStringLiteral("о"));
+    everything.setDeviceSearchCriteria(DeviceDBSearchCriteria(QStringLiteral("c02"), QUuid()));
+    everything.setUserSearchCriteria(UserDBSearchCriteria(QStringLiteral("doctor"), QUuid()));
+    criteria.append(everything);
+    const int expected[] = {5, 2, 3, 1, 1, 4};
+    for (int i = 0; i < criteria.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(count(criteria.at(i)), expected[i]);
+        EXPECT_EQ(search(criteria.at(i)).size(), expected[i]);
+    }
+}
