@@ -1,8 +1,10 @@
 // The database service over 10,000 and 100,000 stored ECGs: the metadata
 // count and search the browser runs (no criteria, a Cyrillic family name, a
-// received-time range, each sort field), and the look-ups every saved record
-// and every opened file make (by imported-file checksum, the ECG count of a
-// device, by ident), each with and without the look-up indexes.
+// received-time range, each sort field), the first page of 50 rows by
+// received time, and the look-ups every saved record and every opened file
+// make (by imported-file checksum, the ECG count of a device, by ident), each
+// with and without the look-up indexes. Every store is a database file of its
+// own, opened on the service's one connection when a benchmark starts.
 
 #include "database/qmodsqlitedriver.h"
 #include "database/randombrowserrowvalues.h"
@@ -68,7 +70,8 @@ void setIndexes(bool on)
         return;
     }
     QSqlQuery query(QSqlDatabase::database(SQLiteECGDatabaseService::connectionName(), false));
-    for (const char* index : {"EcgImportedFileChecksumIndex", "EcgDeviceIdIndex", "EcgIdentIndex"})
+    for (const char* index : {"EcgImportedFileChecksumIndex", "EcgDeviceIdIndex", "EcgIdentIndex",
+                              "EcgReceivedIndex"})
         query.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
 }
 
@@ -219,6 +222,24 @@ void BM_MetadataSearch(benchmark::State& state)
 BENCHMARK(BM_MetadataSearch)
     ->ArgsProduct({{10000, 100000}, {NoCriteria, FamilyName, ReceivedRange}, {0}})
     ->ArgsProduct({{10000, 100000}, {NoCriteria}, {1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond);
+
+// The browser's first page: 50 rows, newest first.
+void BM_MetadataFirstPage(benchmark::State& state)
+{
+    qInstallMessageHandler(bench::quietMessages);
+    store(static_cast<int>(state.range(0)));
+    const ECGFullSearchCriteria criteria = criteriaOf(static_cast<int>(state.range(1)));
+    int rows = 0;
+    for (auto _ : state) {
+        const QList<ECGDBMetadata> list
+            = service().searchECGMetadata(criteria, ECGDBMetadataField::Received, true, 0, 50);
+        rows = list.size();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_MetadataFirstPage)
+    ->ArgsProduct({{10000, 100000}, {NoCriteria, FamilyName, ReceivedRange}})
     ->Unit(benchmark::kMillisecond);
 
 // Look-ups by checksum (0), device count (1) and ident (2), with the

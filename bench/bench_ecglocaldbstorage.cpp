@@ -108,19 +108,45 @@ void fill(SQLiteECGDatabaseService& service, const DBAuthenticatedAccountSource&
     service.commit();
 }
 
+// Drops the service's one connection, whatever file another benchmark of the
+// program opened it on.
+void dropConnection()
+{
+    const QString name = SQLiteECGDatabaseService::connectionName();
+    if (!QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The service's connection on the setup's own database: the search benchmark
+// of the same program opens the one connection on its files.
+void useOwnDatabase(Setup& s)
+{
+    const QString file = s.dir->filePath(QStringLiteral("store/ECG.sqlite"));
+    const QSqlDatabase db
+        = QSqlDatabase::database(SQLiteECGDatabaseService::connectionName(), false);
+    if (db.isOpen() && db.databaseName() == file)
+        return;
+    dropConnection();
+    s.service->open();
+}
+
 Setup& setupFor(int ecgCount)
 {
     // Never destroyed at exit: the settings singletons it leans on may go
     // first. Replaced when the size changes.
     static Setup* current = nullptr;
     static int currentCount = -1;
-    if (current && currentCount == ecgCount)
+    if (current && currentCount == ecgCount) {
+        useOwnDatabase(*current);
         return *current;
+    }
     if (current) {
         current->service->close();
         delete current;
-        QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName());
     }
+    dropConnection();
     current = new Setup();
     currentCount = ecgCount;
     Setup& s = *current;
