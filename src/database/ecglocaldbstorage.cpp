@@ -139,7 +139,19 @@ void ECGLocalDBStorage::tidyLeftovers()
             logLine(QStringLiteral("ECGLOCALSTORAGE: left the unfinished file of ") + path
                 + QStringLiteral(" as it is\n"));
         } else if (rows > 0) {
-            // Committed rows whose file did not reach its name.
+            // Committed rows whose file did not reach its name, or an
+            // overwrite beside its stored file, committed or not: a whole
+            // record goes in place; one cut short in its writing (never
+            // committed, since a write is finished before its COMMIT) goes.
+            ECGDocument written;
+            if (!m_fileStorage->loadECG(partPath(path), written)) {
+                const bool removed = m_fileStorage->discardECG(path);
+                logLine(QStringLiteral("ECGLOCALSTORAGE: ")
+                    + (removed ? QStringLiteral("removed the damaged unfinished file of ")
+                               : QStringLiteral("cannot remove the damaged unfinished file of "))
+                    + path + QLatin1Char('\n'));
+                continue;
+            }
             const bool done = m_fileStorage->commitECG(path);
             logLine(QStringLiteral("ECGLOCALSTORAGE: ")
                 + (done ? QStringLiteral("finished the file of ") : QStringLiteral("cannot finish the file of "))

@@ -118,7 +118,8 @@ private:
     bool removeDocument(const ECGIndex& index, QString& failure);
 
     // At opening: every ".part" the file store holds outside a write is put
-    // in place when a row names its path and removed when none does.
+    // in place when a row names its path and it reads as a whole record, and
+    // removed otherwise.
     void tidyLeftovers();
 
     bool collaboratorsPresent() const;

@@ -272,16 +272,20 @@ TEST_F(LocalStorageTreeTest, ARefusedCommitKeepsRowAndFileAndIsRolledBack)
 }
 
 // What kills at each step leave, as the next opening finds it: a new record
-// committed but not renamed, an overwrite prepared beside its file, a removal
-// committed with its file still aside, a save whose rows never came. The
-// opening puts a ".part" in place where a row names it and removes it where
-// none does; without an open database it decides nothing.
+// committed but not renamed, an overwrite prepared beside its file, one cut
+// short in its writing, a removal committed with its file still aside, a save
+// whose rows never came. The opening puts a ".part" in place where a row
+// names it and it reads whole, and removes it otherwise; without an open
+// database it decides nothing.
 TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
 {
     const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
     const ECGIndex renamed = saved(recording(QStringLiteral("A"), leads, 1));
     const ECGIndex overwritten = saved(recording(QStringLiteral("B"), leads, 2));
     const ECGIndex removed = saved(recording(QStringLiteral("C"), leads, 3));
+    const ECGIndex cutShort = saved(recording(QStringLiteral("E"), leads, 4));
+    const QString cutShortFile = tree() + pathOf(cutShort);
+    const QByteArray cutShortBytes = bytesOf(cutShortFile);
     const QString renamedFile = tree() + pathOf(renamed);
     const QString overwrittenFile = tree() + pathOf(overwritten);
     const QString removedFile = tree() + pathOf(removed);
@@ -292,6 +296,11 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     ASSERT_TRUE(QFile::rename(renamedFile, renamedFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, overwrittenFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, orphanFile + QStringLiteral(".part")));
+    {
+        QFile half(cutShortFile + QStringLiteral(".part"));
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write(newBytes.left(newBytes.size() / 2));
+    }
     ASSERT_TRUE(QFile::rename(removedFile, removedFile + QStringLiteral(".part")));
     sql(QStringLiteral("DELETE FROM Ecg WHERE Id = '%1'").arg(removed.ecgId().toString()));
     const auto parts = [this] {
@@ -304,7 +313,7 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
 
     call([this] { m_service->close(); });
     openStorage();
-    EXPECT_EQ(parts(), 4);
+    EXPECT_EQ(parts(), 5);
 
     ASSERT_TRUE(call([] { return connection().open(); }));
     openStorage();
@@ -313,6 +322,8 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     EXPECT_EQ(bytesOf(overwrittenFile), newBytes);
     EXPECT_FALSE(QFileInfo::exists(removedFile));
     EXPECT_FALSE(QFileInfo::exists(orphanFile));
+    EXPECT_EQ(bytesOf(cutShortFile), cutShortBytes);
     EXPECT_TRUE(load(renamed).completed);
     EXPECT_TRUE(load(overwritten).completed);
+    EXPECT_TRUE(load(cutShort).completed);
 }
