@@ -605,6 +605,9 @@ void DrawHelpers::drawHistogram(QPainter& painter, QRect rect, const QPalette& p
         painter.restore();
         return;
     }
+    // The bins come from the figures' calculation, made here when nothing
+    // has asked for a figure since the intervals were loaded.
+    intervals.getMax();
     const QMap<double, int> bins = intervals.getSortedMapRR();
     const QList<double> keys = bins.keys();
     const int nb = keys.size();
