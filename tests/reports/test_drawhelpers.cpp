@@ -15,6 +15,11 @@
 
 using namespace reportpages;
 
+static void initViewerResources()
+{
+    Q_INIT_RESOURCE(viewer);
+}
+
 namespace {
 
 constexpr int PxPerMm = 10;
@@ -83,6 +88,22 @@ TEST_F(DrawHelpersTest, PainterMapsMillimetresOntoThePage)
     EXPECT_EQ(DrawHelpers::defaultPrinterPalette().color(QPalette::Highlight), QColor(Qt::black));
     EXPECT_EQ(DrawHelpers::defaultScreenPalette().color(QPalette::Disabled, QPalette::WindowText),
               QColor(239, 239, 239));
+}
+
+TEST_F(DrawHelpersTest, HeaderDrawsTheLogoIntoItsBox)
+{
+    initViewerResources();
+    ASSERT_FALSE(QImage(QStringLiteral(":/pictures/nelvo-logo")).isNull());
+    DrawHelpers::drawPdfPageHeader(painter, meta, 1, 1);
+    finished();
+    // Blue ink inside the 62 by 10 mm box at (1, 1), none outside it.
+    const auto blue = [](const QImage& image, int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return qBlue(p) > 150 && qRed(p) < 120 && qBlue(p) - qRed(p) > 60;
+    };
+    EXPECT_TRUE(anyIn(image, QRect(15, 15, 600, 80), blue));
+    EXPECT_FALSE(anyIn(image, QRect(0, 115, 2100, 200), blue));
+    EXPECT_FALSE(anyIn(image, QRect(640, 0, 1460, 115), blue));
 }
 
 TEST_F(DrawHelpersTest, GridHasBoldLinesEveryStepAndThinOnesBetween)
