@@ -383,11 +383,15 @@ TEST(MeasureAndAnalyze, SyntheticRecordsKeepEveryComplex)
         int beatsPerMinute;
         int flatLead; // -1 for none
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "75 per minute at 500 Hz", 500, 75, -1 },
         { "150 per minute at 500 Hz", 500, 150, -1 },
         { "lead I flat", 500, 75, 0 },
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers (ten times slower) the fast rhythm only.
+    cases = { cases[1] };
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<int> peaks;
