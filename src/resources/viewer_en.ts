@@ -823,6 +823,13 @@
     </message>
 </context>
 <context>
+    <name>QWTBufferedECGGraph</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation>QwtPlotCanvas { background : white; }</translation>
+    </message>
+</context>
+<context>
     <name>QuonECGSettings</name>
     <message>
         <source>3 пров.</source>
@@ -930,6 +937,40 @@
     <message>
         <source>Устройство не отвечает</source>
         <translation>The device does not respond</translation>
+    </message>
+</context>
+<context>
+    <name>QwtControlPulseGraph</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation>QwtPlotCanvas { background : white; }</translation>
+    </message>
+    <message>
+        <source>%1 Ом</source>
+        <translation>%1 Ohm</translation>
+    </message>
+</context>
+<context>
+    <name>QwtRulerOverlay</name>
+    <message>
+        <source>%1 = %2 %3</source>
+        <translation>%1 = %2 %3</translation>
+    </message>
+    <message>
+        <source>dR</source>
+        <translation>dR</translation>
+    </message>
+    <message>
+        <source>мОм</source>
+        <translation>mOhm</translation>
+    </message>
+    <message>
+        <source>dV</source>
+        <translation>dV</translation>
+    </message>
+    <message>
+        <source>мВ</source>
+        <translation type="unfinished">mV</translation>
     </message>
 </context>
 <context>

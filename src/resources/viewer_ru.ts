@@ -823,6 +823,13 @@
     </message>
 </context>
 <context>
+    <name>QWTBufferedECGGraph</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QuonECGSettings</name>
     <message>
         <source>3 пров.</source>
@@ -929,6 +936,40 @@
     </message>
     <message>
         <source>Устройство не отвечает</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QwtControlPulseGraph</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 Ом</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QwtRulerOverlay</name>
+    <message>
+        <source>%1 = %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мОм</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мВ</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,0 +1,274 @@
+#include "graphs/papergeometry.h"
+
+#include "settings/screenresolutionsettings.h"
+
+#include <qwt_scale_map.h>
+
+#include <QDebug>
+#include <QRect>
+
+#include <algorithm>
+#include <cmath>
+
+namespace papergeometry {
+
+namespace {
+
+bool finitePositive(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+} // namespace
+
+PaperScale usableScale(double pxPerMMX, double pxPerMMY, double globalScale, double speed,
+                       QString* complaint)
+{
+    PaperScale scale;
+    QStringList replaced;
+    if (ScreenResolutionSettings::isUsableDensity(pxPerMMX))
+        scale.pxPerMMX = pxPerMMX;
+    else
+        replaced << QStringLiteral("pixels per mm x %1").arg(pxPerMMX);
+    if (ScreenResolutionSettings::isUsableDensity(pxPerMMY))
+        scale.pxPerMMY = pxPerMMY;
+    else
+        replaced << QStringLiteral("pixels per mm y %1").arg(pxPerMMY);
+    if (finitePositive(globalScale))
+        scale.globalScale = globalScale;
+    else
+        replaced << QStringLiteral("global scale %1").arg(globalScale);
+    if (finitePositive(speed))
+        scale.speed = speed;
+    else
+        replaced << QStringLiteral("paper speed %1").arg(speed);
+    if (complaint) {
+        *complaint = replaced.isEmpty()
+            ? QString()
+            : QStringLiteral("unusable %1; the default is drawn instead")
+                  .arg(replaced.join(QStringLiteral(", ")));
+    }
+    return scale;
+}
+
+double usableSpeed(double speed)
+{
+    return finitePositive(speed) ? speed : kDefaultSpeed;
+}
+
+void ComplaintOnce::report(const QString& complaint)
+{
+    if (complaint.isEmpty() || complaint == m_last)
+        return;
+    m_last = complaint;
+    qDebug().noquote() << "paper graph:" << complaint;
+}
+
+void DataExtent::extend(const QPointF& point)
+{
+    xMin = std::min(xMin, point.x());
+    xMax = std::max(xMax, point.x());
+    extendY(point.y());
+}
+
+void DataExtent::extendY(double y)
+{
+    yMin = std::min(yMin, y);
+    yMax = std::max(yMax, y);
+}
+
+void DataExtent::roundOut()
+{
+    xMin = 0.0;
+    xMax = std::ceil(xMax / 5.0) * 5.0;
+    yMin = std::floor(yMin / 5.0) * 5.0;
+    yMax = std::ceil(yMax / 5.0) * 5.0;
+}
+
+Ticks paperTicks(double offset, double extent)
+{
+    Ticks ticks;
+    const double end = offset + extent;
+    if (!std::isfinite(offset) || !std::isfinite(end))
+        return ticks;
+    int count = 0;
+    for (double i = std::ceil(offset); i < end && count < kMaxTicks; i += 1.0, ++count) {
+        if (std::fmod(i, 5.0) == 0.0)
+            ticks.major.append(i);
+        else
+            ticks.minor.append(i);
+    }
+    return ticks;
+}
+
+double rowValue(double y, const LeadPlotSettings& row)
+{
+    if (!finitePositive(row.unitSize()))
+        return 0.0;
+    return (y - row.yOffset()) / row.unitSize();
+}
+
+QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotSettings& row,
+                                 double timeStep, double pixelAdvance, DataExtent* extent)
+{
+    QVector<QPointF> points;
+    if (values.empty() || row.step() < 1)
+        return points;
+    points.reserve(static_cast<int>(std::min<double>(
+        2.0 * (values.size() * double(row.step()) * std::max(pixelAdvance, 0.0) + 2.0),
+        double(values.size()) * row.step() + 2.0)));
+
+    double x = 0.0;
+    double pixels = 0.0;
+    double pixelsAtEmission = 0.0;
+    double columnMin = 0.0;
+    double columnMax = 0.0;
+    int minIndex = 0;
+    int maxIndex = 0;
+    int k = 0;
+    bool first = true;
+    const double yOffset = row.yOffset();
+    const double unitSize = row.unitSize();
+    for (const int v : values) {
+        const double y = yOffset + unitSize * rawToValue(v);
+        for (int repeat = 0; repeat < row.step(); ++repeat) {
+            if (first) {
+                points.append(QPointF(x, y));
+                columnMin = columnMax = y;
+                first = false;
+            } else if (pixels - pixelsAtEmission >= 1.0) {
+                if (minIndex < maxIndex) {
+                    points.append(QPointF(x, columnMin));
+                    points.append(QPointF(x, columnMax));
+                } else {
+                    points.append(QPointF(x, columnMax));
+                    points.append(QPointF(x, columnMin));
+                }
+                columnMin = columnMax = y;
+                pixelsAtEmission = pixels;
+            }
+            if (extent)
+                extent->extend(QPointF(x, y));
+            if (y < columnMin) {
+                columnMin = y;
+                minIndex = k;
+            }
+            if (y > columnMax) {
+                columnMax = y;
+                maxIndex = k;
+            }
+            x += timeStep;
+            pixels += pixelAdvance;
+            ++k;
+        }
+    }
+    return points;
+}
+
+QVector<QPointF> channelPoints(const std::vector<int>& values, const LeadPlotSettings& row,
+                               double timeStep, DataExtent* extent)
+{
+    QVector<QPointF> points;
+    if (row.step() < 1)
+        return points;
+    points.reserve(static_cast<int>(values.size()) * row.step());
+    double x = 0.0;
+    for (const int v : values) {
+        const double y = row.yOffset() + row.unitSize() * rawToValue(v);
+        for (int repeat = 0; repeat < row.step(); ++repeat) {
+            points.append(QPointF(x, y));
+            if (extent)
+                extent->extend(points.last());
+            x += timeStep;
+        }
+    }
+    return points;
+}
+
+QRectF rulerLabelRect(const QPointF& p1, const QPointF& p2)
+{
+    const double x = (p1.x() + p2.x()) / 2.0 - kRulerLabelWidth / 2.0;
+    const double m = std::fabs(p1.y() - p2.y()) > 2.0 * kRulerLabelHeight
+        ? (p1.y() + p2.y()) / 2.0
+        : std::min(p1.y(), p2.y());
+    return QRectF(x, m - (5.0 + kRulerLabelHeight), kRulerLabelWidth, kRulerLabelHeight);
+}
+
+QRegion rulerMask(const QPoint& a, const QPoint& b)
+{
+    const int w = static_cast<int>(kRulerLabelWidth);
+    const int h = static_cast<int>(kRulerLabelHeight);
+    const QPoint topLeft(std::min(a.x(), b.x()) - w - 16, std::min(a.y(), b.y()) - h - 16);
+    const QPoint bottomRight(std::max(a.x(), b.x()) + w + 15, std::max(a.y(), b.y()) + h + 15);
+    return QRegion(QRect(topLeft, bottomRight));
+}
+
+QVector<QPointF> pulsePoints(double step, double yOffset, double height)
+{
+    return { QPointF(0.0, yOffset), QPointF(step, yOffset), QPointF(step, yOffset + height),
+             QPointF(2.0 * step, yOffset + height), QPointF(2.0 * step, yOffset),
+             QPointF(3.0 * step, yOffset) };
+}
+
+double wheelOffset(double xOffset, const QPoint& angleDelta, double visibleWidth,
+                   const DataExtent& extent)
+{
+    const int delta
+        = std::abs(angleDelta.x()) > std::abs(angleDelta.y()) ? angleDelta.x() : angleDelta.y();
+    const double offset = xOffset - delta / 120.0 * 5.0;
+    if (offset < extent.xMin)
+        return extent.xMin;
+    if (offset + visibleWidth > extent.xMax)
+        return extent.xMax - visibleWidth;
+    return offset;
+}
+
+QPointF panOffset(const QPointF& offset, const QPointF& delta, const QSizeF& canvas,
+                  const DataExtent& extent)
+{
+    const double newX = offset.x() - delta.x();
+    const double newY = offset.y() - delta.y();
+    double x = newX;
+    if (newX < extent.xMin)
+        x = extent.xMin;
+    else if (newX + canvas.width() > extent.xMax)
+        x = std::max(extent.xMax - canvas.width(), 0.0);
+    double y = newY;
+    if (newY < extent.yMin)
+        y = extent.yMin;
+    else if (newY + canvas.height() > extent.yMax)
+        y = extent.yMax - canvas.height();
+    return QPointF(x, y);
+}
+
+MagnifierZoom magnifierZoom(const QwtScaleMap& xMap, const QwtScaleMap& yMap, const QPoint& c0,
+                            const QPoint& c1, double globalScale, const QSizeF& canvas,
+                            const DataExtent& extent)
+{
+    MagnifierZoom zoom;
+    const double width = std::fabs(xMap.p2() - xMap.p1());
+    const double height = std::fabs(yMap.p2() - yMap.p1());
+    const double sw = std::abs(c0.x() - c1.x());
+    const double sh = std::abs(c0.y() - c1.y());
+    if (sw <= 2 || sh <= 2)
+        return zoom;
+    const double ratio = std::min(width / sw, height / sh);
+    const double scale = std::floor(globalScale * ratio);
+    if (!(scale <= 100.0))
+        return zoom;
+    double x = xMap.invTransform((c0.x() + c1.x()) / 2.0 - (width / ratio) / 2.0);
+    double y = yMap.invTransform((c0.y() + c1.y()) / 2.0 + (height / ratio) / 2.0);
+    const double w = canvas.width() / ratio;
+    const double h = canvas.height() / ratio;
+    if (x + w > extent.xMax)
+        x = extent.xMax - w;
+    if (y + h > extent.yMax)
+        y = extent.yMax - h;
+    zoom.accepted = true;
+    zoom.scale = static_cast<int>(scale);
+    zoom.xOffset = std::max(extent.xMin, x);
+    zoom.yOffset = std::max(extent.yMin, y);
+    return zoom;
+}
+
+} // namespace papergeometry
