@@ -28,7 +28,7 @@ constexpr double kDefaultPxPerMM = 4.0;
 constexpr double kDefaultSpeed = 12.5;
 constexpr double kDefaultGlobalScale = 1.0;
 // No axis gets more ticks than this, whatever its extent.
-constexpr int kMaxTicks = 100000;
+constexpr int kMaxTicks = 20000;
 
 // Pixels per millimetre, the user's zoom and the paper speed as the graphs
 // use them.
