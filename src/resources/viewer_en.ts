@@ -970,7 +970,7 @@
     </message>
     <message>
         <source>мВ</source>
-        <translation type="unfinished">mV</translation>
+        <translation>mV</translation>
     </message>
 </context>
 <context>
