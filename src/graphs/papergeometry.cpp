@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace papergeometry {
 
@@ -112,11 +113,20 @@ QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotS
                                  double timeStep, double pixelAdvance, DataExtent* extent)
 {
     QVector<QPointF> points;
-    if (values.empty() || row.step() < 1)
+    const int step = row.step();
+    if (values.empty() || step < 1)
         return points;
-    points.reserve(static_cast<int>(std::min<double>(
-        2.0 * (values.size() * double(row.step()) * std::max(pixelAdvance, 0.0) + 2.0),
-        double(values.size()) * row.step() + 2.0)));
+    // A column closes at most once a sample and once a pixel of advance.
+    const double samples = double(values.size()) * step;
+    const double closes
+        = std::min(samples, std::ceil(samples * std::max(pixelAdvance, 0.0)) + 2.0);
+    if (!(closes * 2.0 + 1.0 < double(std::numeric_limits<int>::max()))) {
+        qDebug() << "papergeometry::decimatedPoints: too many points for" << samples << "samples";
+        return points;
+    }
+    points.resize(static_cast<int>(closes) * 2 + 1);
+    QPointF* out = points.data();
+    int count = 0;
 
     double x = 0.0;
     double pixels = 0.0;
@@ -127,28 +137,32 @@ QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotS
     int maxIndex = 0;
     int k = 0;
     bool first = true;
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
     const double yOffset = row.yOffset();
     const double unitSize = row.unitSize();
     for (const int v : values) {
         const double y = yOffset + unitSize * rawToValue(v);
-        for (int repeat = 0; repeat < row.step(); ++repeat) {
+        lowest = std::min(lowest, y);
+        highest = std::max(highest, y);
+        for (int repeat = 0; repeat < step; ++repeat) {
             if (first) {
-                points.append(QPointF(x, y));
+                out[count++] = QPointF(x, y);
                 columnMin = columnMax = y;
                 first = false;
             } else if (pixels - pixelsAtEmission >= 1.0) {
+                if (count + 2 > points.size())
+                    points.resize(points.size() * 2 + 2), out = points.data();
                 if (minIndex < maxIndex) {
-                    points.append(QPointF(x, columnMin));
-                    points.append(QPointF(x, columnMax));
+                    out[count++] = QPointF(x, columnMin);
+                    out[count++] = QPointF(x, columnMax);
                 } else {
-                    points.append(QPointF(x, columnMax));
-                    points.append(QPointF(x, columnMin));
+                    out[count++] = QPointF(x, columnMax);
+                    out[count++] = QPointF(x, columnMin);
                 }
                 columnMin = columnMax = y;
                 pixelsAtEmission = pixels;
             }
-            if (extent)
-                extent->extend(QPointF(x, y));
             if (y < columnMin) {
                 columnMin = y;
                 minIndex = k;
@@ -161,6 +175,12 @@ QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotS
             pixels += pixelAdvance;
             ++k;
         }
+    }
+    points.resize(count);
+    if (extent) {
+        // Every sample's point: x from 0 to the last sample's, y over all.
+        extent->extend(QPointF(0.0, lowest));
+        extent->extend(QPointF(x - timeStep, highest));
     }
     return points;
 }

@@ -4,6 +4,7 @@
 #include "graphs/plotgraphicitem.h"
 #include "graphs/qwtcompat.h"
 #include "graphs/qwtdragmover.h"
+#include "graphs/papergrid.h"
 #include "graphs/qwtecgplot.h"
 #include "graphs/qwtleadcurve.h"
 #include "graphs/qwtruler.h"
@@ -112,7 +113,9 @@ QWTBufferedECGGraph::QWTBufferedECGGraph(QWidget* parent, const GraphSources& so
     m_layout->addWidget(m_plot);
     setLayout(m_layout);
 
-    m_grid = new QwtPlotGrid();
+    m_grid = new PaperGrid();
+    // The canvas is white paper (its style sheet below).
+    m_grid->setPaperColour(Qt::white);
     m_grid->enableXMin(true);
     m_grid->enableYMin(true);
     m_grid->attach(m_plot);

@@ -3,6 +3,7 @@
 #include "graphs/ecggraphbase.h"
 #include "graphs/graphsources.h"
 #include "graphs/papergeometry.h"
+#include "graphs/papergrid.h"
 #include "model/ecgenumerations.h"
 #include "settings/leadplotsettings.h"
 
@@ -22,6 +23,7 @@ class QwtDragMover;
 class QwtEcgPlot;
 class QwtLeadCurve;
 class QwtPicker;
+
 class QwtPlotGrid;
 class QwtPlotMarker;
 class QwtRuler;
@@ -122,7 +124,7 @@ private:
     QwtEcgPlot* m_plot = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QMap<ECGChannelNames, QwtLeadCurve*> m_curves;
-    QwtPlotGrid* m_grid = nullptr;
+    PaperGrid* m_grid = nullptr;
     bool m_redrawRequested = false;
     bool m_recreateSeries = false;
     papergeometry::DataExtent m_extent;

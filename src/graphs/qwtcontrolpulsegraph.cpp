@@ -1,6 +1,7 @@
 #include "graphs/qwtcontrolpulsegraph.h"
 
 #include "graphs/qwtcompat.h"
+#include "graphs/papergrid.h"
 #include "graphs/qwtecgplot.h"
 #include "session/ecgdocumenteditor.h"
 #include "session/plotvisualizationsettingsmanager.h"
@@ -48,7 +49,9 @@ QwtControlPulseGraph::QwtControlPulseGraph(QWidget* parent, const GraphSources& 
     m_plot->setAxisScale(QwtPlot::yLeft, 1, 1);
     m_layout->addWidget(m_plot);
 
-    m_grid = new QwtPlotGrid();
+    m_grid = new PaperGrid();
+    // The canvas is white paper (its style sheet below).
+    m_grid->setPaperColour(Qt::white);
     m_grid->enableXMin(true);
     m_grid->enableYMin(true);
     m_grid->attach(m_plot);

@@ -3,6 +3,7 @@
 #include "graphs/ecggraphbase.h"
 #include "graphs/graphsources.h"
 #include "graphs/papergeometry.h"
+#include "graphs/papergrid.h"
 #include "graphs/qwtcontrolpulseentry.h"
 
 #include <qwt_scale_div.h>
@@ -15,6 +16,7 @@
 class QTimer;
 class QVBoxLayout;
 class QwtEcgPlot;
+
 class QwtPlotGrid;
 class QwtPlotMarker;
 
@@ -72,7 +74,7 @@ private:
     mutable papergeometry::ComplaintOnce m_complaint;
     QwtEcgPlot* m_plot = nullptr;
     QVBoxLayout* m_layout = nullptr;
-    QwtPlotGrid* m_grid = nullptr;
+    PaperGrid* m_grid = nullptr;
     QwtPlotMarker* m_respLabel = nullptr;
     QMap<ECGChannelNames, QwtControlPulseEntry> m_entries;
     QwtScaleDiv m_xDiv;

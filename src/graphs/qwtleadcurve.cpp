@@ -3,6 +3,13 @@
 #include "graphs/qwtcompat.h"
 
 #include <qwt_plot.h>
+#include <qwt_scale_map.h>
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -66,4 +73,57 @@ QwtLeadCurve* QwtLeadCurve::ofLead(const QwtPlot* plot, ECGChannelNames lead)
             return curve;
     }
     return nullptr;
+}
+
+void QwtLeadCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
+                             const QRectF& canvasRect, int from, int to) const
+{
+    const bool raster = painter->paintEngine()
+        && painter->paintEngine()->type() == QPaintEngine::Raster
+        && !painter->renderHints().testFlag(QPainter::Antialiasing);
+    const QwtSeriesData<QPointF>* series = data();
+    if (!raster || !series || from > to || style() != Lines || testCurveAttribute(Fitted)
+        || brush().style() != Qt::NoBrush) {
+        QwtPlotCurve::drawLines(painter, xMap, yMap, canvasRect, from, to);
+        return;
+    }
+
+    // The samples are in time order: start one before the canvas's left edge
+    // and end one after its right edge.
+    const double left = std::min(xMap.invTransform(canvasRect.left()),
+                                 xMap.invTransform(canvasRect.right()));
+    const double right = std::max(xMap.invTransform(canvasRect.left()),
+                                  xMap.invTransform(canvasRect.right()));
+    struct XLess {
+        bool operator()(double value, const QPointF& sample) const { return value < sample.x(); }
+    };
+    int first = qwtUpperSampleIndex<QPointF>(*series, left, XLess());
+    first = first < 0 ? to : std::max(from, first - 1);
+    int last = qwtUpperSampleIndex<QPointF>(*series, right, XLess());
+    last = last < 0 ? to : std::min(to, last);
+
+    // Far outside the canvas every value draws the same as the canvas edge
+    // plus a margin; this also keeps the rounding within int.
+    const double top = canvasRect.top() - canvasRect.height() - 16.0;
+    const double bottom = canvasRect.bottom() + canvasRect.height() + 16.0;
+    const double leftLimit = canvasRect.left() - canvasRect.width() - 16.0;
+    const double rightLimit = canvasRect.right() + canvasRect.width() + 16.0;
+    QPolygon polyline(std::max(last - first + 1, 2));
+    QPoint* out = polyline.data();
+    int count = 0;
+    for (int i = first; i <= last; ++i) {
+        const QPointF sample = series->sample(static_cast<size_t>(i));
+        const QPoint point(qRound(qBound(leftLimit, xMap.transform(sample.x()), rightLimit)),
+                           qRound(qBound(top, yMap.transform(sample.y()), bottom)));
+        if (count == 0 || out[count - 1] != point)
+            out[count++] = point;
+    }
+    if (count == 0)
+        return;
+    if (count == 1)
+        out[count++] = out[0];
+    polyline.resize(count);
+    painter->setPen(pen());
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPolyline(polyline);
 }

@@ -34,6 +34,14 @@ public:
     // The curve of `lead` on `plot`; null when it has none.
     static QwtLeadCurve* ofLead(const QwtPlot* plot, ECGChannelNames lead);
 
+protected:
+    // On a plain raster target: only the samples within the canvas's x range,
+    // rounded to whole pixels, repeats dropped, as one polyline. A trace holds
+    // two points per pixel column across the whole record, so this keeps a
+    // redraw bounded by the canvas width.
+    void drawLines(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
+                   const QRectF& canvasRect, int from, int to) const override;
+
 private:
     ECGChannelNames m_lead = ECGChannelNames::None;
 };

@@ -342,3 +342,26 @@ TEST_F(LiveGraphTest, TheViewComesBackWhenNewDataEndBeforeIt)
     graph->Redraw(true);
     EXPECT_EQ(graph->xOffset(), scrolled);
 }
+
+TEST_F(LiveGraphTest, AScrolledTraceReachesBothEdgesOfTheCanvas)
+{
+    showOnly({ ECGChannelNames::I });
+    auto* graph = makeGraph(QSize(800, 800));
+    // A saw-tooth of 1 mV every 100 samples (5 mm), 1000 mm long.
+    writeSamples(20000, [](int i) { return short(i % 100 * 10); });
+    graph->Redraw(true);
+    for (const double offset : { 0.0, 3.3, 500.0, 1000.0 - 791.0 / 4.0 }) {
+        SCOPED_TRACE(offset);
+        graph->OnDragMove(QPointF(graph->xOffset() - offset, 0.0));
+        ASSERT_DOUBLE_EQ(graph->xOffset(), offset);
+        const QImage image = canvasImage(graph);
+        const QwtScaleMap xMap = graph->plot()->canvasMap(QwtPlot::xTop);
+        // Every pixel column of the paper holds some of the trace.
+        for (int x = qRound(xMap.p1()); x <= qRound(xMap.p2()) - 1; ++x) {
+            if (imageprobe::rowsInColumn(image, x, 0, image.height() - 1, isTrace).isEmpty()) {
+                ADD_FAILURE() << "no trace in column " << x;
+                break;
+            }
+        }
+    }
+}

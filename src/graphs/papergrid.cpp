@@ -1,0 +1,69 @@
+#include "graphs/papergrid.h"
+
+#include <qwt_scale_map.h>
+
+#include <QPaintDevice>
+#include <QPainter>
+
+bool PaperGrid::Key::operator==(const Key& other) const
+{
+    return canvasRect == other.canvasRect && xs1 == other.xs1 && xs2 == other.xs2
+        && xp1 == other.xp1 && xp2 == other.xp2 && ys1 == other.ys1 && ys2 == other.ys2
+        && yp1 == other.yp1 && yp2 == other.yp2 && xDiv == other.xDiv && yDiv == other.yDiv
+        && majorPen == other.majorPen && minorPen == other.minorPen && xMinor == other.xMinor
+        && yMinor == other.yMinor && pixelRatio == other.pixelRatio && hints == other.hints
+        && paper == other.paper;
+}
+
+void PaperGrid::draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
+                     const QRectF& canvasRect) const
+{
+    // Only a plain raster target without a transformation can take the image
+    // pixel for pixel; anything else (printing, scaling) gets the lines.
+    const QPaintDevice* device = painter->device();
+    const bool raster = device
+        && (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap
+            || device->devType() == QInternal::Widget)
+        && painter->transform().isIdentity() && painter->paintEngine()
+        && painter->paintEngine()->type() == QPaintEngine::Raster;
+    if (!raster || canvasRect.isEmpty()) {
+        QwtPlotGrid::draw(painter, xMap, yMap, canvasRect);
+        return;
+    }
+
+    Key key;
+    key.canvasRect = canvasRect;
+    key.xs1 = xMap.s1();
+    key.xs2 = xMap.s2();
+    key.xp1 = xMap.p1();
+    key.xp2 = xMap.p2();
+    key.ys1 = yMap.s1();
+    key.ys2 = yMap.s2();
+    key.yp1 = yMap.p1();
+    key.yp2 = yMap.p2();
+    key.xDiv = xScaleDiv();
+    key.yDiv = yScaleDiv();
+    key.majorPen = majorPen();
+    key.minorPen = minorPen();
+    key.xMinor = xMinEnabled();
+    key.yMinor = yMinEnabled();
+    key.pixelRatio = device->devicePixelRatioF();
+    key.hints = static_cast<int>(painter->renderHints());
+    const bool opaque = m_paper.isValid() && m_paper.alpha() == 255;
+    key.paper = opaque ? m_paper.rgba() : 0;
+
+    const QRect area = canvasRect.toAlignedRect();
+    if (m_image.isNull() || !(key == m_key)) {
+        m_image = QImage(area.size() * key.pixelRatio,
+                         opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(key.pixelRatio);
+        m_image.fill(opaque ? m_paper : QColor(Qt::transparent));
+        QPainter imagePainter(&m_image);
+        imagePainter.setRenderHints(painter->renderHints());
+        imagePainter.translate(-area.topLeft());
+        QwtPlotGrid::draw(&imagePainter, xMap, yMap, canvasRect);
+        imagePainter.end();
+        m_key = key;
+    }
+    painter->drawImage(area.topLeft(), m_image);
+}
