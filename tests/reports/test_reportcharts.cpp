@@ -405,3 +405,29 @@ TEST_F(ReportChartsTest, CycleRowsEachStartAtTheCycleStart)
     }
     EXPECT_GT(compared, 50);
 }
+
+TEST_F(ReportChartsTest, SingleChannelSweepMarksItsBeats)
+{
+    // The newest 150 frames, one a column, with a beat every 50 frames: a
+    // magenta line at each beat, 50 columns (mm) apart.
+    auto buffer = std::make_unique<PacketBuffer>(1000);
+    for (int i = 0; i < 1000; ++i) {
+        UBPpacket frame;
+        frame.qrs = i % 50 == 0;
+        frame.channels[0] = frame.qrs ? 1000 : 0;
+        buffer->addPacket(frame);
+    }
+    const QRect rect(20, 20, 150, 60);
+    DrawHelpers::drawSingleChannelLive(painter, rect, 4, 1, buffer.get(), UBPChannels::UBPChannelNames::UBP_I,
+                                       false, 500);
+    // A step that is not positive draws nothing.
+    for (const double step : {0.0, -1.0})
+        DrawHelpers::drawSingleChannelLive(painter, QRect(20, 120, 150, 60), 4, step, buffer.get(),
+                                           UBPChannels::UBPChannelNames::UBP_I, false, 500);
+    painter.end();
+    const QList<PixelRun> beatsSeen = runsInRow(image, px(30), px(19), px(171), isMagenta);
+    ASSERT_EQ(beatsSeen.size(), 3);
+    EXPECT_NEAR((beatsSeen.at(1).centre() - beatsSeen.at(0).centre()) / pxPerMm, 50, 0.6);
+    EXPECT_NEAR((beatsSeen.at(2).centre() - beatsSeen.at(1).centre()) / pxPerMm, 50, 0.6);
+    EXPECT_FALSE(anyIn(image, QRect(0, px(115), image.width(), px(70)), isInked));
+}
