@@ -1,5 +1,6 @@
 #include "analysis/chordwalk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -85,7 +86,8 @@ bool ChordWalk::build(Level& level, long long size) noexcept
         new (std::nothrow) unsigned short[static_cast<std::size_t>(level.blocks)]);
     level.lowerCount.reset(
         new (std::nothrow) unsigned short[static_cast<std::size_t>(level.blocks)]);
-    if (!level.upper || !level.lower || !level.upperCount || !level.lowerCount)
+    level.stray.reset(new (std::nothrow) long long[static_cast<std::size_t>(level.blocks)]);
+    if (!level.upper || !level.lower || !level.upperCount || !level.lowerCount || !level.stray)
         return false;
     for (long long b = 0; b < level.blocks; ++b) {
         const long long start = b * size;
@@ -108,6 +110,12 @@ bool ChordWalk::build(Level& level, long long size) noexcept
                 --l;
             lower[l++] = static_cast<unsigned short>(k);
         }
+        const long long w = size - 1;
+        const long long rise = static_cast<long long>(x[w]) - x[0];
+        long long stray = 0;
+        for (long long k = 0; k < size; ++k)
+            stray = std::max(stray, std::llabs(w * (static_cast<long long>(x[k]) - x[0]) - rise * k));
+        level.stray[static_cast<std::size_t>(b)] = stray;
         level.upperCount[static_cast<std::size_t>(b)] = static_cast<unsigned short>(u);
         level.lowerCount[static_cast<std::size_t>(b)] = static_cast<unsigned short>(l);
     }
@@ -129,6 +137,14 @@ bool ChordWalk::block_passes(const Level& level, long long block, long long da, 
     };
     auto numerator = [&](long long i) { return da * x[i] + c1 * (start + i) + c0; };
     const auto b = static_cast<std::size_t>(block);
+
+    // First the cheap bound: the numerator is linear along the block's
+    // end-to-end line, so no sample's exceeds the larger of the two ends'
+    // by more than da times the block's stray from that line (over w).
+    const long long w = level.size - 1;
+    const long long ends = std::max(std::llabs(numerator(0)), std::llabs(numerator(w)));
+    if (static_cast<double>(ends + da * level.stray[b] / w) / denominator < limit)
+        return true;
 
     // The plain walk divides each sample's exact numerator by the same
     // denominator; division is monotonic, so no sample of the block reaches

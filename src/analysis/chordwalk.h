@@ -51,6 +51,10 @@ private:
         // Per block b the hull vertices (offsets in the block) from entry
         // b * size on, and their counts.
         std::unique_ptr<unsigned short[]> upper, lower, upperCount, lowerCount;
+        // Per block the largest |w (x[k] - x[s]) - (x[e] - x[s]) (k - s)|
+        // over its samples k, with s and e its first and last sample and
+        // w = e - s: how far, scaled by w, it strays from its end-to-end line.
+        std::unique_ptr<long long[]> stray;
     };
 
     bool build() noexcept;
