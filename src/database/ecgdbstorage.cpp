@@ -66,6 +66,17 @@ ECGDBStorageResponse* ECGDBStorage::searchAsync(
     return response;
 }
 
+ECGDBStorageResponse* ECGDBStorage::searchPageAsync(ECGFullSearchCriteria criteria,
+    ECGDBMetadataField sortField, bool sortDescending, int offset, int limit)
+{
+    ECGDBStorageResponse* response = createResponse();
+    QMetaObject::invokeMethod(this, "doSearchPage", Qt::QueuedConnection,
+        Q_ARG(ECGFullSearchCriteria, criteria), Q_ARG(ECGDBMetadataField, sortField),
+        Q_ARG(bool, sortDescending), Q_ARG(int, offset), Q_ARG(int, limit),
+        Q_ARG(ECGDBStorageResponse*, response));
+    return response;
+}
+
 ECGDBStorageResponse* ECGDBStorage::getImportedFileIndexAsync(QString checksum)
 {
     ECGDBStorageResponse* response = createResponse();
@@ -141,6 +152,17 @@ void ECGDBStorage::doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadataFiel
     Q_UNUSED(criteria)
     Q_UNUSED(sortField)
     Q_UNUSED(sortDescending)
+    failAbstract(pResponse);
+}
+
+void ECGDBStorage::doSearchPage(ECGFullSearchCriteria criteria, ECGDBMetadataField sortField,
+    bool sortDescending, int offset, int limit, ECGDBStorageResponse* pResponse)
+{
+    Q_UNUSED(criteria)
+    Q_UNUSED(sortField)
+    Q_UNUSED(sortDescending)
+    Q_UNUSED(offset)
+    Q_UNUSED(limit)
     failAbstract(pResponse);
 }
 

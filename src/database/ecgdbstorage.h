@@ -18,6 +18,8 @@
 //
 // What a completed response carries:
 //   searchAsync                DBListResult<ECGDBMetadata>: rows and total
+//   searchPageAsync            DBListResult<ECGDBMetadata>: the page's rows,
+//                              the count being their number
 //   getImportedFileIndexAsync  ECGIndex of the record imported from the
 //                              checksum's bytes (empty when none)
 //   loadDocumentAsync          ECGDocument with its row's index and checksum
@@ -49,6 +51,11 @@ public slots:
 
     ECGDBStorageResponse* searchAsync(ECGFullSearchCriteria criteria,
         ECGDBMetadataField sortField = ECGDBMetadataField::None, bool sortDescending = false);
+    // At most `limit` matching rows from position `offset` on, in the sort's
+    // order (rows equal in the sort field in one fixed order, so pages join
+    // up). A page shorter than `limit` is the last one.
+    ECGDBStorageResponse* searchPageAsync(ECGFullSearchCriteria criteria,
+        ECGDBMetadataField sortField, bool sortDescending, int offset, int limit);
     ECGDBStorageResponse* getImportedFileIndexAsync(QString checksum);
     ECGDBStorageResponse* loadDocumentAsync(ECGIndex index);
     ECGDBStorageResponse* saveDocumentAsync(ECGDocument document);
@@ -68,6 +75,9 @@ protected:
 
     Q_INVOKABLE virtual void doSearchECG(ECGFullSearchCriteria criteria,
         ECGDBMetadataField sortField, bool sortDescending, ECGDBStorageResponse* pResponse);
+    Q_INVOKABLE virtual void doSearchPage(ECGFullSearchCriteria criteria,
+        ECGDBMetadataField sortField, bool sortDescending, int offset, int limit,
+        ECGDBStorageResponse* pResponse);
     Q_INVOKABLE virtual void doGetImportedFileIndexAsync(
         QString checksum, ECGDBStorageResponse* pResponse);
     Q_INVOKABLE virtual void doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse* pResponse);

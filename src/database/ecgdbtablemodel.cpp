@@ -49,9 +49,11 @@ ECGDBTableModel::~ECGDBTableModel()
     // storage has settled them.
     if (m_searchResponse)
         m_searchResponse->releaseWhenSettled();
-    for (const QPointer<ECGDBStorageResponse>& removal : qAsConst(m_removals)) {
-        if (removal)
-            removal->releaseWhenSettled();
+    if (m_pageResponse)
+        m_pageResponse->releaseWhenSettled();
+    for (const Removal& removal : qAsConst(m_removals)) {
+        if (removal.response)
+            removal.response->releaseWhenSettled();
     }
 }
 
@@ -127,16 +129,26 @@ bool ECGDBTableModel::removeRows(int row, int count, const QModelIndex& parent)
 
     const ECGIndex removed = m_rows.at(row).index();
     ECGDBStorageResponse* response = m_storage->removeDocumentAsync(removed);
-    m_removals.append(response);
+    m_removals.append(Removal { response, m_generation });
     onResponseSettled(
         response, this, [this, response, removed]() { onRemoveComplete(response, removed); },
         [this, response](const QString& message) { onRemoveError(response, message); });
     return true;
 }
 
+void ECGDBTableModel::forgetRemoval(ECGDBStorageResponse* response)
+{
+    for (int i = 0; i < m_removals.size(); ++i) {
+        if (m_removals.at(i).response == response) {
+            m_removals.removeAt(i);
+            return;
+        }
+    }
+}
+
 void ECGDBTableModel::onRemoveComplete(ECGDBStorageResponse* response, const ECGIndex& removed)
 {
-    m_removals.removeAll(response);
+    forgetRemoval(response);
     response->deleteLater();
     // The rows may have been searched again meanwhile: the row to drop is
     // the one with the removed record, wherever it is now.
@@ -152,7 +164,7 @@ void ECGDBTableModel::onRemoveComplete(ECGDBStorageResponse* response, const ECG
 
 void ECGDBTableModel::onRemoveError(ECGDBStorageResponse* response, const QString& errorMessage)
 {
-    m_removals.removeAll(response);
+    forgetRemoval(response);
     response->deleteLater();
     qDebug().noquote() << "Ошибка: " + errorMessage;
 }
@@ -229,10 +241,39 @@ void ECGDBTableModel::setSearchCriteria(const ECGFullSearchCriteria& searchCrite
     m_dirty = true;
 }
 
+void ECGDBTableModel::setPageSize(int rows)
+{
+    m_pageSize = qMax(1, rows);
+}
+
+bool ECGDBTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_moreRows && !m_searchResponse;
+}
+
+void ECGDBTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent) || m_pageResponse || !m_storage)
+        return;
+    // Held rows whose removal is queued ahead of this page are gone from the
+    // database by the time the page is read.
+    int removing = 0;
+    for (const Removal& removal : qAsConst(m_removals)) {
+        if (removal.response && removal.generation == m_generation)
+            ++removing;
+    }
+    requestPage(qMax(0, m_rows.size() - removing));
+}
+
 void ECGDBTableModel::onTimer()
 {
     if (!m_dirty || m_searchResponse || !m_storage)
         return;
+    // A page of the search this one replaces is no longer wanted.
+    if (m_pageResponse) {
+        m_pageResponse->releaseWhenSettled();
+        m_pageResponse = nullptr;
+    }
     beginResetModel();
     m_rows.clear();
     endResetModel();
@@ -242,7 +283,15 @@ void ECGDBTableModel::onTimer()
 void ECGDBTableModel::startSearch()
 {
     m_dirty = false;
-    ECGDBStorageResponse* response = m_storage->searchAsync(m_criteria, m_sortField, m_sortDescending);
+    ++m_generation;
+    m_moreRows = false;
+    // Later pages of this search ask with what the first one asked, whatever
+    // changes meanwhile (a change brings a new search at the next tick).
+    m_searchCriteria = m_criteria;
+    m_searchSortField = m_sortField;
+    m_searchDescending = m_sortDescending;
+    ECGDBStorageResponse* response = m_storage->searchPageAsync(
+        m_searchCriteria, m_searchSortField, m_searchDescending, 0, m_pageSize);
     m_searchResponse = response;
     onResponseSettled(
         response, this,
@@ -256,6 +305,72 @@ void ECGDBTableModel::startSearch()
         });
 }
 
+void ECGDBTableModel::requestPage(int offset)
+{
+    ECGDBStorageResponse* response = m_storage->searchPageAsync(
+        m_searchCriteria, m_searchSortField, m_searchDescending, offset, m_pageSize);
+    m_pageResponse = response;
+    const quint64 generation = m_generation;
+    onResponseSettled(
+        response, this, [this, response, generation]() { onPageComplete(response, generation); },
+        [this, response, generation](const QString& message) {
+            onPageError(response, generation, message);
+        });
+}
+
+namespace {
+
+QList<ECGDBMetadata> rowsOf(const QVariant& data)
+{
+    return data.userType() == qMetaTypeId<DBListResult<ECGDBMetadata>>()
+        ? data.value<DBListResult<ECGDBMetadata>>().list()
+        : QList<ECGDBMetadata>();
+}
+
+} // namespace
+
+void ECGDBTableModel::onPageComplete(ECGDBStorageResponse* response, quint64 generation)
+{
+    // A page of a replaced search was released when it was replaced and may
+    // be gone already.
+    if (response != m_pageResponse || generation != m_generation)
+        return;
+    m_pageResponse = nullptr;
+    response->deleteLater();
+    const QList<ECGDBMetadata> page = rowsOf(response->responseData());
+    m_moreRows = page.size() >= m_pageSize;
+
+    // A removal that failed after this page was asked for leaves its row held
+    // and in the database: the page then starts with rows already held, at
+    // the end of the list.
+    const int tail = qMax(0, m_rows.size() - m_pageSize);
+    QList<ECGDBMetadata> fresh;
+    for (const ECGDBMetadata& row : page) {
+        bool held = false;
+        for (int i = m_rows.size() - 1; i >= tail && !held; --i)
+            held = m_rows.at(i).index() == row.index();
+        if (!held)
+            fresh.append(row);
+    }
+    if (fresh.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + fresh.size() - 1);
+    m_rows.append(fresh);
+    endInsertRows();
+}
+
+void ECGDBTableModel::onPageError(
+    ECGDBStorageResponse* response, quint64 generation, const QString& message)
+{
+    if (response != m_pageResponse || generation != m_generation)
+        return;
+    m_pageResponse = nullptr;
+    response->deleteLater();
+    // No retry until the next search: the view would ask again at once.
+    m_moreRows = false;
+    qDebug().noquote() << "Ошибка: " + message;
+}
+
 void ECGDBTableModel::finishSearch()
 {
     if (m_searchResponse)
@@ -267,16 +382,11 @@ void ECGDBTableModel::onSearchComplete()
 {
     if (!m_searchResponse)
         return;
-    const QVariant data = m_searchResponse->responseData();
-    const DBListResult<ECGDBMetadata> result = data.userType() == qMetaTypeId<DBListResult<ECGDBMetadata>>()
-        ? data.value<DBListResult<ECGDBMetadata>>()
-        : DBListResult<ECGDBMetadata>();
+    // As many rows as the list holds: the count can differ from it, and the
+    // view must never read past the list.
+    const QList<ECGDBMetadata> rows = rowsOf(m_searchResponse->responseData());
     finishSearch();
-
-    // As many rows as the list holds: the count can differ from it (a total
-    // counted by one query, rows read by another), and the view must never
-    // read past the list.
-    const QList<ECGDBMetadata> rows = result.list();
+    m_moreRows = rows.size() >= m_pageSize;
     if (rows.isEmpty())
         return;
     if (!m_rows.isEmpty()) {

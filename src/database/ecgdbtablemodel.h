@@ -21,8 +21,11 @@ class QTimer;
 // Filter values, whole criteria and sort requests only mark the search dirty;
 // a 500 ms tick starts one search for any number of changes, and never while
 // another runs (a change during a search brings one more search after it).
-// A search clears the rows when it starts and inserts the result when it
-// completes; a failed search leaves the table empty and logs the message.
+// A search clears the rows when it starts and asks the storage for its first
+// page; the view asks for the following pages (canFetchMore / fetchMore) as
+// it scrolls, so the model holds the rows fetched so far. A page shorter than
+// the page size is the last. Answers of a search that a newer one replaced
+// are dropped. A failed search leaves the table empty and logs the message.
 // Lives in the GUI thread; the storage answers from the database thread.
 class ECGDBTableModel : public QAbstractTableModel
 {
@@ -44,6 +47,14 @@ public:
     // the count) and answers true at once; the row leaves the table when the
     // storage confirms.
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // True while the last page of the current search was full.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    // Asks for the next page, unless one is on its way.
+    void fetchMore(const QModelIndex& parent) override;
+
+    // Rows per page (200).
+    int pageSize() const { return m_pageSize; }
+    void setPageSize(int rows);
 
     // The record of the row of `index`; an empty index when there is no such row.
     ECGIndex ecgIndexAt(const QModelIndex& index) const;
@@ -62,8 +73,12 @@ public slots:
 
 private:
     void startSearch();
+    void requestPage(int offset);
+    void onPageComplete(ECGDBStorageResponse* response, quint64 generation);
+    void onPageError(ECGDBStorageResponse* response, quint64 generation, const QString& message);
     // Forgets the running search and deletes its response later.
     void finishSearch();
+    void forgetRemoval(ECGDBStorageResponse* response);
     void onRemoveComplete(ECGDBStorageResponse* response, const ECGIndex& removed);
     void onRemoveError(ECGDBStorageResponse* response, const QString& errorMessage);
 
@@ -72,11 +87,29 @@ private:
     QStringList m_headers;
     QVector<DBFilterDescriptor> m_filters;
     ECGFullSearchCriteria m_criteria;
+    // What the running search asked; its later pages ask the same.
+    ECGFullSearchCriteria m_searchCriteria;
+    ECGDBMetadataField m_searchSortField = ECGDBMetadataField::None;
+    bool m_searchDescending = false;
     ECGDBMetadataField m_sortField = ECGDBMetadataField::None;
     bool m_sortDescending = false;
     bool m_dirty = false;
+    // The first page of the running search.
     QPointer<ECGDBStorageResponse> m_searchResponse;
-    // Removals the storage has not answered yet.
-    QList<QPointer<ECGDBStorageResponse>> m_removals;
+    // A later page on its way.
+    QPointer<ECGDBStorageResponse> m_pageResponse;
+    // Counts the searches; a page answer of an earlier one is dropped.
+    quint64 m_generation = 0;
+    int m_pageSize = 200;
+    bool m_moreRows = false;
+    // Removals the storage has not answered yet, with the search they were
+    // asked in: the storage runs requests in order, so a page asked after a
+    // removal of a held row starts one row earlier.
+    struct Removal
+    {
+        QPointer<ECGDBStorageResponse> response;
+        quint64 generation = 0;
+    };
+    QList<Removal> m_removals;
     QTimer* m_timer = nullptr;
 };

@@ -107,6 +107,28 @@ void ECGFakeDBStorage::doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadata
     Q_UNUSED(sortField)
     Q_UNUSED(sortDescending)
     logWithThread("ECGFAKESTORAGE::doSearchECG ");
+    const QList<ECGDBMetadata> kept = matchingRows(criteria);
+    const int total = kept.size();
+    if (pResponse)
+        pResponse->setResponseData(QVariant::fromValue(DBListResult<ECGDBMetadata>(kept, total)));
+}
+
+void ECGFakeDBStorage::doSearchPage(ECGFullSearchCriteria criteria, ECGDBMetadataField sortField,
+    bool sortDescending, int offset, int limit, ECGDBStorageResponse* pResponse)
+{
+    Q_UNUSED(sortField)
+    Q_UNUSED(sortDescending)
+    logWithThread("ECGFAKESTORAGE::doSearchPage ");
+    const QList<ECGDBMetadata> kept = matchingRows(criteria);
+    const int first = qBound(0, offset, kept.size());
+    const QList<ECGDBMetadata> page = kept.mid(first, limit < 0 ? -1 : limit);
+    if (pResponse)
+        pResponse->setResponseData(
+            QVariant::fromValue(DBListResult<ECGDBMetadata>(page, page.size())));
+}
+
+QList<ECGDBMetadata> ECGFakeDBStorage::matchingRows(const ECGFullSearchCriteria& criteria) const
+{
     if (const int pause = m_searchPauseMs.load(); pause > 0)
         QThread::msleep(static_cast<unsigned long>(pause));
 
@@ -116,9 +138,7 @@ void ECGFakeDBStorage::doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadata
         if (matches(row, criteria, pattern))
             kept.append(row);
     }
-    const int total = kept.size();
-    if (pResponse)
-        pResponse->setResponseData(QVariant::fromValue(DBListResult<ECGDBMetadata>(kept, total)));
+    return kept;
 }
 
 int ECGFakeDBStorage::findRow(const ECGIndex& index) const

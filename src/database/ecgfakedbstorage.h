@@ -42,6 +42,9 @@ protected:
     void doClose() override;
     void doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadataField sortField,
         bool sortDescending, ECGDBStorageResponse* pResponse) override;
+    // The fake's rows keep their order whatever the sort.
+    void doSearchPage(ECGFullSearchCriteria criteria, ECGDBMetadataField sortField,
+        bool sortDescending, int offset, int limit, ECGDBStorageResponse* pResponse) override;
     void doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse* pResponse) override;
     void doSaveDocumentAsync(ECGDocument document, ECGDBStorageResponse* pResponse) override;
     void doRemoveDocument(ECGIndex index, ECGDBStorageResponse* pResponse) override;
@@ -49,6 +52,8 @@ protected:
     void doGetAllDevicesAsync(ECGDBStorageResponse* pResponse) override;
 
 private:
+    // The rows the criteria match, after the search pause.
+    QList<ECGDBMetadata> matchingRows(const ECGFullSearchCriteria& criteria) const;
     // Position of the first row with the index's UUID, or -1.
     int findRow(const ECGIndex& index) const;
 

@@ -655,6 +655,22 @@ void ECGLocalDBStorage::doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadat
     pResponse->setResponseData(QVariant::fromValue(DBListResult<ECGDBMetadata>(rows, count)));
 }
 
+void ECGLocalDBStorage::doSearchPage(ECGFullSearchCriteria criteria,
+    ECGDBMetadataField sortField, bool sortDescending, int offset, int limit,
+    ECGDBStorageResponse* pResponse)
+{
+    if (!pResponse)
+        return;
+    logWithThread("ECGLOCALSTORAGE::doSearchPage ");
+    if (!m_service) {
+        pResponse->setError(searchFailureText());
+        return;
+    }
+    const QList<ECGDBMetadata> rows = m_service->searchECGMetadata(
+        criteria, sortField, sortDescending, qMax(0, offset), limit);
+    pResponse->setResponseData(QVariant::fromValue(DBListResult<ECGDBMetadata>(rows, rows.size())));
+}
+
 void ECGLocalDBStorage::doGetAllUsersAsync(ECGDBStorageResponse* pResponse)
 {
     if (!pResponse)

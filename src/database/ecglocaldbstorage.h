@@ -72,6 +72,9 @@ protected:
     void doClose() override;
     void doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadataField sortField,
         bool sortDescending, ECGDBStorageResponse* pResponse) override;
+    // One page through the service's offset and limit; no count.
+    void doSearchPage(ECGFullSearchCriteria criteria, ECGDBMetadataField sortField,
+        bool sortDescending, int offset, int limit, ECGDBStorageResponse* pResponse) override;
     void doGetImportedFileIndexAsync(QString checksum, ECGDBStorageResponse* pResponse) override;
     void doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse* pResponse) override;
     void doSaveDocumentAsync(ECGDocument document, ECGDBStorageResponse* pResponse) override;

@@ -62,6 +62,10 @@ TEST_F(ECGDBStorageTest, BaseFailsEveryRequestAsAbstract)
 
     const std::vector<std::function<ECGDBStorageResponse*()>> requests {
         [&] { return storage.searchAsync(ECGFullSearchCriteria()); },
+        [&] {
+            return storage.searchPageAsync(
+                ECGFullSearchCriteria(), ECGDBMetadataField::PatientName, true, 5, 7);
+        },
         [&] { return storage.getImportedFileIndexAsync(QStringLiteral("abc")); },
         [&] { return storage.loadDocumentAsync(ECGIndex::generateRandom()); },
         [&] { return storage.saveDocumentAsync(ECGDocument()); },

@@ -52,12 +52,12 @@ protected:
     void searchAndAnswer(ECGDBTableModel& model, ScriptedDBStorage& storage,
         const QList<ECGDBMetadata>& rows)
     {
-        const int before = storage.count(QStringLiteral("search"));
+        const int before = storage.count(QStringLiteral("page"));
         model.setSearchCriteria(ECGFullSearchCriteria());
         model.onTimer();
         settle();
-        ASSERT_EQ(storage.count(QStringLiteral("search")), before + 1);
-        storage.last(QStringLiteral("search"))
+        ASSERT_EQ(storage.count(QStringLiteral("page")), before + 1);
+        storage.last(QStringLiteral("page"))
             .response->setResponseData(ScriptedDBStorage::searchResult(rows, rows.size()));
         settle();
     }
@@ -77,13 +77,14 @@ public:
     QList<bool> descending;
 
 protected:
-    void doSearchECG(ECGFullSearchCriteria searchCriteria, ECGDBMetadataField sortField,
-        bool sortDescending, ECGDBStorageResponse* pResponse) override
+    void doSearchPage(ECGFullSearchCriteria searchCriteria, ECGDBMetadataField sortField,
+        bool sortDescending, int offset, int limit, ECGDBStorageResponse* pResponse) override
     {
         criteria.append(searchCriteria);
         sortFields.append(sortField);
         descending.append(sortDescending);
-        ECGFakeDBStorage::doSearchECG(searchCriteria, sortField, sortDescending, pResponse);
+        ECGFakeDBStorage::doSearchPage(
+            searchCriteria, sortField, sortDescending, offset, limit, pResponse);
     }
 };
 
@@ -195,7 +196,7 @@ TEST_F(ECGDBTableModelTest, SearchesFollowChangesAtTheTicks)
     settle();
     EXPECT_EQ(storage.criteria.size(), 2);
     EXPECT_TRUE(storage.criteria.last().deviceSearchCriteria().serial().isEmpty());
-    EXPECT_EQ(model.rowCount(), 1024);
+    EXPECT_EQ(model.rowCount(), 200) << "the first page";
     model.onTimer();
     settle();
     model.onTimer();
@@ -214,7 +215,7 @@ TEST_F(ECGDBTableModelTest, FilterValuesOfTheWrongKindChangeNothing)
     model.onFilterValueChanged(-1, QStringLiteral("x"));
     model.onTimer();
     settle();
-    EXPECT_EQ(storage.count(QStringLiteral("search")), 0);
+    EXPECT_EQ(storage.count(QStringLiteral("page")), 0);
 }
 
 TEST_F(ECGDBTableModelTest, SortChoosesTheFieldAndSearchesAgain)
@@ -249,7 +250,7 @@ TEST_F(ECGDBTableModelTest, SortChoosesTheFieldAndSearchesAgain)
         EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>(), model.index(2, 4));
         model.onTimer();
         settle();
-        const ScriptedDBStorage::Request search = storage.last(QStringLiteral("search"));
+        const ScriptedDBStorage::Request search = storage.last(QStringLiteral("page"));
         EXPECT_EQ(search.sortField, c.field);
         EXPECT_EQ(search.sortDescending, c.descending);
         search.response->setResponseData(ScriptedDBStorage::searchResult(m_rows, 3));
@@ -271,7 +272,7 @@ TEST_F(ECGDBTableModelTest, ResultsInsertTheirListAndFailuresLeaveTheTableEmpty)
     model.setSearchCriteria(ECGFullSearchCriteria());
     model.onTimer();
     settle();
-    storage.last(QStringLiteral("search")).response->setResponseData(
+    storage.last(QStringLiteral("page")).response->setResponseData(
         ScriptedDBStorage::searchResult(m_rows, 5));
     settle();
     ASSERT_EQ(inserted.count(), 1);
@@ -283,7 +284,7 @@ TEST_F(ECGDBTableModelTest, ResultsInsertTheirListAndFailuresLeaveTheTableEmpty)
     model.setSearchCriteria(ECGFullSearchCriteria());
     model.onTimer();
     settle();
-    storage.last(QStringLiteral("search")).response->setResponseData(42);
+    storage.last(QStringLiteral("page")).response->setResponseData(42);
     settle();
     EXPECT_EQ(model.rowCount(), 0);
 
@@ -292,7 +293,7 @@ TEST_F(ECGDBTableModelTest, ResultsInsertTheirListAndFailuresLeaveTheTableEmpty)
     model.setSearchCriteria(ECGFullSearchCriteria());
     model.onTimer();
     settle();
-    QPointer<ECGDBStorageResponse> failed = storage.last(QStringLiteral("search")).response;
+    QPointer<ECGDBStorageResponse> failed = storage.last(QStringLiteral("page")).response;
     failed->setError(QStringLiteral("Ошибка при получении данных ЭКГ"));
     settle();
     EXPECT_EQ(model.rowCount(), 0);
@@ -300,7 +301,7 @@ TEST_F(ECGDBTableModelTest, ResultsInsertTheirListAndFailuresLeaveTheTableEmpty)
     EXPECT_TRUE(failed.isNull());
     model.onTimer();
     settle();
-    EXPECT_EQ(storage.count(QStringLiteral("search")), 4) << "no retry until the next change";
+    EXPECT_EQ(storage.count(QStringLiteral("page")), 4) << "no retry until the next change";
 }
 
 TEST_F(ECGDBTableModelTest, RemovalsAskTheStorageAndDropTheRemovedRecord)
@@ -343,6 +344,184 @@ TEST_F(ECGDBTableModelTest, RemovalsAskTheStorageAndDropTheRemovedRecord)
     EXPECT_TRUE(refused.response.isNull());
 }
 
+namespace {
+
+QList<ECGDBMetadata> numberedRows(int first, int count)
+{
+    QList<ECGDBMetadata> rows;
+    for (int i = first; i < first + count; ++i)
+        rows.append(makeRow(QStringLiteral("Пациент %1").arg(i), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+            QDate(1970, 1, 1), QString::number(i), QStringLiteral("S%1").arg(i)));
+    return rows;
+}
+
+QList<ECGIndex> heldIndexes(const ECGDBTableModel& model)
+{
+    QList<ECGIndex> held;
+    for (int row = 0; row < model.rowCount(); ++row)
+        held.append(model.ecgIndexAt(model.index(row, 0)));
+    return held;
+}
+
+QList<ECGIndex> indexesOf(const QList<ECGDBMetadata>& rows)
+{
+    QList<ECGIndex> indexes;
+    for (const ECGDBMetadata& row : rows)
+        indexes.append(row.index());
+    return indexes;
+}
+
+} // namespace
+
+// Later pages ask what the first asked, from the row after the held ones;
+// one page at a time; a short page is the last.
+TEST_F(ECGDBTableModelTest, PagesFollowTheFirstUntilAShortOne)
+{
+    ScriptedDBStorage storage;
+    ECGDBTableModel model(&storage);
+    model.setPageSize(7);
+    const QList<ECGDBMetadata> rows = numberedRows(0, 17);
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+
+    model.onFilterValueChanged(1, QStringLiteral("Пац"));
+    model.sort(1, Qt::DescendingOrder);
+    model.onTimer();
+    settle();
+    ScriptedDBStorage::Request first = storage.last(QStringLiteral("page"));
+    EXPECT_EQ(first.offset, 0);
+    EXPECT_EQ(first.limit, 7);
+    EXPECT_FALSE(model.canFetchMore(QModelIndex())) << "the first page is on its way";
+    first.response->setResponseData(ScriptedDBStorage::searchResult(rows.mid(0, 7), 7));
+    settle();
+    ASSERT_EQ(model.rowCount(), 7);
+    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
+    EXPECT_FALSE(model.canFetchMore(model.index(0, 0)));
+
+    // A change typed meanwhile waits for its own search.
+    model.onFilterValueChanged(1, QStringLiteral("Иван"));
+    model.fetchMore(QModelIndex());
+    model.fetchMore(QModelIndex());
+    settle();
+    ASSERT_EQ(storage.count(QStringLiteral("page")), 2) << "one page at a time";
+    const ScriptedDBStorage::Request second = storage.last(QStringLiteral("page"));
+    EXPECT_EQ(second.offset, 7);
+    EXPECT_EQ(second.limit, 7);
+    EXPECT_EQ(second.sortField, ECGDBMetadataField::PatientName);
+    EXPECT_TRUE(second.sortDescending);
+    EXPECT_EQ(second.argument.value<ECGFullSearchCriteria>().patientSearchCriteria().familyName(),
+        QStringLiteral("Пац"));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    second.response->setResponseData(ScriptedDBStorage::searchResult(rows.mid(7, 7), 7));
+    settle();
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 7);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 13);
+
+    model.fetchMore(QModelIndex());
+    settle();
+    const ScriptedDBStorage::Request third = storage.last(QStringLiteral("page"));
+    EXPECT_EQ(third.offset, 14);
+    third.response->setResponseData(ScriptedDBStorage::searchResult(rows.mid(14), 3));
+    settle();
+    EXPECT_EQ(heldIndexes(model), indexesOf(rows));
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+    model.fetchMore(QModelIndex());
+    settle();
+    EXPECT_EQ(storage.count(QStringLiteral("page")), 3);
+    EXPECT_TRUE(third.response.isNull());
+
+    // A failed page is logged and not asked again until the next search.
+    model.setSearchCriteria(ECGFullSearchCriteria());
+    model.onTimer();
+    settle();
+    storage.last(QStringLiteral("page")).response->setResponseData(
+        ScriptedDBStorage::searchResult(rows.mid(0, 7), 7));
+    settle();
+    model.fetchMore(QModelIndex());
+    settle();
+    QPointer<ECGDBStorageResponse> failed = storage.last(QStringLiteral("page")).response;
+    failed->setError(QStringLiteral("Ошибка при получении данных ЭКГ"));
+    settle();
+    EXPECT_TRUE(failed.isNull());
+    EXPECT_EQ(model.rowCount(), 7);
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+    EXPECT_TRUE(m_log.lines().contains(QStringLiteral("Ошибка: Ошибка при получении данных ЭКГ")));
+}
+
+// A page of a search that a newer search replaced never reaches the table,
+// and its response is released when it settles.
+TEST_F(ECGDBTableModelTest, APageOfAReplacedSearchIsDropped)
+{
+    ScriptedDBStorage storage;
+    ECGDBTableModel model(&storage);
+    model.setPageSize(7);
+    const QList<ECGDBMetadata> rows = numberedRows(0, 14);
+    const QList<ECGDBMetadata> others = numberedRows(100, 3);
+    model.setSearchCriteria(ECGFullSearchCriteria());
+    model.onTimer();
+    settle();
+    storage.last(QStringLiteral("page")).response->setResponseData(
+        ScriptedDBStorage::searchResult(rows.mid(0, 7), 7));
+    settle();
+    model.fetchMore(QModelIndex());
+    settle();
+    QPointer<ECGDBStorageResponse> stale = storage.last(QStringLiteral("page")).response;
+
+    model.onFilterValueChanged(3, QStringLiteral("10"));
+    model.onTimer();
+    settle();
+    ASSERT_EQ(storage.count(QStringLiteral("page")), 3);
+    EXPECT_EQ(storage.last(QStringLiteral("page")).offset, 0);
+    storage.last(QStringLiteral("page")).response->setResponseData(
+        ScriptedDBStorage::searchResult(others, 3));
+    settle();
+    stale->setResponseData(ScriptedDBStorage::searchResult(rows.mid(7), 7));
+    settle();
+    EXPECT_EQ(heldIndexes(model), indexesOf(others));
+    EXPECT_TRUE(stale.isNull());
+}
+
+// The storage runs a removal asked before a page ahead of it: the page starts
+// one row earlier. A removal that then fails leaves its row in the database,
+// and the page's repeat of it is not shown twice.
+TEST_F(ECGDBTableModelTest, PagesAskedDuringRemovalsJoinUp)
+{
+    ScriptedDBStorage storage;
+    ECGDBTableModel model(&storage);
+    model.setPageSize(7);
+    const QList<ECGDBMetadata> rows = numberedRows(0, 20);
+    model.setSearchCriteria(ECGFullSearchCriteria());
+    model.onTimer();
+    settle();
+    storage.last(QStringLiteral("page")).response->setResponseData(
+        ScriptedDBStorage::searchResult(rows.mid(0, 7), 7));
+    settle();
+
+    ASSERT_TRUE(model.removeRows(2, 1));
+    ASSERT_TRUE(model.removeRows(5, 1));
+    model.fetchMore(QModelIndex());
+    settle();
+    const QList<ScriptedDBStorage::Request> removals = storage.requests(QStringLiteral("remove"));
+    ASSERT_EQ(removals.size(), 2);
+    const ScriptedDBStorage::Request page = storage.last(QStringLiteral("page"));
+    EXPECT_EQ(page.offset, 5);
+    // The database after the removals of rows 2 and 5 holds row 6 at position
+    // 4 and row 7 at 5; the second removal failed, so row 5 is still there:
+    // the page read from position 5 then starts with row 6 again.
+    removals[0].response->setResponseData(QVariant::fromValue(rows[2].index()));
+    removals[1].response->setError(QStringLiteral("Не удалось удалить ЭКГ!"));
+    QList<ECGDBMetadata> answer = rows.mid(6, 7);
+    page.response->setResponseData(ScriptedDBStorage::searchResult(answer, 7));
+    settle();
+    QList<ECGDBMetadata> expected = rows.mid(0, 13);
+    expected.removeAt(2);
+    EXPECT_EQ(heldIndexes(model), indexesOf(expected));
+    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
+    model.fetchMore(QModelIndex());
+    settle();
+    EXPECT_EQ(storage.last(QStringLiteral("page")).offset, 12) << "no removal is pending now";
+}
+
 TEST_F(ECGDBTableModelTest, LoadsGoThroughTheStorage)
 {
     ScriptedDBStorage storage;
@@ -364,7 +543,7 @@ TEST_F(ECGDBTableModelTest, ResponsesAreReleasedWhenTheModelGoes)
     model->setSearchCriteria(ECGFullSearchCriteria());
     model->onTimer();
     settle();
-    QPointer<ECGDBStorageResponse> search = storage.last(QStringLiteral("search")).response;
+    QPointer<ECGDBStorageResponse> search = storage.last(QStringLiteral("page")).response;
     QPointer<ECGDBStorageResponse> removal = storage.last(QStringLiteral("remove")).response;
     ASSERT_FALSE(search.isNull());
     ASSERT_FALSE(removal.isNull());
@@ -383,7 +562,7 @@ TEST_F(ECGDBTableModelTest, TheTimerTicksEveryHalfSecond)
     ScriptedDBStorage storage;
     ECGDBTableModel model(&storage);
     model.setSearchCriteria(ECGFullSearchCriteria());
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return storage.count(QStringLiteral("search")) == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return storage.count(QStringLiteral("page")) == 1; }, 3000));
 }
 
 TEST(TestFakeDataModel, SixteenEmptyRowsUnderTheBrowsersTitles)

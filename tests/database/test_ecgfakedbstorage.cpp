@@ -276,3 +276,32 @@ TEST(ECGFakeDBStorageInstance, OneStorageForTheProcess)
     EXPECT_EQ(ECGFakeDBStorage::instance(), ECGFakeDBStorage::instance());
     EXPECT_EQ(ECGFakeDBStorage::instance()->parent(), nullptr);
 }
+
+// Pages of the matching rows join up into the whole search, the last one short.
+TEST_F(ECGFakeDBStorageTest, PagesCutTheMatchingRowsInOrder)
+{
+    open();
+    const QList<ECGDBMetadata> all = search(ECGFullSearchCriteria());
+    ASSERT_EQ(all.size(), 1024);
+
+    struct Case
+    {
+        int offset;
+        int limit;
+        int first;
+        int size;
+    };
+    const Case cases[] = { { 0, 200, 0, 200 }, { 1000, 200, 1000, 24 }, { 1024, 200, 0, 0 },
+        { 5000, 7, 0, 0 }, { -3, 2, 0, 2 }, { 1020, -1, 1020, 4 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const Outcome outcome = outcomeOf(m_storage.searchPageAsync(
+            ECGFullSearchCriteria(), ECGDBMetadataField::PatientName, false, c.offset, c.limit));
+        ASSERT_TRUE(outcome.completed);
+        const auto page = outcome.data.value<DBListResult<ECGDBMetadata>>();
+        ASSERT_EQ(page.list().size(), c.size);
+        EXPECT_EQ(page.recordCount(), c.size);
+        for (int i = 0; i < c.size; ++i)
+            EXPECT_EQ(page.list().at(i).index(), all.at(c.first + i).index());
+    }
+}

@@ -24,7 +24,7 @@ class ScriptedDBStorage : public ECGDBStorage
 public:
     struct Request
     {
-        // "search", "importedFileIndex", "load", "save", "remove", "users",
+        // "search", "page", "importedFileIndex", "load", "save", "remove", "users",
         // "devices", "generateRandom"
         QString operation;
         // The request's argument: ECGFullSearchCriteria, QString, ECGIndex,
@@ -32,6 +32,9 @@ public:
         QVariant argument;
         ECGDBMetadataField sortField = ECGDBMetadataField::None;
         bool sortDescending = false;
+        // A page's first row and its most rows.
+        int offset = 0;
+        int limit = -1;
         QPointer<ECGDBStorageResponse> response;
     };
 
@@ -76,7 +79,14 @@ protected:
         bool sortDescending, ECGDBStorageResponse* pResponse) override
     {
         Request request { QStringLiteral("search"), QVariant::fromValue(criteria), sortField,
-            sortDescending, pResponse };
+            sortDescending, 0, -1, pResponse };
+        record(request);
+    }
+    void doSearchPage(ECGFullSearchCriteria criteria, ECGDBMetadataField sortField,
+        bool sortDescending, int offset, int limit, ECGDBStorageResponse* pResponse) override
+    {
+        Request request { QStringLiteral("page"), QVariant::fromValue(criteria), sortField,
+            sortDescending, offset, limit, pResponse };
         record(request);
     }
     void doGetImportedFileIndexAsync(QString checksum, ECGDBStorageResponse* pResponse) override
