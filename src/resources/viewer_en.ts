@@ -28,6 +28,140 @@
     </message>
 </context>
 <context>
+    <name>DBExtendedSearchDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Пациент</source>
+        <translation>Patient</translation>
+    </message>
+    <message>
+        <source>Фамилия</source>
+        <translation>Family name</translation>
+    </message>
+    <message>
+        <source>Имя</source>
+        <translation>Given name</translation>
+    </message>
+    <message>
+        <source>Отчество</source>
+        <translation>Middle name</translation>
+    </message>
+    <message>
+        <source>Дата рождения</source>
+        <translation>Birth date</translation>
+    </message>
+    <message>
+        <source>Полис</source>
+        <translation>Policy</translation>
+    </message>
+    <message>
+        <source>Дата приёма</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>С:</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>По:</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>Получено от</source>
+        <translation>Received from</translation>
+    </message>
+    <message>
+        <source>Пользователь</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>ЭКГ</source>
+        <translation>ECG</translation>
+    </message>
+    <message>
+        <source>Тип кабеля</source>
+        <translation>Cable type</translation>
+    </message>
+    <message>
+        <source>Система отведений</source>
+        <translation>Lead system</translation>
+    </message>
+    <message>
+        <source>Свойства ЭКГ</source>
+        <translation>ECG features</translation>
+    </message>
+    <message>
+        <source>Да</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Не важно</source>
+        <translation>Any</translation>
+    </message>
+    <message>
+        <source>Реография</source>
+        <translation>Rheography</translation>
+    </message>
+    <message>
+        <source>Кардиостимулятор</source>
+        <translation>Pacemaker</translation>
+    </message>
+    <message>
+        <source>Обрывы электродов</source>
+        <translation>Electrode breaks</translation>
+    </message>
+    <message>
+        <source>Поиск</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Сброс параметров</source>
+        <translation>Reset</translation>
+    </message>
+</context>
+<context>
+    <name>DataBrowserDialog</name>
+    <message>
+        <source>База данных</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>Расширенный поиск</source>
+        <translation>Extended search</translation>
+    </message>
+    <message>
+        <source>Сброс параметров поиска</source>
+        <translation>Reset search</translation>
+    </message>
+    <message>
+        <source>Сгенерировать</source>
+        <translation>Generate</translation>
+    </message>
+    <message>
+        <source>Укажите PDF-файл для сохранения</source>
+        <translation>Choose the PDF file to save</translation>
+    </message>
+    <message>
+        <source>Файлы PDF (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>DemoCompoundDevice</name>
     <message>
         <source>Демо</source>

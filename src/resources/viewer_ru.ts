@@ -28,6 +28,140 @@
     </message>
 </context>
 <context>
+    <name>DBExtendedSearchDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пациент</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фамилия</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Имя</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отчество</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Дата рождения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Полис</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Дата приёма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>С:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>По:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Получено от</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пользователь</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Тип кабеля</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Система отведений</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Свойства ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Да</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не важно</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Реография</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Кардиостимулятор</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обрывы электродов</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Поиск</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сброс параметров</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DataBrowserDialog</name>
+    <message>
+        <source>База данных</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Расширенный поиск</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сброс параметров поиска</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сгенерировать</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Укажите PDF-файл для сохранения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файлы PDF (*.pdf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DemoCompoundDevice</name>
     <message>
         <source>Демо</source>

@@ -1,0 +1,331 @@
+#include "dialogs/databrowserdialog.h"
+
+#include "database/ecgdbstorage.h"
+#include "database/ecgdbstorageresponse.h"
+#include "database/ecgdbtablemodel.h"
+#include "dialogs/dbextendedsearchdialog.h"
+#include "dialogs/dbheaderview.h"
+#include "model/responsesettle.h"
+#include "ui_databrowserdialog.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRandomRecords = 1000000;
+
+// Releases a response whose request failed; the dialog stays as it was.
+void logFailure(const char* what, ECGDBStorageResponse* response, const QString& message)
+{
+    qDebug().noquote().nospace() << what << message << "\n";
+    response->deleteLater();
+}
+
+// Hears a print form's failed(): takes its text once and closes the dialog.
+class PrintOutcome : public QObject
+{
+    Q_OBJECT
+public:
+    PrintOutcome(QObject* form, QDialog* dialog)
+        : m_form(form)
+        , m_dialog(dialog)
+    { }
+
+    bool failed = false;
+    QString text;
+
+public slots:
+    void onFailed()
+    {
+        if (failed)
+            return;
+        failed = true;
+        QMetaObject::invokeMethod(
+            m_form, "errorText", Qt::DirectConnection, Q_RETURN_ARG(QString, text));
+        m_dialog->reject();
+    }
+
+private:
+    QObject* m_form;
+    QDialog* m_dialog;
+};
+
+} // namespace
+
+DataBrowserDialog::DataBrowserDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::DataBrowserDialog)
+    , m_modalRun([](QDialog* dialog) { return dialog->exec(); })
+    , m_saveFilePrompt([](QWidget* parent, const QString& caption, const QString& directory,
+                           const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+    })
+    , m_warningBox([](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::warning(parent, title, text);
+    })
+{
+    ui->setupUi(this);
+    setFixedSize(912, height());
+
+    QTableView* table = ui->tblMain;
+    table->setSortingEnabled(true);
+    table->setAlternatingRowColors(true);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    header = new DBHeaderView(table);
+    table->setHorizontalHeader(header);
+
+    // Fixed texts, not translated.
+    contextMenu = new QMenu(table);
+    actionOpen = contextMenu->addAction(
+        QIcon(QStringLiteral(":/buttons/open-normal")), QStringLiteral("Открыть"));
+    actionSend = contextMenu->addAction(
+        QIcon(QStringLiteral(":/buttons/send-normal")), QStringLiteral("Отправить"));
+    actionDelete = contextMenu->addAction(
+        QIcon(QStringLiteral(":/buttons/trash-normal")), QStringLiteral("Удалить"));
+    actionPrint = contextMenu->addAction(
+        QIcon(QStringLiteral(":/buttons/print-normal")), QStringLiteral("Распечатать"));
+
+    connect(ui->btnAdvancedSearch, &QPushButton::clicked, this, &DataBrowserDialog::onAdvancedSearch);
+    connect(ui->btnGenerate, &QPushButton::clicked, this, &DataBrowserDialog::onGenerate);
+    connect(table, &QWidget::customContextMenuRequested, this,
+        &DataBrowserDialog::onCustomContextMenuRequested);
+    connect(ui->btnReset, &QPushButton::clicked, header, &DBHeaderView::resetFilterValues);
+    connect(actionOpen, &QAction::triggered, this, &DataBrowserDialog::onECGOpen);
+    connect(actionSend, &QAction::triggered, this, &DataBrowserDialog::onECGSend);
+    connect(actionDelete, &QAction::triggered, this, &DataBrowserDialog::onECGDelete);
+    connect(actionPrint, &QAction::triggered, this, &DataBrowserDialog::onECGPrint);
+    connect(header, &DBHeaderView::filterValueChanged, this, &DataBrowserDialog::onFilterValueChanged);
+}
+
+DataBrowserDialog::~DataBrowserDialog()
+{
+    delete ui;
+}
+
+void DataBrowserDialog::setModalRun(ModalRun run)
+{
+    m_modalRun = std::move(run);
+}
+
+void DataBrowserDialog::setSaveFilePrompt(SaveFilePrompt prompt)
+{
+    m_saveFilePrompt = std::move(prompt);
+}
+
+void DataBrowserDialog::setWarningBox(WarningBox box)
+{
+    m_warningBox = std::move(box);
+}
+
+void DataBrowserDialog::setPrintFormFactory(PrintFormFactory factory)
+{
+    m_printFormFactory = std::move(factory);
+}
+
+void DataBrowserDialog::setDataModel(ECGDBTableModel* tableModel, ECGDBStorage* dbStorage)
+{
+    model = tableModel;
+    storage = dbStorage;
+    ui->tblMain->setModel(tableModel);
+    if (tableModel) {
+        header->setFilters(tableModel->filters());
+        tableModel->setSearchCriteria(ECGFullSearchCriteria());
+    }
+    loadAvailableData();
+    header->resizeSection(0, 256);
+    for (int column = 1; column <= 4; ++column)
+        header->resizeSection(column, 128);
+}
+
+ECGIndex DataBrowserDialog::selectedECGIndex() const
+{
+    return selectedIndex;
+}
+
+void DataBrowserDialog::loadAvailableData()
+{
+    if (!storage)
+        return;
+    ECGDBStorageResponse* users = storage->getAllUsersAsync();
+    onResponseSettled(
+        users, this,
+        [this, users]() {
+            const QVariant data = users->responseData();
+            if (data.canConvert<QList<DBUserAccount>>())
+                availableUsers = data.value<QList<DBUserAccount>>();
+            users->deleteLater();
+        },
+        [users](const QString& message) {
+            logFailure("user list request failed: ", users, message);
+        });
+    ECGDBStorageResponse* devices = storage->getAllDevicesAsync();
+    onResponseSettled(
+        devices, this,
+        [this, devices]() {
+            const QVariant data = devices->responseData();
+            if (data.canConvert<QList<DBDevice>>())
+                availableDevices = data.value<QList<DBDevice>>();
+            devices->deleteLater();
+        },
+        [devices](const QString& message) {
+            logFailure("device list request failed: ", devices, message);
+        });
+}
+
+void DataBrowserDialog::onCustomContextMenuRequested(const QPoint& pos)
+{
+    contextIndex = ui->tblMain->indexAt(pos);
+    selectedIndex = model ? model->ecgIndexAt(contextIndex) : ECGIndex();
+    contextMenu->popup(ui->tblMain->viewport()->mapToGlobal(pos));
+}
+
+void DataBrowserDialog::onFilterValueChanged(int column, const QVariant& value)
+{
+    if (model)
+        model->onFilterValueChanged(column, value);
+}
+
+void DataBrowserDialog::onECGOpen()
+{
+    if (!selectedIndex.isEmpty())
+        accept();
+}
+
+void DataBrowserDialog::onECGSend()
+{
+    qDebug().nospace() << "send ecg at: " << contextIndex << "\n";
+}
+
+void DataBrowserDialog::onECGDelete()
+{
+    if (!model || selectedIndex.isEmpty())
+        return;
+    // The list may have been searched again since the menu opened: remove
+    // the chosen record where it stands now, and nothing when it is gone.
+    int row = contextIndex.row();
+    if (model->ecgIndexAt(model->index(row, 0)) != selectedIndex) {
+        row = -1;
+        for (int candidate = 0; candidate < model->rowCount(); ++candidate) {
+            if (model->ecgIndexAt(model->index(candidate, 0)) == selectedIndex) {
+                row = candidate;
+                break;
+            }
+        }
+        if (row < 0) {
+            qDebug().noquote() << "the record to delete has left the list\n";
+            return;
+        }
+    }
+    if (model->removeRows(row, 1, QModelIndex())) {
+        contextIndex = QModelIndex();
+        selectedIndex = ECGIndex();
+    }
+}
+
+void DataBrowserDialog::onECGPrint()
+{
+    if (!model || selectedIndex.isEmpty())
+        return;
+    ECGDBStorageResponse* response = model->loadDocumentAsync(selectedIndex);
+    onResponseSettled(
+        response, this,
+        [this, response]() {
+            const QVariant data = response->responseData();
+            response->deleteLater();
+            if (data.canConvert<ECGDocument>())
+                printDocument(data.value<ECGDocument>());
+        },
+        [response](const QString& message) {
+            logFailure("cannot load the record to print: ", response, message);
+        });
+}
+
+void DataBrowserDialog::printDocument(const ECGDocument& document)
+{
+    const QString fileName = m_saveFilePrompt(this, tr("Укажите PDF-файл для сохранения"),
+        QStringLiteral("C:"), tr("Файлы PDF (*.pdf)"));
+    if (fileName.isEmpty())
+        return;
+
+    QWidget* form = m_printFormFactory ? m_printFormFactory(document, fileName) : nullptr;
+    if (!form) {
+        qDebug().noquote() << "no print form to print with\n";
+        return;
+    }
+    auto printDialog = std::make_unique<QDialog>(this);
+    auto* layout = new QVBoxLayout(printDialog.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    form->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+
+    QDialog* dialog = printDialog.get();
+    PrintOutcome outcome(form, dialog);
+    connect(form, SIGNAL(succeeded()), dialog, SLOT(accept()));
+    connect(form, SIGNAL(cancelled()), dialog, SLOT(reject()));
+    connect(form, SIGNAL(failed()), &outcome, SLOT(onFailed()));
+
+    const int result = m_modalRun(dialog);
+    if (result == QDialog::Accepted) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    } else if (outcome.failed) {
+        qDebug().noquote().nospace() << "printing failed: " << outcome.text << "\n";
+        m_warningBox(this, tr("Ошибка"), outcome.text);
+    }
+}
+
+void DataBrowserDialog::onAdvancedSearch()
+{
+    DBExtendedSearchDialog dialog(this);
+    dialog.setAvailableUsers(availableUsers);
+    dialog.setAvailableDevices(availableDevices);
+    dialog.setSearchCriteria(searchCriteria);
+    dialog.show();
+    if (m_modalRun(&dialog) == QDialog::Accepted) {
+        qDebug().noquote() << "extended search dialog accepted!\n";
+        searchCriteria = dialog.searchCriteria();
+        if (model)
+            model->setSearchCriteria(searchCriteria);
+    } else {
+        qDebug().noquote() << "extended search dialog rejected!\n";
+    }
+}
+
+void DataBrowserDialog::onGenerate()
+{
+    if (!storage)
+        return;
+    ECGDBStorageResponse* response = storage->generateRandomAsync(kRandomRecords);
+    onResponseSettled(
+        response, this,
+        [this, response]() {
+            if (model)
+                model->setSearchCriteria(searchCriteria);
+            loadAvailableData();
+            response->deleteLater();
+        },
+        [response](const QString& message) {
+            logFailure("generating test records failed: ", response, message);
+        });
+}
+
+void DataBrowserDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
+#include "databrowserdialog.moc"

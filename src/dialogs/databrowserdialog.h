@@ -1,0 +1,104 @@
+#pragma once
+
+#include "database/dbdevice.h"
+#include "database/dbuseraccount.h"
+#include "database/ecgfullsearchcriteria.h"
+#include "model/ecgdocument.h"
+#include "model/ecgindex.h"
+
+#include <QDialog>
+#include <QList>
+#include <QModelIndex>
+
+#include <functional>
+
+class DBHeaderView;
+class ECGDBStorage;
+class ECGDBTableModel;
+class QAction;
+class QMenu;
+
+namespace Ui {
+class DataBrowserDialog;
+}
+
+// Browses the records of the local database: a sortable table with a filter
+// input under every column, the extended search, and a context menu that
+// opens, sends (a debug line only), deletes or prints the record under the
+// pointer. All database work goes through the storage's responses; a failed
+// request is logged and leaves the dialog as it was.
+//
+// The actions work on the row under the pointer when the menu was asked for,
+// never on the table's selection. The list may be searched again while the
+// menu is open: "Удалить" removes the record that was under the pointer,
+// wherever it now stands, and nothing when it has left the list.
+class DataBrowserDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Runs a modal dialog and answers its result (exec() by default).
+    using ModalRun = std::function<int(QDialog* dialog)>;
+    // Asks for the PDF file to write; empty when the user cancelled.
+    using SaveFilePrompt = std::function<QString(
+        QWidget* parent, const QString& caption, const QString& directory, const QString& filter)>;
+    using WarningBox
+        = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+    // Makes the print form for a record and the PDF file it writes. The form
+    // is a widget with the signals succeeded() (the job has run: a PDF written
+    // or the page sent), cancelled() and failed(), and an invokable QString
+    // errorText() read after failed(). Null when no form can be made.
+    using PrintFormFactory
+        = std::function<QWidget*(const ECGDocument& document, const QString& pdfFileName)>;
+
+    explicit DataBrowserDialog(QWidget* parent = nullptr);
+    ~DataBrowserDialog() override;
+
+    // Binds the dialog to its model and storage once, before it is shown.
+    void setDataModel(ECGDBTableModel* model, ECGDBStorage* storage);
+    // The record chosen with "Открыть"; read after the dialog was accepted.
+    ECGIndex selectedECGIndex() const;
+
+    void setModalRun(ModalRun run);
+    void setSaveFilePrompt(SaveFilePrompt prompt);
+    void setWarningBox(WarningBox box);
+    void setPrintFormFactory(PrintFormFactory factory);
+
+    DBHeaderView* headerView() const { return header; }
+    QMenu* menu() const { return contextMenu; }
+
+public slots:
+    void onAdvancedSearch();
+    void onGenerate();
+    void loadAvailableData();
+    void onCustomContextMenuRequested(const QPoint& pos);
+    void onFilterValueChanged(int column, const QVariant& value);
+    void onECGOpen();
+    void onECGSend();
+    void onECGDelete();
+    void onECGPrint();
+    void printDocument(const ECGDocument& document);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    Ui::DataBrowserDialog* ui;
+    ECGDBTableModel* model = nullptr;
+    DBHeaderView* header = nullptr;
+    QMenu* contextMenu = nullptr;
+    QAction* actionOpen = nullptr;
+    QAction* actionSend = nullptr;
+    QAction* actionDelete = nullptr;
+    QAction* actionPrint = nullptr;
+    QModelIndex contextIndex;
+    ECGFullSearchCriteria searchCriteria;
+    ECGIndex selectedIndex;
+    ECGDBStorage* storage = nullptr;
+    QList<DBUserAccount> availableUsers;
+    QList<DBDevice> availableDevices;
+
+    ModalRun m_modalRun;
+    SaveFilePrompt m_saveFilePrompt;
+    WarningBox m_warningBox;
+    PrintFormFactory m_printFormFactory;
+};

@@ -1,0 +1,416 @@
+#include "dialogs/databrowserdialog.h"
+#include "dialogs/dbextendedsearchdialog.h"
+#include "dialogs/dbheaderview.h"
+
+#include "database/databasemetatypes.h"
+#include "database/ecgdbtablemodel.h"
+
+#include "support/guievents.h"
+#include "support/logcapture.h"
+#include "support/offscreenwidgetfixture.h"
+#include "support/scripteddbstorage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+
+static void initViewerResources()
+{
+    Q_INIT_RESOURCE(viewer);
+}
+
+namespace {
+
+ECGDBMetadata makeRow(int number)
+{
+    const ECGIndex index(QUuid::createUuid(), QStringLiteral("C0210000%1").arg(number, 2, 10, QLatin1Char('0')));
+    return ECGDBMetadata(ECGDBKeyData(), index.ecgIdent(), QStringLiteral("Пациент %1").arg(number),
+        QDateTime(QDate(2024, 3, 5), QTime(9, number)), QDate(1970, 1, 1), QStringLiteral("Врач"),
+        QString::number(number), QStringLiteral("S%1").arg(number), index);
+}
+
+// Records the URLs the desktop is asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// Stands in for the print form: it reports the outcome the test chose.
+class StubPrintForm : public QWidget
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString errorText() const { return QStringLiteral("Не удалось записать файл"); }
+signals:
+    void succeeded();
+    void cancelled();
+    void failed();
+};
+
+class DataBrowserDialogTest : public OffscreenWidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        OffscreenWidgetFixture::SetUp();
+        initViewerResources();
+        registerDatabaseMetaTypes();
+        storage = new ScriptedDBStorage;
+        model = new ECGDBTableModel(storage);
+        model->setPageSize(7);
+        dialog = new DataBrowserDialog;
+        dialog->setModalRun([this](QDialog* shown) {
+            ++modalRuns;
+            return drive ? drive(shown) : int(QDialog::Rejected);
+        });
+        dialog->setWarningBox([this](QWidget*, const QString& title, const QString& text) {
+            warnings.append(title + QLatin1Char('|') + text);
+        });
+        dialog->setDataModel(model, storage);
+        showWidget(dialog, QSize(912, 470));
+        table = dialog->findChild<QTableView*>(QStringLiteral("tblMain"));
+        ASSERT_NE(table, nullptr);
+    }
+
+    void TearDown() override
+    {
+        OffscreenWidgetFixture::TearDown();
+        delete model;
+        delete storage;
+        flushEvents();
+    }
+
+    // Runs the model's tick and answers its first page with `rows`.
+    void showRows(const QList<ECGDBMetadata>& rows)
+    {
+        model->onTimer();
+        flushEvents();
+        const ScriptedDBStorage::Request page = storage->last(QStringLiteral("page"));
+        ASSERT_TRUE(page.response);
+        ASSERT_EQ(page.offset, 0);
+        page.response->setResponseData(ScriptedDBStorage::searchResult(rows, rows.size()));
+        flushEvents();
+        ASSERT_EQ(model->rowCount(), rows.size());
+    }
+
+    // A right click at the centre of `row` (below the last row when past it).
+    void openMenuAt(int row)
+    {
+        QPoint pos;
+        if (row < model->rowCount()) {
+            pos = table->visualRect(model->index(row, 1)).center();
+        } else {
+            const QRect last = table->visualRect(model->index(model->rowCount() - 1, 1));
+            pos = QPoint(last.center().x(), last.bottom() + 3 * last.height());
+        }
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, table->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(table->viewport(), &event);
+        flushEvents();
+        ASSERT_TRUE(dialog->menu()->isVisible());
+    }
+
+    // Clicks the menu entry with `text`.
+    void choose(const QString& text)
+    {
+        QMenu* menu = dialog->menu();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                const QPoint at = menu->actionGeometry(action).center();
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+                flushEvents();
+                return;
+            }
+        }
+        FAIL() << "no menu entry " << text.toStdString();
+    }
+
+    ScriptedDBStorage* storage = nullptr;
+    ECGDBTableModel* model = nullptr;
+    DataBrowserDialog* dialog = nullptr;
+    QTableView* table = nullptr;
+    std::function<int(QDialog*)> drive;
+    int modalRuns = 0;
+    QStringList warnings;
+    LogCapture log;
+};
+
+} // namespace
+
+TEST_F(DataBrowserDialogTest, FixedWidthColumnsAndMenu)
+{
+    EXPECT_EQ(dialog->width(), 912);
+    EXPECT_EQ(dialog->minimumWidth(), 912);
+    EXPECT_EQ(dialog->maximumWidth(), 912);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("База данных"));
+    EXPECT_EQ(table->horizontalHeader(), dialog->headerView());
+    const int widths[] = { 256, 128, 128, 128, 128 };
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(table->columnWidth(column), widths[column]) << column;
+    EXPECT_EQ(dialog->headerView()->inputs().size(), 5);
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("btnGenerate"))->isVisible());
+
+    QStringList texts;
+    for (QAction* action : dialog->menu()->actions()) {
+        texts.append(action->text());
+        EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList { QStringLiteral("Открыть"), QStringLiteral("Отправить"),
+                         QStringLiteral("Удалить"), QStringLiteral("Распечатать") }));
+}
+
+TEST_F(DataBrowserDialogTest, BelowTheLastRowTheMenuDoesNothing)
+{
+    showRows({ makeRow(1), makeRow(2), makeRow(3) });
+    for (const char* entry : { "Открыть", "Распечатать", "Удалить", "Отправить" }) {
+        openMenuAt(5);
+        choose(QString::fromUtf8(entry));
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(storage->count(QStringLiteral("load")), 0);
+    EXPECT_EQ(storage->count(QStringLiteral("remove")), 0);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_TRUE(dialog->selectedECGIndex().isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("send ecg at: QModelIndex(-1,-1,0x0,QObject(0x0))\n")), 1)
+        << log.lines().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(DataBrowserDialogTest, OpenAcceptsWithTheRowsRecordAndEscapeRejects)
+{
+    const QList<ECGDBMetadata> rows { makeRow(1), makeRow(2), makeRow(3) };
+    showRows(rows);
+    openMenuAt(1);
+    choose(QStringLiteral("Открыть"));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->selectedECGIndex(), rows[1].index());
+
+    dialog->show();
+    dialog->setResult(QDialog::Accepted);
+    guievents::pressKey(dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// The list is searched again while the menu is open: the record that was
+// under the pointer goes, not the one that now fills its row.
+TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordAfterAResort)
+{
+    const ECGDBMetadata a = makeRow(1), b = makeRow(2), c = makeRow(3);
+    showRows({ a, b, c });
+    openMenuAt(1);
+    model->sort(1, Qt::DescendingOrder);
+    showRows({ c, a, b });
+    choose(QStringLiteral("Удалить"));
+    ASSERT_EQ(storage->count(QStringLiteral("remove")), 1);
+    const ScriptedDBStorage::Request removal = storage->last(QStringLiteral("remove"));
+    EXPECT_EQ(removal.argument.value<ECGIndex>(), b.index());
+    removal.response->setResponseData(QVariant::fromValue(b.index()));
+    flushEvents();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->ecgIndexAt(model->index(0, 0)), c.index());
+    EXPECT_EQ(model->ecgIndexAt(model->index(1, 0)), a.index());
+
+    // A record that left the list meanwhile removes nothing.
+    openMenuAt(0);
+    model->setSearchCriteria(ECGFullSearchCriteria());
+    showRows({ a });
+    choose(QStringLiteral("Удалить"));
+    EXPECT_EQ(storage->count(QStringLiteral("remove")), 1);
+    EXPECT_EQ(model->rowCount(), 1);
+
+    // In place, without a question.
+    openMenuAt(0);
+    choose(QStringLiteral("Удалить"));
+    EXPECT_EQ(modalRuns, 0);
+    ASSERT_EQ(storage->count(QStringLiteral("remove")), 2);
+    EXPECT_EQ(storage->last(QStringLiteral("remove")).argument.value<ECGIndex>(), a.index());
+}
+
+TEST_F(DataBrowserDialogTest, PrintOpensOnlyAWrittenFile)
+{
+    UrlRecorder urls;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+    const ECGDBMetadata row = makeRow(4);
+    showRows({ row });
+    storage->answer = [](const ScriptedDBStorage::Request& request) {
+        if (request.operation == QLatin1String("load"))
+            request.response->setResponseData(QVariant::fromValue(ECGDocument()));
+    };
+
+    QString promptAnswer;
+    QString caption;
+    dialog->setSaveFilePrompt(
+        [&](QWidget*, const QString& title, const QString& directory, const QString& filter) {
+            caption = title + QLatin1Char('|') + directory + QLatin1Char('|') + filter;
+            return promptAnswer;
+        });
+    int forms = 0;
+    QString formFile;
+    dialog->setPrintFormFactory([&](const ECGDocument&, const QString& fileName) -> QWidget* {
+        ++forms;
+        formFile = fileName;
+        return new StubPrintForm;
+    });
+    const char* outcome = "";
+    drive = [&](QDialog* shown) {
+        auto* form = shown->findChild<StubPrintForm*>();
+        EXPECT_NE(form, nullptr);
+        if (form)
+            QMetaObject::invokeMethod(form, outcome, Qt::DirectConnection);
+        return shown->result();
+    };
+
+    struct Case
+    {
+        const char* prompt;
+        const char* signal;
+        int forms;
+        int opened;
+        int warnings;
+    };
+    const Case cases[] = {
+        { "", "succeeded", 0, 0, 0 },
+        { "/tmp/report.pdf", "succeeded", 1, 1, 0 },
+        { "/tmp/report.pdf", "failed", 1, 0, 1 },
+        { "/tmp/report.pdf", "cancelled", 1, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        SCOPED_TRACE(c.prompt);
+        forms = 0;
+        urls.opened.clear();
+        warnings.clear();
+        promptAnswer = QString::fromUtf8(c.prompt);
+        outcome = c.signal;
+        openMenuAt(0);
+        choose(QStringLiteral("Распечатать"));
+        flushEvents();
+        EXPECT_EQ(caption,
+            QStringLiteral("Укажите PDF-файл для сохранения|C:|Файлы PDF (*.pdf)"));
+        EXPECT_EQ(forms, c.forms);
+        ASSERT_EQ(urls.opened.size(), c.opened);
+        if (c.opened > 0) {
+            EXPECT_EQ(urls.opened.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf")));
+        }
+        ASSERT_EQ(warnings.size(), c.warnings);
+        if (c.warnings > 0) {
+            EXPECT_EQ(warnings.first(), QStringLiteral("Ошибка|Не удалось записать файл"));
+        }
+    }
+    EXPECT_EQ(formFile, QStringLiteral("/tmp/report.pdf"));
+
+    // A record that cannot be loaded prints nothing; its response goes.
+    storage->answer = {};
+    forms = 0;
+    caption.clear();
+    openMenuAt(0);
+    choose(QStringLiteral("Распечатать"));
+    QPointer<ECGDBStorageResponse> load = storage->last(QStringLiteral("load")).response;
+    ASSERT_FALSE(load.isNull());
+    load->setError(QStringLiteral("Не удалось получить ЭКГ"));
+    flushEvents();
+    flushEvents();
+    EXPECT_TRUE(load.isNull());
+    EXPECT_TRUE(caption.isEmpty());
+    EXPECT_EQ(forms, 0);
+    EXPECT_TRUE(urls.opened.isEmpty());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// Opened before the storage answered the lists, the extended search offers
+// only its first entries; an accepted search replaces the model's criteria.
+TEST_F(DataBrowserDialogTest, ExtendedSearchOpenedBeforeTheListsArrive)
+{
+    ASSERT_EQ(storage->count(QStringLiteral("users")), 1);
+    ASSERT_EQ(storage->count(QStringLiteral("devices")), 1);
+    QStringList userItems, deviceItems;
+    drive = [&](QDialog* shown) {
+        auto* search = qobject_cast<DBExtendedSearchDialog*>(shown);
+        EXPECT_NE(search, nullptr);
+        if (!search)
+            return int(QDialog::Rejected);
+        auto* users = search->findChild<QComboBox*>(QStringLiteral("cmbUser"));
+        auto* devices = search->findChild<QComboBox*>(QStringLiteral("cmdDevice"));
+        for (int i = 0; i < users->count(); ++i)
+            userItems.append(users->itemText(i));
+        for (int i = 0; i < devices->count(); ++i)
+            deviceItems.append(devices->itemText(i));
+        auto* surname = search->findChild<QLineEdit*>(QStringLiteral("txtSurname"));
+        surname->setFocus();
+        guievents::typeText(surname, QStringLiteral("Ёлк"));
+        search->findChild<QPushButton*>(QStringLiteral("btnSearch"))->click();
+        return search->result();
+    };
+    auto* family = qobject_cast<QLineEdit*>(dialog->headerView()->inputs().at(1));
+    family->setFocus();
+    guievents::typeText(family, QStringLiteral("Ив"));
+    dialog->findChild<QPushButton*>(QStringLiteral("btnAdvancedSearch"))->click();
+    EXPECT_EQ(userItems, QStringList { QStringLiteral("Не указан") });
+    EXPECT_EQ(deviceItems, QStringList { QStringLiteral("Не указано") });
+    EXPECT_EQ(log.count(QStringLiteral("extended search dialog accepted!\n")), 1);
+
+    model->onTimer();
+    flushEvents();
+    const auto criteria = storage->last(QStringLiteral("page")).argument.value<ECGFullSearchCriteria>();
+    EXPECT_EQ(criteria.patientSearchCriteria().familyName(), QStringLiteral("Ёлк"))
+        << "the header's value no longer counts";
+    EXPECT_EQ(family->text(), QStringLiteral("Ив"));
+}
+
+// While a search is held back, typing, the menu and Escape are handled at
+// once; the typing makes one more search, after the held one's answer.
+TEST_F(DataBrowserDialogTest, AHeldSearchBlocksNothing)
+{
+    model->onTimer();
+    flushEvents();
+    ASSERT_EQ(storage->count(QStringLiteral("page")), 1);
+    auto* family = qobject_cast<QLineEdit*>(dialog->headerView()->inputs().at(1));
+    family->setFocus();
+    const QString typed = QStringLiteral("ИвановаПетроваСидоро");
+    ASSERT_EQ(typed.size(), 20);
+    guievents::typeText(family, typed);
+    EXPECT_EQ(family->text(), typed);
+    for (int tick = 0; tick < 3; ++tick)
+        model->onTimer();
+    flushEvents();
+    EXPECT_EQ(storage->count(QStringLiteral("page")), 1);
+
+    QPoint pos(40, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, table->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(table->viewport(), &event);
+    EXPECT_TRUE(dialog->menu()->isVisible());
+    guievents::pressKey(dialog->menu(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->menu()->isVisible());
+
+    storage->last(QStringLiteral("page")).response->setResponseData(
+        ScriptedDBStorage::searchResult({ makeRow(1) }, 1));
+    flushEvents();
+    model->onTimer();
+    flushEvents();
+    ASSERT_EQ(storage->count(QStringLiteral("page")), 2);
+    EXPECT_EQ(storage->last(QStringLiteral("page"))
+                  .argument.value<ECGFullSearchCriteria>()
+                  .patientSearchCriteria()
+                  .familyName(),
+        typed);
+
+    guievents::pressKey(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+#include "test_databrowserdialog.moc"
