@@ -431,3 +431,75 @@ TEST_F(ReportChartsTest, SingleChannelSweepMarksItsBeats)
     EXPECT_NEAR((beatsSeen.at(2).centre() - beatsSeen.at(1).centre()) / pxPerMm, 50, 0.6);
     EXPECT_FALSE(anyIn(image, QRect(0, px(115), image.width(), px(70)), isInked));
 }
+
+TEST_F(ReportChartsTest, ScattergramPlacesEachIntervalAgainstTheNext)
+{
+    // Two charts of the same range, one with a dot and one whose pairs all
+    // hold an interval above 4 s (dropped): their difference is the dot.
+    const struct
+    {
+        QList<int> withDot;
+        QList<int> without;
+        double lower;
+        double upper;
+        double rr;
+        double next;
+    } cases[] = {
+        // All near 0.8 s: lower 0.4, upper 1.4.
+        {{800, 800, 800}, {800, 5000, 800}, 0.4, 1.4, 0.8, 0.8},
+        // Shortest 0.25 s, longest 2 s: lower 0.1, upper 2 (the pair
+        // (1.0, 2.0) stands on the top edge and is left out).
+        {{250, 1000, 2000}, {250, 5000, 1000, 2000}, 0.1, 2.0, 0.25, 1.0},
+    };
+    painter.end(); // each chart has a page of its own
+    const QRect rect(QPoint(10, 20), QPoint(100, 100));
+    const auto chart = [&](const QList<int>& list) {
+        QImage page = pageAt96Dpi();
+        RRintervals intervals;
+        const auto buffer = beats(list);
+        intervals.loadFromBuffer(buffer.get(), 0, buffer->getCount(), 500);
+        QPainter chartPainter(&page);
+        DrawHelpers::initPainter(chartPainter);
+        DrawHelpers::drawScattergram(chartPainter, rect, DrawHelpers::defaultPrinterPalette(), intervals);
+        return page;
+    };
+    for (const auto& c : cases) {
+        image = chart(c.withDot);
+        const QImage without = chart(c.without);
+        // Nothing right of the chart: the pairs with 5 s are not drawn.
+        EXPECT_FALSE(anyIn(without, QRect(px(101), 0, without.width() - px(101), without.height()), isInked))
+            << c.rr;
+
+        // The axes: the inkiest column on the left and row at the bottom.
+        int xAxis = 0, bestColumn = -1;
+        for (int x = px(10); x < px(40); ++x) {
+            int ink = 0;
+            for (int y = px(20); y < px(100); ++y)
+                ink += isDark(image, x, y) ? 1 : 0;
+            if (ink > bestColumn) {
+                bestColumn = ink;
+                xAxis = x;
+            }
+        }
+        const int yBase = inkiestRow(px(40), px(100), px(70), px(100));
+        const double axisMm = std::round(xAxis / pxPerMm);
+        const double baseMm = std::round(yBase / pxPerMm);
+        double sumX = 0, sumY = 0;
+        int dot = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (isDark(image, x, y) && !isDark(without, x, y)) {
+                    sumX += x + 0.5;
+                    sumY += y + 0.5;
+                    ++dot;
+                }
+            }
+        }
+        ASSERT_GT(dot, 3) << c.rr;
+        const double span = c.upper - c.lower;
+        const double kx = (100 - axisMm) / span;
+        const double ky = (baseMm - 20) / span;
+        EXPECT_NEAR(sumX / dot / pxPerMm, axisMm + 1 + (c.rr - c.lower) * kx, 0.5) << c.rr;
+        EXPECT_NEAR(sumY / dot / pxPerMm, baseMm - (c.next - c.lower) * ky, 0.5) << c.rr;
+    }
+}
