@@ -426,6 +426,33 @@
     </message>
 </context>
 <context>
+    <name>ECGGlobalParametersWidget</name>
+    <message>
+        <source>Глобальные параметры ЭКГ:</source>
+        <translation>ECG global parameters:</translation>
+    </message>
+    <message>
+        <source>№ комплекса:</source>
+        <translation>ECG complex:</translation>
+    </message>
+    <message>
+        <source>GdP, мс:</source>
+        <translation>GdP, ms:</translation>
+    </message>
+    <message>
+        <source>GdQRS, мс:</source>
+        <translation>GdQRS, ms:</translation>
+    </message>
+    <message>
+        <source>GdPQ, мс;</source>
+        <translation>GdPQ, ms:</translation>
+    </message>
+    <message>
+        <source>GdQT, мс:</source>
+        <translation>GdQT, ms:</translation>
+    </message>
+</context>
+<context>
     <name>ECGMetaData</name>
     <message>
         <source>включен</source>
@@ -635,6 +662,53 @@
     </message>
 </context>
 <context>
+    <name>EcgBasicParametersWidget</name>
+    <message>
+        <source>Результаты измерений</source>
+        <translation>Measurement results</translation>
+    </message>
+    <message>
+        <source>ЧСС, уд/мин.:</source>
+        <translation>HR, bpm:</translation>
+    </message>
+    <message>
+        <source>RRMin, мс:</source>
+        <translation>RRmin, ms:</translation>
+    </message>
+    <message>
+        <source>RRMax, мс:</source>
+        <translation>RRMax, ms:</translation>
+    </message>
+    <message>
+        <source>RRср, мс:</source>
+        <translation>RRavg, ms:</translation>
+    </message>
+    <message>
+        <source>dRR, мс:</source>
+        <translation>dRR, ms:</translation>
+    </message>
+    <message>
+        <source>RRmin/max:</source>
+        <translation>RRmin/max</translation>
+    </message>
+    <message>
+        <source>Частота дыхания, ед/мин:</source>
+        <translation>Respiration rate, units/min</translation>
+    </message>
+    <message>
+        <source>Угол наклона зубца P, град:</source>
+        <translation>P peak angle, deg:</translation>
+    </message>
+    <message>
+        <source>Угол наклона оси QRS, град:</source>
+        <translation>QRS angle, deg:</translation>
+    </message>
+    <message>
+        <source>Угол наклона зубца T, град:</source>
+        <translation>T peak angle, deg:</translation>
+    </message>
+</context>
+<context>
     <name>EcgBufferHelpers</name>
     <message>
         <source>мс</source>
@@ -647,6 +721,17 @@
     <message>
         <source>пак</source>
         <translation>fr</translation>
+    </message>
+</context>
+<context>
+    <name>EcgParametersDataWidget</name>
+    <message>
+        <source>Локальные параметры ЭКГ:</source>
+        <translation>ECG local parameters:</translation>
+    </message>
+    <message>
+        <source>Отведение:</source>
+        <translation>ECG Lead:</translation>
     </message>
 </context>
 <context>
@@ -935,6 +1020,45 @@
     </message>
 </context>
 <context>
+    <name>PQParametersWidget</name>
+    <message>
+        <source>№ комплекса</source>
+        <translation>Complex ID:</translation>
+    </message>
+    <message>
+        <source>Амплитуды</source>
+        <translation>Amplitudes</translation>
+    </message>
+    <message>
+        <source>aP, мВ:</source>
+        <translation>aP, mv:</translation>
+    </message>
+    <message>
+        <source>aP&apos;, мВ:</source>
+        <translation>aPh, mv:</translation>
+    </message>
+    <message>
+        <source>Интервалы</source>
+        <translation>Intervals</translation>
+    </message>
+    <message>
+        <source>dP, мс:</source>
+        <translation>dP, ms:</translation>
+    </message>
+    <message>
+        <source>dP&apos;, мс:</source>
+        <translation>dP', ms:</translation>
+    </message>
+    <message>
+        <source>интервал PQ, мс:</source>
+        <translation>PQ interval, ms:</translation>
+    </message>
+    <message>
+        <source>сегмент PQ, мс:</source>
+        <translation>PQ segment, ms:</translation>
+    </message>
+</context>
+<context>
     <name>PaskDevice</name>
     <message>
         <source>Паскер-02</source>
@@ -954,6 +1078,73 @@
     <message>
         <source>+III</source>
         <translation>+III</translation>
+    </message>
+</context>
+<context>
+    <name>QRSParametersWidget</name>
+    <message>
+        <source>№ комплекса</source>
+        <translation>Complex Id:</translation>
+    </message>
+    <message>
+        <source>Амплитуды</source>
+        <translation>Amplitudes</translation>
+    </message>
+    <message>
+        <source>aQ, мВ:</source>
+        <translation>aQ, mv:</translation>
+    </message>
+    <message>
+        <source>ar, мВ:</source>
+        <translation>ar, mv:</translation>
+    </message>
+    <message>
+        <source>ar&apos;, мВ:</source>
+        <translation>ar', mv:</translation>
+    </message>
+    <message>
+        <source>aR, мВ:</source>
+        <translation>aR, mv:</translation>
+    </message>
+    <message>
+        <source>as&apos;, мВ:</source>
+        <translation>as', mv:</translation>
+    </message>
+    <message>
+        <source>aS, мВ:</source>
+        <translation>aS, mv:</translation>
+    </message>
+    <message>
+        <source>Интервалы</source>
+        <translation>Intervals</translation>
+    </message>
+    <message>
+        <source>dQ, мс:</source>
+        <translation>dQ, ms:</translation>
+    </message>
+    <message>
+        <source>QRS, мс:</source>
+        <translation>QRS, ms:</translation>
+    </message>
+    <message>
+        <source>dr, мс:</source>
+        <translation>dr, ms:</translation>
+    </message>
+    <message>
+        <source>dr&apos;, мс:</source>
+        <translation>dr', ms:</translation>
+    </message>
+    <message>
+        <source>ds, мс:</source>
+        <translation>ds, ms:</translation>
+    </message>
+    <message>
+        <source>ds&apos;, мс:</source>
+        <translation>ds', ms:</translation>
+    </message>
+    <message>
+        <source>dS, мс:</source>
+        <translation>dS, ms:</translation>
     </message>
 </context>
 <context>
@@ -1105,6 +1296,61 @@
     <message>
         <source>мВ</source>
         <translation>mV</translation>
+    </message>
+</context>
+<context>
+    <name>STParametersWidget</name>
+    <message>
+        <source>№ комплекса</source>
+        <translation>Complex Id</translation>
+    </message>
+    <message>
+        <source>Амплитуды</source>
+        <translation>Amplitudes</translation>
+    </message>
+    <message>
+        <source>aST в т. J+20 мс, мВ:</source>
+        <translation>aST at J+20 ms, mv:</translation>
+    </message>
+    <message>
+        <source>aST в т. J+60 мс, мВ:</source>
+        <translation>aST at J+60 ms, mv:</translation>
+    </message>
+    <message>
+        <source>aST в т. J+80 мс, мВ:</source>
+        <translation>aST at J+80 ms, mv:</translation>
+    </message>
+    <message>
+        <source>aT, мВ:</source>
+        <translation>aT, mv:</translation>
+    </message>
+    <message>
+        <source>aT&apos;, мВ:</source>
+        <translation>aT', mv:</translation>
+    </message>
+    <message>
+        <source>aT+, мВ:</source>
+        <translation>aT+, mv:</translation>
+    </message>
+    <message>
+        <source>aT-, мВ:</source>
+        <translation>aT-, mv:</translation>
+    </message>
+    <message>
+        <source>Интервалы</source>
+        <translation>Intervals</translation>
+    </message>
+    <message>
+        <source>dT, мс:</source>
+        <translation>dT, ms:</translation>
+    </message>
+    <message>
+        <source>dT&apos;, мс:</source>
+        <translation>dT', ms:</translation>
+    </message>
+    <message>
+        <source>QT, мс:</source>
+        <translation>QT, ms:</translation>
     </message>
 </context>
 <context>

@@ -426,6 +426,33 @@
     </message>
 </context>
 <context>
+    <name>ECGGlobalParametersWidget</name>
+    <message>
+        <source>Глобальные параметры ЭКГ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>№ комплекса:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GdP, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GdQRS, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GdPQ, мс;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GdQT, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ECGMetaData</name>
     <message>
         <source>включен</source>
@@ -635,6 +662,53 @@
     </message>
 </context>
 <context>
+    <name>EcgBasicParametersWidget</name>
+    <message>
+        <source>Результаты измерений</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ЧСС, уд/мин.:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RRMin, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RRMax, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RRср, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dRR, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RRmin/max:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Частота дыхания, ед/мин:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Угол наклона зубца P, град:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Угол наклона оси QRS, град:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Угол наклона зубца T, град:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>EcgBufferHelpers</name>
     <message>
         <source>мс</source>
@@ -646,6 +720,17 @@
     </message>
     <message>
         <source>пак</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EcgParametersDataWidget</name>
+    <message>
+        <source>Локальные параметры ЭКГ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отведение:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -935,6 +1020,45 @@
     </message>
 </context>
 <context>
+    <name>PQParametersWidget</name>
+    <message>
+        <source>№ комплекса</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Амплитуды</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aP, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aP&apos;, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Интервалы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dP, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dP&apos;, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>интервал PQ, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>сегмент PQ, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PaskDevice</name>
     <message>
         <source>Паскер-02</source>
@@ -953,6 +1077,73 @@
     </message>
     <message>
         <source>+III</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QRSParametersWidget</name>
+    <message>
+        <source>№ комплекса</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Амплитуды</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aQ, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ar, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ar&apos;, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aR, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>as&apos;, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aS, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Интервалы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dQ, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QRS, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dr, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dr&apos;, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ds, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ds&apos;, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dS, мс:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1104,6 +1295,61 @@
     </message>
     <message>
         <source>мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>STParametersWidget</name>
+    <message>
+        <source>№ комплекса</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Амплитуды</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aST в т. J+20 мс, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aST в т. J+60 мс, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aST в т. J+80 мс, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aT, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aT&apos;, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aT+, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aT-, мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Интервалы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dT, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dT&apos;, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QT, мс:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

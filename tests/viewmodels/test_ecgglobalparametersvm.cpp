@@ -2,7 +2,7 @@
 
 #include "model/recordedsamplearray.h"
 #include "support/logcapture.h"
-#include "viewmodels/recordviewmodeltesting.h"
+#include "support/recordviewmodeltesting.h"
 
 #include <QSignalSpy>
 #include <QVector>

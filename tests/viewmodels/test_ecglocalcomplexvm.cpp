@@ -1,6 +1,6 @@
 #include "viewmodels/ecglocalcomplexvm.h"
 
-#include "viewmodels/recordviewmodeltesting.h"
+#include "support/recordviewmodeltesting.h"
 
 #include <QSignalSpy>
 

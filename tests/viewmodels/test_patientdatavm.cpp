@@ -2,7 +2,7 @@
 
 #include "support/logcapture.h"
 #include "support/recordcomparison.h"
-#include "viewmodels/recordviewmodeltesting.h"
+#include "support/recordviewmodeltesting.h"
 
 #include <QSignalSpy>
 

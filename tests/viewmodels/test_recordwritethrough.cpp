@@ -7,7 +7,7 @@
 #include "viewmodels/ecgglobalparametersvm.h"
 #include "viewmodels/ecglocalcomplexvm.h"
 #include "viewmodels/patientdatavm.h"
-#include "viewmodels/recordviewmodeltesting.h"
+#include "support/recordviewmodeltesting.h"
 #include "viewmodels/studydatavm.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "viewmodels/studydatavm.h"
 
 #include "model/recordedsamplearray.h"
-#include "viewmodels/recordviewmodeltesting.h"
+#include "support/recordviewmodeltesting.h"
 
 #include <QSignalSpy>
 #include <QVector>

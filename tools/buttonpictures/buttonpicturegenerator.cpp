@@ -3,7 +3,8 @@
 // Every row of the table gives a picture family (see the table's head); the
 // pictures are PNG files, 64 by 64 unless the row gives a size, a rounded
 // frame in the row's colour with the row's glyph in the middle, and a grey
-// copy for the disabled look.
+// copy for the disabled look. A banner is a 186 by 32 picture of one cardiac
+// cycle with the part its glyph names (PQ, QRS or ST) highlighted.
 
 #include <QColor>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
@@ -25,6 +27,9 @@
 namespace {
 
 constexpr int kSide = 64;
+constexpr int kBannerWidth = 186;
+constexpr int kBannerHeight = 32;
+const QStringList kBannerParts = {"PQ", "QRS", "ST"};
 
 struct PictureRow
 {
@@ -69,9 +74,11 @@ bool readTable(const QString& path, QList<PictureRow>& rows)
         const QColor colour(fields.value(2));
         PictureRow row {fields.value(0), fields.value(1), colour, fields.value(3)};
         const bool sized = row.kind == QLatin1String("picture");
+        const bool banner = row.kind == QLatin1String("banner");
         const bool good = colour.isValid()
-            && (sized ? fields.size() == 5 && parseSize(fields.at(4), row.size)
-                      : fields.size() == 4
+            && (sized        ? fields.size() == 5 && parseSize(fields.at(4), row.size)
+                   : banner ? fields.size() == 4 && kBannerParts.contains(row.glyph)
+                            : fields.size() == 4
                           && QStringList({"pair", "normal", "png", "single"}).contains(row.kind))
             && !row.name.contains(QLatin1String(".."));
         if (!good) {
@@ -126,6 +133,49 @@ QImage drawPicture(const QString& glyph, const QColor& colour, const QString& fa
     return image;
 }
 
+// One cycle of a schematic ECG along the banner: the P wave, PQ, the QRS
+// complex, ST and the T wave, as (x, height above the base line) points.
+QImage drawBanner(const QString& part, const QColor& colour, const QString& family)
+{
+    const QVector<QPointF> cycle = {{4, 0}, {24, 0}, {32, 6}, {40, 0}, {62, 0}, {66, -3},
+        {72, 20}, {78, -7}, {82, 0}, {108, 0}, {122, 9}, {136, 0}, {182, 0}};
+    struct Span
+    {
+        double from;
+        double to;
+    };
+    const Span span = part == QLatin1String("PQ") ? Span {22, 66}
+        : part == QLatin1String("QRS")            ? Span {62, 84}
+                                                  : Span {82, 110};
+    const double base = 24;
+    QPolygonF line;
+    for (const QPointF& point : cycle)
+        line << QPointF(point.x(), base - point.y());
+
+    QImage image(kBannerWidth, kBannerHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor band = colour;
+    band.setAlpha(56);
+    painter.fillRect(QRectF(span.from, 1, span.to - span.from, kBannerHeight - 2), band);
+    painter.setPen(QPen(QColor(0x75, 0x75, 0x75), 1.5));
+    painter.drawPolyline(line);
+    painter.setClipRect(QRectF(span.from, 0, span.to - span.from, kBannerHeight));
+    painter.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(line);
+    painter.setClipping(false);
+    QFont font(family);
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRectF(140, 0, kBannerWidth - 144, kBannerHeight), Qt::AlignRight | Qt::AlignVCenter,
+        part);
+    painter.end();
+    return image;
+}
+
 bool writePicture(const QImage& image, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -159,6 +209,11 @@ int main(int argc, char** argv)
     }
     const QString out = arguments.at(3) + QLatin1Char('/');
     for (const PictureRow& row : rows) {
+        if (row.kind == QLatin1String("banner")) {
+            if (!writePicture(drawBanner(row.glyph, row.colour, families.first()), out + row.name + ".png"))
+                return 1;
+            continue;
+        }
         if (row.kind == QLatin1String("picture")) {
             if (!writePicture(drawPicture(row.glyph, row.colour, families.first(), true, row.size),
                     out + row.name + ".png"))

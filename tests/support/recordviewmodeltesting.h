@@ -1,6 +1,6 @@
 #pragma once
 
-// What the suites of the record view models share: a real editor over a small
+// What the suites of the record view models and their panels share: a real editor over a small
 // live buffer of the test's own, seeded random records handed to it as record
 // files in memory, a container that keeps a save's bytes, and a log of the
 // order in which signals arrive.
@@ -84,11 +84,15 @@ private:
     QStringList m_names;
 };
 
-class RecordViewModelTest : public ::testing::Test
+// The base of a test over a real editor; widget tests put it over the
+// offscreen widget fixture.
+template <typename Base = ::testing::Test>
+class RecordEditorTest : public Base
 {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         registerDeviceMetaTypes();
         registerSessionMetaTypes();
     }
@@ -115,3 +119,5 @@ protected:
     RecordedSampleBuffer m_buffer { 4096, nullptr };
     ECGDocumentEditor m_editor { &m_buffer, nullptr };
 };
+
+using RecordViewModelTest = RecordEditorTest<>;
