@@ -1,5 +1,6 @@
 #include "graphs/papergrid.h"
 
+#include <qwt_plot.h>
 #include <qwt_scale_map.h>
 
 #include <QPaintDevice>
@@ -49,7 +50,15 @@ void PaperGrid::draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleM
     key.yMinor = yMinEnabled();
     key.pixelRatio = device->devicePixelRatioF();
     key.hints = static_cast<int>(painter->renderHints());
-    const bool opaque = m_paper.isValid() && m_paper.alpha() == 255;
+    // An opaque image would hide whatever the plot drew under the grid.
+    bool itemsBelow = false;
+    if (const QwtPlot* owner = plot()) {
+        for (const QwtPlotItem* item : owner->itemList()) {
+            if (item != this && item->isVisible() && item->z() < z())
+                itemsBelow = true;
+        }
+    }
+    const bool opaque = m_paper.isValid() && m_paper.alpha() == 255 && !itemsBelow;
     key.paper = opaque ? m_paper.rgba() : 0;
 
     const QRect area = canvasRect.toAlignedRect();

@@ -18,9 +18,10 @@ class PaperGrid : public QwtPlotGrid
 public:
     PaperGrid() = default;
 
-    // The colour of the paper under the grid. When it is opaque the cached
-    // image holds the paper too and is copied over the canvas as it is, which
-    // is much cheaper than blending lines over a transparent image.
+    // The colour of the paper under the grid. When it is opaque, and no
+    // visible item lies under the grid, the cached image holds the paper too
+    // and is copied over the canvas as it is, which is much cheaper than
+    // blending lines over a transparent image.
     void setPaperColour(const QColor& colour) { m_paper = colour; }
 
     void draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,

@@ -6,12 +6,16 @@ PlotGraphicItem::PlotGraphicItem(const QString& title)
     : QwtPlotItem(QwtText(title))
 {
     setItemAttribute(QwtPlotItem::AutoScale, true);
+    // Under the grid, above the canvas; shown once it has a graphic.
+    setZ(8.0);
+    setVisible(false);
 }
 
 void PlotGraphicItem::setGraphic(const QRectF& rect, const QwtGraphic& graphic)
 {
     m_rect = rect;
     m_graphic = graphic;
+    setVisible(!graphic.isNull());
     itemChanged();
 }
 
@@ -26,6 +30,6 @@ void PlotGraphicItem::draw(QPainter* painter, const QwtScaleMap& xMap, const Qwt
     Q_UNUSED(canvasRect)
     if (m_graphic.isNull() || m_rect.isEmpty())
         return;
-    const QRectF target = QwtScaleMap::transform(xMap, yMap, m_rect);
+    const QRectF target = QwtScaleMap::transform(xMap, yMap, m_rect).normalized();
     m_graphic.render(painter, target, Qt::IgnoreAspectRatio);
 }

@@ -6,7 +6,7 @@
 #include <QRectF>
 
 // A plot item that draws a vector graphic into a rectangle given in plot
-// units, stretched to fill it.
+// units, stretched to fill it. It stays hidden while it has no graphic.
 class PlotGraphicItem : public QwtPlotItem
 {
 public:

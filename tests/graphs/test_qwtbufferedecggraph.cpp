@@ -2,6 +2,7 @@
 
 #include "graphs/qwtbufferedecggraph.h"
 #include "graphs/qwtecgplot.h"
+#include "graphs/plotgraphicitem.h"
 #include "graphs/qwtleadcurve.h"
 #include "support/imageprobe.h"
 #include "support/logcapture.h"
@@ -363,5 +364,35 @@ TEST_F(LiveGraphTest, AScrolledTraceReachesBothEdgesOfTheCanvas)
                 break;
             }
         }
+    }
+}
+
+TEST_F(LiveGraphTest, TheTestFigureIsACrossInTheMiddleOfItsSquare)
+{
+    showOnly({});
+    auto* graph = makeGraph(QSize(800, 900));
+    graph->Redraw(true);
+    EXPECT_EQ(graph->graphicItem()->rtti(), QwtPlotItem::Rtti_PlotUserItem + 2);
+    graph->drawTestFigure();
+    EXPECT_EQ(graph->graphicItem()->rect(), QRectF(10, 10, 200, 200));
+    const QImage image = canvasImage(graph);
+    QwtPlot* plot = graph->plot();
+    const int middleRow = qRound(plot->transform(QwtPlot::yLeft, 110.0));
+    const int middleColumn = qRound(plot->transform(QwtPlot::xTop, 110.0));
+    const auto black = imageprobe::darkerThan(100);
+    // Between grid lines, which lie over the figure.
+    for (const double x : { 21.5, 61.5, 151.5 }) {
+        const QVector<int> rows = imageprobe::rowsInColumn(
+            image, qRound(plot->transform(QwtPlot::xTop, x)), 0, image.height() - 1, black);
+        ASSERT_FALSE(rows.isEmpty()) << x;
+        EXPECT_NEAR(rows.first(), middleRow, 2);
+        EXPECT_NEAR(rows.last(), middleRow, 2);
+    }
+    for (const double y : { 21.5, 61.5, 151.5 }) {
+        const QVector<int> columns = imageprobe::columnsInRow(
+            image, qRound(plot->transform(QwtPlot::yLeft, y)), 0, image.width() - 1, black);
+        ASSERT_FALSE(columns.isEmpty()) << y;
+        EXPECT_NEAR(columns.first(), middleColumn, 2);
+        EXPECT_NEAR(columns.last(), middleColumn, 2);
     }
 }
