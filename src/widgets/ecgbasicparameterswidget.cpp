@@ -80,6 +80,14 @@ EcgBasicParametersWidget::EcgBasicParametersWidget(QWidget* parent)
     updateTranslations();
 }
 
+EcgBasicParametersWidget::~EcgBasicParametersWidget()
+{
+    // The base destructor hides the section, and the edit that has the focus
+    // then announces the end of editing to a section that is gone.
+    for (QLineEdit* edit : {m_respRateEdit, m_anglePEdit, m_angleQRSEdit, m_angleTEdit})
+        disconnect(edit, nullptr, this, nullptr);
+}
+
 void EcgBasicParametersWidget::setVM(EcgGlobalParametersVM* pVM)
 {
     if (m_vm)

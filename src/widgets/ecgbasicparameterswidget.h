@@ -21,6 +21,7 @@ class EcgBasicParametersWidget : public QWidget
     Q_OBJECT
 public:
     explicit EcgBasicParametersWidget(QWidget* parent = nullptr);
+    ~EcgBasicParametersWidget() override;
 
 public slots:
     // Disconnects an earlier model; null unbinds. Nothing is pulled at once.
