@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru_RU">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>О программе &quot;Просмотр ЭКГ Нелво&quot;</source>
+        <translation>About &quot;Nelvo ECG Viewer&quot;</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Просмотрщик ЭКГ Нелво</source>
+        <translation>Nelvo ECG Viewer</translation>
+    </message>
+    <message>
+        <source>Версия:</source>
+        <translation>Version:</translation>
+    </message>
+</context>
+<context>
     <name>ApplicationCommandVM</name>
     <message>
         <source>Настройки</source>
@@ -1066,6 +1085,33 @@
     </message>
 </context>
 <context>
+    <name>PasswordChangeDialog</name>
+    <message>
+        <source>Изменение пароля пользователя</source>
+        <translation>Change user password</translation>
+    </message>
+    <message>
+        <source>Старый пароль</source>
+        <translation>Old password</translation>
+    </message>
+    <message>
+        <source>Новый пароль</source>
+        <translation>New password</translation>
+    </message>
+    <message>
+        <source>Подтверждение</source>
+        <translation>Confirmation</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Неправильный пароль</source>
+        <translation>Wrong password</translation>
+    </message>
+</context>
+<context>
     <name>PrintChannelList</name>
     <message>
         <source>+I</source>
@@ -1358,6 +1404,402 @@
     <message>
         <source>Невозможно сохранить файл!</source>
         <translation>Cannot save the file!</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Общие настройки
+ программы</source>
+        <translation>General program
+ settings</translation>
+    </message>
+    <message>
+        <source>Настройки сетей</source>
+        <translation>Network settings</translation>
+    </message>
+    <message>
+        <source>Настройки ЭКГ</source>
+        <translation>ECG Settings</translation>
+    </message>
+    <message>
+        <source>Дополнительные
+настройки прибора</source>
+        <translation>Additional device
+settings</translation>
+    </message>
+    <message>
+        <source>Настройка учётных
+записей</source>
+        <translation>Account settings</translation>
+    </message>
+    <message>
+        <source>Состояние устройства</source>
+        <translation>Device status</translation>
+    </message>
+    <message>
+        <source>Общие настройки программы</source>
+        <translation>General program settings</translation>
+    </message>
+    <message>
+        <source>Язык интерфейса</source>
+        <translation>UI Language</translation>
+    </message>
+    <message>
+        <source>Период автосохранения, мин.:</source>
+        <translation>Autosave period, min.:</translation>
+    </message>
+    <message>
+        <source>Загружать ПО ЭКГ при старте</source>
+        <translation>Load ECG Sowtware on start</translation>
+    </message>
+    <message>
+        <source>Расположение базы данных ЭКГ</source>
+        <translation>ECG database location</translation>
+    </message>
+    <message>
+        <source>databaseAddress</source>
+        <translation>Database address</translation>
+    </message>
+    <message>
+        <source>databasePort</source>
+        <translation>Database port</translation>
+    </message>
+    <message>
+        <source>organization</source>
+        <translation>Organization</translation>
+    </message>
+    <message>
+        <source>Сохранять ЭКГ на этом компьютере</source>
+        <translation>Save the ECG on this computer</translation>
+    </message>
+    <message>
+        <source>Расположение папки для сохранения ЭКГ</source>
+        <translation>ECG saving folder location</translation>
+    </message>
+    <message>
+        <source>Обзор</source>
+        <translation>Overview</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Имя сети</source>
+        <translation>Network name</translation>
+    </message>
+    <message>
+        <source>Bluetooth</source>
+        <translation>Bluetooth</translation>
+    </message>
+    <message>
+        <source>Имя сети Bluetooth</source>
+        <translation>Bluetooth network name</translation>
+    </message>
+    <message>
+        <source>Пароль сети Bluetooth</source>
+        <translation>Bluetooth network password</translation>
+    </message>
+    <message>
+        <source>Изменить</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Сохранение сетей Wi-Fi</source>
+        <translation>Wi-Fi network saving</translation>
+    </message>
+    <message>
+        <source>Номер сети для сохранения</source>
+        <translation>Network number for saving</translation>
+    </message>
+    <message>
+        <source>Тип шифрования</source>
+        <translation>Type of encryption</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Маска</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>Шлюз</source>
+        <translation>Gate</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Набор отведений</source>
+        <translation>Lead system</translation>
+    </message>
+    <message>
+        <source>Настройка графиков ЭКГ</source>
+        <translation>ECG graphics settings</translation>
+    </message>
+    <message>
+        <source>I</source>
+        <translation>I</translation>
+    </message>
+    <message>
+        <source>II</source>
+        <translation>II</translation>
+    </message>
+    <message>
+        <source>III</source>
+        <translation>III</translation>
+    </message>
+    <message>
+        <source>aVR</source>
+        <translation>aVR</translation>
+    </message>
+    <message>
+        <source>aVL</source>
+        <translation>aVL</translation>
+    </message>
+    <message>
+        <source>aVF</source>
+        <translation>aVF</translation>
+    </message>
+    <message>
+        <source>V1</source>
+        <translation>V1</translation>
+    </message>
+    <message>
+        <source>V2</source>
+        <translation>V2</translation>
+    </message>
+    <message>
+        <source>V3</source>
+        <translation>V3</translation>
+    </message>
+    <message>
+        <source>V4</source>
+        <translation>V4</translation>
+    </message>
+    <message>
+        <source>V5</source>
+        <translation>V5</translation>
+    </message>
+    <message>
+        <source>V6</source>
+        <translation>V6</translation>
+    </message>
+    <message>
+        <source>Resp</source>
+        <translation>Resp</translation>
+    </message>
+    <message>
+        <source>Демо режим</source>
+        <translation>Demo mode</translation>
+    </message>
+    <message>
+        <source>Упреждение</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Цвет фона</source>
+        <translation>Background color</translation>
+    </message>
+    <message>
+        <source>Цвет сетки</source>
+        <translation>Grid color</translation>
+    </message>
+    <message>
+        <source>Пользовательский набор отведений</source>
+        <translation>User lead system</translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;</source>
+        <translation>&lt;</translation>
+    </message>
+    <message>
+        <source>&gt;&gt;</source>
+        <translation>&gt;&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;&lt;</source>
+        <translation>&lt;&lt;</translation>
+    </message>
+    <message>
+        <source>Дополнительные настройки прибора</source>
+        <translation>Additional device settings</translation>
+    </message>
+    <message>
+        <source>Наименование ЛПУ</source>
+        <translation>Organization name</translation>
+    </message>
+    <message>
+        <source>Инв. № прибора в ЛПУ</source>
+        <translation>Inventory number of the device in the Organization</translation>
+    </message>
+    <message>
+        <source>Настройка пользовательского пароля</source>
+        <translation>User password settings</translation>
+    </message>
+    <message>
+        <source>Записать настройки в прибор</source>
+        <translation>Save settings to device</translation>
+    </message>
+    <message>
+        <source>Сброс к заводским настройкам</source>
+        <translation>Factory reset</translation>
+    </message>
+    <message>
+        <source>Настройка учётных записей и безопасности</source>
+        <translation>Setting up accounts and security</translation>
+    </message>
+    <message>
+        <source>Требовать пароль для входа в учётную запись</source>
+        <translation>Require a password to log in to your account</translation>
+    </message>
+    <message>
+        <source>Блокировать программу после бездействия</source>
+        <translation>Block the program after inactivity</translation>
+    </message>
+    <message>
+        <source>Создание и редактирование учётных записей</source>
+        <translation>Creating and editing accounts</translation>
+    </message>
+    <message>
+        <source>Добавить учётную запись</source>
+        <translation>Add account</translation>
+    </message>
+    <message>
+        <source>ФИО</source>
+        <translation>Full name</translation>
+    </message>
+    <message>
+        <source>Получить</source>
+        <translation>Get</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>-aVR</source>
+        <translation>-aVR</translation>
+    </message>
+    <message>
+        <source>S1</source>
+        <translation>S1</translation>
+    </message>
+    <message>
+        <source>S2</source>
+        <translation>S2</translation>
+    </message>
+    <message>
+        <source>S3</source>
+        <translation>S3</translation>
+    </message>
+    <message>
+        <source>S4</source>
+        <translation>S4</translation>
+    </message>
+    <message>
+        <source>Ant</source>
+        <translation>Ant</translation>
+    </message>
+    <message>
+        <source>Dor</source>
+        <translation>Dor</translation>
+    </message>
+    <message>
+        <source>Inf</source>
+        <translation>Inf</translation>
+    </message>
+    <message>
+        <source>Русский</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>Английский</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Локально</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>На сервере</source>
+        <translation>Remote</translation>
+    </message>
+    <message>
+        <source>Без пароля</source>
+        <translation>Without password</translation>
+    </message>
+    <message>
+        <source>Никогда</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>10 секунд</source>
+        <translation>10 seconds</translation>
+    </message>
+    <message>
+        <source>20 секунд</source>
+        <translation>20 seconds</translation>
+    </message>
+    <message>
+        <source>30 секунд</source>
+        <translation>30 seconds</translation>
+    </message>
+    <message>
+        <source>Стандартная</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>По Кабрера</source>
+        <translation>Cabrera</translation>
+    </message>
+    <message>
+        <source>По Небу</source>
+        <translation>Neb</translation>
+    </message>
+    <message>
+        <source>Пользовательская</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru" sourcelanguage="ru_RU">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>О программе &quot;Просмотр ЭКГ Нелво&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Просмотрщик ЭКГ Нелво</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Версия:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ApplicationCommandVM</name>
     <message>
         <source>Настройки</source>
@@ -1066,6 +1085,33 @@
     </message>
 </context>
 <context>
+    <name>PasswordChangeDialog</name>
+    <message>
+        <source>Изменение пароля пользователя</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Старый пароль</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Новый пароль</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Подтверждение</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Неправильный пароль</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PrintChannelList</name>
     <message>
         <source>+I</source>
@@ -1357,6 +1403,400 @@
     <name>SampleRecorder</name>
     <message>
         <source>Невозможно сохранить файл!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Общие настройки
+ программы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки сетей</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Дополнительные
+настройки прибора</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройка учётных
+записей</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Состояние устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Общие настройки программы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Язык интерфейса</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Период автосохранения, мин.:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Загружать ПО ЭКГ при старте</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Расположение базы данных ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>databaseAddress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>databasePort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>organization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сохранять ЭКГ на этом компьютере</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Расположение папки для сохранения ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обзор</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Имя сети</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bluetooth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Имя сети Bluetooth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пароль сети Bluetooth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Изменить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сохранение сетей Wi-Fi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Номер сети для сохранения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Тип шифрования</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Маска</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Шлюз</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Набор отведений</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройка графиков ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>I</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>II</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>III</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aVR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aVL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aVF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V6</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Демо режим</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Упреждение</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Цвет фона</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Цвет сетки</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пользовательский набор отведений</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&gt;&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;&lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Дополнительные настройки прибора</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Наименование ЛПУ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Инв. № прибора в ЛПУ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройка пользовательского пароля</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Записать настройки в прибор</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сброс к заводским настройкам</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройка учётных записей и безопасности</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Требовать пароль для входа в учётную запись</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Блокировать программу после бездействия</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Создание и редактирование учётных записей</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Добавить учётную запись</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ФИО</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Получить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-aVR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inf</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Русский</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Английский</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Локально</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>На сервере</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Без пароля</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Никогда</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 секунд</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>20 секунд</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30 секунд</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Стандартная</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>По Кабрера</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>По Небу</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пользовательская</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -74,6 +74,16 @@ void FakeCompoundDevice::closeDevice()
     QMetaObject::invokeMethod(this, &FakeCompoundDevice::doCloseDevice, Qt::QueuedConnection);
 }
 
+void FakeCompoundDevice::setDeviceOrganization(const QString& value)
+{
+    m_deviceSettingCalls.set(m_deviceSettingCalls.get() << QStringLiteral("organization:") + value);
+}
+
+void FakeCompoundDevice::setDeviceInventory(const QString& value)
+{
+    m_deviceSettingCalls.set(m_deviceSettingCalls.get() << QStringLiteral("inventory:") + value);
+}
+
 void FakeCompoundDevice::doOpenDevice()
 {
     if (!m_openSucceeds) {

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include <atomic>
 
@@ -81,10 +82,15 @@ public:
     int openCalls() const { return m_openCalls; }
     int stopSamplingCalls() const { return m_stopSamplingCalls; }
     int closeCalls() const { return m_closeCalls; }
+    // The organisation and inventory texts handed in, in order, as
+    // "organization:<text>" and "inventory:<text>".
+    QStringList deviceSettingCalls() const { return m_deviceSettingCalls.get(); }
 
 public slots:
     void openDevice() override;
     void closeDevice() override;
+    void setDeviceOrganization(const QString& value) override;
+    void setDeviceInventory(const QString& value) override;
 
 private slots:
     void doOpenDevice();
@@ -111,6 +117,7 @@ private:
     GuardedValue<int> m_frequency { 500 };
     GuardedValue<int> m_rheographyStep { 1 };
     GuardedValue<QList<QPointer<DeviceResponseBase>>> m_responses;
+    GuardedValue<QStringList> m_deviceSettingCalls;
     std::atomic_bool m_openSucceeds { true };
     std::atomic_int m_openCalls { 0 };
     std::atomic_int m_closeCalls { 0 };

@@ -1,0 +1,676 @@
+// The settings dialog over the real user settings: navigation and device
+// following, the one store of OK and Apply, the retranslation after a save,
+// the ECG page's lists and combos, and the form-only pages.
+
+#include "settingsdialogrig.h"
+
+#include "dialogs/passwordchangedialog.h"
+#include "model/recordedsamplearray.h"
+#include "model/devicerecord.h"
+#include "support/imageprobe.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+#include <cmath>
+#include <limits>
+
+void initSettingsDialogResources()
+{
+    Q_INIT_RESOURCE(viewer);
+}
+
+namespace {
+
+using C = ECGChannelNames;
+
+const char* const NavigationButtons[] = { "mainSettingsButton", "networkSettingsButton",
+    "ecgSettingsButton", "additionalDeviceSettingsButton", "accountSettingsButton",
+    "deviceStatusButton" };
+
+const char* const LineSuffixes[]
+    = { "I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6", "Resp" };
+
+// Everything the dialog can store, as one readable text.
+QString describe(const UserSettings& settings)
+{
+    const ECGPreferenceSettings preferences = settings.ecgPreferenceSettings();
+    QStringList parts;
+    parts << "language " + settings.uiSettings().language();
+    parts << QString("resp %1 demo %2 system %3")
+                 .arg(preferences.enableResp())
+                 .arg(preferences.enableDemoMode())
+                 .arg(static_cast<int>(preferences.leadSystem()));
+    QStringList custom;
+    for (const C lead : preferences.customLeads())
+        custom << QString::number(static_cast<int>(lead));
+    parts << "custom [" + custom.join(',') + "]";
+    const auto lines = preferences.ecgPlotSettings();
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        const ColorSettings color = it.value().color();
+        parts << QString("lead %1: %2 %3 %4 %5 width %6")
+                     .arg(static_cast<int>(it.key()))
+                     .arg(color.red())
+                     .arg(color.green())
+                     .arg(color.blue())
+                     .arg(color.alpha())
+                     .arg(it.value().thickness());
+    }
+    parts << QString("read-ahead %1").arg(settings.ecgRecordSettings().readAhead());
+    return parts.join('\n');
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class SettingsDialogTest : public SettingsDialogRig
+{
+protected:
+    int shownPage() const { return child<QStackedWidget>("settingsPanel")->currentIndex(); }
+    QStringList checkedNavigation() const
+    {
+        QStringList checked;
+        for (const char* name : NavigationButtons) {
+            if (button(name)->isChecked())
+                checked << name;
+        }
+        return checked;
+    }
+
+    // Changes every control of the main and ECG pages away from a fresh
+    // dialog's state.
+    void changeEveryControl()
+    {
+        choose("uiLanguageComboBox", "Английский");
+        child<QCheckBox>("useRespCheckBox")->setChecked(false);
+        child<QCheckBox>("enableDemoModeCheckBox")->setChecked(true);
+        choose("chooseLeadSetComboBox", "Пользовательская");
+        click(button("moveAllToLeft"));
+        choose("ecgOffsetComboBox", "3");
+        for (const char* suffix : LineSuffixes) {
+            combo(("leadLineWidthComboBox_" + std::string(suffix)).c_str())->setCurrentIndex(3);
+            combo(("leadLineColorComboBox_" + std::string(suffix)).c_str())->setCurrentIndex(7);
+        }
+        combo("backgroudColorComboBox")->setCurrentIndex(3);
+        combo("gridColorComboBox")->setCurrentIndex(4);
+        choose("sipheringTypeComboBox", "WEP");
+    }
+
+    // What the file holds, read by a manager of its own.
+    UserSettings reread()
+    {
+        UserSettingsManager other(&m_accounts);
+        other.loadUserSettings(m_accounts.account);
+        return other.userSettings();
+    }
+};
+
+TEST_F(SettingsDialogTest, OpensOnTheMainPageAndReachesDevicePagesOnlyWhileADeviceIsConnected)
+{
+    SettingsDialog* dialog = open();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройки"));
+    EXPECT_EQ(dialog->size(), QSize(1024, 600));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_EQ(shownPage(), 0);
+    EXPECT_EQ(checkedNavigation(), QStringList { "mainSettingsButton" });
+
+    click(button("mainSettingsButton"));
+    EXPECT_EQ(checkedNavigation(), QStringList { "mainSettingsButton" });
+
+    // Without a device only the main and ECG buttons respond.
+    for (const char* name : { "networkSettingsButton", "additionalDeviceSettingsButton",
+             "accountSettingsButton", "deviceStatusButton" }) {
+        click(button(name));
+        EXPECT_EQ(shownPage(), 0) << name;
+    }
+    click(button("ecgSettingsButton"));
+    EXPECT_EQ(shownPage(), 2);
+    EXPECT_EQ(checkedNavigation(), QStringList { "ecgSettingsButton" });
+
+    FakeCompoundDevice device;
+    connectDevice(device);
+    const QList<QPair<const char*, int>> reachable { { "networkSettingsButton", 1 },
+        { "additionalDeviceSettingsButton", 3 }, { "deviceStatusButton", 5 } };
+    for (const auto& entry : reachable) {
+        click(button(entry.first));
+        EXPECT_EQ(shownPage(), entry.second) << entry.first;
+        EXPECT_EQ(checkedNavigation(), QStringList { entry.first });
+    }
+    click(button("accountSettingsButton"));
+    EXPECT_EQ(shownPage(), 5);
+    EXPECT_FALSE(button("accountSettingsButton")->isEnabled());
+
+    // A disconnect disables the buttons and keeps the page on show.
+    m_devices->disconnectDevice();
+    deliverPostedEvents();
+    EXPECT_EQ(shownPage(), 5);
+    for (const auto& entry : reachable)
+        EXPECT_FALSE(button(entry.first)->isEnabled()) << entry.first;
+}
+
+TEST_F(SettingsDialogTest, ADeviceConnectedBeforeOpeningLeavesTheDevicePagesDisabled)
+{
+    FakeCompoundDevice device;
+    connectDevice(device);
+    open();
+    EXPECT_FALSE(button("networkSettingsButton")->isEnabled());
+    EXPECT_FALSE(button("additionalDeviceSettingsButton")->isEnabled());
+    EXPECT_FALSE(button("deviceStatusButton")->isEnabled());
+}
+
+TEST_F(SettingsDialogTest, MainPageShowsItsFixedStateAndApplyTwiceKeepsTheComboItems)
+{
+    changeSettings([](UserSettings& settings) { settings.setUISettings(UISettings("en")); });
+    open();
+    QComboBox* languages = combo("uiLanguageComboBox");
+    ASSERT_EQ(languages->count(), 2);
+    EXPECT_EQ(languages->itemText(0), QStringLiteral("Русский"));
+    EXPECT_EQ(languages->itemData(1, Qt::UserRole + 1).toString(), QStringLiteral("en"));
+    EXPECT_EQ(languages->currentIndex(), 1);
+    EXPECT_FALSE(combo("autosavePeriodComboBox")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>("saveEcgOnThisComputerCheckBox")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("saveEcgOnThisComputerCheckBox")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>("loadEcgOnStartCheckBox")->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>("ecgFolderSavingPathLineEdit")->isEnabled());
+    EXPECT_FALSE(button("selectEcgSavingFolderPath")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>("databaseAddressLineEdit")->isHidden());
+    EXPECT_TRUE(child<QLabel>("organizationLabel")->isHidden());
+
+    QSignalSpy changes(m_manager.get(), &UserSettingsManager::settingsChanged);
+    apply();
+    const QByteArray first = fileBytes(filePath());
+    apply();
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(fileBytes(filePath()), first);
+    EXPECT_EQ(languages->count(), 2);
+    EXPECT_EQ(languages->currentIndex(), 1);
+    QComboBox* autosave = combo("autosavePeriodComboBox");
+    ASSERT_EQ(autosave->count(), 3);
+    EXPECT_EQ(autosave->itemText(2), QStringLiteral("30"));
+    EXPECT_EQ(autosave->currentIndex(), 0);
+    EXPECT_FALSE(autosave->isEnabled());
+    EXPECT_EQ(combo("databaseLocationComboBox")->count(), 2);
+}
+
+TEST_F(SettingsDialogTest, AnUnknownStoredLanguageShowsRussianAndIsStoredAsRussian)
+{
+    changeSettings([](UserSettings& settings) { settings.setUISettings(UISettings("de")); });
+    open();
+    EXPECT_EQ(combo("uiLanguageComboBox")->currentText(), QStringLiteral("Русский"));
+    apply();
+    EXPECT_EQ(m_manager->userSettings().uiSettings().language(), QStringLiteral("ru"));
+}
+
+TEST_F(SettingsDialogTest, ApplyingEnglishTranslatesAtOnceAndAgainOnThePostedLanguageChange)
+{
+    followLanguage();
+    SettingsDialog* dialog = open();
+    choose("chooseLeadSetComboBox", "По Кабрера");
+    choose("uiLanguageComboBox", "Английский");
+    apply();
+
+    EXPECT_EQ(m_manager->userSettings().uiSettings().language(), QStringLiteral("en"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(button("ecgSettingsButton")->text(), QStringLiteral("ECG Settings"));
+    EXPECT_EQ(combo("chooseLeadSetComboBox")->currentText(), QStringLiteral("Cabrera"));
+
+    // The translator's language-change event arrives later.
+    deliverPostedEvents();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(button("ecgSettingsButton")->text(), QStringLiteral("ECG Settings"));
+    EXPECT_EQ(child<QLabel>("currentPanelLabel")->text(), QStringLiteral("General program settings"));
+    EXPECT_EQ(combo("chooseLeadSetComboBox")->currentText(), QStringLiteral("Cabrera"));
+    EXPECT_EQ(combo("sipheringTypeComboBox")->itemText(0), QStringLiteral("Without password"));
+    EXPECT_EQ(combo("databaseLocationComboBox")->itemText(1), QStringLiteral("Remote"));
+    // The language names stay those of the opening language.
+    EXPECT_EQ(combo("uiLanguageComboBox")->itemText(1), QStringLiteral("Английский"));
+    EXPECT_EQ(combo("uiLanguageComboBox")->currentIndex(), 1);
+    EXPECT_EQ(static_cast<int>(m_manager->userSettings().ecgPreferenceSettings().leadSystem()),
+        static_cast<int>(ECGLeadSystems::Cabrera));
+}
+
+TEST_F(SettingsDialogTest, OkAndApplyStoreEveryValueInOneWriteAndControlChangesStoreNothing)
+{
+    for (const bool ok : { false, true }) {
+        SCOPED_TRACE(ok ? "OK" : "Apply");
+        changeSettings([](UserSettings& settings) { settings = UserSettings(); });
+        SettingsDialog* dialog = open();
+        QSignalSpy changes(m_manager.get(), &UserSettingsManager::settingsChanged);
+        changeEveryControl();
+        EXPECT_EQ(changes.count(), 0);
+
+        click(buttonOf(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Apply));
+        EXPECT_EQ(changes.count(), 1);
+        EXPECT_EQ(dialog->isVisible(), !ok);
+        if (ok) {
+            EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        }
+
+        const UserSettings stored = reread();
+        EXPECT_EQ(describe(stored), describe(m_manager->userSettings()));
+        const ECGPreferenceSettings preferences = stored.ecgPreferenceSettings();
+        EXPECT_EQ(stored.uiSettings().language(), QStringLiteral("en"));
+        EXPECT_FALSE(preferences.enableResp());
+        EXPECT_TRUE(preferences.enableDemoMode());
+        EXPECT_EQ(preferences.leadSystem(), ECGLeadSystems::Custom);
+        EXPECT_TRUE(preferences.customLeads().isEmpty());
+        EXPECT_EQ(stored.ecgRecordSettings().readAhead(), 3);
+        for (const C lead : { C::I, C::V3, C::Resp }) {
+            const PlotLineSettings line = preferences.ecgPlotSettings(lead);
+            EXPECT_EQ(line.thickness(), 4.0) << static_cast<int>(lead);
+            EXPECT_EQ(line.color(), ColorSettings(0, 0, 255, 255)) << static_cast<int>(lead);
+        }
+        EXPECT_EQ(preferences.ecgPlotSettings().size(), 13);
+    }
+}
+
+TEST_F(SettingsDialogTest, CancelEscapeAndCloseStoreNothing)
+{
+    changePreferences([](ECGPreferenceSettings& preferences) {
+        preferences.setLeadSystem(ECGLeadSystems::Nab);
+        preferences.setCustomLeads({ C::V2 });
+    });
+    const QByteArray before = fileBytes(filePath());
+    const QString settingsBefore = describe(m_manager->userSettings());
+    const QList<QPair<const char*, std::function<void(SettingsDialog*)>>> ways {
+        { "Cancel", [this](SettingsDialog*) { click(buttonOf(QDialogButtonBox::Cancel)); } },
+        { "Escape", [](SettingsDialog* d) { QTest::keyClick(d, Qt::Key_Escape); } },
+        { "close", [](SettingsDialog* d) { d->close(); } },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.first);
+        SettingsDialog* dialog = open();
+        QSignalSpy changes(m_manager.get(), &UserSettingsManager::settingsChanged);
+        changeEveryControl();
+        way.second(dialog);
+        deliverPostedEvents();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(fileBytes(filePath()), before);
+        EXPECT_EQ(describe(m_manager->userSettings()), settingsBefore);
+    }
+}
+
+TEST_F(SettingsDialogTest, AFailedWriteKeepsEveryPreviousValue)
+{
+    changePreferences([](ECGPreferenceSettings& preferences) {
+        preferences.setLeadSystem(ECGLeadSystems::Cabrera);
+        preferences.setEnableDemoMode(true);
+    });
+    const QString before = describe(m_manager->userSettings());
+    ASSERT_TRUE(QFile::remove(filePath()));
+    ASSERT_TRUE(QDir().mkpath(filePath()));
+
+    open();
+    QSignalSpy changes(m_manager.get(), &UserSettingsManager::settingsChanged);
+    changeEveryControl();
+    apply();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(describe(m_manager->userSettings()), before);
+    EXPECT_EQ(combo("uiLanguageComboBox")->currentText(), QStringLiteral("Русский"));
+}
+
+struct StoredSystemCase {
+    ECGLeadSystems stored;
+    const char* shown;
+    bool listsEnabled;
+    ECGLeadSystems saved;
+};
+
+TEST_F(SettingsDialogTest, TheStoredLeadSystemSelectsItsItemAndEnablesTheListsOnlyForCustom)
+{
+    const StoredSystemCase cases[] = {
+        { ECGLeadSystems::Standard, "Стандартная", false, ECGLeadSystems::Standard },
+        { ECGLeadSystems::Cabrera, "По Кабрера", false, ECGLeadSystems::Cabrera },
+        { ECGLeadSystems::Nab, "По Небу", false, ECGLeadSystems::Nab },
+        { ECGLeadSystems::Custom, "Пользовательская", true, ECGLeadSystems::Custom },
+        { ECGLeadSystems::Frank, "Стандартная", false, ECGLeadSystems::Standard },
+        { ECGLeadSystems::Slopak, "Стандартная", false, ECGLeadSystems::Standard },
+        { ECGLeadSystems::Unknown, "Стандартная", false, ECGLeadSystems::Standard },
+    };
+    for (const StoredSystemCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stored));
+        changePreferences([&](ECGPreferenceSettings& p) { p.setLeadSystem(c.stored); });
+        open();
+        EXPECT_EQ(combo("chooseLeadSetComboBox")->currentText(), QString::fromUtf8(c.shown));
+        for (const char* name : { "templateLeadSetList", "userLeadSetList" })
+            EXPECT_EQ(child<QListView>(name)->isEnabled(), c.listsEnabled) << name;
+        for (const char* name : { "moveSelectedToRight", "moveSelectedToLeft", "moveAllToRight",
+                 "moveAllToLeft" })
+            EXPECT_EQ(button(name)->isEnabled(), c.listsEnabled) << name;
+        apply();
+        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().leadSystem(), c.saved);
+    }
+}
+
+TEST_F(SettingsDialogTest, LeavingTheCustomLeadSetDisablesTheListsAndClearsTheirSelections)
+{
+    open();
+    for (const char* other : { "Стандартная", "По Кабрера", "По Небу" }) {
+        SCOPED_TRACE(other);
+        choose("chooseLeadSetComboBox", "Пользовательская");
+        auto* templates = child<QListView>("templateLeadSetList");
+        auto* users = child<QListView>("userLeadSetList");
+        ASSERT_TRUE(templates->isEnabled());
+        EXPECT_TRUE(button("moveAllToLeft")->isEnabled());
+        templates->setCurrentIndex(templates->model()->index(0, 0));
+        users->setCurrentIndex(users->model()->index(1, 0));
+        ASSERT_TRUE(templates->selectionModel()->hasSelection());
+
+        choose("chooseLeadSetComboBox", QString::fromUtf8(other));
+        EXPECT_FALSE(templates->isEnabled());
+        EXPECT_FALSE(users->isEnabled());
+        EXPECT_FALSE(button("moveSelectedToRight")->isEnabled());
+        EXPECT_FALSE(templates->selectionModel()->hasSelection());
+        EXPECT_FALSE(users->selectionModel()->hasSelection());
+        EXPECT_FALSE(templates->currentIndex().isValid());
+        EXPECT_FALSE(users->currentIndex().isValid());
+    }
+}
+
+TEST_F(SettingsDialogTest, MovingLeadsAppendsToTheOtherListAndTheUserOrderIsStored)
+{
+    m_plots->setVisibility(C::V1, false);
+    open();
+    const QStringList standard { "I", "II", "III", "aVR", "aVL", "aVF", "V2", "V3", "V4", "V5",
+        "V6", "Resp" };
+    const QStringList others { "V1", "-aVR", "S1", "S2", "S3", "S4", "Ant", "Dor", "Inf" };
+    // The user list holds the leads the graphs show, in lead order.
+    EXPECT_EQ(listNames("userLeadSetList"), standard);
+    EXPECT_EQ(listNames("templateLeadSetList"), others);
+
+    choose("chooseLeadSetComboBox", "Пользовательская");
+    // No current item: nothing moves.
+    click(button("moveSelectedToRight"));
+    click(button("moveSelectedToLeft"));
+    EXPECT_EQ(listNames("userLeadSetList"), standard);
+    EXPECT_EQ(listNames("templateLeadSetList"), others);
+
+    auto* templates = child<QListView>("templateLeadSetList");
+    templates->setCurrentIndex(templates->model()->index(others.indexOf("S1"), 0));
+    click(button("moveSelectedToRight"));
+    EXPECT_EQ(listNames("userLeadSetList").last(), QStringLiteral("S1"));
+    auto* users = child<QListView>("userLeadSetList");
+    users->setCurrentIndex(users->model()->index(users->model()->rowCount() - 1, 0));
+    click(button("moveSelectedToLeft"));
+    QStringList othersThenS1 = others;
+    othersThenS1.removeAll("S1");
+    othersThenS1 << "S1";
+    EXPECT_EQ(listNames("templateLeadSetList"), othersThenS1);
+    EXPECT_EQ(listNames("userLeadSetList"), standard);
+
+    click(button("moveAllToRight"));
+    EXPECT_EQ(listNames("userLeadSetList"), standard + othersThenS1);
+    EXPECT_TRUE(listNames("templateLeadSetList").isEmpty());
+    click(button("moveAllToLeft"));
+    EXPECT_EQ(listNames("templateLeadSetList"), standard + othersThenS1);
+    EXPECT_TRUE(listNames("userLeadSetList").isEmpty());
+
+    // A standard lead set still stores the user list, in its order.
+    users->setCurrentIndex(QModelIndex());
+    templates->setCurrentIndex(templates->model()->index(standard.indexOf("V6"), 0));
+    click(button("moveSelectedToRight"));
+    templates->setCurrentIndex(templates->model()->index(standard.indexOf("I"), 0));
+    click(button("moveSelectedToRight"));
+    choose("chooseLeadSetComboBox", "Стандартная");
+    apply();
+    const ECGPreferenceSettings stored = m_manager->userSettings().ecgPreferenceSettings();
+    EXPECT_EQ(stored.leadSystem(), ECGLeadSystems::Standard);
+    EXPECT_EQ(stored.customLeads(), (QList<C> { C::V6, C::I }));
+}
+
+TEST_F(SettingsDialogTest, AStoredCustomListOpensInItsOrderAndSurvivesALanguageChange)
+{
+    m_editor->NewDocument(
+        RecordedSampleArray(LeadSystemConversion(ECGLeadSystems::Cabrera, true),
+            QVector<RecordedSample>(20), 500, 8),
+        DeviceRecord());
+    changePreferences([](ECGPreferenceSettings& p) {
+        p.setLeadSystem(ECGLeadSystems::Custom);
+        p.setCustomLeads({ C::V1, C::I, C::II });
+    });
+    m_plots->setVisibility(C::V1, false);
+    followLanguage();
+    open();
+    EXPECT_EQ(listNames("userLeadSetList"), (QStringList { "V1", "I", "II" }));
+    const QStringList templates = listNames("templateLeadSetList");
+    EXPECT_EQ(templates.size(), 18);
+    EXPECT_EQ(templates.first(), QStringLiteral("III"));
+    EXPECT_FALSE(templates.contains("V1"));
+
+    choose("uiLanguageComboBox", "Английский");
+    click(buttonOf(QDialogButtonBox::Ok));
+    deliverPostedEvents();
+    const ECGPreferenceSettings stored = m_manager->userSettings().ecgPreferenceSettings();
+    EXPECT_EQ(stored.leadSystem(), ECGLeadSystems::Custom);
+    EXPECT_EQ(stored.customLeads(), (QList<C> { C::V1, C::I, C::II }));
+}
+
+struct ThicknessCase {
+    double stored;
+    int shownIndex; // -1: no current item
+    double saved;
+};
+
+TEST_F(SettingsDialogTest, TheStoredThicknessSelectsItsWidthItemWithinRange)
+{
+    const ThicknessCase cases[] = {
+        { 0.3, 0, 1.0 },
+        { 1.0, 0, 1.0 },
+        { 2.5, 1, 2.0 },
+        { 5.99, 4, 5.0 },
+        { 6.0, -1, 0.0 },
+        { 0.0, -1, 0.0 },
+        { -1.0, -1, 0.0 },
+        { 1e300, -1, 0.0 },
+        { std::numeric_limits<double>::quiet_NaN(), -1, 0.0 },
+        { std::numeric_limits<double>::infinity(), -1, 0.0 },
+    };
+    for (const ThicknessCase& c : cases) {
+        SCOPED_TRACE(c.stored);
+        changePreferences([&](ECGPreferenceSettings& p) {
+            p.setECGPlotSettings(C::V2, PlotLineSettings(ColorSettings(255, 0, 0, 255), c.stored));
+        });
+        open();
+        QComboBox* width = combo("leadLineWidthComboBox_V2");
+        EXPECT_EQ(width->count(), 5);
+        EXPECT_EQ(width->currentIndex(), c.shownIndex);
+        if (c.shownIndex >= 0) {
+            EXPECT_EQ(width->currentText(), QString::number(c.shownIndex + 1));
+        }
+        apply();
+        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings(C::V2).thickness(),
+            c.saved);
+    }
+}
+
+struct ColourCase {
+    ColorSettings stored;
+    int shownIndex;
+    ColorSettings saved;
+};
+
+TEST_F(SettingsDialogTest, TheStoredColourSelectsItsListItemAndAnUnknownOneShowsBlack)
+{
+    const ColourCase cases[] = {
+        { ColorSettings(255, 0, 0, 255), 2, ColorSettings(255, 0, 0, 255) },
+        { ColorSettings(128, 0, 0, 255), 10, ColorSettings(128, 0, 0, 255) },
+        { ColorSettings(255, 0, 0, 128), 0, ColorSettings(0, 0, 0, 255) },
+        { ColorSettings(1, 2, 3, 255), 0, ColorSettings(0, 0, 0, 255) },
+        { ColorSettings(511, 0, 0, 255), 0, ColorSettings(0, 0, 0, 255) },
+    };
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(c.shownIndex);
+        changePreferences([&](ECGPreferenceSettings& p) {
+            p.setECGPlotSettings(C::aVF, PlotLineSettings(c.stored, 2.0));
+        });
+        open();
+        QComboBox* colour = combo("leadLineColorComboBox_aVF");
+        EXPECT_EQ(colour->count(), 11);
+        EXPECT_EQ(colour->currentIndex(), c.shownIndex);
+        apply();
+        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings(C::aVF).color(),
+            c.saved);
+    }
+}
+
+TEST_F(SettingsDialogTest, LeadsWithoutLineSettingsShowWidthOneAndBlackAndAreStoredSo)
+{
+    open();
+    for (const char* suffix : LineSuffixes) {
+        EXPECT_EQ(combo(("leadLineWidthComboBox_" + std::string(suffix)).c_str())->currentText(),
+            QStringLiteral("1"))
+            << suffix;
+        QComboBox* colour = combo(("leadLineColorComboBox_" + std::string(suffix)).c_str());
+        EXPECT_EQ(colour->currentData(Qt::UserRole + 1).value<QColor>(), QColor(Qt::black)) << suffix;
+    }
+    apply();
+    const auto lines = m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings();
+    EXPECT_EQ(lines.keys(), (QList<C> { C::I, C::II, C::III, C::aVR, C::aVL, C::aVF, C::V1, C::V2,
+                                C::V3, C::V4, C::V5, C::V6, C::Resp }));
+    for (const PlotLineSettings& line : lines)
+        EXPECT_EQ(line, PlotLineSettings(ColorSettings(0, 0, 0, 255), 1.0));
+}
+
+TEST_F(SettingsDialogTest, ReadAheadSurvivesAReopenAndBackgroundAndGridAreNeverStored)
+{
+    open();
+    EXPECT_EQ(combo("ecgOffsetComboBox")->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(combo("backgroudColorComboBox")->count(), 4);
+    EXPECT_EQ(combo("gridColorComboBox")->count(), 5);
+    EXPECT_EQ(combo("gridColorComboBox")->itemData(1, Qt::UserRole + 1).value<QColor>(),
+        QColor(255, 127, 80));
+    choose("ecgOffsetComboBox", "2");
+    apply();
+    const QByteArray afterFirst = fileBytes(filePath());
+    combo("backgroudColorComboBox")->setCurrentIndex(3);
+    combo("gridColorComboBox")->setCurrentIndex(2);
+    apply();
+    EXPECT_EQ(fileBytes(filePath()), afterFirst);
+
+    open();
+    EXPECT_EQ(combo("ecgOffsetComboBox")->currentText(), QStringLiteral("2"));
+    EXPECT_EQ(combo("backgroudColorComboBox")->currentIndex(), 0);
+    EXPECT_EQ(combo("gridColorComboBox")->currentIndex(), 0);
+}
+
+TEST_F(SettingsDialogTest, TheFormOnlyPagesStoreNothingAndTheirCombosResetOnApply)
+{
+    FakeCompoundDevice device;
+    open();
+    connectDevice(device);
+    deliverPostedEvents();
+    QSignalSpy changes(m_manager.get(), &UserSettingsManager::settingsChanged);
+    const QByteArray before = fileBytes(filePath());
+    for (const char* name : { "reloadNetworks", "connectToNetwork", "networkRemove", "pushButton_2",
+             "bluetoothNetworkChangeName", "bluetoothNetworkChangePassword",
+             "saveNetworkSettingsButton", "writeSettingsToDevice", "restoreToDefaultsButton",
+             "pushButton", "changeUserPassword", "removeUser", "requestStatusButton" }) {
+        // Clicked directly: the account page is never reachable.
+        button(name)->click();
+    }
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(fileBytes(filePath()), before);
+    EXPECT_TRUE(device.deviceSettingCalls().isEmpty());
+
+    choose("sipheringTypeComboBox", "WEP");
+    apply();
+    EXPECT_EQ(combo("sipheringTypeComboBox")->currentText(), QStringLiteral("Без пароля"));
+    EXPECT_EQ(combo("sipheringTypeComboBox")->count(), 4);
+    EXPECT_EQ(combo("lockProgramAfterComboBox")->count(), 4);
+    EXPECT_FALSE(combo("lockProgramAfterComboBox")->isEnabled());
+    EXPECT_EQ(combo("networkNumberForSaveComboBox")->count(), 1);
+    EXPECT_EQ(child<QLineEdit>("networkPasswordLineEdit")->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(SettingsDialogTest, ThePasswordButtonOpensThePasswordDialogOverTheSettingsDialog)
+{
+    FakeCompoundDevice device;
+    SettingsDialog* dialog = open();
+    connectDevice(device);
+    click(button("additionalDeviceSettingsButton"));
+    ASSERT_EQ(shownPage(), 3);
+
+    QList<QWidget*> parents;
+    QList<QString> kinds;
+    dialog->setModalRunner([&](QDialog* prompt) {
+        parents << prompt->parentWidget();
+        kinds << prompt->metaObject()->className();
+        prompt->show();
+        deliverPostedEvents();
+        prompt->reject();
+        return prompt->result();
+    });
+    click(button("userPasswordSettingButton"));
+    EXPECT_EQ(parents, QList<QWidget*> { dialog });
+    EXPECT_EQ(kinds, QList<QString> { "PasswordChangeDialog" });
+    EXPECT_EQ(shownPage(), 3);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(SettingsDialogTest, DeviceSettingsGoToTheConnectedDeviceOrganisationFirst)
+{
+    FakeCompoundDevice device;
+    SettingsDialog* dialog = open();
+    auto* organisation = child<QLineEdit>("medicalInstitutionNameLineEdit");
+    auto* inventory = child<QLineEdit>("deviceInventoryNumberLineEdit");
+    organisation->setText(QStringLiteral("ГБУЗ №5"));
+    inventory->setText(QStringLiteral("INV-42"));
+
+    dialog->saveAdditionalDeviceSettingsPage(); // no device: nothing
+    connectDevice(device);
+    dialog->saveAdditionalDeviceSettingsPage();
+    EXPECT_EQ(device.deviceSettingCalls(),
+        (QStringList { "organization:ГБУЗ №5", "inventory:INV-42" }));
+
+    organisation->clear();
+    dialog->saveAdditionalDeviceSettingsPage();
+    inventory->clear();
+    organisation->setText(QStringLiteral("Org"));
+    dialog->saveAdditionalDeviceSettingsPage();
+    EXPECT_EQ(device.deviceSettingCalls(),
+        (QStringList { "organization:ГБУЗ №5", "inventory:INV-42", "inventory:INV-42",
+            "organization:Org" }));
+}
+
+TEST_F(SettingsDialogTest, TheStyleSheetsPaintTheBackgroundAndTheCheckedNavigationBorder)
+{
+    SettingsDialog* dialog = open();
+    const QImage image = dialog->grab().toImage();
+    // Between the navigation frame and the page frame, and under the frames.
+    for (const QPoint at : { QPoint(225, 300), QPoint(5, 5), QPoint(600, 596) })
+        EXPECT_TRUE(imageprobe::near(image.pixel(at), QColor(40, 51, 63))) << at.x() << "," << at.y();
+    // Inside a frame: the frame colour.
+    EXPECT_TRUE(imageprobe::near(image.pixel(QPoint(600, 300)), QColor(0x2f, 0x3c, 0x50)));
+
+    // A rule after the list view's nested scroll bar blocks still applies:
+    // the disabled lists of the standard lead set are grey.
+    click(button("ecgSettingsButton"));
+    const QImage ecgPage = dialog->grab().toImage();
+    auto* templates = child<QListView>("templateLeadSetList");
+    ASSERT_FALSE(templates->isEnabled());
+    const QRect list(templates->mapTo(dialog, QPoint(0, 0)), templates->size());
+    EXPECT_GT(imageprobe::count(ecgPage, list, imageprobe::nearColour(QColor("#acb1b9"))),
+        list.width() * list.height() / 2)
+        << QColor(ecgPage.pixel(list.center())).name().toStdString();
+    click(button("mainSettingsButton"));
+
+    QPushButton* checked = button("mainSettingsButton");
+    const QRect area(checked->mapTo(dialog, QPoint(0, 0)), checked->size());
+    EXPECT_GT(imageprobe::count(image, area, imageprobe::nearColour(QColor("#add8e6"), 10)), 50);
+    QPushButton* unchecked = button("ecgSettingsButton");
+    const QRect other(unchecked->mapTo(dialog, QPoint(0, 0)), unchecked->size());
+    EXPECT_EQ(imageprobe::count(image, other, imageprobe::nearColour(QColor("#add8e6"), 10)), 0);
+}
+
+} // namespace
