@@ -25,9 +25,13 @@ FoundDevicesWidget::FoundDevicesWidget(QWidget* parent)
 
 FoundDevicesWidget::FoundDevicesWidget(FoundDevicesVM* pVM, QWidget* parent)
     : QWidget(parent)
+    // Shared by all rows, so each picture is read once, not once per row.
+    , m_connectIcon(QStringLiteral(":/buttons/connect-found"))
+    , m_removeIcon(QStringLiteral(":/buttons/remove-connection"))
 {
     setViewModel(pVM);
     setupLayout();
+    finishLayout();
 }
 
 void FoundDevicesWidget::setViewModel(FoundDevicesVM* pVM)
@@ -44,30 +48,58 @@ void FoundDevicesWidget::setViewModel(FoundDevicesVM* pVM)
 
 void FoundDevicesWidget::setupLayout()
 {
+    // Painted once when the rebuild is over (see finishLayout).
+    setUpdatesEnabled(false);
     if (m_layout) {
-        // Hidden now, deleted once control is back in the event loop: the
-        // rebuild may run inside a click of one of these buttons.
+        // The old rows leave the widget at once, inside one hidden holder
+        // that is deleted once control is back in the event loop: the
+        // rebuild may run inside a click of one of these buttons. Moved
+        // after the grid has gone, they cost no layout any work.
+        delete m_layout;
+        m_layout = nullptr;
+        m_header.clear();
         const QList<QWidget*> old
             = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* retired = new QWidget(this);
+        retired->hide();
         for (QWidget* widget : old) {
-            widget->hide();
             widget->setObjectName(QString());
-            widget->deleteLater();
+            widget->setParent(retired);
         }
-        delete m_layout;
-        m_header.clear();
+        retired->deleteLater();
     }
     m_layout = new QGridLayout(this);
+    // Laid out once when all rows are in (see finishLayout).
+    m_layout->setEnabled(false);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
     for (int column = 0; column < ColumnCount; ++column) {
         auto* label = new QLabel(this);
         m_header.append(label);
-        m_layout->addWidget(label, 0, column, Qt::AlignHCenter);
+        place(label, 0, column, Qt::AlignHCenter);
         m_layout->setColumnStretch(column, ColumnStretch[column]);
     }
     retranslateHeader();
     m_layout->setSpacing(4);
+}
+
+void FoundDevicesWidget::place(QWidget* widget, int row, int column, Qt::Alignment alignment)
+{
+    m_layout->addWidget(widget, row, column, alignment);
+    // Shown now, while the grid is disabled: each child shown later on its
+    // own would lay out the whole grid again, which makes a rebuild of n rows
+    // cost n times a layout of n rows.
+    if (isVisible())
+        widget->show();
+}
+
+void FoundDevicesWidget::finishLayout()
+{
+    m_layout->setEnabled(true);
+    m_layout->invalidate();
+    if (isVisible())
+        m_layout->activate();
+    setUpdatesEnabled(true);
 }
 
 void FoundDevicesWidget::retranslateHeader()
@@ -81,11 +113,12 @@ void FoundDevicesWidget::retranslateHeader()
 void FoundDevicesWidget::onDeviceListChanged()
 {
     setupLayout();
-    if (!m_vm)
-        return;
-    const QList<CompoundDevice*> devices = m_vm->allDevices();
-    for (CompoundDevice* device : devices)
-        addDevice(device);
+    if (m_vm) {
+        const QList<CompoundDevice*> devices = m_vm->allDevices();
+        for (CompoundDevice* device : devices)
+            addDevice(device);
+    }
+    finishLayout();
 }
 
 void FoundDevicesWidget::addDevice(CompoundDevice* pDev)
@@ -98,18 +131,18 @@ void FoundDevicesWidget::addDevice(CompoundDevice* pDev)
 
     auto* connectButton = new QToolButton(this);
     connectButton->setObjectName(QStringLiteral("btnConnect") + index);
-    connectButton->setIcon(QIcon(QStringLiteral(":/buttons/connect-found")));
+    connectButton->setIcon(m_connectIcon);
     connect(connectButton, &QToolButton::clicked, this, [this, device] {
         if (device && m_vm)
             m_vm->connectDevice(device.data());
     });
-    m_layout->addWidget(connectButton, row, ConnectColumn, Qt::AlignHCenter);
+    place(connectButton, row, ConnectColumn, Qt::AlignHCenter);
 
     auto* removeButton = new QToolButton(this);
     removeButton->setObjectName(QStringLiteral("btnRemove") + index);
-    removeButton->setIcon(QIcon(QStringLiteral(":/buttons/remove-connection")));
+    removeButton->setIcon(m_removeIcon);
     removeButton->setEnabled(false);
-    m_layout->addWidget(removeButton, row, RemoveColumn, Qt::AlignHCenter);
+    place(removeButton, row, RemoveColumn, Qt::AlignHCenter);
 
     const struct
     {
@@ -124,13 +157,13 @@ void FoundDevicesWidget::addDevice(CompoundDevice* pDev)
     for (const auto& text : texts) {
         auto* label = new QLabel(text.text, this);
         label->setObjectName(QLatin1String(text.name) + index);
-        m_layout->addWidget(label, row, text.column);
+        place(label, row, text.column);
     }
 
     auto* autoBox = new QCheckBox(this);
     autoBox->setObjectName(QStringLiteral("chkAuto") + index);
     autoBox->setEnabled(false);
-    m_layout->addWidget(autoBox, row, AutoColumn, Qt::AlignHCenter);
+    place(autoBox, row, AutoColumn, Qt::AlignHCenter);
 
     m_layout->setRowMinimumHeight(row, RowMinimumHeight);
 }

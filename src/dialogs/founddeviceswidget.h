@@ -2,6 +2,7 @@
 
 #include "viewmodels/founddevicesvm.h"
 
+#include <QIcon>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -48,6 +49,8 @@ protected:
 
 private:
     void setupLayout();
+    void place(QWidget* widget, int row, int column, Qt::Alignment alignment = Qt::Alignment());
+    void finishLayout();
     void addDevice(CompoundDevice* pDev);
     void retranslateHeader();
 
@@ -55,4 +58,6 @@ private:
     QMetaObject::Connection m_listConnection;
     QGridLayout* m_layout = nullptr;
     QList<QLabel*> m_header;
+    QIcon m_connectIcon;
+    QIcon m_removeIcon;
 };

@@ -126,7 +126,7 @@ TEST_F(FoundDevicesWidgetTest, AConnectClickAsksForItsRowsDeviceEvenWhenItRebuil
     ASSERT_EQ(requests.count(), 1);
     EXPECT_EQ(requests.at(0).at(0).value<CompoundDevice*>(), second.get());
     EXPECT_FALSE(clicked.isNull());
-    EXPECT_TRUE(clicked->isHidden());
+    EXPECT_FALSE(clicked->isVisible());
     flushEvents();
     EXPECT_TRUE(clicked.isNull());
     EXPECT_EQ(rowTexts(2).first(), QStringLiteral("c"));
