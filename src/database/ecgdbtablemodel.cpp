@@ -336,8 +336,9 @@ void ECGDBTableModel::onPageComplete(ECGDBStorageResponse* response, quint64 gen
     if (response != m_pageResponse || generation != m_generation)
         return;
     m_pageResponse = nullptr;
-    response->deleteLater();
+    // Read before the deletion is asked: it runs in the storage's thread.
     const QList<ECGDBMetadata> page = rowsOf(response->responseData());
+    response->deleteLater();
     m_moreRows = page.size() >= m_pageSize;
 
     // A removal that failed after this page was asked for leaves its row held

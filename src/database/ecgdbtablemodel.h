@@ -52,6 +52,9 @@ public:
     // Asks for the next page, unless one is on its way.
     void fetchMore(const QModelIndex& parent) override;
 
+    // True while a page (the first or a later one) is on its way.
+    bool isSearching() const { return m_searchResponse || m_pageResponse; }
+
     // Rows per page (200).
     int pageSize() const { return m_pageSize; }
     void setPageSize(int rows);

@@ -7,7 +7,7 @@
 #include "database/ecgdbdefaultfilestorage.h"
 #include "database/ecglocaldbstorage.h"
 #include "database/qmodsqlitedriver.h"
-#include "localstoragefixture.h"
+#include "support/localstoragefixture.h"
 #include "files/nelvofileformat.h"
 #include "model/leadsystemconversion.h"
 #include "support/logcapture.h"

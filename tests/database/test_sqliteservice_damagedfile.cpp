@@ -1,4 +1,4 @@
-#include "databaseservicefixture.h"
+#include "support/databaseservicefixture.h"
 
 #include "support/workerthread.h"
 

@@ -1,4 +1,4 @@
-#include "databaseservicefixture.h"
+#include "support/databaseservicefixture.h"
 
 #include "database/qmodsqlitedriver.h"
 #include "support/workerthread.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/ecglocaldbstorage.h"
-#include "databaseservicefixture.h"
+#include "support/databaseservicefixture.h"
 
 #include <utility>
 
