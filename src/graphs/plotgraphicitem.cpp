@@ -30,6 +30,17 @@ void PlotGraphicItem::draw(QPainter* painter, const QwtScaleMap& xMap, const Qwt
     Q_UNUSED(canvasRect)
     if (m_graphic.isNull() || m_rect.isEmpty())
         return;
+    // The graphic's points are mapped straight onto the rectangle. (The
+    // graphic's own fitted rendering shrinks it until its pens fit inside,
+    // which would make a figure of known size a pen width short.)
     const QRectF target = QwtScaleMap::transform(xMap, yMap, m_rect).normalized();
-    m_graphic.render(painter, target, Qt::IgnoreAspectRatio);
+    const QRectF source = m_graphic.controlPointRect();
+    if (source.width() <= 0.0 || source.height() <= 0.0)
+        return;
+    painter->save();
+    painter->translate(target.topLeft());
+    painter->scale(target.width() / source.width(), target.height() / source.height());
+    painter->translate(-source.topLeft());
+    m_graphic.render(painter);
+    painter->restore();
 }

@@ -1311,6 +1311,13 @@
     </message>
 </context>
 <context>
+    <name>QwtCalibratedShapeWidget</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation>QwtPlotCanvas { background : white; }</translation>
+    </message>
+</context>
+<context>
     <name>QwtControlPulseGraph</name>
     <message>
         <source>QwtPlotCanvas { background : white; }</source>
@@ -1319,6 +1326,25 @@
     <message>
         <source>%1 Ом</source>
         <translation>%1 Ohm</translation>
+    </message>
+</context>
+<context>
+    <name>QwtMeasureShapeWidget</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation>QwtPlotCanvas { background : white; }</translation>
+    </message>
+    <message>
+        <source>Courier New</source>
+        <translation>Courier New</translation>
+    </message>
+    <message>
+        <source>Длина</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Ширина</source>
+        <translation>Width</translation>
     </message>
 </context>
 <context>
@@ -1404,6 +1430,37 @@
     <message>
         <source>Невозможно сохранить файл!</source>
         <translation>Cannot save the file!</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenCalibrationDialog</name>
+    <message>
+        <source>Калибровка экрана</source>
+        <translation>Screen calibration</translation>
+    </message>
+    <message>
+        <source>Приложите линейку к экрану и укажите размеры фигуры в миллиметрах</source>
+        <translation>Hold a ruler to the screen and enter the size of the figure in millimetres</translation>
+    </message>
+    <message>
+        <source>Размеры данной фигуры должны быть 100 x 100 мм</source>
+        <translation>This figure must measure 100 x 100 mm</translation>
+    </message>
+    <message>
+        <source>Плотность пикселей</source>
+        <translation>Pixel density</translation>
+    </message>
+    <message>
+        <source>Длина, мм</source>
+        <translation>Length, mm</translation>
+    </message>
+    <message>
+        <source>Ширина, мм</source>
+        <translation>Width, mm</translation>
+    </message>
+    <message>
+        <source>%1 пикс/мм</source>
+        <translation>%1 px/mm</translation>
     </message>
 </context>
 <context>

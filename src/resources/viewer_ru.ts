@@ -1311,6 +1311,13 @@
     </message>
 </context>
 <context>
+    <name>QwtCalibratedShapeWidget</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QwtControlPulseGraph</name>
     <message>
         <source>QwtPlotCanvas { background : white; }</source>
@@ -1318,6 +1325,25 @@
     </message>
     <message>
         <source>%1 Ом</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QwtMeasureShapeWidget</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Courier New</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Длина</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ширина</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1403,6 +1429,37 @@
     <name>SampleRecorder</name>
     <message>
         <source>Невозможно сохранить файл!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ScreenCalibrationDialog</name>
+    <message>
+        <source>Калибровка экрана</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Приложите линейку к экрану и укажите размеры фигуры в миллиметрах</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Размеры данной фигуры должны быть 100 x 100 мм</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Плотность пикселей</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Длина, мм</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ширина, мм</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 пикс/мм</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

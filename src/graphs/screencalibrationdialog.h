@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+
+class ScreenCalibrationVM;
+
+namespace Ui {
+class ScreenCalibrationDialog;
+}
+
+// Finds the screen's pixel density: the user measures the cross on the left
+// with a ruler and types the two lengths; the densities they give go to the
+// view model, and the cross on the right is drawn at them for a check. The
+// dialog stores nothing itself: the densities live in the view model.
+class ScreenCalibrationDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ScreenCalibrationDialog(QWidget* parent = nullptr);
+    ~ScreenCalibrationDialog() override;
+
+    void setViewModel(ScreenCalibrationVM* viewModel);
+
+    // The density the dialog starts from when the view model's fails the
+    // usable-density check (a screen never calibrated stores 0).
+    static constexpr double kFallbackDensity = 4.0;
+
+public slots:
+    void OnSettingsChanged();
+    void OnMeasuredWidthSet(const QString& value);
+    void OnMeasurementHeightSet(const QString& value);
+    void OnMeasuredSizeChange(const QSizeF& size);
+    void OnCalibratedSizeChange(const QSizeF& size);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    Ui::ScreenCalibrationDialog* ui;
+    QPointer<ScreenCalibrationVM> m_viewModel;
+};
