@@ -1201,6 +1201,13 @@
     </message>
 </context>
 <context>
+    <name>QWTMainECGGraph</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation>QwtPlotCanvas { background : white; }</translation>
+    </message>
+</context>
+<context>
     <name>QuonECGSettings</name>
     <message>
         <source>3 пров.</source>
