@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QVariant>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QHeaderView>
@@ -411,6 +412,51 @@ TEST_F(DataBrowserDialogTest, AHeldSearchBlocksNothing)
     guievents::pressKey(dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+// The answered lists reach the next extended search; the hidden generator
+// asks the dialog's own storage, and its answer searches again and asks for
+// the lists again.
+TEST_F(DataBrowserDialogTest, ListsReachTheExtendedSearchAndGenerationSearchesAgain)
+{
+    DBUserAccount user;
+    user.Id = QUuid::createUuid();
+    user.FullName = QStringLiteral("Доктор Ватсон");
+    DBDevice device;
+    device.Id = QUuid::createUuid();
+    device.DeviceSerial = QStringLiteral("C021000007");
+    storage->last(QStringLiteral("users")).response->setResponseData(
+        QVariant::fromValue(QList<DBUserAccount> { user }));
+    storage->last(QStringLiteral("devices")).response->setResponseData(
+        QVariant::fromValue(QList<DBDevice> { device }));
+    flushEvents();
+    QStringList items;
+    drive = [&](QDialog* shown) {
+        for (const char* name : { "cmbUser", "cmdDevice" }) {
+            auto* combo = shown->findChild<QComboBox*>(QLatin1String(name));
+            for (int i = 0; i < combo->count(); ++i)
+                items.append(combo->itemText(i));
+        }
+        return int(QDialog::Rejected);
+    };
+    dialog->findChild<QPushButton*>(QStringLiteral("btnAdvancedSearch"))->click();
+    EXPECT_EQ(items, (QStringList { QStringLiteral("Не указан"), QStringLiteral("Доктор Ватсон"),
+                         QStringLiteral("Не указано"), QStringLiteral("C021000007") }));
+    EXPECT_EQ(log.count(QStringLiteral("extended search dialog rejected!\n")), 1);
+
+    showRows({ makeRow(1) });
+    dialog->onGenerate();
+    flushEvents();
+    ASSERT_EQ(storage->count(QStringLiteral("generateRandom")), 1);
+    EXPECT_EQ(storage->last(QStringLiteral("generateRandom")).argument.toInt(), 1000000);
+    storage->last(QStringLiteral("generateRandom")).response->setResponseData(1000000);
+    flushEvents();
+    flushEvents();
+    EXPECT_EQ(storage->count(QStringLiteral("users")), 2);
+    EXPECT_EQ(storage->count(QStringLiteral("devices")), 2);
+    model->onTimer();
+    flushEvents();
+    EXPECT_EQ(storage->count(QStringLiteral("page")), 2) << "the criteria were handed over again";
 }
 
 #include "test_databrowserdialog.moc"

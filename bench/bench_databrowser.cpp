@@ -1,0 +1,248 @@
+// The database browser over the local storage and 100,000 stored ECGs, written
+// as the service benchmark writes them: from a filter change and the model's
+// tick to the first page in the table, for no criteria, a Cyrillic family, a
+// policy and a serial substring, a one-month received range, a birth date and
+// an extended criteria set, each unsorted and by name descending. The
+// counter gui_share is the GUI thread's CPU time over the wall time.
+//
+// The database runs on a connection of its own thread: run this benchmark on
+// its own (--benchmark_filter=BM_BrowserFirstPage), not after the service
+// benchmark, whose connection lives in the main thread.
+
+#include "database/databasemetatypes.h"
+#include "database/ecgdbtablemodel.h"
+#include "database/ecglocaldbstorage.h"
+#include "database/randombrowserrowvalues.h"
+#include "database/sqliteecgdatabaseservice.h"
+#include "dialogs/databrowserdialog.h"
+#include "settings/environmentsettingssource.h"
+#include "settings/globalsettingsmanager.h"
+#include "syntheticrecord.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr int EcgCount = 100000;
+constexpr int DeviceCount = 100;
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The service, the storage and their thread, with the database written once.
+struct Database
+{
+    QTemporaryDir dir;
+    std::unique_ptr<EnvironmentSettingsSource::ScopedPathRoot> root;
+    std::unique_ptr<GlobalSettingsManager> settings;
+    QThread thread;
+    SQLiteECGDatabaseService* service = nullptr;
+    ECGLocalDBStorage* storage = nullptr;
+    QDate birthDate;
+    QString family;
+
+    Database()
+    {
+        registerDatabaseMetaTypes();
+        // ECG_BENCH_KEEP_DATABASE keeps the file for a look at query plans.
+        if (qEnvironmentVariableIsSet("ECG_BENCH_KEEP_DATABASE")) {
+            dir.setAutoRemove(false);
+            fprintf(stderr, "database folder: %s\n", qPrintable(dir.path()));
+        }
+        root = std::make_unique<EnvironmentSettingsSource::ScopedPathRoot>(dir.path());
+        settings = std::make_unique<GlobalSettingsManager>();
+        GlobalSettings global = settings->globalSettings();
+        global.setDBStorageSettings(LocalDBStorageSettings(dir.filePath(QStringLiteral("db"))));
+        settings->setGlobalSettings(global);
+        thread.start();
+        service = new SQLiteECGDatabaseService(settings.get());
+        service->moveToThread(&thread);
+        QMetaObject::invokeMethod(service, [this] { service->open(); fill(); },
+            Qt::BlockingQueuedConnection);
+        storage = new ECGLocalDBStorage(service, nullptr, nullptr);
+        storage->moveToThread(&thread);
+    }
+
+    // As the service benchmark writes them: 100 devices, a patient for every
+    // four ECGs, one ECG every ten minutes from 2020-01-01.
+    void fill()
+    {
+        SQLiteECGDatabaseService& s = *service;
+        QRandomGenerator generator(EcgCount);
+        s.transaction();
+        DBOrganization organization;
+        organization.OrganizationName = QStringLiteral("Организация");
+        organization = s.insertOrganization(organization);
+        DBUserAccount account;
+        account.OrganizationId = organization.Id;
+        account.AccountName = QStringLiteral("doctor");
+        account.FullName = QStringLiteral("Доктор");
+        account = s.insertUserAccount(account);
+        DBOrganizationDivision division;
+        division.OrganizationId = organization.Id;
+        division.DivisionName = QStringLiteral("Отделение");
+        division = s.insertOrganizationDivision(division);
+        DBDeviceModel model;
+        model.ModelName = QStringLiteral("Квоникс");
+        model = s.insertDeviceModel(model);
+        QList<QUuid> devices;
+        for (int i = 0; i < DeviceCount; ++i) {
+            DBDevice device;
+            device.OrganizationDivisionId = division.Id;
+            device.DeviceModelId = model.Id;
+            device.DeviceSerial = QStringLiteral("C02%1").arg(1000000 + i);
+            devices.append(s.insertDevice(device).Id);
+        }
+        DBPatient patient;
+        for (int i = 0; i < EcgCount; ++i) {
+            if (i % 4 == 0) {
+                const QStringList name = RandomBrowserRowValues::fullName(&generator).split(' ');
+                patient = DBPatient();
+                patient.FamilyName = name.at(0);
+                patient.GivenName = name.at(1);
+                patient.MiddleName = name.at(2);
+                patient.Ident = QString::number(generator.bounded(246800000U));
+                patient.BirthDate
+                    = QDate(1940 + static_cast<int>(generator.bounded(60U)), 1 + i % 12, 1 + i % 28);
+                patient = s.insertPatient(patient);
+                if (i == 40000) {
+                    birthDate = patient.BirthDate;
+                    family = patient.FamilyName.left(4).toLower();
+                }
+            }
+            DBMedicalRecord record;
+            record.PatientId = patient.Id;
+            record.OrganizationId = organization.Id;
+            record.AuthorId = account.Id;
+            record = s.insertMedicalRecord(record);
+            DBEcg ecg;
+            ecg.OrganizationId = organization.Id;
+            ecg.MedicalRecordId = record.Id;
+            ecg.DeviceId = devices.at(i % DeviceCount);
+            ecg.AuthorId = account.Id;
+            ecg.Ident = QStringLiteral("C02%1%2")
+                            .arg(1000000 + i % DeviceCount)
+                            .arg(i / DeviceCount, 6, 16, QLatin1Char('0'));
+            ecg.Acquired = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(i * 600LL);
+            ecg.Received = ecg.Acquired.addSecs(60);
+            ecg.CableType = ECGCableTypes::TenWire;
+            ecg.LeadSystem = ECGLeadSystems::Standard;
+            ecg.OriginalFileName = QStringLiteral("record.iecg");
+            ecg.StorageFilePath = QStringLiteral("ECGS/%1.iecg").arg(i);
+            ecg.ImportedFileChecksum
+                = QStringLiteral("%1").arg(generator.generate64(), 32, 16, QLatin1Char('0'));
+            s.insertEcg(ecg);
+        }
+        s.commit();
+    }
+};
+
+Database& database()
+{
+    static Database instance;
+    return instance;
+}
+
+enum Case { Unfiltered, Family, Policy, Serial, Month, BirthDate, Extended };
+
+// The header's filter values (column, value), or whole criteria for the
+// extended search.
+void apply(ECGDBTableModel& model, int kind)
+{
+    const Database& db = database();
+    model.setSearchCriteria(ECGFullSearchCriteria());
+    switch (kind) {
+    case Family:
+        model.onFilterValueChanged(1, db.family);
+        break;
+    case Policy:
+        model.onFilterValueChanged(3, QStringLiteral("1234"));
+        break;
+    case Serial:
+        model.onFilterValueChanged(4, QStringLiteral("0042"));
+        break;
+    case Month:
+        model.onFilterValueChanged(0,
+            QVariant::fromValue(DateTimeRange(QDateTime(QDate(2021, 3, 1), QTime(0, 0)),
+                QDateTime(QDate(2021, 3, 31), QTime(23, 59, 59)))));
+        break;
+    case BirthDate:
+        model.onFilterValueChanged(2, db.birthDate);
+        break;
+    case Extended: {
+        PatientDBSearchCriteria patient;
+        patient.setFamilyName(db.family);
+        ECGDBSearchCriteria ecg;
+        ecg.setReceived(DateTimeRange(QDateTime(QDate(2020, 6, 1), QTime(0, 0)),
+            QDateTime(QDate(2021, 5, 31), QTime(23, 59, 59))));
+        ecg.setCableType(ECGCableTypes::TenWire);
+        ecg.setLeadSystem(ECGLeadSystems::Standard);
+        ecg.setHasPM(TristateType::No);
+        model.setSearchCriteria(
+            ECGFullSearchCriteria(patient, ecg, UserDBSearchCriteria(), DeviceDBSearchCriteria()));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void BM_BrowserFirstPage(benchmark::State& state)
+{
+    qInstallMessageHandler(bench::quietMessages);
+    Database& db = database();
+    const int kind = static_cast<int>(state.range(0));
+    const bool byName = state.range(1) != 0;
+
+    ECGDBTableModel model(db.storage);
+    DataBrowserDialog dialog;
+    dialog.setDataModel(&model, db.storage);
+    dialog.show();
+    auto* table = dialog.findChild<QTableView*>(QStringLiteral("tblMain"));
+    if (byName)
+        table->sortByColumn(1, Qt::DescendingOrder);
+    QCoreApplication::processEvents();
+
+    double gui = 0;
+    double wall = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuSeconds();
+        apply(model, kind);
+        model.onTimer();
+        while (model.isSearching())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        table->viewport()->repaint();
+        gui += threadCpuSeconds() - cpu;
+        wall += static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+        rows = model.rowCount();
+    }
+    state.counters["rows"] = rows;
+    state.counters["gui_share"] = wall > 0 ? gui / wall : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_BrowserFirstPage)
+    ->ArgsProduct({ { Unfiltered, Family, Policy, Serial, Month, BirthDate, Extended }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
