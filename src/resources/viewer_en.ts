@@ -2014,4 +2014,290 @@ settings</translation>
         <translation>Zelk-01</translation>
     </message>
 </context>
+<context>
+    <name>print_form</name>
+    <message>
+        <source>Печать</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Имя файла</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Термопринтер</source>
+        <translation>Thermal printer</translation>
+    </message>
+    <message>
+        <source>USB</source>
+        <translation>USB</translation>
+    </message>
+    <message>
+        <source>PDF-файл</source>
+        <translation>PDF file</translation>
+    </message>
+    <message>
+        <source>Режим печати:</source>
+        <translation>Print mode:</translation>
+    </message>
+    <message>
+        <source>1x12</source>
+        <translation>1x12</translation>
+    </message>
+    <message>
+        <source>2x6</source>
+        <translation>2x6</translation>
+    </message>
+    <message>
+        <source>4x3</source>
+        <translation>4x3</translation>
+    </message>
+    <message>
+        <source>Скорость ленты, мм/с:</source>
+        <translation>Paper speed, mm/s:</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>10</source>
+        <translation>10</translation>
+    </message>
+    <message>
+        <source>12,5</source>
+        <translation>12.5</translation>
+    </message>
+    <message>
+        <source>25</source>
+        <translation>25</translation>
+    </message>
+    <message>
+        <source>50</source>
+        <translation>50</translation>
+    </message>
+    <message>
+        <source>Усиление, мм/мВ:</source>
+        <translation>Gain, mm/mV:</translation>
+    </message>
+    <message>
+        <source>2,5</source>
+        <translation>2.5</translation>
+    </message>
+    <message>
+        <source>20</source>
+        <translation>20</translation>
+    </message>
+    <message>
+        <source>40</source>
+        <translation>40</translation>
+    </message>
+    <message>
+        <source>Коэффициент Resp, мм/Ом</source>
+        <translation>Resp coefficient, mm/Ohm</translation>
+    </message>
+    <message>
+        <source>100</source>
+        <translation>100</translation>
+    </message>
+    <message>
+        <source>Опции для печати:</source>
+        <translation>Print options:</translation>
+    </message>
+    <message>
+        <source>QR-код</source>
+        <translation>QR code</translation>
+    </message>
+    <message>
+        <source>Ритмограмма</source>
+        <translation>Rhythmogram</translation>
+    </message>
+    <message>
+        <source>Заголовок</source>
+        <translation>Header</translation>
+    </message>
+    <message>
+        <source>Гистограмма</source>
+        <translation>Histogram</translation>
+    </message>
+    <message>
+        <source>Графики ЭКГ</source>
+        <translation>ECG plots</translation>
+    </message>
+    <message>
+        <source>Скаттерограмма</source>
+        <translation>Scattergram</translation>
+    </message>
+    <message>
+        <source>Измерения</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>ТКЦ</source>
+        <translation>TCC</translation>
+    </message>
+    <message>
+        <source>Заключение</source>
+        <translation>Conclusion</translation>
+    </message>
+    <message>
+        <source>Авторазметка</source>
+        <translation>Automatic analysis</translation>
+    </message>
+    <message>
+        <source>Отмена печати</source>
+        <translation>Cancel printing</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>printform</name>
+    <message>
+        <source>загружено </source>
+        <translation>loaded </translation>
+    </message>
+    <message>
+        <source> отсчетов, </source>
+        <translation> samples, </translation>
+    </message>
+    <message>
+        <source> сек, </source>
+        <translation> s, </translation>
+    </message>
+    <message>
+        <source> RR.</source>
+        <translation> RR.</translation>
+    </message>
+    <message>
+        <source>Устройство:</source>
+        <translation>Device:</translation>
+    </message>
+    <message>
+        <source>Система отведений</source>
+        <translation>Lead system</translation>
+    </message>
+    <message>
+        <source>Пациент: </source>
+        <translation>Patient: </translation>
+    </message>
+    <message>
+        <source>ОМС: </source>
+        <translation>Insurance: </translation>
+    </message>
+    <message>
+        <source>ЛПУ: </source>
+        <translation>Clinic: </translation>
+    </message>
+    <message>
+        <source>Заключение: </source>
+        <translation>Conclusion: </translation>
+    </message>
+    <message>
+        <source>ОБНАРУЖЕН КАРДИОСТИМУЛЯТОР!</source>
+        <translation>PACEMAKER DETECTED!</translation>
+    </message>
+    <message>
+        <source>ОБНАРУЖЕН ОБРЫВ ЭЛЕКТРОДОВ!</source>
+        <translation>ELECTRODE WIRE BREAK DETECTED!</translation>
+    </message>
+    <message>
+        <source>не выбран</source>
+        <translation>not selected</translation>
+    </message>
+    <message>
+        <source>Выбор принтера:</source>
+        <translation>Choose a printer:</translation>
+    </message>
+    <message>
+        <source>Выбран термопринтер</source>
+        <translation>Thermal printer selected</translation>
+    </message>
+    <message>
+        <source>USB: </source>
+        <translation>USB: </translation>
+    </message>
+    <message>
+        <source>Выбран PDF-файл</source>
+        <translation>PDF file selected</translation>
+    </message>
+    <message>
+        <source>м</source>
+        <translation>m</translation>
+    </message>
+    <message>
+        <source>мм</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>см</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>стр.</source>
+        <translation>pp.</translation>
+    </message>
+    <message>
+        <source>ФАЙЛ</source>
+        <translation>FILE</translation>
+    </message>
+    <message>
+        <source>Программа печати не найдена: </source>
+        <translation>Print program not found: </translation>
+    </message>
+    <message>
+        <source>Печать не завершена за 30 с</source>
+        <translation>Printing did not finish in 30 s</translation>
+    </message>
+    <message>
+        <source>Ошибка печати: </source>
+        <translation>Printing error: </translation>
+    </message>
+    <message>
+        <source>Гистограмма</source>
+        <translation>Histogram</translation>
+    </message>
+    <message>
+        <source>Скаттерограмма</source>
+        <translation>Scattergram</translation>
+    </message>
+    <message>
+        <source>Ритмограмма</source>
+        <translation>Rhythmogram</translation>
+    </message>
+    <message>
+        <source>Типичные кардиоциклы</source>
+        <translation>Typical cardiac cycles</translation>
+    </message>
+    <message>
+        <source>Не удалось записать PDF-файл: </source>
+        <translation>Could not write the PDF file: </translation>
+    </message>
+    <message>
+        <source>Основные параметры:</source>
+        <translation>Main parameters:</translation>
+    </message>
+    <message>
+        <source>мс</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>уд./мин</source>
+        <translation>bpm</translation>
+    </message>
+    <message>
+        <source>Оси: </source>
+        <translation>Axes: </translation>
+    </message>
+    <message>
+        <source>ЗАКЛЮЧЕНИЕ ВРАЧА:</source>
+        <translation>PHYSICIAN&apos;S CONCLUSION:</translation>
+    </message>
+</context>
 </TS>

@@ -2012,4 +2012,290 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>print_form</name>
+    <message>
+        <source>Печать</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Имя файла</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Термопринтер</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>USB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF-файл</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Режим печати:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1x12</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2x6</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4x3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Скорость ленты, мм/с:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>12,5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>25</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>50</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Усиление, мм/мВ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2,5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>20</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>40</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Коэффициент Resp, мм/Ом</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>100</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Опции для печати:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QR-код</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ритмограмма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Заголовок</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Гистограмма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Графики ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Скаттерограмма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Измерения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ТКЦ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Заключение</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Авторазметка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отмена печати</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>printform</name>
+    <message>
+        <source>загружено </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> отсчетов, </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> сек, </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> RR.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Система отведений</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пациент: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ОМС: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ЛПУ: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Заключение: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ОБНАРУЖЕН КАРДИОСТИМУЛЯТОР!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ОБНАРУЖЕН ОБРЫВ ЭЛЕКТРОДОВ!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не выбран</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Выбор принтера:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Выбран термопринтер</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>USB: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Выбран PDF-файл</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>м</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мм</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>см</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>стр.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ФАЙЛ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Программа печати не найдена: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Печать не завершена за 30 с</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка печати: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Гистограмма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Скаттерограмма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ритмограмма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Типичные кардиоциклы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удалось записать PDF-файл: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Основные параметры:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>мс</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>уд./мин</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Оси: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ЗАКЛЮЧЕНИЕ ВРАЧА:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>
