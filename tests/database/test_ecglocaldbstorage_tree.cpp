@@ -19,7 +19,7 @@
 #include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QSignalSpy>
+#include <QTest>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -74,11 +74,16 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     int ecgCount() { return sql(QStringLiteral("SELECT COUNT(*) FROM Ecg")).toInt(); }
+    // The signal comes from the database thread and may come before this
+    // thread waits, so it is heard through a queued connection to an object
+    // of this thread rather than counted by a spy.
     void openStorage()
     {
-        QSignalSpy opened(m_storage, &ECGDBStorage::opened);
+        bool opened = false;
+        QObject context;
+        QObject::connect(m_storage, &ECGDBStorage::opened, &context, [&] { opened = true; });
         m_storage->openAsync();
-        ASSERT_TRUE(opened.wait(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 10000));
     }
 
     LogCapture m_quiet;
