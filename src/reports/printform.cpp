@@ -559,8 +559,9 @@ int printform::countTotalPages(int samplesPerPage) const
         ++n;
     if (m_activeTKC)
         ++n;
+    // The summary, with the pages its long tables run on to.
     if (m_printQR || m_activeMeasures || m_activeAutoAnalize || m_activeReport)
-        ++n;
+        n += summaryPageCount();
     return static_cast<int>(std::min<long long>(n, std::numeric_limits<int>::max()));
 }
 
@@ -781,10 +782,8 @@ bool printform::createPDF()
                                                        static_cast<unsigned long>(m_bufferSize)))
             : 0;
 
-        if (m_printQR || m_activeMeasures || m_activeAutoAnalize || m_activeReport) {
-            startPage(m_metaData);
-            drawSummaryPage(painter, g, intervals);
-        }
+        if (m_printQR || m_activeMeasures || m_activeAutoAnalize || m_activeReport)
+            drawSummaryPages(painter, writer, g, intervals, page, pageCount);
         if (m_activeHistogram || m_activeScattergram) {
             startPage(m_metaData);
             painter.setFont(small);
@@ -849,31 +848,16 @@ bool printform::createPDF()
     return true;
 }
 
-void printform::drawSummaryPage(QPainter& painter, const PageGeometry& g, RRintervals& intervals)
+QList<printform::SummaryLine> printform::summaryLines(const PageGeometry& g, RRintervals& intervals) const
 {
-    painter.save();
-    const QFont font = DrawHelpers::getPdfFont();
-    painter.setFont(font);
+    QList<SummaryLine> lines;
     const int h = g.h;
-    int axesX = g.width - 51;
-    if (m_printQR) {
-        DrawHelpers::drawQrCode(painter, g.width - 51, g.top, 50, m_metaData);
-        axesX = g.width - 106;
-    }
-    const QRect axes(QPoint(axesX, g.top), QPoint(axesX + 49, g.top + 49));
-    if (m_mirvanData.isEmpty()) {
-        DrawHelpers::drawLiveAxes(painter, axes, DrawHelpers::defaultPrinterPalette(), m_buffer,
-                                  static_cast<unsigned long>(m_bufferSize), false);
-    } else {
-        const double t = m_mirvanData.getAngleT();
-        const double qrs = m_mirvanData.getAngleQRS();
-        const double p = m_mirvanData.getAngleP();
-        DrawHelpers::drawAngleAxes(painter, axes, DrawHelpers::defaultPrinterPalette(), p, qrs, t);
-    }
+    const QFont font = DrawHelpers::getPdfFont();
     const int lineWidth = m_printQR ? g.width - 110 : g.width - 55;
     int y = g.top + h;
-    const auto line = [&](const QString& text) { painter.drawText(0, y, text); };
+    const auto line = [&](const QString& text, bool elide = false) { lines.append({y, text, elide}); };
     line(tr("Основные параметры:"));
+    // Without an interval the statistics hold no value worth printing.
     const bool any = intervals.getIntervalCount() > 0;
     const QString ms = QStringLiteral(" ") + tr("мс");
     const std::pair<QString, QString> rows[] = {
@@ -900,8 +884,9 @@ void printform::drawSummaryPage(QPainter& painter, const PageGeometry& g, RRinte
     }
     if (!m_mirvanData.isEmpty()) {
         QString axesText = tr("Оси: ");
-        const std::pair<const char*, double> angles[] = {
-            {"P: ", m_mirvanData.getAngleP()}, {"QRS: ", m_mirvanData.getAngleQRS()}, {"T: ", m_mirvanData.getAngleT()}};
+        const std::pair<const char*, double> angles[] = {{"P: ", m_mirvanData.getAngleP()},
+                                                         {"QRS: ", m_mirvanData.getAngleQRS()},
+                                                         {"T: ", m_mirvanData.getAngleT()}};
         for (const auto& angle : angles)
             if (angle.second != 0)
                 axesText += QLatin1String(angle.first) + QString::number(angle.second, 'f', 1)
@@ -917,25 +902,95 @@ void printform::drawSummaryPage(QPainter& painter, const PageGeometry& g, RRinte
             line(row);
         }
         y += h;
-        const QFontMetrics metrics = painter.fontMetrics();
         for (const QString& row : m_mirvanData.getDiagnozeTable()) {
             if (row.isEmpty())
                 continue;
             y += h;
-            line(metrics.elidedText(row, Qt::ElideRight, g.width));
+            line(row, true);
         }
     }
     if (m_activeReport && !m_conclusion.isEmpty()) {
         y += h;
         y += h;
         line(tr("ЗАКЛЮЧЕНИЕ ВРАЧА:"));
-        const int cw = std::max(1, painter.fontMetrics().averageCharWidth());
-        for (const QString& row : TextHelpers::splitTextForWidth(m_conclusion, g.width / cw)) {
+        for (const QString& row : TextHelpers::splitTextForWidth(m_conclusion, g.width / std::max(1, g.cw))) {
             y += h;
             line(row);
-            if (y + h > g.height - g.top)
-                break;
         }
+    }
+    return lines;
+}
+
+QList<QPair<int, int>> printform::paginateSummary(const PageGeometry& g, const QList<SummaryLine>& lines)
+{
+    // A line that would pass the bottom opens the next page, where the rest
+    // goes on one line below the page header.
+    QList<QPair<int, int>> placed;
+    int page = 0;
+    int shift = 0;
+    for (const SummaryLine& line : lines) {
+        if (line.y - shift > g.bottom) {
+            ++page;
+            shift = line.y - (g.top + g.h);
+        }
+        placed.append({page, line.y - shift});
+    }
+    return placed;
+}
+
+int printform::summaryPageCount() const
+{
+    RRintervals intervals;
+    if (m_buffer != nullptr && m_sampleCount > 0)
+        intervals.loadFromBuffer(m_buffer, static_cast<unsigned long>(m_bufferStart),
+                                 static_cast<unsigned long>(m_bufferSize), m_samplingFrequency);
+    intervals.calculateBaseParameters();
+    const PageGeometry g = pageGeometry(m_paperSpeed, m_samplingFrequency);
+    const QList<QPair<int, int>> placed = paginateSummary(g, summaryLines(g, intervals));
+    return placed.isEmpty() ? 1 : placed.last().first + 1;
+}
+
+void printform::drawSummaryPages(QPainter& painter, QPagedPaintDevice& device, const PageGeometry& g,
+                                 RRintervals& intervals, int& page, int pageCount)
+{
+    if (page > 1)
+        device.newPage();
+    DrawHelpers::drawPdfPageHeader(painter, m_metaData, page, pageCount);
+    ++page;
+    painter.save();
+    painter.setFont(DrawHelpers::getPdfFont());
+    int axesX = g.width - 51;
+    if (m_printQR) {
+        DrawHelpers::drawQrCode(painter, g.width - 51, g.top, 50, m_metaData);
+        axesX = g.width - 106;
+    }
+    const QRect axes(QPoint(axesX, g.top), QPoint(axesX + 49, g.top + 49));
+    if (m_mirvanData.isEmpty()) {
+        DrawHelpers::drawLiveAxes(painter, axes, DrawHelpers::defaultPrinterPalette(), m_buffer,
+                                  static_cast<unsigned long>(m_bufferSize), false);
+    } else {
+        const double t = m_mirvanData.getAngleT();
+        const double qrs = m_mirvanData.getAngleQRS();
+        const double p = m_mirvanData.getAngleP();
+        DrawHelpers::drawAngleAxes(painter, axes, DrawHelpers::defaultPrinterPalette(), p, qrs, t);
+    }
+    const QList<SummaryLine> lines = summaryLines(g, intervals);
+    const QList<QPair<int, int>> placed = paginateSummary(g, lines);
+    int current = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (placed.at(i).first != current) {
+            current = placed.at(i).first;
+            painter.restore();
+            device.newPage();
+            DrawHelpers::drawPdfPageHeader(painter, m_metaData, page, pageCount);
+            ++page;
+            painter.save();
+            painter.setFont(DrawHelpers::getPdfFont());
+        }
+        const QString text = lines.at(i).elide
+            ? painter.fontMetrics().elidedText(lines.at(i).text, Qt::ElideRight, g.width)
+            : lines.at(i).text;
+        painter.drawText(0, placed.at(i).second, text);
     }
     painter.restore();
 }

@@ -25,6 +25,8 @@
 #include "reportdata/mirvandata.h"
 #include "reports/ecgmetadata.h"
 
+#include <QList>
+#include <QPair>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -33,6 +35,7 @@
 
 class ECGDocument;
 class PacketBuffer;
+class QPagedPaintDevice;
 class QPainter;
 namespace Ui { class print_form; }
 
@@ -124,7 +127,20 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void drawSummaryPage(QPainter& painter, const PageGeometry& geometry, class RRintervals& intervals);
+    // One text line of the summary, at its offset from the top of an endless
+    // page; a line past the page's bottom goes on a page of its own.
+    struct SummaryLine
+    {
+        int y = 0;
+        QString text;
+        bool elide = false;
+    };
+    QList<SummaryLine> summaryLines(const PageGeometry& geometry, class RRintervals& intervals) const;
+    // Where each line of the summary stands: the page (0 first) and offset.
+    static QList<QPair<int, int>> paginateSummary(const PageGeometry& geometry, const QList<SummaryLine>& lines);
+    int summaryPageCount() const;
+    void drawSummaryPages(QPainter& painter, QPagedPaintDevice& device, const PageGeometry& geometry,
+                          RRintervals& intervals, int& page, int pageCount);
     bool passHasRows(int pass) const;
     void setTarget(int target);
 

@@ -438,12 +438,30 @@ TEST_F(PrintFormTest, AnalysedRecordPrintsAxesDiagnosesAndConclusion)
     click(*form, "checkBox_report");
     ASSERT_TRUE(child<QCheckBox>(*form, "checkBox_autoanalize")->isEnabled());
     click(*form, "checkBox_autoanalize");
+    const QString shown = estimate(*form);
     QSignalSpy ok(form.get(), &printform::succeeded);
     click(*form, "pushButton_print");
     ASSERT_EQ(ok.count(), 1) << form->errorText().toStdString();
     const QString text = QString::fromUtf8(reportpages::runTool("pdftotext", {pdf, "-"}));
     EXPECT_TRUE(text.contains(QStringLiteral("Оси:")));
     EXPECT_TRUE(text.contains(QStringLiteral("Результаты авторазметки")));
+    // The table is longer than a page: the rest runs on to the next pages,
+    // which the estimate and the headers count.
+    EXPECT_TRUE(text.contains(QStringLiteral("ПРЕДВАРИТЕЛЬНОЕ ЗАКЛЮЧЕНИЕ:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ЗАКЛЮЧЕНИЕ ВРАЧА:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Норма")));
+    const QList<QList<reportpages::Word>> words = reportpages::pdfWords(pdf);
+    EXPECT_EQ(shown, QStringLiteral("~ %1 стр.").arg(words.size()));
+    for (const QList<reportpages::Word>& page : words) {
+        int totals = 0;
+        for (const reportpages::Word& word : page)
+            if (word.text == QString::number(words.size()) && word.box.top() < 30)
+                ++totals;
+        EXPECT_GE(totals, 1);
+        // Nothing below the printable area's bottom (10 mm margin).
+        for (const reportpages::Word& word : page)
+            EXPECT_LT(word.box.bottom(), 297 - 9) << word.text.toStdString();
+    }
 }
 
 // Lead pages of a record with a 1 mV pulse each second: the pulses rise
