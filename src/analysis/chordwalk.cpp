@@ -175,7 +175,38 @@ bool ChordWalk::block_passes(const Level& level, long long block, long long da, 
     return static_cast<double>(-numerator(lower[lo])) / denominator < limit;
 }
 
+// Whether the chord through samples p and q has the width and limit of the
+// previous walk's, lies on its line and starts between its start and its
+// stop. Its distances are then the previous walk's exact numerators over the
+// same denominator, sample for sample, and so is its stop.
+bool ChordWalk::on_previous_line(long long p, long long q, double limit) const noexcept
+{
+    if (m_stopped < 0 || limit != m_previousLimit || q - p != m_previousQ - m_previousP || p < m_previousP
+        || p > m_stopped)
+        return false;
+    const long long da = m_previousQ - m_previousP;
+    const long long xa = sample(m_previousP);
+    const long long xb = sample(m_previousQ);
+    // The bounds under which every numerator is an exact integer.
+    if (da < 1 || da > kWidestChord || m_previousP < 0 || q > kLargestIndex || m_n > kLargestIndex
+        || std::llabs(xa) > kLargestSample || std::llabs(xb) > kLargestSample)
+        return false;
+    auto on_line = [&](long long k) { return da * (sample(k) - xa) == (xb - xa) * (k - m_previousP); };
+    return on_line(p) && on_line(q);
+}
+
 long long ChordWalk::stop(long long p, long long q, double limit) noexcept
+{
+    if (!on_previous_line(p, q, limit)) {
+        m_stopped = walk(p, q, limit);
+        m_previousP = p;
+        m_previousQ = q;
+        m_previousLimit = limit;
+    }
+    return m_stopped;
+}
+
+long long ChordWalk::walk(long long p, long long q, double limit) noexcept
 {
     const long long xa = sample(p);
     const long long xb = sample(q);

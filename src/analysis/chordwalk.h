@@ -21,6 +21,10 @@ namespace mirvan {
 // Distances are exact integers divided by one square root, so the walk stops
 // on the same sample as the plain one.
 //
+// A chord that slides along a straight stretch (a flat line before a step,
+// say) lies on the line of the walk before it: its distances are the same
+// numbers, so it stops where that walk stopped, found without walking again.
+//
 // Samples the walk has passed may be rewritten (the method straightens them);
 // samples from the current walk's start on must stay as they were when the
 // walker was made.
@@ -57,6 +61,8 @@ private:
         std::unique_ptr<long long[]> stray;
     };
 
+    bool on_previous_line(long long p, long long q, double limit) const noexcept;
+    long long walk(long long p, long long q, double limit) noexcept;
     bool build() noexcept;
     bool build(Level& level, long long size) noexcept;
     bool block_passes(const Level& level, long long block, long long da, long long c1, long long c0,
@@ -66,6 +72,11 @@ private:
     const utils::dynamic_array<int>& m_x;
     long long m_n;
     long long m_longSteps = 0; // plain steps of walks past their first samples
+    // The previous walk: its chord, limit and stop (m_stopped < 0: none).
+    long long m_previousP = 0;
+    long long m_previousQ = 0;
+    double m_previousLimit = 0;
+    long long m_stopped = -1;
     bool m_tried = false;
     const int* m_samples = nullptr; // the samples, once the levels are built
     int m_levels = 0; // levels built

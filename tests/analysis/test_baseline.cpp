@@ -183,7 +183,8 @@ void plainParameterMethod(std::vector<int>& x, std::vector<int>& base, double di
 }
 
 // Long steep slopes (where every slide walks the whole slope again) take the
-// walker's block shortcuts; the straightened samples and the base line are
+// walker's block shortcuts, and chords sliding along a straight stretch take
+// the previous walk's stop; the straightened samples and the base line are
 // those of the plain walk, sample for sample.
 TEST(BaseLine, ParameterMethodOnLongSlopesAsThePlainWalk)
 {
@@ -213,6 +214,28 @@ TEST(BaseLine, ParameterMethodOnLongSlopesAsThePlainWalk)
     for (std::size_t t = 0; t < ramps.size(); ++t)
         ramps[t] = static_cast<int>(t % 1000 < 600 ? 7 * (t % 1000) : 4200);
     signals.push_back(ramps);
+    // A calibration step's shape after the filter: long flat stretches whose
+    // walks all run to the next step, too steep to straighten towards, so
+    // the chord slides over the whole stretch; the flat at -4000 comes back
+    // after a spike, on the same line.
+    std::vector<int> steps(3000, -4000);
+    for (std::size_t t = 0; t < 300; ++t)
+        steps[t] = 4000;
+    steps[1500] = 900;
+    for (std::size_t t = 2900; t < steps.size(); ++t)
+        steps[t] = 4000;
+    signals.push_back(steps);
+    // The same with a straight slope and with a staircase (a slope of 1/4,
+    // whose chords lie on one line only now and then) before each step.
+    std::vector<int> slope(3000);
+    std::vector<int> staircase(3000);
+    for (std::size_t t = 0; t < slope.size(); ++t) {
+        const int i = static_cast<int>(t % 1000);
+        slope[t] = i < 950 ? 2 * i - 1000 : 3000;
+        staircase[t] = i < 950 ? i / 4 - 300 : 3000;
+    }
+    signals.push_back(slope);
+    signals.push_back(staircase);
 
     for (std::size_t i = 0; i < signals.size(); ++i) {
         for (const double limit : { 3.14, 0.5, 7.0 }) {
@@ -257,6 +280,45 @@ TEST(BaseLine, ChordWalkStopsWhereThePlainWalkStops)
             ++last;
         ASSERT_EQ(walk.stop(p, q, limit), last) << p << " " << q << " " << limit;
     }
+}
+
+// A chord sliding one sample at a time along a straight stretch stops where
+// the walk before it stopped; a chord off that line, of another width or
+// limit, or starting past that stop walks again. Every stop is the plain
+// walk's.
+TEST(BaseLine, SlidingChordStopsWhereThePlainWalkStops)
+{
+    const long long n = 1200;
+    mirvan::utils::dynamic_array<int> x = mirvan::utils::create_array<int>(static_cast<std::size_t>(n) + 10);
+    for (long long t = 0; t < n; ++t) {
+        int v = -3000; // flat, a spike, flat again on the same line
+        if (t >= 300 && t < 600)
+            v = static_cast<int>(3 * t) - 2000; // a straight slope
+        else if (t >= 600 && t < 900)
+            v = static_cast<int>(t / 4); // a staircase
+        else if (t == 450 || t == 1000)
+            v = 2000;
+        x[static_cast<std::size_t>(t)] = v;
+    }
+    mirvan::ChordWalk walk(x, n);
+    auto plain = [&](long long p, long long q, double limit) {
+        long long last = p;
+        while (mirvan::ChordWalk::distance(x, p, q, last) < limit && last + 1 < n)
+            ++last;
+        return last;
+    };
+    for (long long p = 0; p < n; ++p) {
+        const long long width = p % 7 == 0 ? 4 : 5;
+        const double limit = p % 11 == 0 ? 0.5 : 3.14;
+        for (int again = 0; again < 2; ++again)
+            ASSERT_EQ(walk.stop(p, p + width, limit), plain(p, p + width, limit)) << p << " " << again;
+    }
+    // On the flat line before the spike, then on the same line after it, and
+    // with another limit.
+    EXPECT_EQ(walk.stop(950, 955, 3.14), 1000);
+    EXPECT_EQ(walk.stop(1050, 1055, 3.14), n - 1);
+    EXPECT_EQ(walk.stop(950, 955, 3.14), 1000);
+    EXPECT_EQ(walk.stop(950, 955, -1.0), 950);
 }
 
 } // namespace
