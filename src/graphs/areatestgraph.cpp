@@ -1,0 +1,54 @@
+#include "graphs/areatestgraph.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+
+const QColor kGridColour(233, 105, 44);
+// A line every millimetre between the 5 mm ones.
+constexpr int kMinorTicks = 4;
+
+} // namespace
+
+AreaTestGraph::AreaTestGraph(QWidget* parent)
+    : QWidget(parent)
+{
+    using namespace QtCharts;
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::magenta, Qt::SolidPattern));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_chart = new QChart();
+    m_axisX = new QValueAxis(m_chart);
+    m_axisX->setTitleVisible(false);
+    m_axisX->setLabelsVisible(false);
+    m_chart->addAxis(m_axisX, Qt::AlignTop);
+    m_chartView = new QChartView(m_chart, this);
+    m_chartView->setChart(m_chart);
+    m_axisY = new QValueAxis(m_chart);
+    m_chart->addAxis(m_axisY, Qt::AlignRight);
+    m_chartView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_layout->addWidget(m_chartView);
+
+    for (QValueAxis* axis : {m_axisX, m_axisY}) {
+        axis->setGridLinePen(QPen(QBrush(kGridColour), 0.5, Qt::SolidLine));
+        axis->setMinorGridLinePen(QPen(QBrush(kGridColour), 0.3, Qt::SolidLine));
+    }
+    m_axisX->setRange(0.0, 2.5);
+    m_axisY->setRange(-5.0, 5.0);
+    setLayout(m_layout);
+    for (QValueAxis* axis : {m_axisX, m_axisY}) {
+        axis->setLabelsVisible(false);
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0.0);
+        axis->setTickInterval(5.0);
+        axis->setMinorTickCount(kMinorTicks);
+        axis->setTitleVisible(false);
+    }
+}
