@@ -139,3 +139,20 @@ PrintChannelList::LeadList PrintChannelList::getAllPrintingChannelsFromDraw(
     QuonECGSettings* const ecg = ecgSettings ? ecgSettings : quon_ecg_settings();
     return getAllPrintingChannelsFromDrawForSystem(ecg->leadSystem(), 0, 11, leadSettings, printSettings);
 }
+
+PrintChannelList::LeadList PrintChannelList::getCurrentPrintingChannelsFromDrawForPage(int page, DrawPlots* plots,
+    QuonECGSettings* ecgSettings, QuonLeadSettings* leadSettings, QuonPrintSettings* printSettings)
+{
+    const DrawPlots* live = plots ? plots : quon_draw_plots();
+    const QuonECGSettings* ecg = ecgSettings ? ecgSettings : quon_ecg_settings();
+    return getCurrentPrintingChannelsFromDrawForPage(live->mode, page, ecg->leadSystem(), LeadSystemConversion(),
+        false, false, leadSettings, printSettings);
+}
+
+PrintChannelList::LeadList PrintChannelList::getCurrentPrintingChannelsFromDraw(
+    DrawPlots* plots, QuonECGSettings* ecgSettings)
+{
+    const DrawPlots* live = plots ? plots : quon_draw_plots();
+    const QuonECGSettings* ecg = ecgSettings ? ecgSettings : quon_ecg_settings();
+    return filterPrintingChannels(live->leadList, ecg->leadSystem());
+}

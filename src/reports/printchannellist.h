@@ -54,4 +54,16 @@ public:
     // 10.
     static LeadList getAllPrintingChannelsFromDraw(QuonECGSettings* ecgSettings = nullptr,
         QuonLeadSettings* leadSettings = nullptr, QuonPrintSettings* printSettings = nullptr);
+
+    // The rows of a page of the live chart's current view mode, with the
+    // default conversion and the lead system of the ECG settings, a rhythm
+    // row and no respiration row. A null chart is the program's one
+    // (quon_draw_plots()).
+    static LeadList getCurrentPrintingChannelsFromDrawForPage(int page, DrawPlots* plots = nullptr,
+        QuonECGSettings* ecgSettings = nullptr, QuonLeadSettings* leadSettings = nullptr,
+        QuonPrintSettings* printSettings = nullptr);
+    // The live chart's current rows, filtered for printing in the lead
+    // system of the ECG settings.
+    static LeadList getCurrentPrintingChannelsFromDraw(DrawPlots* plots = nullptr,
+        QuonECGSettings* ecgSettings = nullptr);
 };

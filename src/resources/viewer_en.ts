@@ -1127,6 +1127,13 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>КОНЕЦ ФАЙЛА</source>
+        <translation>END OF FILE</translation>
+    </message>
+</context>
+<context>
     <name>QRSParametersWidget</name>
     <message>
         <source>№ комплекса</source>
