@@ -370,7 +370,7 @@ TEST_F(PrintFormTest, WrittenReportCountsItsPagesAndCarriesItsSections)
     for (const auto& c : cases) {
         QSettings(optionsFile(), QSettings::NativeFormat).clear();
         auto form = makeForm();
-        form->setDocument(pulseRecord(20, c.rate));
+        form->setDocument(pulseRecord(12, c.rate));
         const QString pdf = dir.filePath(QStringLiteral("report%1.pdf").arg(n++));
         form->setPDFFileName(pdf);
         click(*form, "pushButton_pdf");
@@ -469,7 +469,8 @@ TEST_F(PrintFormTest, AnalysedRecordPrintsAxesDiagnosesAndConclusion)
 // page, and the last pulse of the record is on the last page.
 TEST_F(PrintFormTest, LeadPagesCarryEverySecondOfTheRecordTrueToScale)
 {
-    constexpr int Seconds = 20;
+    // 13, 6 and 3 seconds a page: the last page holds 1, 2 and 2 seconds.
+    constexpr int Seconds = 14;
     constexpr double PxPerMm = 10; // 254 dpi
     const double origin = std::floor(10 / 25.4 * 96) * 25.4 / 96;
     const auto px = [origin](double mm) { return (origin + mm) * PxPerMm; };
