@@ -1,0 +1,507 @@
+// The roads by which records reach the editor and leave it: opening with the
+// database look-up over the real local storage, importing, saving, the
+// browser and dropped files.
+
+#include "app/recordfileroads.h"
+
+#include "app/mainwindowprompts.h"
+#include "database/ecgdbdocumentcontainer.h"
+#include "database/ecgdbtablemodel.h"
+#include "dialogs/databrowserdialog.h"
+#include "files/filedocumentcontainer.h"
+#include "files/fscontainerprovider.h"
+#include "files/nelvofileformat.h"
+#include "session/ecgdocumenteditor.h"
+
+#include "support/localstoragefakes.h"
+#include "support/localstoragefixture.h"
+#include "support/logcapture.h"
+#include "support/randomecgdocument.h"
+#include "support/scripteddbstorage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void registerMainFormat()
+{
+    static bool registered = false;
+    if (!registered) {
+        FSContainerProvider::Instance()->RegisterProvider(new NelvoFileFormat(FSContainerProvider::Instance()));
+        registered = true;
+    }
+}
+
+// Scripted answers to every question; the boxes shown are kept as
+// "title|text".
+class ScriptedPrompts : public MainWindowPrompts
+{
+public:
+    QString openName;
+    QString saveName;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QStringList boxes;
+    int questions = 0;
+    int saveDialogs = 0;
+    std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
+
+    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return openName; }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        ++saveDialogs;
+        return saveName;
+    }
+    QMessageBox::StandardButton warning(QWidget*, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons) override
+    {
+        boxes << title + QLatin1Char('|') + text;
+        return QMessageBox::Ok;
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString&, const QString&,
+                                         QMessageBox::StandardButtons) override
+    {
+        ++questions;
+        return answer;
+    }
+    int runModal(QDialog& dialog) override { return modal(dialog); }
+};
+
+ECGDocument recording(quint32 seed)
+{
+    ECGDocument document = randomrecord::makeDocument(seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 16);
+    document.setECGIndex(ECGIndex());
+    document.setImportedFileChecksum(QString());
+    document.setDeviceRecord(
+        DeviceRecord(QStringLiteral("S1"), QStringLiteral("Модель-12"), QStringLiteral("v1"), DeviceFilterState()));
+    return document;
+}
+
+// A record file whose lead-system record names a system the format cannot
+// convert: loading it throws.
+QByteArray damagedRecordBytes()
+{
+    const QByteArray data("\x02\x1e", 2);
+    QByteArray body;
+    body += '\x01';
+    body += QByteArray("\x22\x16\x00\x22\x3a\x20\x22", 7);
+    const quint32 size = static_cast<quint32>(data.size());
+    for (int i = 0; i < 4; ++i)
+        body += static_cast<char>((size >> (8 * i)) & 0xff);
+    body += data;
+    body += '\x22';
+    return body + QByteArray(4, '\0');
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return done();
+}
+
+// What the window's load function does: a load that throws counts as not
+// loaded, a container the editor did not take is deleted; while blocked
+// nothing loads.
+struct WindowStandIn
+{
+    ECGDocumentEditor editor { nullptr };
+    ScriptedPrompts prompts;
+    QWidget window;
+    bool blocked = false;
+    QStringList loadedNames;
+
+    RecordFileRoads::Host host(ECGDBStorage* storage)
+    {
+        RecordFileRoads::Host host;
+        host.window = &window;
+        host.prompts = [this] { return &prompts; };
+        host.editor = &editor;
+        host.storage = [storage] { return storage; };
+        host.loadsBlocked = [this] { return blocked; };
+        host.load = [this](ECGDocumentContainer* container, const QString& name) {
+            bool taken = false;
+            if (!blocked) {
+                try {
+                    if (container->canLoad()) {
+                        editor.LoadDocument(container);
+                        taken = editor.currentContainer() == container;
+                    }
+                } catch (...) {
+                }
+            }
+            if (!taken)
+                delete container;
+            else
+                loadedNames << name;
+            return taken;
+        };
+        return host;
+    }
+};
+
+class RecordFileRoadsTest : public LocalStorageFixture<MemoryFileStorage, AbsentAccountSource>
+{
+protected:
+    void SetUp() override
+    {
+        LocalStorageFixture::SetUp();
+        registerMainFormat();
+        ASSERT_TRUE(m_files_dir.isValid());
+        openService();
+        createStorage(new MemoryFileStorage(), new AbsentAccountSource());
+        roads = std::make_unique<RecordFileRoads>(window.host(m_storage));
+    }
+    void TearDown() override
+    {
+        roads.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LocalStorageFixture::TearDown();
+    }
+
+    QString path(const QString& name) const { return m_files_dir.filePath(name); }
+    QString writeRecord(const QString& name, const ECGDocument& record)
+    {
+        NelvoFileFormat format;
+        FileDocumentContainer(path(name), &format).SaveDocument(record);
+        return path(name);
+    }
+    void writeBytes(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    int storedRecords() { return sql(QStringLiteral("SELECT COUNT(*) FROM ecg")).toInt(); }
+    QUuid currentStoredId()
+    {
+        auto* db = dynamic_cast<ECGDBDocumentContainer*>(window.editor.currentContainer());
+        return db ? window.editor.currentDocument()->ecgIndex().ecgId() : QUuid();
+    }
+    // Opens a file through the dialog and waits until the road has ended.
+    void open(const QString& fileName)
+    {
+        window.prompts.openName = fileName;
+        const int loadsBefore = window.loadedNames.size();
+        const int boxesBefore = window.prompts.boxes.size();
+        roads->openFile();
+        waitFor([&] { return window.loadedNames.size() > loadsBefore || window.prompts.boxes.size() > boxesBefore; },
+                1000);
+        waitFor([] { return false; }, 50);
+    }
+
+    QTemporaryDir m_files_dir;
+    WindowStandIn window;
+    std::unique_ptr<RecordFileRoads> roads;
+    LogCapture log;
+};
+
+TEST(RecordFileChecksum, IsTheMd5OfTheWholeFileOrEmpty)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        const char* bytes; // null: not created
+        const char* checksum;
+    };
+    const Case cases[] = {
+        { "empty", "", "d41d8cd98f00b204e9800998ecf8427e" },
+        { "abc", "abc", "900150983cd24fb0d6963f7d28e17f72" },
+        { "missing", nullptr, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        if (c.bytes) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        EXPECT_EQ(RecordFileRoads::getFileChecksum(file), QString::fromLatin1(c.checksum));
+    }
+    EXPECT_EQ(RecordFileRoads::getFileChecksum(dir.path()), QString());
+    EXPECT_EQ(RecordFileRoads::getFileChecksum(QString()), QString());
+}
+
+TEST_F(RecordFileRoadsTest, UnknownFileOpensFromDiskOnNoAndAsksAgain)
+{
+    const ECGDocument record = recording(3);
+    const QString file = writeRecord(QStringLiteral("a.iecg"), record);
+    window.prompts.answer = QMessageBox::No;
+    open(file);
+    ASSERT_EQ(window.loadedNames, QStringList { file });
+    EXPECT_EQ(window.prompts.questions, 1);
+    auto* fileContainer = dynamic_cast<FileDocumentContainer*>(window.editor.currentContainer());
+    ASSERT_NE(fileContainer, nullptr);
+    EXPECT_EQ(fileContainer->path(), file);
+    EXPECT_EQ(storedRecords(), 0);
+    open(file);
+    EXPECT_EQ(window.prompts.questions, 2);
+    EXPECT_EQ(storedRecords(), 0);
+}
+
+TEST_F(RecordFileRoadsTest, ImportStoresOnceAndAFileOfTheSameContentOpensTheStoredRecord)
+{
+    const QString file = writeRecord(QStringLiteral("a.iecg"), recording(4));
+    window.prompts.answer = QMessageBox::Yes;
+    open(file);
+    ASSERT_EQ(window.loadedNames.size(), 1) << window.prompts.boxes.join(';').toStdString();
+    const QUuid stored = currentStoredId();
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_EQ(storedRecords(), 1);
+    EXPECT_EQ(window.editor.currentDocument()->importedFileChecksum(), RecordFileRoads::getFileChecksum(file));
+
+    // The same bytes under another name: found by the checksum, no question.
+    ASSERT_TRUE(QFile::copy(file, path(QStringLiteral("moved.iecg"))));
+    window.editor.NewDocument();
+    open(path(QStringLiteral("moved.iecg")));
+    EXPECT_EQ(window.prompts.questions, 1);
+    EXPECT_EQ(currentStoredId(), stored);
+    EXPECT_EQ(storedRecords(), 1);
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+}
+
+TEST_F(RecordFileRoadsTest, UnreadableAndDamagedFilesShowTheReadBoxAndKeepTheRecord)
+{
+    const QString good = writeRecord(QStringLiteral("good.iecg"), recording(5));
+    window.prompts.answer = QMessageBox::No;
+    open(good);
+    ASSERT_EQ(window.loadedNames.size(), 1);
+    ECGDocumentContainer* kept = window.editor.currentContainer();
+
+    writeBytes(QStringLiteral("damaged.iecg"), damagedRecordBytes());
+    const QString damaged = path(QStringLiteral("damaged.iecg"));
+    for (QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+        SCOPED_TRACE(answer);
+        window.prompts.boxes.clear();
+        window.prompts.answer = answer;
+        open(damaged);
+        EXPECT_EQ(window.prompts.boxes,
+                  QStringList { QStringLiteral("Ошибка|Невозможно прочитать файл %1").arg(damaged) });
+        EXPECT_EQ(window.editor.currentContainer(), kept);
+    }
+    EXPECT_EQ(storedRecords(), 0);
+
+    window.prompts.boxes.clear();
+    const QString missing = path(QStringLiteral("missing.iecg"));
+    const int questions = window.prompts.questions;
+    open(missing);
+    EXPECT_EQ(window.prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно прочитать файл %1").arg(missing) });
+    EXPECT_EQ(window.prompts.questions, questions);
+    EXPECT_EQ(window.editor.currentContainer(), kept);
+}
+
+TEST_F(RecordFileRoadsTest, SaveAddsTheSuffixRefusesUnacceptedNamesAndKeepsTheContainer)
+{
+    const QString first = writeRecord(QStringLiteral("first.iecg"), recording(6));
+    window.prompts.answer = QMessageBox::No;
+    open(first);
+    ASSERT_EQ(window.loadedNames.size(), 1);
+    window.editor.NewDocument(window.editor.currentDocument()->sampleArray(), DeviceRecord());
+    ASSERT_FALSE(window.editor.canSaveToDefault());
+
+    window.prompts.saveName = path(QStringLiteral("x"));
+    roads->saveFileAs();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("x.iecg"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("x"))));
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+    ECGDocumentContainer* saved = window.editor.currentContainer();
+    ASSERT_NE(dynamic_cast<FileDocumentContainer*>(saved), nullptr);
+
+    // Saved once, the record saves to its file without a dialog.
+    const int dialogs = window.prompts.saveDialogs;
+    roads->saveFileAs();
+    EXPECT_EQ(window.prompts.saveDialogs, dialogs);
+
+    writeBytes(QStringLiteral("plain"), "x");
+    for (const char* name : { "x.ecg", "plain/inside.iecg" }) {
+        SCOPED_TRACE(name);
+        window.editor.NewDocument(window.editor.currentDocument()->sampleArray(), DeviceRecord());
+        window.prompts.boxes.clear();
+        window.prompts.saveName = path(QString::fromLatin1(name));
+        roads->saveFileAs();
+        EXPECT_EQ(window.prompts.boxes,
+                  QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(window.prompts.saveName) });
+        EXPECT_FALSE(QFile::exists(window.prompts.saveName));
+        EXPECT_FALSE(window.editor.canSaveToDefault());
+    }
+    EXPECT_EQ(QFile(path(QStringLiteral("plain"))).size(), 1);
+}
+
+TEST_F(RecordFileRoadsTest, StoredRecordSavesWithoutADialog)
+{
+    const QString file = writeRecord(QStringLiteral("a.iecg"), recording(7));
+    window.prompts.answer = QMessageBox::Yes;
+    open(file);
+    ASSERT_FALSE(currentStoredId().isNull());
+    ASSERT_TRUE(window.editor.canSaveToDefault());
+    roads->saveFileAs();
+    EXPECT_EQ(window.prompts.saveDialogs, 0);
+    EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("current document index is")); }));
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+}
+
+TEST_F(RecordFileRoadsTest, BrowserLoadsTheChosenRowOnlyWhenAccepted)
+{
+    const QString file = writeRecord(QStringLiteral("a.iecg"), recording(8));
+    window.prompts.answer = QMessageBox::Yes;
+    open(file);
+    const QUuid stored = currentStoredId();
+    ASSERT_FALSE(stored.isNull());
+
+    enum class Run { AcceptRow, AcceptNothing, Reject };
+    for (Run run : { Run::Reject, Run::AcceptNothing, Run::AcceptRow }) {
+        SCOPED_TRACE(static_cast<int>(run));
+        window.editor.NewDocument();
+        QPointer<ECGDBTableModel> model;
+        window.prompts.modal = [&](QDialog& dialog) {
+            auto* table = dialog.findChild<QTableView*>();
+            model = qobject_cast<ECGDBTableModel*>(table->model());
+            if (run == Run::Reject)
+                return int(QDialog::Rejected);
+            if (run == Run::AcceptNothing)
+                return int(QDialog::Accepted);
+            dialog.show();
+            EXPECT_TRUE(waitFor([&] { return table->model()->rowCount() > 0; }));
+            auto& browser = static_cast<DataBrowserDialog&>(dialog);
+            browser.onCustomContextMenuRequested(table->visualRect(table->model()->index(0, 1)).center());
+            for (QAction* action : browser.menu()->actions())
+                if (action->text() == QStringLiteral("Открыть"))
+                    action->trigger();
+            browser.menu()->hide();
+            return dialog.result();
+        };
+        const int loads = window.loadedNames.size();
+        roads->showDatabase();
+        waitFor([&] { return window.loadedNames.size() > loads; }, run == Run::AcceptRow ? 5000 : 200);
+        EXPECT_EQ(window.loadedNames.size() - loads, run == Run::AcceptRow ? 1 : 0);
+        EXPECT_EQ(currentStoredId(), run == Run::AcceptRow ? stored : QUuid());
+        EXPECT_TRUE(waitFor([&] { return model.isNull(); })) << "the model is released";
+    }
+}
+
+TEST_F(RecordFileRoadsTest, DropOpensTheFirstLoadableLocalFile)
+{
+    const QString first = writeRecord(QStringLiteral("first.iecg"), recording(9));
+    const QString second = writeRecord(QStringLiteral("second.iecg"), recording(10));
+    writeBytes(QStringLiteral("damaged.iecg"), damagedRecordBytes());
+    writeBytes(QStringLiteral("notes.txt"), "text");
+    struct Case {
+        QList<QUrl> urls;
+        QString loaded; // empty: the drop is ignored
+    };
+    const Case cases[] = {
+        { { QUrl::fromLocalFile(first), QUrl::fromLocalFile(second) }, first },
+        { { QUrl(QStringLiteral("https://example.org/a.iecg")) }, QString() },
+        { { QUrl::fromLocalFile(path(QStringLiteral("notes.txt"))) }, QString() },
+        { { QUrl::fromLocalFile(path(QStringLiteral("damaged.iecg"))), QUrl::fromLocalFile(second) }, second },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded.toStdString());
+        window.editor.NewDocument();
+        window.loadedNames.clear();
+        EXPECT_EQ(roads->loadDropped(c.urls), !c.loaded.isEmpty());
+        EXPECT_EQ(window.loadedNames, c.loaded.isEmpty() ? QStringList() : QStringList { c.loaded });
+    }
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+}
+
+// The storage's failures over a scripted storage in the test's thread.
+class RecordFileRoadsFailuresTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerMainFormat();
+        ASSERT_TRUE(dir.isValid());
+        roads = std::make_unique<RecordFileRoads>(window.host(&storage));
+        NelvoFileFormat format;
+        file = dir.filePath(QStringLiteral("a.iecg"));
+        FileDocumentContainer(file, &format).SaveDocument(recording(11));
+        window.prompts.openName = file;
+        window.prompts.answer = QMessageBox::No;
+        roads->openFile();
+        waitFor([&] { return storage.count(QStringLiteral("importedFileIndex")) == 1; });
+        storage.last(QStringLiteral("importedFileIndex")).response->setResponseData(QVariant::fromValue(ECGIndex()));
+        ASSERT_TRUE(waitFor([&] { return window.loadedNames.size() == 1; }));
+        kept = window.editor.currentContainer();
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    ScriptedDBStorage storage;
+    WindowStandIn window;
+    std::unique_ptr<RecordFileRoads> roads;
+    ECGDocumentContainer* kept = nullptr;
+};
+
+TEST_F(RecordFileRoadsFailuresTest, FailedQueryLoadAndImportShowTheMessageAndKeepTheRecord)
+{
+    // A failing query.
+    roads->openFile();
+    ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("importedFileIndex")) == 2; }));
+    QPointer<ECGDBStorageResponse> query = storage.last(QStringLiteral("importedFileIndex")).response;
+    query->setError(QStringLiteral("запрос не выполнен"));
+    EXPECT_TRUE(waitFor([&] { return query.isNull(); })) << "the response is released";
+    EXPECT_EQ(window.prompts.boxes, QStringList { QStringLiteral("Ошибка|запрос не выполнен") });
+
+    // A failing load of a stored record.
+    roads->loadDocumentFromBase(ECGIndex(QUuid::createUuid(), QStringLiteral("S1000001")));
+    ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("load")) == 1; }));
+    QPointer<ECGDBStorageResponse> load = storage.last(QStringLiteral("load")).response;
+    load->setError(QStringLiteral("нет записи"));
+    EXPECT_TRUE(waitFor([&] { return load.isNull(); }));
+    EXPECT_EQ(window.prompts.boxes.last(), QStringLiteral("Ошибка|нет записи"));
+
+    // A refused import save: the database container goes, the record stays.
+    window.prompts.answer = QMessageBox::Yes;
+    roads->fileChecked(file, RecordFileRoads::getFileChecksum(file), ECGIndex());
+    ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
+    QPointer<ECGDBStorageResponse> save = storage.last(QStringLiteral("save")).response;
+    save->setError(QStringLiteral("база только для чтения"));
+    EXPECT_TRUE(waitFor([&] { return window.prompts.boxes.size() == 3; }));
+    EXPECT_EQ(window.prompts.boxes.last(), QStringLiteral("Ошибка|база только для чтения"));
+    EXPECT_TRUE(waitFor([&] { return save.isNull(); }));
+    EXPECT_EQ(window.editor.currentContainer(), kept);
+    EXPECT_EQ(window.loadedNames.size(), 1);
+}
+
+TEST_F(RecordFileRoadsFailuresTest, WhileBlockedAnImportIsStillStoredButNotOpened)
+{
+    window.blocked = true;
+    window.prompts.answer = QMessageBox::Yes;
+    roads->fileChecked(file, RecordFileRoads::getFileChecksum(file), ECGIndex());
+    ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
+    ECGDocument stored = storage.last(QStringLiteral("save")).argument.value<ECGDocument>();
+    EXPECT_EQ(stored.importedFileChecksum(), RecordFileRoads::getFileChecksum(file));
+    const ECGIndex index(QUuid::createUuid(), QStringLiteral("S1000002"));
+    storage.last(QStringLiteral("save")).response->setResponseData(QVariant::fromValue(index));
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(window.editor.currentContainer(), kept);
+    EXPECT_TRUE(window.prompts.boxes.isEmpty()) << "the load function tells why";
+
+    // Answering No while blocked: the load function's refusal is not a read error.
+    window.prompts.answer = QMessageBox::No;
+    roads->fileChecked(file, QStringLiteral("x"), ECGIndex());
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+    EXPECT_EQ(window.editor.currentContainer(), kept);
+}
+
+} // namespace
