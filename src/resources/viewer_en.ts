@@ -1440,6 +1440,56 @@
     </message>
 </context>
 <context>
+    <name>RecordExports</name>
+    <message>
+        <source>Невозможно сохранить файл %1</source>
+        <translation>Cannot save file %1</translation>
+    </message>
+    <message>
+        <source>Укажите PDF-файл для сохранения</source>
+        <translation>Choose the PDF file to save</translation>
+    </message>
+    <message>
+        <source>Файлы PDF (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Укажите заголовок MITBIH для сохранения</source>
+        <translation>Choose the MIT-BIH header to save</translation>
+    </message>
+    <message>
+        <source>Заголовки MIT BIH (*.hea)</source>
+        <translation>MIT BIH headers (*.hea)</translation>
+    </message>
+    <message>
+        <source>Укажите имя DICOM-файла для сохранения</source>
+        <translation>Choose the DICOM file name to save</translation>
+    </message>
+    <message>
+        <source>Файлы DICOM (*.dcm)</source>
+        <translation>DICOM files (*.dcm)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordFileRoads</name>
+    <message>
+        <source>Open ECG File</source>
+        <translation>Open ECG File</translation>
+    </message>
+    <message>
+        <source>Невозможно сохранить файл %1</source>
+        <translation>Cannot save file %1</translation>
+    </message>
+    <message>
+        <source>Укажите файл для сохранения</source>
+        <translation>Choose the file to save</translation>
+    </message>
+    <message>
+        <source>Файлы ЭКГ (*.iecg)</source>
+        <translation>ECG files (*.iecg)</translation>
+    </message>
+</context>
+<context>
     <name>SampleRecorder</name>
     <message>
         <source>Невозможно сохранить файл!</source>

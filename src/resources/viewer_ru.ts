@@ -1440,6 +1440,56 @@
     </message>
 </context>
 <context>
+    <name>RecordExports</name>
+    <message>
+        <source>Невозможно сохранить файл %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Укажите PDF-файл для сохранения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файлы PDF (*.pdf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Укажите заголовок MITBIH для сохранения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Заголовки MIT BIH (*.hea)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Укажите имя DICOM-файла для сохранения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файлы DICOM (*.dcm)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RecordFileRoads</name>
+    <message>
+        <source>Open ECG File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Невозможно сохранить файл %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Укажите файл для сохранения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файлы ЭКГ (*.iecg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SampleRecorder</name>
     <message>
         <source>Невозможно сохранить файл!</source>

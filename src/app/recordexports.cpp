@@ -1,0 +1,203 @@
+#include "app/recordexports.h"
+
+#include "app/mainwindowprompts.h"
+#include "dialogs/aboutdialog.h"
+#include "dialogs/settingsdialog.h"
+#include "files/filedocumentcontainer.h"
+#include "files/mitbihfileexporter.h"
+#include "files/nelvofileformat.h"
+#include "model/documentcheckresult.h"
+#include "model/ecgdocument.h"
+#include "reports/dicomecg.h"
+#include "session/ecgdocumenteditor.h"
+#include "settings/environmentsettingssource.h"
+#include "settings/wholefilewriter.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Hears a print form's failed(): takes its text once and closes the dialog.
+class PrintFailure : public QObject
+{
+    Q_OBJECT
+public:
+    PrintFailure(QObject* form, QDialog* dialog)
+        : m_form(form)
+        , m_dialog(dialog)
+    { }
+
+    bool failed = false;
+    QString text;
+
+public slots:
+    void onFailed()
+    {
+        if (failed)
+            return;
+        failed = true;
+        QMetaObject::invokeMethod(m_form, "errorText", Qt::DirectConnection, Q_RETURN_ARG(QString, text));
+        m_dialog->reject();
+    }
+
+private:
+    QObject* m_form;
+    QDialog* m_dialog;
+};
+
+} // namespace
+
+RecordExports::RecordExports(Host host, QObject* parent)
+    : QObject(parent)
+    , m_host(std::move(host))
+{ }
+
+MainWindowPrompts* RecordExports::prompts() const
+{
+    return m_host.prompts();
+}
+
+void RecordExports::warnNotSaved(const QString& fileName) const
+{
+    prompts()->warning(m_host.window, QStringLiteral("Ошибка"), tr("Невозможно сохранить файл %1").arg(fileName));
+}
+
+void RecordExports::exportPDF()
+{
+    const QString fileName = prompts()->getSaveFileName(
+        m_host.window, tr("Укажите PDF-файл для сохранения"), QStringLiteral("C:"), tr("Файлы PDF (*.pdf)"));
+    if (fileName.isEmpty())
+        return;
+    QWidget* form = m_host.printForm ? m_host.printForm(*m_host.editor->currentDocument(), fileName) : nullptr;
+    if (!form) {
+        qDebug().noquote() << "no print form to print with\n";
+        return;
+    }
+    QDialog dialog(m_host.window);
+    dialog.setModal(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    form->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+
+    PrintFailure failure(form, &dialog);
+    connect(form, SIGNAL(succeeded()), &dialog, SLOT(accept()));
+    connect(form, SIGNAL(cancelled()), &dialog, SLOT(reject()));
+    connect(form, SIGNAL(failed()), &failure, SLOT(onFailed()));
+
+    if (prompts()->runModal(dialog) == QDialog::Accepted) {
+        // A print job that went to a printer writes no file.
+        if (QFileInfo(fileName).isFile())
+            prompts()->openUrl(QUrl::fromLocalFile(fileName));
+    } else if (failure.failed) {
+        qDebug().noquote().nospace() << "printing failed: " << failure.text << "\n";
+        prompts()->warning(m_host.window, QStringLiteral("Ошибка"), failure.text);
+    }
+}
+
+RecordExports::MITBIHPaths RecordExports::mitbihPaths(const QString& chosen)
+{
+    const QFileInfo info(chosen);
+    const QString folder = info.absolutePath();
+    MITBIHPaths paths;
+    paths.recordName = info.baseName();
+    paths.data = folder + QStringLiteral("/") + paths.recordName + QStringLiteral(".dat");
+    paths.header = info.absoluteFilePath();
+    if (QDir::cleanPath(paths.header) == QDir::cleanPath(paths.data))
+        paths.header = folder + QStringLiteral("/") + paths.recordName + QStringLiteral(".hea");
+    return paths;
+}
+
+void RecordExports::exportMITBIH()
+{
+    const QString fileName = prompts()->getSaveFileName(m_host.window, tr("Укажите заголовок MITBIH для сохранения"),
+        QStringLiteral("C:"), tr("Заголовки MIT BIH (*.hea)"));
+    if (fileName.isEmpty())
+        return;
+    const MITBIHPaths paths = mitbihPaths(fileName);
+    MITBIHFileExporter exporter(m_host.window);
+    const ECGDocument record = *m_host.editor->currentDocument();
+
+    struct File {
+        QString path;
+        QByteArray bytes;
+    };
+    const File files[] = {
+        { paths.header, exporter.headerContents(record, paths.recordName, paths.recordName + QStringLiteral(".dat")) },
+        { paths.data, exporter.dataContents(record) },
+    };
+    for (const File& file : files) {
+        QString error;
+        if (WholeFileWriter::write(file.path, file.bytes, &error) != WholeFileWriter::Result::Written) {
+            qDebug().noquote().nospace() << "cannot write file [" << file.path << "]: " << error;
+            warnNotSaved(file.path);
+        }
+    }
+}
+
+void RecordExports::exportDICOM()
+{
+    const QString fileName = prompts()->getSaveFileName(m_host.window, tr("Укажите имя DICOM-файла для сохранения"),
+        QStringLiteral("C:"), tr("Файлы DICOM (*.dcm)"));
+    if (fileName.isEmpty())
+        return;
+    DicomEcg writer;
+    writer.loadFromFile(*m_host.editor->currentDocument());
+    if (!writer.saveToFile(fileName))
+        warnNotSaved(fileName);
+}
+
+void RecordExports::testFile()
+{
+    const QString path = EnvironmentSettingsSource::instance()->tempFilePath();
+    auto* format = new NelvoFileFormat(m_host.window);
+    DocumentCheckResult result;
+    bool loaded = false;
+    {
+        FileDocumentContainer container(path, format);
+        const ECGDocument record = *m_host.editor->currentDocument();
+        try {
+            container.SaveDocument(record);
+            const ECGDocument back = container.LoadDocument();
+            result = record.checkCompare(back);
+            loaded = true;
+        } catch (const std::exception& e) {
+            qDebug().noquote().nospace() << "ERROR: the record format self-test failed: "
+                                         << QString::fromLocal8Bit(e.what()) << "\n";
+        } catch (...) {
+            qDebug().noquote().nospace() << "ERROR: the record format self-test failed\n";
+        }
+    }
+    format->deleteLater();
+    if (QFileInfo(path).isFile())
+        QFile::remove(path);
+    if (!loaded)
+        return;
+    qDebug().noquote().nospace() << "a document has been loaded: " << (result.isOK() ? "true" : "false") << "\n";
+    for (const DocumentCheckError& error : result.errors())
+        qDebug().noquote().nospace() << "ERROR: " << error.code() << "/" << error.message() << "\n";
+}
+
+void RecordExports::showSettingsDialog()
+{
+    SettingsDialog dialog(m_host.window);
+    prompts()->runModal(dialog);
+}
+
+void RecordExports::showAboutDialog()
+{
+    AboutDialog dialog(m_host.window);
+    prompts()->runModal(dialog);
+    qDebug() << "about dialog is now active";
+}
+
+#include "recordexports.moc"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class ECGDocument;
+class ECGDocumentEditor;
+class MainWindowPrompts;
+class QWidget;
+
+// The main window's exports of the editor's record (PDF report, MIT-BIH
+// header and signal files, DICOM waveform file), the self-test of the main
+// record format, and the settings and about boxes. None of them changes the
+// record. The window owns one and forwards its commands here.
+class RecordExports : public QObject
+{
+    Q_OBJECT
+public:
+    // Makes the print form for a record and the PDF file it writes: a widget
+    // with the signals succeeded(), cancelled() and failed(), and an
+    // invokable QString errorText() read after failed(). Null when no form
+    // can be made.
+    using PrintFormFactory = std::function<QWidget*(const ECGDocument& document, const QString& pdfFileName)>;
+
+    struct Host {
+        QWidget* window = nullptr;
+        std::function<MainWindowPrompts*()> prompts;
+        ECGDocumentEditor* editor = nullptr;
+        PrintFormFactory printForm;
+    };
+
+    explicit RecordExports(Host host, QObject* parent = nullptr);
+
+    void exportPDF();
+    void exportMITBIH();
+    void exportDICOM();
+    void testFile();
+    void showSettingsDialog();
+    void showAboutDialog();
+
+    // The two files of an MIT-BIH export for a chosen header name: the
+    // signal file is the base name (before the first dot) with ".dat" in the
+    // same folder; a header name that is that very file becomes ".hea".
+    struct MITBIHPaths {
+        QString header;
+        QString data;
+        QString recordName;
+    };
+    static MITBIHPaths mitbihPaths(const QString& chosen);
+
+private:
+    MainWindowPrompts* prompts() const;
+    void warnNotSaved(const QString& fileName) const;
+
+    Host m_host;
+};

@@ -1,0 +1,293 @@
+// The exports of the editor's record, the record-format self-test and the
+// settings and about boxes.
+
+#include "app/recordexports.h"
+
+#include "app/mainwindowprompts.h"
+#include "dialogs/aboutdialog.h"
+#include "dialogs/settingsdialog.h"
+#include "files/ecgdocumentcontainer.h"
+#include "files/mitbihfileexporter.h"
+#include "session/ecgdocumenteditor.h"
+#include "settings/environmentsettingssource.h"
+
+#include "support/logcapture.h"
+#include "support/randomecgdocument.h"
+#include "support/wfdbtestreader.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class ScriptedPrompts : public MainWindowPrompts
+{
+public:
+    QString saveName;
+    QStringList boxes;
+    QStringList modalClasses;
+    std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
+
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return saveName; }
+    QMessageBox::StandardButton warning(QWidget*, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons) override
+    {
+        boxes << title + QLatin1Char('|') + text;
+        return QMessageBox::Ok;
+    }
+    int runModal(QDialog& dialog) override
+    {
+        modalClasses << QString::fromLatin1(dialog.metaObject()->className());
+        return modal(dialog);
+    }
+};
+
+// Stands in for the print form: the test says which of its signals it
+// emits while the dialog runs.
+class FakePrintForm : public QWidget
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString errorText() const { return QStringLiteral("принтер недоступен"); }
+signals:
+    void succeeded();
+    void cancelled();
+    void failed();
+};
+
+// Hears the desktop's requests to open local files.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class HeldRecord : public ECGDocumentContainer
+{
+public:
+    explicit HeldRecord(const ECGDocument& record)
+        : m_record(record)
+    { }
+    bool canLoad() override { return true; }
+    ECGDocument LoadDocument() override { return m_record; }
+
+private:
+    ECGDocument m_record;
+};
+
+class RecordExportsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        record = randomrecord::makeDocument(21, LeadSystemConversion(ECGLeadSystems::Standard, true), 400);
+        editor.LoadDocument(new HeldRecord(record));
+        RecordExports::Host host;
+        host.window = &window;
+        host.prompts = [this] { return &prompts; };
+        host.editor = &editor;
+        host.printForm = [this](const ECGDocument&, const QString& fileName) {
+            printedTo = fileName;
+            form = new FakePrintForm;
+            return form.data();
+        };
+        exports = std::make_unique<RecordExports>(host);
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QByteArray contents(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    ECGDocument record;
+    ECGDocumentEditor editor { nullptr };
+    QWidget window;
+    ScriptedPrompts prompts;
+    QString printedTo;
+    QPointer<FakePrintForm> form;
+    std::unique_ptr<RecordExports> exports;
+};
+
+TEST_F(RecordExportsTest, MitbihHeaderAndSignalsGoWhereTheNameSays)
+{
+    struct Case {
+        const char* chosen;
+        const char* header;
+    };
+    const Case cases[] = {
+        { "rec.b.hea", "rec.b.hea" },
+        { "rec", "rec" },
+        { "rec.dat", "rec.hea" },
+    };
+    MITBIHFileExporter reference;
+    const QByteArray data = reference.dataContents(record);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        // Earlier files of these names are overwritten.
+        write(QString::fromLatin1(c.header), "old header");
+        write(QStringLiteral("rec.dat"), "old signals");
+        prompts.saveName = path(QString::fromLatin1(c.chosen));
+        exports->exportMITBIH();
+        EXPECT_TRUE(prompts.boxes.isEmpty());
+
+        wfdbtest::Record header;
+        QString error;
+        ASSERT_TRUE(wfdbtest::parseHeader(contents(QString::fromLatin1(c.header)), header, error))
+            << error.toStdString();
+        EXPECT_EQ(header.name, QStringLiteral("rec"));
+        ASSERT_GT(header.signalCount, 0);
+        for (const wfdbtest::SignalSpec& signal : header.channels)
+            EXPECT_EQ(signal.fileName, QStringLiteral("rec.dat"));
+        EXPECT_EQ(contents(QStringLiteral("rec.dat")), data);
+        std::vector<std::vector<int>> values;
+        EXPECT_TRUE(wfdbtest::readFormat16(header, [this](const QString& name) { return contents(name); }, values,
+                                           error))
+            << error.toStdString();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+}
+
+TEST_F(RecordExportsTest, UnwritableTargetsWarnAndEarlierFilesStayWhole)
+{
+    write(QStringLiteral("plain"), "x");
+    prompts.saveName = path(QStringLiteral("plain/rec.hea"));
+    exports->exportMITBIH();
+    EXPECT_EQ(prompts.boxes, (QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(path("plain/rec.hea")),
+                                            QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(path("plain/rec.dat")) }));
+
+    prompts.boxes.clear();
+    prompts.saveName = path(QStringLiteral("plain/rec.dcm"));
+    exports->exportDICOM();
+    EXPECT_EQ(prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(path("plain/rec.dcm")) });
+    EXPECT_EQ(contents(QStringLiteral("plain")), QByteArray("x"));
+
+    // A record without an ECG channel gives no DICOM contents: the earlier
+    // file stays as it was.
+    write(QStringLiteral("old.dcm"), "earlier export");
+    editor.NewDocument();
+    prompts.boxes.clear();
+    prompts.saveName = path(QStringLiteral("old.dcm"));
+    exports->exportDICOM();
+    EXPECT_EQ(prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(path("old.dcm")) });
+    EXPECT_EQ(contents(QStringLiteral("old.dcm")), QByteArray("earlier export"));
+}
+
+TEST_F(RecordExportsTest, DicomFileHoldsTheRecord)
+{
+    write(QStringLiteral("rec.dcm"), "old");
+    prompts.saveName = path(QStringLiteral("rec.dcm"));
+    exports->exportDICOM();
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+    const QByteArray bytes = contents(QStringLiteral("rec.dcm"));
+    ASSERT_GT(bytes.size(), 132);
+    EXPECT_EQ(bytes.mid(128, 4), QByteArray("DICM"));
+    // The waveform data element holds every sample of the twelve leads.
+    EXPECT_GT(bytes.size(), record.constSampleArray().numECGSamples() * 12 * 2);
+}
+
+TEST_F(RecordExportsTest, PdfOpensTheWrittenFileOnlyAfterSuccess)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    struct Case {
+        const char* outcome;
+        bool fileWritten;
+        int opened;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        { "succeeded", true, 1, {} },
+        { "succeeded", false, 0, {} }, // sent to a printer: no file
+        { "cancelled", true, 0, {} },
+        { "failed", false, 0, { QStringLiteral("Ошибка|принтер недоступен") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.outcome) + (c.fileWritten ? " with file" : ""));
+        catcher.opened.clear();
+        prompts.boxes.clear();
+        QFile::remove(path(QStringLiteral("report.pdf")));
+        prompts.saveName = path(QStringLiteral("report.pdf"));
+        prompts.modal = [&](QDialog& dialog) {
+            EXPECT_EQ(form->parentWidget(), &dialog);
+            if (c.fileWritten)
+                write(QStringLiteral("report.pdf"), "%PDF-1.4");
+            QMetaObject::invokeMethod(form, c.outcome);
+            return dialog.result();
+        };
+        exports->exportPDF();
+        EXPECT_EQ(printedTo, prompts.saveName);
+        EXPECT_EQ(catcher.opened.size(), c.opened);
+        if (c.opened) {
+            EXPECT_EQ(catcher.opened.first(), QUrl::fromLocalFile(prompts.saveName));
+        }
+        EXPECT_EQ(prompts.boxes, c.boxes);
+        EXPECT_TRUE(form.isNull()) << "the form goes with its dialog";
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    // A cancelled file dialog asks for no form.
+    printedTo.clear();
+    prompts.saveName.clear();
+    exports->exportPDF();
+    EXPECT_TRUE(printedTo.isEmpty());
+}
+
+TEST_F(RecordExportsTest, SelfTestLogsItsOutcomeAndLeavesNoTemporaryFile)
+{
+    {
+        EnvironmentSettingsSource::ScopedPathRoot root(dir.path());
+        LogCapture log;
+        exports->testFile();
+        EXPECT_TRUE(log.contains(QStringLiteral("a document has been loaded: true\n")))
+            << log.lines().join('|').toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("ERROR: ")));
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({ QStringLiteral("*.tmp") }, QDir::Files).isEmpty());
+
+    // The temporary folder is a regular file: the save fails and is logged.
+    write(QStringLiteral("plain"), "x");
+    EnvironmentSettingsSource::ScopedPathRoot root(path(QStringLiteral("plain")));
+    LogCapture log;
+    exports->testFile();
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR: "))) << log.lines().join('|').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("a document has been loaded")));
+    EXPECT_EQ(contents(QStringLiteral("plain")), QByteArray("x"));
+}
+
+TEST_F(RecordExportsTest, SettingsAndAboutRunThroughTheModalSeam)
+{
+    EnvironmentSettingsSource::ScopedPathRoot root(dir.path());
+    LogCapture log;
+    exports->showSettingsDialog();
+    exports->showAboutDialog();
+    EXPECT_EQ(prompts.modalClasses, (QStringList { QStringLiteral("SettingsDialog"), QStringLiteral("AboutDialog") }));
+    EXPECT_TRUE(log.contains(QStringLiteral("about dialog is now active")));
+}
+
+} // namespace
+
+#include "test_recordexports.moc"
