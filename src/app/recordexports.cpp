@@ -9,6 +9,7 @@
 #include "model/documentcheckresult.h"
 #include "model/ecgdocument.h"
 #include "reports/dicomecg.h"
+#include "reports/printform.h"
 #include "session/ecgdocumenteditor.h"
 #include "settings/environmentsettingssource.h"
 #include "settings/wholefilewriter.h"
@@ -45,7 +46,10 @@ public slots:
         if (failed)
             return;
         failed = true;
-        QMetaObject::invokeMethod(m_form, "errorText", Qt::DirectConnection, Q_RETURN_ARG(QString, text));
+        if (auto* form = qobject_cast<printform*>(m_form))
+            text = form->errorText();
+        else
+            QMetaObject::invokeMethod(m_form, "errorText", Qt::DirectConnection, Q_RETURN_ARG(QString, text));
         m_dialog->reject();
     }
 
@@ -60,6 +64,14 @@ RecordExports::RecordExports(Host host, QObject* parent)
     : QObject(parent)
     , m_host(std::move(host))
 { }
+
+QWidget* RecordExports::defaultPrintForm(const ECGDocument& document, const QString& pdfFileName)
+{
+    auto* form = new printform();
+    form->setDocument(document);
+    form->setPDFFileName(pdfFileName);
+    return form;
+}
 
 MainWindowPrompts* RecordExports::prompts() const
 {

@@ -33,6 +33,9 @@ public:
 
     explicit RecordExports(Host host, QObject* parent = nullptr);
 
+    // The program's print form over the record and the PDF file name.
+    static QWidget* defaultPrintForm(const ECGDocument& document, const QString& pdfFileName);
+
     void exportPDF();
     void exportMITBIH();
     void exportDICOM();
