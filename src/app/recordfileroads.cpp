@@ -239,6 +239,16 @@ void RecordFileRoads::showDatabase()
     DataBrowserDialog dialog(m_host.window);
     auto* model = new ECGDBTableModel(db, m_host.window);
     dialog.setDataModel(model, db);
+    MainWindowPrompts* asked = prompts();
+    dialog.setModalRun([asked](QDialog* inner) { return asked->runModal(*inner); });
+    dialog.setSaveFilePrompt([asked](QWidget* parent, const QString& caption, const QString& directory,
+                                     const QString& filter) {
+        return asked->getSaveFileName(parent, caption, directory, filter);
+    });
+    dialog.setWarningBox(
+        [asked](QWidget* parent, const QString& title, const QString& text) { asked->warning(parent, title, text); });
+    if (m_host.printForm)
+        dialog.setPrintFormFactory(m_host.printForm);
     const int result = prompts()->runModal(dialog);
     if (result == QDialog::Accepted) {
         qDebug() << "database dialog accepted!\n";

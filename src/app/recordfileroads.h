@@ -9,6 +9,7 @@
 
 class ECGDBStorage;
 class ECGDocumentContainer;
+class ECGDocument;
 class ECGDocumentEditor;
 class ECGIndex;
 class MainWindowPrompts;
@@ -38,6 +39,8 @@ public:
         // True while nothing may be opened (the recorder monitors); the load
         // function then refuses with its own message.
         std::function<bool()> loadsBlocked;
+        // The print form the browser prints with (see RecordExports).
+        std::function<QWidget*(const ECGDocument& document, const QString& pdfFileName)> printForm;
     };
 
     explicit RecordFileRoads(Host host, QObject* parent = nullptr);
@@ -62,7 +65,7 @@ private:
     void showReadError(const QString& fileName) const;
     // Loads the record of a file container; on a thrown load shows the read
     // box. The container is deleted.
-    bool readRecord(ECGDocumentContainer* container, const QString& fileName, class ECGDocument& record) const;
+    bool readRecord(ECGDocumentContainer* container, const QString& fileName, ECGDocument& record) const;
 
     Host m_host;
 };
