@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QUrl;
+class QWidget;
+
+// Everything the main window asks the user or the desktop for: file dialogs,
+// message boxes, modal dialogs and opening a URL. The window goes through one
+// object of this class, so a test can replace each question by a scripted
+// answer; the defaults are the toolkit's own dialogs.
+class MainWindowPrompts
+{
+public:
+    virtual ~MainWindowPrompts();
+
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+        const QString& filter);
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+        const QString& filter);
+    virtual QMessageBox::StandardButton information(QWidget* parent, const QString& title,
+        const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    virtual QMessageBox::StandardButton warning(QWidget* parent, const QString& title,
+        const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title,
+        const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
+    // Runs the dialog modally and answers its result code.
+    virtual int runModal(QDialog& dialog);
+    virtual bool openUrl(const QUrl& url);
+};
