@@ -6,6 +6,7 @@
 #include "dialogs/dbextendedsearchdialog.h"
 #include "dialogs/dbheaderview.h"
 #include "model/responsesettle.h"
+#include "reports/printform.h"
 #include "ui_databrowserdialog.h"
 
 #include <QAction>
@@ -51,8 +52,13 @@ public slots:
         if (failed)
             return;
         failed = true;
-        QMetaObject::invokeMethod(
-            m_form, "errorText", Qt::DirectConnection, Q_RETURN_ARG(QString, text));
+        // The print dialog's errorText() is a plain member; other forms offer
+        // it as an invokable method.
+        if (auto* form = qobject_cast<printform*>(m_form))
+            text = form->errorText();
+        else if (!QMetaObject::invokeMethod(
+                     m_form, "errorText", Qt::DirectConnection, Q_RETURN_ARG(QString, text)))
+            qDebug().noquote() << "the print form gives no error text\n";
         m_dialog->reject();
     }
 
@@ -73,6 +79,12 @@ DataBrowserDialog::DataBrowserDialog(QWidget* parent)
     })
     , m_warningBox([](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::warning(parent, title, text);
+    })
+    , m_printFormFactory([](const ECGDocument& document, const QString& pdfFileName) -> QWidget* {
+        auto* form = new printform(nullptr);
+        form->setDocument(document);
+        form->setPDFFileName(pdfFileName);
+        return form;
     })
 {
     ui->setupUi(this);

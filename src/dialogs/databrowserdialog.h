@@ -43,10 +43,12 @@ public:
         QWidget* parent, const QString& caption, const QString& directory, const QString& filter)>;
     using WarningBox
         = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
-    // Makes the print form for a record and the PDF file it writes. The form
-    // is a widget with the signals succeeded() (the job has run: a PDF written
-    // or the page sent), cancelled() and failed(), and an invokable QString
-    // errorText() read after failed(). Null when no form can be made.
+    // Makes the print form for a record and the PDF file it writes (the
+    // print dialog `printform` by default). The form is a widget with the
+    // signals succeeded() (emitted only once the PDF was written and, for the
+    // printer, the print program succeeded), cancelled() and failed(), and a
+    // QString errorText() read after failed() (invokable, unless the form is
+    // the print dialog itself). Null when no form can be made.
     using PrintFormFactory
         = std::function<QWidget*(const ECGDocument& document, const QString& pdfFileName)>;
 

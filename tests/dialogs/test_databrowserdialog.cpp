@@ -4,10 +4,13 @@
 
 #include "database/databasemetatypes.h"
 #include "database/ecgdbtablemodel.h"
+#include "reports/printform.h"
 
 #include "support/guievents.h"
 #include "support/logcapture.h"
 #include "support/offscreenwidgetfixture.h"
+#include "support/qtprinters.h"
+#include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
 
 #include <QAction>
@@ -16,11 +19,16 @@
 #include <QVariant>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -330,6 +338,115 @@ TEST_F(DataBrowserDialogTest, PrintOpensOnlyAWrittenFile)
     EXPECT_EQ(forms, 0);
     EXPECT_TRUE(urls.opened.isEmpty());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// The browser's own print form: the loaded record reaches the print dialog,
+// and only a PDF that the dialog really wrote is opened. The form's target is
+// the PDF file; its printer program is one that does not exist.
+TEST_F(DataBrowserDialogTest, ThePrintDialogWritesTheLoadedRecord)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The print dialog keeps its choices in the user's options file.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    UrlRecorder urls;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+
+    ECGDocument record = randomrecord::makeDocument(11, LeadSystemConversion(), 1000);
+    PatientRecord patient = record.patientRecord();
+    patient.setFamilyName(QStringLiteral("Печатникова"));
+    patient.setGivenName(QString());
+    patient.setMiddleName(QString());
+    patient.setIdent(QStringLiteral("4455667788"));
+    record.setPatientRecord(patient);
+    showRows({ makeRow(1) });
+    storage->answer = [&](const ScriptedDBStorage::Request& request) {
+        if (request.operation == QLatin1String("load"))
+            request.response->setResponseData(QVariant::fromValue(record));
+    };
+
+    // A regular file where the report's folder should be: nothing can be
+    // written below it.
+    const QString notAFolder = dir.filePath(QStringLiteral("plain"));
+    {
+        QFile plain(notAFolder);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("not a folder");
+    }
+    QString target;
+    dialog->setSaveFilePrompt([&](QWidget*, const QString&, const QString&, const QString&) { return target; });
+
+    struct Case
+    {
+        const char* name;
+        QString file;
+        const char* button; // pressed after choosing the PDF target
+        bool opened;
+        QString warning;
+    };
+    const QString report = dir.filePath(QStringLiteral("report.pdf"));
+    const QString unwritable = notAFolder + QStringLiteral("/report.pdf");
+    const Case cases[] = {
+        { "written", report, "pushButton_print", true, QString() },
+        { "unwritable", unwritable, "pushButton_print", false,
+            QStringLiteral("Ошибка|Не удалось записать PDF-файл: ") + unwritable },
+        { "left", dir.filePath(QStringLiteral("left.pdf")), "pushButton_Cancel", false, QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        urls.opened.clear();
+        warnings.clear();
+        target = c.file;
+        QString shownFamily;
+        int forms = 0;
+        drive = [&](QDialog* shown) {
+            auto* form = shown->findChild<printform*>();
+            if (!form)
+                return int(QDialog::Rejected);
+            ++forms;
+            form->setDefaultPrinterSource([] { return QString(); });
+            form->setPrintProgram(dir.filePath(QStringLiteral("no-such-print-program")));
+            shown->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+            EXPECT_TRUE(form->isVisible());
+            shownFamily = form->metaData().getPatientData().getFamilyName();
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("pushButton_pdf")), Qt::LeftButton);
+            auto* button = form->findChild<QPushButton*>(QLatin1String(c.button));
+            EXPECT_TRUE(button && button->isEnabled());
+            if (button)
+                QTest::mouseClick(button, Qt::LeftButton);
+            return shown->result();
+        };
+        openMenuAt(0);
+        choose(QStringLiteral("Распечатать"));
+        flushEvents();
+
+        ASSERT_EQ(forms, 1);
+        EXPECT_EQ(shownFamily, QStringLiteral("Печатникова"));
+        EXPECT_EQ(urls.opened.size(), c.opened ? 1 : 0);
+        EXPECT_EQ(warnings, c.warning.isEmpty() ? QStringList() : QStringList { c.warning });
+        if (!c.opened) {
+            EXPECT_FALSE(QFile::exists(c.file));
+            continue;
+        }
+        ASSERT_EQ(urls.opened.size(), 1);
+        EXPECT_EQ(urls.opened.first(), QUrl::fromLocalFile(report));
+        QFile written(report);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.read(5) == "%PDF-");
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), { report, QStringLiteral("-") });
+        ASSERT_TRUE(reader.waitForFinished(30000));
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(QStringLiteral("Печатникова"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("4455667788"))) << text.toStdString();
+    }
+    // The print dialog goes with its run; nothing is left under the browser.
+    EXPECT_EQ(dialog->findChild<printform*>(), nullptr);
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 // Opened before the storage answered the lists, the extended search offers
