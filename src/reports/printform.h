@@ -80,8 +80,9 @@ public:
     int countTotalPages(int samplesPerPage) const;
     int countTotalPaperLength() const;
 
-    // Why the last print run failed; empty after a successful run.
-    QString errorText() const { return m_errorText; }
+    // Why the last print run failed; empty after a successful run. Callers
+    // that hold the form as a plain widget reach it through the meta-object.
+    Q_INVOKABLE QString errorText() const { return m_errorText; }
 
     // Seams: the print program and how long it may run, and where the name
     // of the system's default printer comes from (empty: none).

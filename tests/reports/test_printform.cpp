@@ -722,6 +722,10 @@ TEST_F(PrintFormTest, SystemPrinterGetsTheFileAndItsOutcomeDecides)
     click(*form, "pushButton_print");
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(form->errorText(), QStringLiteral("Программа печати не найдена: ") + dir.filePath("missing-lpr"));
+    // A caller holding only the widget reads the text through the meta-object.
+    QString text;
+    ASSERT_TRUE(QMetaObject::invokeMethod(form.get(), "errorText", Qt::DirectConnection, Q_RETURN_ARG(QString, text)));
+    EXPECT_EQ(text, form->errorText());
 }
 
 } // namespace
