@@ -5,9 +5,14 @@
 #include "model/ecgdocument.h"
 #include "reports/leadsystems.h"
 #include "reports/metadatafile.h"
+#include "reports/printhelpers.h"
 #include "reports/texthelpers.h"
 
 #include <QDebug>
+#include <QFontMetrics>
+#include <QImage>
+
+#include <algorithm>
 
 ECGMetaData::ECGMetaData(QObject* parent)
     : QObject(parent)
@@ -125,6 +130,64 @@ QStringList ECGMetaData::getPrintHeadText() const
     while (lines.size() < 27)
         lines.append(QString());
     lines.append(m_deviceData.getDeviceModel() + QStringLiteral(", S/N ") + m_deviceData.getDeviceSerial());
+    return lines;
+}
+
+QStringList ECGMetaData::getCompactHeadText() const
+{
+    // Widths in pixels of the printer font on a printer image.
+    constexpr int lineWidth = 802;
+    constexpr int nameWidth = 380;
+    const QFont font = PrintHelpers::getPrinterFont();
+    static const QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const QFontMetrics metrics(font, &probe);
+    const auto advance = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+
+    QStringList lines;
+    const QDateTime when = acquired.isValid() ? acquired : QDateTime::currentDateTime();
+    lines.append(TextHelpers::widthJustify(when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+        m_deviceData.getDeviceModel() + QStringLiteral(", ") + m_deviceData.getDeviceSerial(), lineWidth, font));
+
+    QString name = m_patientData.getFullName(0);
+    if (!name.isEmpty()) {
+        if (advance(name) > nameWidth) {
+            const int characters = std::max(1, nameWidth / std::max(1, metrics.averageCharWidth()));
+            QStringList pieces = TextHelpers::splitTextForWidth(name, characters);
+            if (!pieces.isEmpty()) {
+                name = pieces.takeLast();
+                lines.append(pieces);
+            }
+        }
+        const std::optional<QDate> birth = m_patientData.getBirthDate();
+        if (birth && birth->isValid() && birth->year() > 1900) {
+            const QString withDate = name + QStringLiteral(", ") + birth->toString(QStringLiteral("dd.MM.yyyy"));
+            if (advance(withDate) <= nameWidth - 1)
+                name = withDate;
+        }
+        const QString ident = m_patientData.getIdent();
+        if (!ident.isEmpty()) {
+            const QString withIdent = name + QStringLiteral(", ") + tr("ОМС") + QLatin1Char(':') + ident;
+            if (advance(withIdent) > lineWidth - 1) {
+                lines.append(name);
+                lines.append(tr("ОМС") + QStringLiteral(": ") + ident);
+            } else {
+                lines.append(withIdent);
+            }
+        } else {
+            lines.append(name);
+        }
+    }
+
+    const bool mains60 = m_deviceData.filterState().mainsFilterMode() == MainsFilterMode::M60Hz;
+    const QString on = tr("вкл");
+    const QString off = tr("выкл");
+    const int antiTremor = m_deviceData.filterATFreq();
+    lines.append(QString::number(m_deviceData.getPaperSpeed(), 'g', 6) + QLatin1Char(' ') + tr("мм/с")
+                 + QStringLiteral(", ") + QString::number(m_deviceData.getGainMode(), 'g', 6) + QLatin1Char(' ')
+                 + tr("мм/мВ") + QStringLiteral(", ") + (mains60 ? tr("Фильтр 60Гц") : tr("Фильтр 50Гц"))
+                 + QLatin1Char(' ') + (m_deviceData.filter50HzStatus() ? on : off) + QLatin1Char(',') + tr("АТ")
+                 + QLatin1Char(' ') + (antiTremor > 0 ? QString::number(antiTremor) + tr("Гц") : off)
+                 + QLatin1Char(',') + tr("АД") + QLatin1Char(' ') + (m_deviceData.filterADStatus() ? on : off));
     return lines;
 }
 

@@ -42,6 +42,11 @@ public:
     // empty lines up to 27, then the device. Every character counts: a
     // reader of the printed code receives exactly these lines.
     QStringList getPrintHeadText() const;
+    // The few lines that head a thermal print: date and time with the device
+    // on one line, the patient's name, birth date and policy number, and the
+    // recording settings, each line at most the 802 pixels of the print line
+    // in the printer font wherever its words allow.
+    QStringList getCompactHeadText() const;
 
     // The device, patient and doctor parts merged into the record file at the
     // path (acquired and modeText are not stored); false when nothing was

@@ -565,6 +565,34 @@
         <source>Заключение</source>
         <translation>Conclusion</translation>
     </message>
+    <message>
+        <source>ОМС</source>
+        <translation>Policy</translation>
+    </message>
+    <message>
+        <source>вкл</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>выкл</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>Фильтр 50Гц</source>
+        <translation>Filter 50Hz</translation>
+    </message>
+    <message>
+        <source>Фильтр 60Гц</source>
+        <translation>Filter 60Hz</translation>
+    </message>
+    <message>
+        <source>АТ</source>
+        <translation>AT</translation>
+    </message>
+    <message>
+        <source>АД</source>
+        <translation>AD</translation>
+    </message>
 </context>
 <context>
     <name>ECGNotificationVM</name>

@@ -565,6 +565,34 @@
         <source>Заключение</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>ОМС</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>вкл</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>выкл</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фильтр 50Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фильтр 60Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>АТ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>АД</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ECGNotificationVM</name>
