@@ -10,10 +10,4 @@ export CCACHE_NOHASHDIR=true
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)"
 
-program=build/src/app/nelvoecgviewer
-if [ ! -x "$program" ]; then
-    echo "The build is complete, but there is no program to start yet:"
-    echo "the application shell has not been written."
-    exit 0
-fi
-exec "$program" "$@"
+exec build/src/app/nelvoecgviewer "$@"

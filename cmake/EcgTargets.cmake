@@ -26,12 +26,17 @@ function(ecg_moc_follows_sources target sources)
     endif()
 endfunction()
 
-# One static library for one folder of src/: every .cpp and .h in the folder.
+# One static library for one folder of src/: every .cpp and .h in the folder
+# but those named after EXCLUDE (a program's main, say).
 #   ecg_add_library(ecg_model LIBS Qt5::Core)
+#   ecg_add_library(ecg_app EXCLUDE main.cpp LIBS ...)
 function(ecg_add_library target)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    endforeach()
     add_library(${target} STATIC ${sources})
     ecg_moc_follows_sources(${target} "${sources}")
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)

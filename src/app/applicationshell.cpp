@@ -1,0 +1,416 @@
+#include "app/applicationshell.h"
+
+#include "app/applicationfont.h"
+#include "app/applicationlog.h"
+#include "app/interfacetranslator.h"
+#include "app/mainwindow.h"
+#include "database/databaseenumerations.h"
+#include "database/databasemetatypes.h"
+#include "database/defaultdbaccountsource.h"
+#include "database/ecgdbdefaultfilestorage.h"
+#include "database/ecgfullsearchcriteria.h"
+#include "database/ecglocaldbstorage.h"
+#include "database/sqliteecgdatabaseservice.h"
+#include "devices/advanceddevicesearchoptions.h"
+#include "devices/defaultdevicemanager.h"
+#include "devices/demodevicesearcher.h"
+#include "devices/deviceconnectiontype.h"
+#include "devices/devicefilelistresponse.h"
+#include "devices/devicefileresponse.h"
+#include "devices/devicegetfilecommandcontext.h"
+#include "devices/devicemetatypes.h"
+#include "devices/deviceremovefileresponse.h"
+#include "devices/deviceresponsebase.h"
+#include "devices/devicesamplingresponse.h"
+#include "devices/legacydevicesearcher.h"
+#include "devices/legacyfilelistresponse.h"
+#include "devices/legacysamplingresponsecontext.h"
+#include "devices/packet/devicepacketmetatypes.h"
+#include "devices/packet/vrastdevicesearcher.h"
+#include "files/devicecontainerprovider.h"
+#include "files/eclegacyfileformat.h"
+#include "files/ecxfileformat.h"
+#include "files/eczfileformat.h"
+#include "files/fscontainerprovider.h"
+#include "files/nelvofileformat.h"
+#include "graphs/plotsynchronizationrequest.h"
+#include "model/ecgenumerations.h"
+#include "model/recordedsample.h"
+#include "session/ecgdocumenteditor.h"
+#include "session/plotvisualizationsettingsmanager.h"
+#include "session/samplerecorder.h"
+#include "session/sessionmetatypes.h"
+#include "settings/environmentsettingssource.h"
+#include "settings/globalsettings.h"
+#include "settings/globalsettingsmanager.h"
+#include "settings/localdbstoragesettings.h"
+#include "settings/recorddurationmode.h"
+#include "settings/usersettingsmanager.h"
+#include "settings/vieweraccountmanager.h"
+#include "viewmodels/applicationcommandvm.h"
+#include "viewmodels/batterychargevm.h"
+#include "viewmodels/devicefiltersettingsvm.h"
+#include "viewmodels/ecgglobalcomplexvm.h"
+#include "viewmodels/ecgglobalparametersvm.h"
+#include "viewmodels/ecglocalcomplexvm.h"
+#include "viewmodels/ecgnotificationvm.h"
+#include "viewmodels/ecgregistrationsettingsvm.h"
+#include "viewmodels/ecgwarningsvm.h"
+#include "viewmodels/heartratevm.h"
+#include "viewmodels/leadvisibilityvm.h"
+#include "viewmodels/maingraphvm.h"
+#include "viewmodels/patientdatavm.h"
+#include "viewmodels/studydatavm.h"
+#include "widgets/buttonextrastyle.h"
+
+#include <QApplication>
+#include <QBluetoothDeviceInfo>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMetaType>
+#include <QSocketNotifier>
+#include <QSqlDatabase>
+#include <QThread>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+static void initialiseResources()
+{
+    Q_INIT_RESOURCE(viewer);
+    Q_INIT_RESOURCE(demorecord);
+}
+
+namespace {
+
+// The two ends of the socket pair that carries a signal into the event loop:
+// the handler writes a byte into the first, a notifier reads the second.
+int g_signalSockets[2] = { -1, -1 };
+
+extern "C" void quitOnSignal(int)
+{
+    const char byte = 1;
+    if (g_signalSockets[0] >= 0) {
+        const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
+        (void)written;
+    }
+}
+
+void restoreDefaultSignals()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+} // namespace
+
+ApplicationShell::ApplicationShell(QApplication& application, QObject* parent)
+    : QObject(parent)
+    , m_application(application)
+{ }
+
+ApplicationShell::~ApplicationShell()
+{
+    if (m_started && !m_shutDown)
+        shutDown(0);
+}
+
+bool ApplicationShell::logRequested() const
+{
+    return m_parser.isSet(QStringLiteral("l"));
+}
+
+void ApplicationShell::startUp(const QStringList& arguments)
+{
+    m_started = true;
+    m_parser.addOption(QCommandLineOption(QStringList { QStringLiteral("l"), QStringLiteral("log") }));
+    m_parser.addPositionalArgument(QStringLiteral("filename"), QStringLiteral("Открыть файл при старте"));
+    m_parser.process(arguments);
+    if (!m_parser.positionalArguments().isEmpty())
+        m_startFile = m_parser.positionalArguments().constFirst();
+
+    if (logRequested())
+        ApplicationLog::install();
+
+    initialiseResources();
+    registerTypes();
+    writePaths();
+    applyStyle();
+    buildDevices();
+    buildDatabase();
+    registerFormats();
+    ApplicationFont::install();
+    InterfaceTranslator::load();
+    InterfaceTranslator::followSettings();
+    loadSettings();
+    buildWindow();
+    createViewModels();
+    m_window->show();
+    startRecord();
+}
+
+void ApplicationShell::registerTypes()
+{
+    qRegisterMetaType<RecordDurationMode>("RecordDurationMode");
+    qRegisterMetaType<ECGChannelNames>("ECGChannelNames");
+    qRegisterMetaType<RecordedSample>("RecordedSample");
+    qRegisterMetaType<DeviceResponseBase*>("DeviceResponseBase*");
+    qRegisterMetaType<DeviceFileListResponse*>("DeviceFileListResponse*");
+    qRegisterMetaType<DeviceFileResponse*>("DeviceFileResponse*");
+    qRegisterMetaType<LegacyFileListResponse*>("LegacyFileListResponse*");
+    qRegisterMetaType<DeviceGetFileCommandContext*>("DeviceGetFileCommandContext*");
+    qRegisterMetaType<DeviceRemoveFileResponse*>("DeviceRemoveFileResponse*");
+    qRegisterMetaType<DeviceConnectionType>("DeviceConnectionType");
+    qRegisterMetaType<ECGCableTypes>("ECGCableTypes");
+    qRegisterMetaType<AdvancedDeviceSearchOptions*>("AdvancedDeviceSearchOptions*");
+    qRegisterMetaType<QBluetoothDeviceInfo>("QBluetoothDeviceInfo");
+    qRegisterMetaType<DeviceSamplingResponse*>("DeviceSamplingResponse*");
+    qRegisterMetaType<LegacySamplingResponseContext*>("LegacySamplingResponseContext*");
+    qRegisterMetaType<ECGFullSearchCriteria>("ECGFullSearchCriteria");
+
+    registerDeviceMetaTypes();
+    registerDevicePacketMetaTypes();
+    registerDatabaseMetaTypes();
+    registerSessionMetaTypes();
+    registerGraphMetaTypes();
+}
+
+void ApplicationShell::writePaths()
+{
+    EnvironmentSettingsSource* paths = EnvironmentSettingsSource::instance();
+    qDebug() << "global settings path: [" << paths->globalSettingsPath() << "]\n";
+    qDebug() << "local settings path: [" << paths->localSettingsPath() << "]\n";
+    qDebug() << "default database path: [" << paths->defaultDatabasePath() << "]\n";
+}
+
+void ApplicationShell::applyStyle()
+{
+    QFile sheet(QStringLiteral(":/stylesheet/palvenor.qss"));
+    if (sheet.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = sheet.readAll();
+        const int zero = bytes.indexOf('\0');
+        if (zero >= 0)
+            bytes.truncate(zero);
+        m_application.setStyleSheet(QString::fromLatin1(bytes));
+        sheet.close();
+    }
+    QApplication::setStyle(new ButtonExtraStyle());
+}
+
+void ApplicationShell::buildDevices()
+{
+    DefaultDeviceManager* manager = DefaultDeviceManager::instance();
+    m_commands = new ApplicationCommandVM(manager, &m_application);
+
+    manager->addSearcher(new LegacyDeviceSearcher());
+    manager->addSearcher(new VrastDeviceSearcher());
+    manager->addSearcher(new DemoDeviceSearcher());
+
+    m_deviceThread = std::make_unique<QThread>();
+    m_deviceThread->start();
+    manager->moveToThread(m_deviceThread.get());
+    qDebug() << "device manager has been moved to another thread\n";
+}
+
+void ApplicationShell::buildDatabase()
+{
+    m_databaseThread = std::make_unique<QThread>();
+    NelvoFileFormat::instance();
+    ECGDBDefaultFileStorage* files = ECGDBDefaultFileStorage::instance();
+    SQLiteECGDatabaseService* service = SQLiteECGDatabaseService::instance();
+    DefaultDBAccountSource* accounts = DefaultDBAccountSource::Instance();
+    files->moveToThread(m_databaseThread.get());
+    service->moveToThread(m_databaseThread.get());
+    accounts->moveToThread(m_databaseThread.get());
+    ECGLocalDBStorage* storage = ECGLocalDBStorage::instance();
+    m_databaseThread->start();
+    storage->moveToThread(m_databaseThread.get());
+
+    connect(GlobalSettingsManager::instance(), &GlobalSettingsManager::settingsChanged, storage,
+        &ECGDBStorage::openAsync, Qt::QueuedConnection);
+}
+
+void ApplicationShell::registerFormats()
+{
+    m_fileFormats = { NelvoFileFormat::instance(), new ECXFileFormat(&m_application),
+        new ECZFileFormat(&m_application), new ECLegacyFileFormat(&m_application) };
+    for (ECGFileFormatBase* format : qAsConst(m_fileFormats))
+        FSContainerProvider::Instance()->RegisterProvider(format);
+    m_deviceFormats = { new NelvoFileFormat(&m_application), new ECXFileFormat(&m_application),
+        new ECZFileFormat(&m_application), new ECLegacyFileFormat(&m_application) };
+    for (ECGFileFormatBase* format : qAsConst(m_deviceFormats))
+        DeviceContainerProvider::Instance()->RegisterProvider(format);
+}
+
+void ApplicationShell::loadSettings()
+{
+    GlobalSettingsManager::instance()->loadGlobalSettings();
+    ViewerAccountManager::instance()->LogOut();
+}
+
+void ApplicationShell::buildWindow()
+{
+    m_window = std::make_unique<MainWindow>(m_commands);
+    if (m_prepareWindow)
+        m_prepareWindow(*m_window);
+}
+
+void ApplicationShell::createViewModels()
+{
+    QObject* app = &m_application;
+    MainWindow* window = m_window.get();
+    const auto keep = [this](auto* vm) {
+        m_viewModels.append(vm);
+        return vm;
+    };
+    window->setRegistrationSettingsVM(keep(new ECGRegistrationSettingsVM(UserSettingsManager::instance(), app)));
+    window->setLeadVisibilityVM(keep(new LeadVisibilityVM(PlotVisualizationSettingsManager::instance(), app)));
+    window->setDeviceFilterSettingsVM(keep(new DeviceFilterSettingsVM(app)));
+    window->setIndicationVM(keep(new HeartRateVM(app)));
+    window->setIndicationVM(keep(new BatteryChargeVM(app)));
+    window->setIndicationVM(keep(new EcgWarningsVM(app)));
+    window->setIndicationVM(keep(new ECGNotificationVM(app)));
+    window->setMainGraphVM(keep(new MainGraphVM(app)));
+    window->setMetadataVM(keep(new StudyDataVM(app)));
+    window->setMetadataVM(keep(new PatientDataVM(app)));
+    window->setMetadataVM(keep(new EcgGlobalParametersVM(app)));
+    window->setMetadataVM(keep(new ECGGlobalComplexVM(ECGDocumentEditor::Instance(), app)));
+    window->setMetadataVM(keep(new ECGLocalComplexVM(ECGDocumentEditor::Instance(), app)));
+}
+
+void ApplicationShell::startRecord()
+{
+    ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
+    if (!m_startFile.isEmpty())
+        m_window->loadFileOnStart(m_startFile);
+    PlotVisualizationSettingsManager::instance()->loadSettings();
+    if (!editor->hasContainer())
+        editor->NewDocument();
+}
+
+bool ApplicationShell::installSignalHandlers()
+{
+    if (g_signalSockets[1] >= 0)
+        return true;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSockets) != 0) {
+        qDebug() << "cannot create the signal socket pair\n";
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [](int socket) {
+        char byte = 0;
+        const ssize_t got = ::read(socket, &byte, 1);
+        (void)got;
+        qDebug() << "a termination signal has been received\n";
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = quitOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    return true;
+}
+
+int ApplicationShell::run()
+{
+    installSignalHandlers();
+    qDebug() << "main loop started in " << QThread::currentThreadId() << "\n";
+    connect(&m_application, &QCoreApplication::aboutToQuit, &m_application,
+        [] { qDebug() << "application is about to quit!"; });
+    const int code = QApplication::exec();
+    // A second signal during the shut-down ends the process at once.
+    restoreDefaultSignals();
+    return code;
+}
+
+bool ApplicationShell::waitLocally(const std::function<bool()>& done, const char* what)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= m_localLoopTimeoutMs) {
+            qDebug().noquote().nospace() << "shut-down: gave up waiting for " << what << " after "
+                                         << m_localLoopTimeoutMs << " ms\n";
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void ApplicationShell::stopRecorder()
+{
+    SampleRecorder* recorder = SampleRecorder::instance();
+    if (!recorder || !recorder->isMonitoring())
+        return;
+    // A recording in progress is saved as collected once sampling has
+    // ended: the save is queued to the database thread before it closes.
+    bool finished = false;
+    const QMetaObject::Connection connection
+        = connect(recorder, &SampleRecorder::monitoringFinished, this, [&finished] { finished = true; });
+    if (recorder->stopMonitoring())
+        waitLocally([&finished, recorder] { return finished || !recorder->isMonitoring(); }, "the recorder");
+    disconnect(connection);
+}
+
+void ApplicationShell::releaseDevice()
+{
+    DefaultDeviceManager* manager = DefaultDeviceManager::instance();
+    manager->stopSearch();
+    if (manager->isDeviceConnected()) {
+        bool disconnected = false;
+        const QMetaObject::Connection connection = connect(manager, &DefaultDeviceManager::deviceDisconnected,
+            this, [&disconnected](CompoundDevice*) { disconnected = true; }, Qt::QueuedConnection);
+        manager->disconnectDevice();
+        waitLocally([&disconnected] { return disconnected; }, "the device");
+        disconnect(connection);
+    }
+    m_deviceThread->quit();
+    m_deviceThread->wait();
+}
+
+void ApplicationShell::closeDatabase()
+{
+    ECGLocalDBStorage* storage = ECGLocalDBStorage::instance();
+    QThread* thread = m_databaseThread.get();
+    connect(
+        storage, &ECGDBStorage::closed, storage,
+        [storage, thread] {
+            storage->deleteLater();
+            ECGDBDefaultFileStorage::instance()->deleteLater();
+            SQLiteECGDatabaseService::instance()->deleteLater();
+            DefaultDBAccountSource::Instance()->deleteLater();
+            thread->quit();
+        },
+        Qt::QueuedConnection);
+    storage->closeAsync();
+
+    qDebug() << "thread has been stopped\n";
+    qDebug() << "storage path: ["
+             << GlobalSettingsManager::instance()->globalSettings().localDBStorageSettings().storagePath() << "]\n";
+    const QStringList drivers = QSqlDatabase::drivers();
+    for (const QString& driver : drivers)
+        qDebug() << "found driver: " << driver << "\n";
+    thread->wait();
+}
+
+int ApplicationShell::shutDown(int exitCode)
+{
+    if (m_shutDown || !m_started)
+        return exitCode;
+    m_shutDown = true;
+    qDebug() << "application is exiting!\n";
+    stopRecorder();
+    releaseDevice();
+    // From the close request on no event of this thread runs: the window,
+    // the context of every answer still on its way, goes before any could.
+    closeDatabase();
+    m_window.reset();
+    m_databaseThread.reset();
+    m_deviceThread.reset();
+    return exitCode;
+}

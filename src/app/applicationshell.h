@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ApplicationCommandVM;
+class ECGFileFormatBase;
+class MainWindow;
+class QApplication;
+class QSocketNotifier;
+class QThread;
+
+// The running program: start-up builds it in a fixed order in the GUI thread
+// (the device manager with its searchers in the device thread, the database
+// objects in the database thread, the file formats, font and translator, the
+// main window with its view models), run() runs the event loop and
+// shutDown() takes it down so that nothing is lost: a recording in progress
+// is stopped and saved, the held device closed, both threads ended, the
+// database closed after the saves queued before it.
+//
+// The database singletons are deleted by the shut-down, so a process starts
+// up at most once.
+class ApplicationShell : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ApplicationShell(QApplication& application, QObject* parent = nullptr);
+    ~ApplicationShell() override;
+
+    // Reads the command line ("-l"/"--log", a record file name); an unknown
+    // option ends the process in the parser's own way. Then builds the
+    // system and shows the window.
+    void startUp(const QStringList& arguments);
+    // Runs the event loop until the window closes, the application quits or
+    // SIGINT/SIGTERM arrives; answers the loop's exit code.
+    int run();
+    // Takes the system down; answers `exitCode`.
+    int shutDown(int exitCode);
+
+    // How long each of the shut-down's waits for the recorder and the device
+    // may run the event loop before it gives up (10 s by default).
+    void setLocalLoopTimeout(int ms) { m_localLoopTimeoutMs = ms; }
+    // Runs on the new main window before its view models are handed over
+    // and before it is shown (tests script its prompts here).
+    void setWindowPreparation(std::function<void(MainWindow&)> prepare) { m_prepareWindow = std::move(prepare); }
+
+    // What start-up built, for the program's tests.
+    MainWindow* mainWindow() const { return m_window.get(); }
+    ApplicationCommandVM* commands() const { return m_commands; }
+    QThread* deviceThread() const { return m_deviceThread.get(); }
+    QThread* databaseThread() const { return m_databaseThread.get(); }
+    const QList<ECGFileFormatBase*>& fileFormats() const { return m_fileFormats; }
+    const QList<ECGFileFormatBase*>& deviceFormats() const { return m_deviceFormats; }
+    const QList<QObject*>& viewModels() const { return m_viewModels; }
+    bool logRequested() const;
+    QString startFileName() const { return m_startFile; }
+
+    // Makes SIGINT and SIGTERM end the event loop (through a socket pair, so
+    // the handler itself only writes a byte).
+    static bool installSignalHandlers();
+
+private:
+    void registerTypes();
+    void writePaths();
+    void applyStyle();
+    void buildDevices();
+    void buildDatabase();
+    void registerFormats();
+    void loadSettings();
+    void buildWindow();
+    void createViewModels();
+    void startRecord();
+
+    void stopRecorder();
+    void releaseDevice();
+    void closeDatabase();
+    // Runs the event loop until `done` or the local loop time-out; false
+    // (with a debug line naming `what`) when the time ran out.
+    bool waitLocally(const std::function<bool()>& done, const char* what);
+
+    QApplication& m_application;
+    QCommandLineParser m_parser;
+    QString m_startFile;
+    ApplicationCommandVM* m_commands = nullptr;
+    std::unique_ptr<QThread> m_deviceThread;
+    std::unique_ptr<QThread> m_databaseThread;
+    std::unique_ptr<MainWindow> m_window;
+    QList<ECGFileFormatBase*> m_fileFormats;
+    QList<ECGFileFormatBase*> m_deviceFormats;
+    QList<QObject*> m_viewModels;
+    std::function<void(MainWindow&)> m_prepareWindow;
+    int m_localLoopTimeoutMs = 10000;
+    bool m_started = false;
+    bool m_shutDown = false;
+};

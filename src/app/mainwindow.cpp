@@ -1,0 +1,819 @@
+#include "app/mainwindow.h"
+
+#include "ui_mainwindow.h"
+
+#include "app/mainwindowprompts.h"
+#include "app/recordexports.h"
+#include "app/recordfileroads.h"
+#include "app/recordrecalculation.h"
+#include "database/ecglocaldbstorage.h"
+#include "devices/defaultdevicemanager.h"
+#include "files/ecgdocumentcontainer.h"
+#include "files/fscontainerprovider.h"
+#include "graphs/graphsources.h"
+#include "graphs/qwtbufferedecggraph.h"
+#include "graphs/qwtcontrolpulsegraph.h"
+#include "graphs/screencalibrationdialog.h"
+#include "model/ecgdocument.h"
+#include "model/ecgindex.h"
+#include "model/leadsystemconversion.h"
+#include "session/ecgdocumenteditor.h"
+#include "session/plotvisualizationsettingsmanager.h"
+#include "session/samplerecorder.h"
+#include "settings/calibrationdrawingsettings.h"
+#include "settings/globalsettings.h"
+#include "settings/globalsettingsmanager.h"
+#include "viewmodels/applicationcommandvm.h"
+#include "viewmodels/leadvisibilityvm.h"
+#include "viewmodels/maingraphvm.h"
+#include "viewmodels/screencalibrationvm.h"
+#include "widgets/ecgnotifierwidget.h"
+#include "widgets/ecgparametersdatawidget.h"
+#include "widgets/mainviewertoolbar.h"
+#include "widgets/patientdatawidget.h"
+#include "widgets/sessioninfowidget.h"
+#include "widgets/studydatawidget.h"
+#include "widgets/toolbarindicationwidget.h"
+#include "widgets/verticalpushbutton.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <exception>
+
+namespace {
+
+// The pointer read-out is written at most once per tick.
+constexpr int PointerDebounceMs = 50;
+// The highest scale the box lists by itself; a larger one gets an extra
+// entry of its own.
+constexpr double LargestListedScale = 4.0;
+
+double itemScale(const QComboBox* box, int index)
+{
+    bool ok = false;
+    const double value = box->itemData(index).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString readoutNumber(double value)
+{
+    return QStringLiteral("%1").arg(value, 4, 'f', 2);
+}
+
+QString graphNumber(double value)
+{
+    return QStringLiteral("%1").arg(value, 4, 'g', 2);
+}
+
+} // namespace
+
+MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services services)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+    , m_services(std::move(services))
+    , m_editor(m_services.editor ? m_services.editor : ECGDocumentEditor::Instance())
+    , m_devices(m_services.devices ? m_services.devices : DefaultDeviceManager::instance())
+    , m_recorder(m_services.recorder ? m_services.recorder : SampleRecorder::instance())
+    , m_plotSettings(m_services.plotSettings ? m_services.plotSettings : PlotVisualizationSettingsManager::instance())
+    , m_globalSettings(m_services.globalSettings ? m_services.globalSettings : GlobalSettingsManager::instance())
+    , m_prompts(std::make_unique<MainWindowPrompts>())
+{
+    m_toolbar = new MainViewerToolbar(commands, this, m_devices);
+    m_sessionInfo = new SessionInfoWidget(this, m_editor);
+    m_indicators = new ToolbarIndicationWidget(this);
+
+    ui->setupUi(this);
+
+    buildToolBars();
+    buildSidePanels();
+
+    RecordFileRoads::Host roads;
+    roads.window = this;
+    roads.prompts = [this] { return m_prompts.get(); };
+    roads.editor = m_editor;
+    roads.storage = [this] { return storage(); };
+    roads.load = [this](ECGDocumentContainer* container, const QString& name) {
+        return loadContainer(container, name);
+    };
+    roads.loadsBlocked = [this] { return loadsBlocked(); };
+    roads.printForm = &RecordExports::defaultPrintForm;
+    m_fileRoads = new RecordFileRoads(std::move(roads), this);
+
+    RecordExports::Host exports;
+    exports.window = this;
+    exports.prompts = [this] { return m_prompts.get(); };
+    exports.editor = m_editor;
+    exports.printForm = &RecordExports::defaultPrintForm;
+    m_exports = new RecordExports(std::move(exports), this);
+
+    connectCommands(commands);
+
+    ui->ECGViewTabWidget->setCurrentIndex(0);
+    ui->ECGViewTabWidget->setTabEnabled(1, false);
+
+    buildEcgTab();
+    buildStatusBar();
+
+    connect(m_scaleBox, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::onGlobalScaleSelected);
+    connect(m_liveGraph, &EcgGraphBase::plotSynchronizationRequested, m_pulseStrip,
+        &QwtControlPulseGraph::OnPlotSynchronizationRequest);
+    connect(m_liveGraph, &EcgGraphBase::pointerCoordsChanged, this, &MainWindow::onGraphPointer);
+    connect(m_liveGraph, &EcgGraphBase::valueChanged, this, &MainWindow::onGraphValue);
+    connect(m_liveGraph, &EcgGraphBase::panningStarted, m_pulseStrip, &QwtControlPulseGraph::OnPanningStarted);
+    connect(m_liveGraph, &EcgGraphBase::panningFinished, m_pulseStrip, &QwtControlPulseGraph::OnPanningFinished);
+    connect(m_editor, &ECGDocumentEditor::documentClosed, this, &MainWindow::onDocumentChanges);
+    connect(m_editor, &ECGDocumentEditor::documentCreated, this, &MainWindow::onDocumentChanges);
+    connect(m_editor, &ECGDocumentEditor::documentLoaded, this, &MainWindow::onDocumentChanges);
+    connect(m_editor, &ECGDocumentEditor::documentModified, this, &MainWindow::onDocumentChanges);
+    connect(m_devices, &DefaultDeviceManager::deviceConnected, this, &MainWindow::onDeviceConnected,
+        Qt::QueuedConnection);
+    connect(m_plotSettings, &PlotVisualizationSettingsManager::settingsChanged, this,
+        &MainWindow::onGraphVisualSettingsChanged);
+
+    setAcceptDrops(true);
+    updateHeader(nullptr);
+
+    m_notifier = new ECGNotifierWidget(ui->centralwidget);
+
+    m_debounceTimer = new QTimer(this);
+    m_debounceTimer->setInterval(PointerDebounceMs);
+    connect(m_debounceTimer, &QTimer::timeout, this, &MainWindow::onDebounceTimer);
+    m_pointerDirty = false;
+    m_debounceTimer->start();
+
+    ui->centralwidget->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    // The roads and the timer may refer to the form's widgets: they go first.
+    delete m_fileRoads;
+    m_fileRoads = nullptr;
+    delete m_exports;
+    m_exports = nullptr;
+    delete m_debounceTimer;
+    m_debounceTimer = nullptr;
+    delete ui;
+}
+
+void MainWindow::buildToolBars()
+{
+    QToolBar* tools = addToolBar(QStringLiteral("Инструменты"));
+    tools->addWidget(m_toolbar);
+    tools->setMaximumWidth(964);
+    tools->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    QToolBar* information = addToolBar(QStringLiteral("Информация"));
+    information->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* spacer = new QLabel(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    information->addWidget(spacer);
+
+    QToolBar* session = addToolBar(QStringLiteral("Сессия"));
+    session->setContentsMargins(0, 0, 0, 0);
+    session->addWidget(m_sessionInfo);
+    session->setMaximumWidth(256);
+    session->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    QToolBar* indicators = addToolBar(QStringLiteral("Индикаторы"));
+    indicators->setContentsMargins(0, 0, 0, 0);
+    indicators->addWidget(m_indicators);
+    indicators->setMaximumWidth(256);
+    indicators->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void MainWindow::buildSidePanels()
+{
+    auto* metadata = new QToolBar(QStringLiteral("Редактор метаданных"), this);
+    addToolBar(Qt::RightToolBarArea, metadata);
+    auto* patientButton = new VerticalPushButton(QStringLiteral("Данные пациента"));
+    auto* studyButton = new VerticalPushButton(QStringLiteral("Отчёт"));
+    auto* parametersButton = new VerticalPushButton(QStringLiteral("Результаты измерений"));
+    for (VerticalPushButton* button : { patientButton, studyButton, parametersButton })
+        button->setCheckable(true);
+    metadata->addWidget(studyButton);
+    metadata->addWidget(patientButton);
+    metadata->addWidget(parametersButton);
+
+    m_studyPanel = new StudyDataWidget();
+    m_patientPanel = new PatientDataWidget();
+    m_parametersPanel = new EcgParametersDataWidget();
+    const struct {
+        const char* title;
+        QWidget* panel;
+        VerticalPushButton* button;
+    } panels[] = {
+        { "Отчёт", m_studyPanel, studyButton },
+        { "Пациент", m_patientPanel, patientButton },
+        { "Результаты измерений", m_parametersPanel, parametersButton },
+    };
+    for (const auto& panel : panels) {
+        auto* dock = new QDockWidget(QString::fromUtf8(panel.title), this);
+        dock->setWidget(panel.panel);
+        dock->hide();
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+        const int index = m_sidePanels.size();
+        m_sidePanels.append(SidePanelEntry { dock, panel.button });
+        connect(panel.button, &QAbstractButton::toggled, this,
+            [this, index](bool checked) { setSidePanelEnabled(index, checked); });
+    }
+}
+
+void MainWindow::connectCommands(ApplicationCommandVM* commands)
+{
+    m_exportMenu = nullptr;
+    const struct {
+        commandtype_s command;
+        QMenu* menu;
+        void (MainWindow::*handler)();
+    } table[] = {
+        { commandtype_s::CommandNewFile, ui->FileMenu, &MainWindow::OnNewFile },
+        { commandtype_s::CommandOpenFile, ui->FileMenu, &MainWindow::OnOpenFile },
+        { commandtype_s::CommandSaveFile, ui->FileMenu, &MainWindow::OnSaveFileAs },
+        { commandtype_s::CommandScreenCalibration, ui->ServiceMenu, &MainWindow::OnCalibration },
+        { commandtype_s::CommandExportPDF, nullptr, &MainWindow::OnPDFExport },
+        { commandtype_s::CommandExportMITBIH, nullptr, &MainWindow::OnMITBIHExport },
+        { commandtype_s::CommandExportDICOM, nullptr, &MainWindow::OnDICOMExport },
+        { commandtype_s::CommandShowDatabase, ui->ServiceMenu, &MainWindow::OnShowDatabase },
+        { commandtype_s::CommandAbout, ui->HelpMenu, &MainWindow::OnAboutDialog },
+        { commandtype_s::CommandConnection, ui->ServiceMenu, &MainWindow::onConnectDevice },
+        { commandtype_s::CommandDeviceMemory, ui->ServiceMenu, &MainWindow::onDeviceMemory },
+        { commandtype_s::CommandDeviceFilesSync, ui->ServiceMenu, &MainWindow::onDeviceFilesSync },
+        { commandtype_s::CommandSettings, ui->ServiceMenu, &MainWindow::onShowSettingsDialog },
+        { commandtype_s::CommandDeviceSearch, nullptr, &MainWindow::onSearchDevices },
+        { commandtype_s::CommandPlay, nullptr, &MainWindow::onStartMonitoring },
+        { commandtype_s::CommandStop, nullptr, &MainWindow::onStopMonitoring },
+        { commandtype_s::CommandRecalculation, nullptr, &MainWindow::onRecalculate },
+        { commandtype_s::CommandRecord, nullptr, &MainWindow::onStartRecording },
+    };
+    for (const auto& row : table) {
+        QAction* action = commands ? commands->GetCommandAction(row.command) : nullptr;
+        if (!action)
+            continue;
+        QMenu* menu = row.menu;
+        const bool toExport = row.command == commandtype_s::CommandExportPDF
+            || row.command == commandtype_s::CommandExportMITBIH || row.command == commandtype_s::CommandExportDICOM;
+        if (toExport)
+            menu = m_exportMenu;
+        if (menu)
+            menu->addAction(action);
+        connect(action, &QAction::triggered, this, row.handler);
+        // The export submenu follows the File menu's own commands.
+        if (row.command == commandtype_s::CommandScreenCalibration && !m_exportMenu)
+            m_exportMenu = ui->FileMenu->addMenu(tr("Экспорт"));
+    }
+    if (!m_exportMenu)
+        m_exportMenu = ui->FileMenu->addMenu(tr("Экспорт"));
+}
+
+void MainWindow::buildEcgTab()
+{
+    auto* layout = new QHBoxLayout(ui->ECGTab);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ui->ECGTab->setContentsMargins(0, 0, 0, 0);
+
+    GraphSources sources;
+    sources.editor = m_editor;
+    sources.recorder = m_recorder;
+    sources.globalSettings = m_globalSettings;
+    sources.visualSettings = m_plotSettings;
+    m_pulseStrip = new QwtControlPulseGraph(nullptr, sources);
+    m_liveGraph = new QWTBufferedECGGraph(nullptr, sources);
+    m_liveGraph->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_liveGraph->setContentsMargins(0, 0, 0, 0);
+    m_pulseStrip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_pulseStrip->setContentsMargins(0, 0, 0, 0);
+    m_pulseStrip->setFixedWidth(80);
+    layout->addWidget(m_pulseStrip, 1);
+    layout->addWidget(m_liveGraph, 1);
+}
+
+void MainWindow::buildStatusBar()
+{
+    m_leadLabel = new QLabel(this);
+    m_xLabel = new QLabel(this);
+    m_yLabel = new QLabel(this);
+    m_scaleCaption = new QLabel(tr("Масштаб:"), this);
+    m_scaleBox = new QComboBox(this);
+    m_leadLabel->setMinimumWidth(128);
+    m_xLabel->setMinimumWidth(64);
+    m_yLabel->setMinimumWidth(96);
+    m_scaleBox->setMinimumWidth(64);
+    for (QWidget* widget : { static_cast<QWidget*>(m_leadLabel), static_cast<QWidget*>(m_xLabel),
+             static_cast<QWidget*>(m_yLabel), static_cast<QWidget*>(m_scaleCaption),
+             static_cast<QWidget*>(m_scaleBox) })
+        statusBar()->addWidget(widget, 0);
+    m_scaleBox->addItem(tr("100%"), 1.0);
+    m_scaleBox->addItem(tr("200%"), 2.0);
+    m_scaleBox->addItem(tr("300%"), 3.0);
+    m_scaleBox->addItem(tr("400%"), 4.0);
+    m_scaleBox->setCurrentIndex(0);
+}
+
+QMenu* MainWindow::leadMenu() const
+{
+    return ui->LeadCheckMenu;
+}
+
+ECGDBStorage* MainWindow::storage() const
+{
+    return m_services.storage ? m_services.storage() : ECGLocalDBStorage::instance();
+}
+
+void MainWindow::setPrompts(std::unique_ptr<MainWindowPrompts> prompts)
+{
+    if (prompts)
+        m_prompts = std::move(prompts);
+}
+
+// ---- view models -----------------------------------------------------------
+
+void MainWindow::setRegistrationSettingsVM(ECGRegistrationSettingsVM* pVM)
+{
+    m_toolbar->setRegistrationSettingsVM(pVM);
+}
+
+void MainWindow::setDeviceFilterSettingsVM(DeviceFilterSettingsVM* pVM)
+{
+    m_toolbar->setDeviceFilterSettingsVM(pVM);
+}
+
+void MainWindow::setMainGraphVM(MainGraphVM* pVM)
+{
+    m_toolbar->setMainGraphVM(pVM);
+    m_liveGraph->setMainGraphVM(pVM);
+    if (m_mainGraphVM)
+        disconnect(m_mainGraphVM, &MainGraphVM::pointerChanged, this, nullptr);
+    m_mainGraphVM = pVM;
+    if (pVM)
+        connect(pVM, &MainGraphVM::pointerChanged, this, [this] { m_pointerDirty = true; });
+}
+
+void MainWindow::setIndicationVM(HeartRateVM* pVM)
+{
+    m_indicators->setViewModel(pVM);
+}
+
+void MainWindow::setIndicationVM(BatteryChargeVM* pVM)
+{
+    m_indicators->setViewModel(pVM);
+}
+
+void MainWindow::setIndicationVM(EcgWarningsVM* pVM)
+{
+    m_indicators->setViewModel(pVM);
+}
+
+void MainWindow::setIndicationVM(ECGNotificationVM* pVM)
+{
+    m_notifier->setViewModel(pVM);
+}
+
+void MainWindow::setIndicationVM(EcgFeaturesVM*)
+{
+}
+
+void MainWindow::setMetadataVM(StudyDataVM* pVM)
+{
+    m_studyPanel->setViewModel(pVM);
+}
+
+void MainWindow::setMetadataVM(PatientDataVM* pVM)
+{
+    m_patientPanel->setViewModel(pVM);
+}
+
+void MainWindow::setMetadataVM(EcgGlobalParametersVM* pVM)
+{
+    m_parametersPanel->setViewModel(pVM);
+}
+
+void MainWindow::setMetadataVM(ECGGlobalComplexVM* pVM)
+{
+    m_parametersPanel->setViewModel(pVM);
+}
+
+void MainWindow::setMetadataVM(ECGLocalComplexVM* pVM)
+{
+    m_parametersPanel->setViewModel(pVM);
+}
+
+void MainWindow::setLeadVisibilityVM(LeadVisibilityVM* pVM)
+{
+    if (m_leadVisibilityVM)
+        disconnect(m_leadVisibilityVM, &LeadVisibilityVM::settingsChanged, this, nullptr);
+    m_leadVisibilityVM = pVM;
+    rebuildLeadMenu();
+    if (pVM)
+        connect(pVM, &LeadVisibilityVM::settingsChanged, this, &MainWindow::onLeadVisibilitySettingsChanged);
+}
+
+void MainWindow::onLeadVisibilitySettingsChanged()
+{
+    rebuildLeadMenu();
+}
+
+void MainWindow::rebuildLeadMenu()
+{
+    QMenu* menu = ui->LeadCheckMenu;
+    // The rebuild may run inside the signal of the entry that was clicked:
+    // the old entries leave the menu now and are deleted once that signal has
+    // returned.
+    const QList<QAction*> old = menu->actions();
+    for (QAction* action : old) {
+        menu->removeAction(action);
+        action->disconnect(this);
+        action->deleteLater();
+    }
+    if (!m_leadVisibilityVM)
+        return;
+    const QList<QPair<ECGChannelNames, bool>> settings = m_leadVisibilityVM->visibilitySettings();
+    for (const auto& entry : settings) {
+        const ECGChannelNames lead = entry.first;
+        auto* action = new QAction(LeadSystemConversion::GetChannelName(lead), menu);
+        action->setCheckable(true);
+        action->setChecked(entry.second);
+        menu->addAction(action);
+        // Only a change of the check, not of the text or the enabling, flips
+        // the lead.
+        connect(action, &QAction::toggled, this, [this, lead](bool) {
+            if (m_leadVisibilityVM)
+                m_leadVisibilityVM->ToggleVisibility(lead);
+        });
+    }
+}
+
+// ---- side panels -------------------------------------------------------------
+
+void MainWindow::setSidePanelEnabled(int index, bool enabled)
+{
+    if (index < 0 || index >= m_sidePanels.size())
+        return;
+    if (!enabled) {
+        m_sidePanels[index].button->setChecked(false);
+        m_sidePanels[index].dock->hide();
+        return;
+    }
+    for (int i = 0; i < m_sidePanels.size(); ++i) {
+        const SidePanelEntry entry = m_sidePanels.at(i);
+        if (i == index) {
+            entry.dock->show();
+        } else {
+            entry.dock->hide();
+            entry.button->setChecked(false);
+        }
+    }
+}
+
+// ---- read-out, scale, title ------------------------------------------------
+
+void MainWindow::onDebounceTimer()
+{
+    if (!m_pointerDirty)
+        return;
+    m_pointerDirty = false;
+    onPointerChanged();
+}
+
+void MainWindow::onPointerChanged()
+{
+    if (!m_mainGraphVM)
+        return;
+    const ECGChannelNames channel = m_mainGraphVM->currentChannel();
+    m_leadLabel->setText(tr("Отведение: %1").arg(LeadSystemConversion::GetChannelName(channel)));
+    m_xLabel->setText(QStringLiteral("X: %1 сек").arg(readoutNumber(m_mainGraphVM->currentX())));
+    double value = m_mainGraphVM->currentY();
+    QString unit = tr("мВ");
+    if (channel == ECGChannelNames::Resp) {
+        unit = tr("мОм");
+        value *= 1000.0;
+    }
+    m_yLabel->setText(QStringLiteral("Y: %1 %2").arg(readoutNumber(value), unit));
+}
+
+void MainWindow::onGraphPointer(QPointF point)
+{
+    m_xLabel->setText(QStringLiteral("X: %1").arg(graphNumber(point.x())));
+    m_yLabel->setText(QStringLiteral("Y: %1").arg(graphNumber(point.y())));
+}
+
+void MainWindow::onGraphValue(ECGChannelNames channel, double time, double value)
+{
+    // The live graph reports its values through the main graph view model;
+    // a graph that reports them here writes them into the X and Y labels.
+    m_leadLabel->setText(LeadSystemConversion::GetChannelName(channel));
+    m_xLabel->setText(QStringLiteral("%1 сек").arg(graphNumber(time)));
+    m_yLabel->setText(QStringLiteral("%1 мВ").arg(graphNumber(value)));
+}
+
+void MainWindow::onGlobalScaleSelected(int index)
+{
+    m_plotSettings->setGlobalScale(itemScale(m_scaleBox, index));
+}
+
+void MainWindow::onGraphVisualSettingsChanged()
+{
+    const double scale = m_plotSettings->globalScale();
+    const int last = m_scaleBox->count() - 1;
+    const double lastScale = last >= 0 ? itemScale(m_scaleBox, last) : 0.0;
+    int match = -1;
+    for (int i = 0; i < m_scaleBox->count(); ++i) {
+        if (itemScale(m_scaleBox, i) == scale) {
+            match = i;
+            break;
+        }
+    }
+
+    if (scale > LargestListedScale && scale > lastScale) {
+        const QString text = tr("%1%").arg(static_cast<qint64>(100.0 * scale));
+        if (lastScale <= LargestListedScale) {
+            m_scaleBox->addItem(text, scale);
+        } else {
+            m_scaleBox->setItemText(last, text);
+            m_scaleBox->setItemData(last, scale);
+        }
+        m_scaleBox->setCurrentIndex(m_scaleBox->count() - 1);
+    } else if (scale <= LargestListedScale) {
+        if (lastScale > LargestListedScale)
+            m_scaleBox->removeItem(last);
+        if (match != -1 && match < m_scaleBox->count())
+            m_scaleBox->setCurrentIndex(match);
+    }
+}
+
+void MainWindow::onDocumentChanges(ECGDocumentEditor*, ECGDocument* pDocument)
+{
+    updateHeader(pDocument);
+}
+
+void MainWindow::updateHeader(ECGDocument* pDocument)
+{
+    if (!pDocument) {
+        setWindowTitle(QStringLiteral("Новое обследование"));
+        return;
+    }
+    setWindowTitle(QStringLiteral("обсл.№ %1 Дата: %2 Пациент: %3")
+                       .arg(pDocument->identCode(),
+                           pDocument->study().acquired().toString(QStringLiteral("dd.MM.yyyy")),
+                           pDocument->patientRecord().shortInfo()));
+}
+
+bool MainWindow::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == ui->centralwidget && event->type() == QEvent::LanguageChange) {
+        // The form's texts bring back its own title; the record's stays.
+        const QString title = windowTitle();
+        ui->retranslateUi(this);
+        setWindowTitle(title);
+        m_scaleCaption->setText(tr("Масштаб:"));
+        m_exportMenu->setTitle(tr("Экспорт"));
+    }
+    return QMainWindow::eventFilter(object, event);
+}
+
+// ---- loading ---------------------------------------------------------------
+
+bool MainWindow::loadsBlocked() const
+{
+    return m_recorder && m_recorder->isMonitoring();
+}
+
+bool MainWindow::loadContainer(ECGDocumentContainer* container, const QString& name)
+{
+    if (!container)
+        return false;
+    if (loadsBlocked()) {
+        delete container;
+        m_prompts->warning(this, QStringLiteral("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
+        return false;
+    }
+    bool taken = false;
+    try {
+        m_editor->LoadDocument(container);
+        taken = m_editor->currentContainer() == container;
+    } catch (const std::exception& e) {
+        qDebug().noquote().nospace() << "cannot load file [" << name << "]: " << QString::fromLocal8Bit(e.what())
+                                     << "\n";
+    } catch (...) {
+        qDebug().noquote().nospace() << "cannot load file [" << name << "]: unknown error\n";
+    }
+    if (!taken)
+        delete container;
+    return taken;
+}
+
+bool MainWindow::loadFileOnStart(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    qDebug().noquote().nospace() << "trying to load file [" << fileName << "]\n";
+    ECGDocumentContainer* container = FSContainerProvider::Instance()->GetDocumentContainer(fileName);
+    if (!container)
+        return false;
+    bool loadable = false;
+    try {
+        loadable = container->canLoad();
+    } catch (...) {
+    }
+    if (!loadable) {
+        delete container;
+        return false;
+    }
+    return loadContainer(container, fileName);
+}
+
+QString MainWindow::getFileChecksum(const QString& fileName)
+{
+    return RecordFileRoads::getFileChecksum(fileName);
+}
+
+void MainWindow::loadDocumentFromBase(const ECGIndex& idx)
+{
+    m_fileRoads->loadDocumentFromBase(idx);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (event->mimeData()->hasUrls() && m_fileRoads->loadDropped(event->mimeData()->urls()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// ---- commands ----------------------------------------------------------------
+
+void MainWindow::OnNewFile()
+{
+    m_editor->NewDocument();
+}
+
+void MainWindow::OnOpenFile()
+{
+    m_fileRoads->openFile();
+}
+
+void MainWindow::OnFileChecked(const QString& fileName, const QString& checkSum, const ECGIndex& idx)
+{
+    m_fileRoads->fileChecked(fileName, checkSum, idx);
+}
+
+void MainWindow::OnSaveFileAs()
+{
+    m_fileRoads->saveFileAs();
+}
+
+void MainWindow::OnTestFile()
+{
+    m_exports->testFile();
+}
+
+void MainWindow::OnShowDatabase()
+{
+    m_fileRoads->showDatabase();
+}
+
+void MainWindow::OnAboutDialog()
+{
+    m_exports->showAboutDialog();
+}
+
+void MainWindow::OnPDFExport()
+{
+    m_exports->exportPDF();
+}
+
+void MainWindow::OnMITBIHExport()
+{
+    m_exports->exportMITBIH();
+}
+
+void MainWindow::OnDICOMExport()
+{
+    m_exports->exportDICOM();
+}
+
+void MainWindow::onShowSettingsDialog()
+{
+    m_exports->showSettingsDialog();
+}
+
+void MainWindow::onRecalculate()
+{
+    const RecordRecalculation::Outcome outcome = RecordRecalculation::run(*m_editor);
+    if (outcome.analysed && !outcome.applied())
+        qDebug().noquote().nospace() << "the recalculation ended with code " << outcome.code << ": "
+                                     << outcome.text << "\n";
+}
+
+void MainWindow::OnCalibration()
+{
+    if (m_calibrationRunning)
+        return;
+    m_calibrationRunning = true;
+    const CalibrationDrawingSettings drawing(50, 50, 4, 4);
+    GlobalSettings settings = m_globalSettings->globalSettings();
+    auto* vm = new ScreenCalibrationVM(drawing, settings.screenResolutionSettings(), this);
+    int result = QDialog::Rejected;
+    {
+        ScreenCalibrationDialog dialog(this);
+        dialog.setViewModel(vm);
+        dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+        result = m_prompts->runModal(dialog);
+    }
+    if (result == QDialog::Accepted) {
+        ScreenResolutionSettings calibrated = vm->currentSettings();
+        calibrated.completeCalibration();
+        settings = m_globalSettings->globalSettings();
+        settings.setScreenResolutionSettings(calibrated);
+        m_globalSettings->setGlobalSettings(settings);
+    }
+    qDebug().noquote() << "the dialog is now active\n";
+    delete vm;
+    m_calibrationRunning = false;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_calibrationRunning || m_calibrationQueued)
+        return;
+    if (m_globalSettings->globalSettings().screenResolutionSettings().calibrationComplete())
+        return;
+    // Offered on the next turn of the event loop, so that start-up goes on
+    // while the dialog is open.
+    m_calibrationQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_calibrationQueued = false;
+        if (!m_globalSettings->globalSettings().screenResolutionSettings().calibrationComplete())
+            OnCalibration();
+    });
+}
+
+// ---- devices -----------------------------------------------------------------
+// Wired by the device handlers.
+
+void MainWindow::onConnectDevice()
+{
+}
+
+void MainWindow::onSearchDevices()
+{
+}
+
+void MainWindow::onDeviceMemory()
+{
+}
+
+void MainWindow::onDeviceFilesSync()
+{
+}
+
+void MainWindow::onDeviceOpened()
+{
+}
+
+void MainWindow::onDeviceClosed()
+{
+}
+
+void MainWindow::onStartMonitoring()
+{
+}
+
+void MainWindow::onStopMonitoring()
+{
+}
+
+void MainWindow::onStartRecording()
+{
+}
+
+void MainWindow::onDeviceConnected(CompoundDevice*)
+{
+}

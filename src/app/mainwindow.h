@@ -1,0 +1,238 @@
+#pragma once
+
+#include "model/ecgenumerations.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ApplicationCommandVM;
+class BatteryChargeVM;
+class CompoundDevice;
+class DefaultDeviceManager;
+class DeviceFilterSettingsVM;
+class ECGDBStorage;
+class ECGDocument;
+class ECGDocumentContainer;
+class ECGDocumentEditor;
+class ECGGlobalComplexVM;
+class ECGIndex;
+class ECGLocalComplexVM;
+class ECGNotificationVM;
+class ECGNotifierWidget;
+class ECGRegistrationSettingsVM;
+class EcgFeaturesVM;
+class EcgGlobalParametersVM;
+class EcgParametersDataWidget;
+class EcgWarningsVM;
+class GlobalSettingsManager;
+class HeartRateVM;
+class LeadVisibilityVM;
+class MainGraphVM;
+class MainViewerToolbar;
+class MainWindowPrompts;
+class PatientDataVM;
+class PatientDataWidget;
+class PlotVisualizationSettingsManager;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTimer;
+class QWTBufferedECGGraph;
+class QwtControlPulseGraph;
+class RecordExports;
+class RecordFileRoads;
+class SampleRecorder;
+class SessionInfoWidget;
+class StudyDataVM;
+class StudyDataWidget;
+class ToolbarIndicationWidget;
+class VerticalPushButton;
+
+namespace Ui {
+class MainWindow;
+}
+
+// What the main window works with; a null member stands for the program's one.
+struct MainWindowServices {
+    ECGDocumentEditor* editor = nullptr;
+    DefaultDeviceManager* devices = nullptr;
+    SampleRecorder* recorder = nullptr;
+    // Looked up each time a road needs the database.
+    std::function<ECGDBStorage*()> storage;
+    PlotVisualizationSettingsManager* plotSettings = nullptr;
+    GlobalSettingsManager* globalSettings = nullptr;
+};
+
+// The workstation's one top-level window: the recording toolbar with the
+// session and indicator bars, the ECG tab with the control-pulse strip and
+// the live graph, three side panels of which at most one is open, the status
+// bar with the pointer read-out and the scale box, and the menus of the
+// numbered commands. Opening, saving, exports, settings and the
+// recalculation are done by the record roads the window owns; every record
+// reaches the editor through loadContainer().
+//
+// GUI thread only.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    using Services = MainWindowServices;
+
+    struct SidePanelEntry {
+        QDockWidget* dock = nullptr;
+        VerticalPushButton* button = nullptr;
+    };
+
+    explicit MainWindow(ApplicationCommandVM* commands, QWidget* parent = nullptr, Services services = Services());
+    ~MainWindow() override;
+
+    void setRegistrationSettingsVM(ECGRegistrationSettingsVM* pVM);
+    void setDeviceFilterSettingsVM(DeviceFilterSettingsVM* pVM);
+    void setMainGraphVM(MainGraphVM* pVM);
+    void setIndicationVM(HeartRateVM* pVM);
+    void setIndicationVM(BatteryChargeVM* pVM);
+    void setIndicationVM(EcgWarningsVM* pVM);
+    void setIndicationVM(ECGNotificationVM* pVM);
+    void setIndicationVM(EcgFeaturesVM* pVM);
+    void setMetadataVM(StudyDataVM* pVM);
+    void setMetadataVM(PatientDataVM* pVM);
+    void setMetadataVM(EcgGlobalParametersVM* pVM);
+    void setMetadataVM(ECGGlobalComplexVM* pVM);
+    void setMetadataVM(ECGLocalComplexVM* pVM);
+    void setLeadVisibilityVM(LeadVisibilityVM* pVM);
+
+    // The questions to the user go through this object (the toolkit's own
+    // dialogs unless a test sets another). The window takes it.
+    void setPrompts(std::unique_ptr<MainWindowPrompts> prompts);
+    MainWindowPrompts* prompts() const { return m_prompts.get(); }
+
+    // Hands a container to the editor. A load that throws counts as not
+    // loaded; a container the editor did not take is deleted. While the
+    // recorder monitors nothing is loaded and the user is told why. True when
+    // the editor took the container.
+    bool loadContainer(ECGDocumentContainer* container, const QString& name);
+    // True while the recorder monitors, when no record may be opened.
+    bool loadsBlocked() const;
+
+    // The record named on the command line, straight from disk; true when
+    // it was loaded.
+    bool loadFileOnStart(const QString& fileName);
+    static QString getFileChecksum(const QString& fileName);
+    void loadDocumentFromBase(const ECGIndex& idx);
+
+    void updateHeader(ECGDocument* pDocument);
+    void onPointerChanged();
+    void setSidePanelEnabled(int index, bool enabled);
+
+    // For the window's tests and the device handlers.
+    QLabel* leadLabel() const { return m_leadLabel; }
+    QLabel* xLabel() const { return m_xLabel; }
+    QLabel* yLabel() const { return m_yLabel; }
+    QComboBox* scaleBox() const { return m_scaleBox; }
+    QMenu* leadMenu() const;
+    QMenu* exportMenu() const { return m_exportMenu; }
+    const QList<SidePanelEntry>& sidePanels() const { return m_sidePanels; }
+    QWTBufferedECGGraph* liveGraph() const { return m_liveGraph; }
+    QwtControlPulseGraph* pulseStrip() const { return m_pulseStrip; }
+    MainViewerToolbar* recordingToolbar() const { return m_toolbar; }
+    ECGNotifierWidget* notifier() const { return m_notifier; }
+    QStringList& pendingDeviceFiles() { return m_pendingDeviceFiles; }
+    ECGDocumentEditor* editor() const { return m_editor; }
+    SampleRecorder* recorder() const { return m_recorder; }
+    DefaultDeviceManager* devices() const { return m_devices; }
+
+    // How many calibration offers are open (0 or 1).
+    bool isCalibrationOffered() const { return m_calibrationRunning || m_calibrationQueued; }
+
+public slots:
+    void OnNewFile();
+    void OnOpenFile();
+    void OnFileChecked(const QString& fileName, const QString& checkSum, const ECGIndex& idx);
+    void OnSaveFileAs();
+    void OnTestFile();
+    void OnCalibration();
+    void OnShowDatabase();
+    void OnAboutDialog();
+    void OnPDFExport();
+    void OnMITBIHExport();
+    void OnDICOMExport();
+    void onGraphPointer(QPointF point);
+    void onGraphValue(ECGChannelNames channel, double time, double value);
+    void onLeadVisibilitySettingsChanged();
+    void onDocumentChanges(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
+    void onConnectDevice();
+    void onSearchDevices();
+    void onDeviceMemory();
+    void onDeviceFilesSync();
+    void onDeviceOpened();
+    void onDeviceClosed();
+    void onShowSettingsDialog();
+    void onStartMonitoring();
+    void onStopMonitoring();
+    void onStartRecording();
+    void onDeviceConnected(CompoundDevice* pDevice);
+    void onDebounceTimer();
+    void onGlobalScaleSelected(int index);
+    void onGraphVisualSettingsChanged();
+    void onRecalculate();
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildToolBars();
+    void buildSidePanels();
+    void connectCommands(ApplicationCommandVM* commands);
+    void buildEcgTab();
+    void buildStatusBar();
+    void rebuildLeadMenu();
+    ECGDBStorage* storage() const;
+
+    Ui::MainWindow* ui = nullptr;
+    Services m_services;
+    ECGDocumentEditor* m_editor = nullptr;
+    DefaultDeviceManager* m_devices = nullptr;
+    SampleRecorder* m_recorder = nullptr;
+    PlotVisualizationSettingsManager* m_plotSettings = nullptr;
+    GlobalSettingsManager* m_globalSettings = nullptr;
+    std::unique_ptr<MainWindowPrompts> m_prompts;
+
+    MainViewerToolbar* m_toolbar = nullptr;
+    SessionInfoWidget* m_sessionInfo = nullptr;
+    ToolbarIndicationWidget* m_indicators = nullptr;
+    QwtControlPulseGraph* m_pulseStrip = nullptr;
+    QWTBufferedECGGraph* m_liveGraph = nullptr;
+    QLabel* m_leadLabel = nullptr;
+    QLabel* m_xLabel = nullptr;
+    QLabel* m_yLabel = nullptr;
+    QLabel* m_scaleCaption = nullptr;
+    QComboBox* m_scaleBox = nullptr;
+    QMenu* m_exportMenu = nullptr;
+    StudyDataWidget* m_studyPanel = nullptr;
+    PatientDataWidget* m_patientPanel = nullptr;
+    EcgParametersDataWidget* m_parametersPanel = nullptr;
+    QList<SidePanelEntry> m_sidePanels;
+    ECGNotifierWidget* m_notifier = nullptr;
+    QTimer* m_debounceTimer = nullptr;
+    bool m_pointerDirty = false;
+    QPointer<LeadVisibilityVM> m_leadVisibilityVM;
+    QPointer<MainGraphVM> m_mainGraphVM;
+    QStringList m_pendingDeviceFiles;
+    bool m_calibrationRunning = false;
+    bool m_calibrationQueued = false;
+
+    RecordFileRoads* m_fileRoads = nullptr;
+    RecordExports* m_exports = nullptr;
+};
