@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -537,8 +538,11 @@ void MainWindow::onGraphVisualSettingsChanged()
         }
     }
 
-    if (scale > LargestListedScale && scale > lastScale) {
-        const QString text = tr("%1%").arg(static_cast<qint64>(100.0 * scale));
+    if (scale > LargestListedScale) {
+        // One extra entry above the listed scales, always last, follows the
+        // scale, also one below its earlier value.
+        // The whole percent, read past the rounding of the product (4.1 is 410%).
+        const QString text = tr("%1%").arg(static_cast<qint64>(std::floor(100.0 * scale + 1e-9)));
         if (lastScale <= LargestListedScale) {
             m_scaleBox->addItem(text, scale);
         } else {
@@ -546,12 +550,13 @@ void MainWindow::onGraphVisualSettingsChanged()
             m_scaleBox->setItemData(last, scale);
         }
         m_scaleBox->setCurrentIndex(m_scaleBox->count() - 1);
-    } else if (scale <= LargestListedScale) {
-        if (lastScale > LargestListedScale)
-            m_scaleBox->removeItem(last);
-        if (match != -1 && match < m_scaleBox->count())
-            m_scaleBox->setCurrentIndex(match);
+        return;
     }
+    if (lastScale > LargestListedScale)
+        m_scaleBox->removeItem(last);
+    // A scale that matches no entry leaves the current one.
+    if (match != -1 && match < m_scaleBox->count())
+        m_scaleBox->setCurrentIndex(match);
 }
 
 void MainWindow::onDocumentChanges(ECGDocumentEditor*, ECGDocument* pDocument)

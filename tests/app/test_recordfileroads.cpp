@@ -13,6 +13,7 @@
 #include "files/nelvofileformat.h"
 #include "session/ecgdocumenteditor.h"
 
+#include "support/damagedrecordfile.h"
 #include "support/localstoragefakes.h"
 #include "support/localstoragefixture.h"
 #include "support/logcapture.h"
@@ -87,22 +88,6 @@ ECGDocument recording(quint32 seed)
     document.setDeviceRecord(
         DeviceRecord(QStringLiteral("S1"), QStringLiteral("Модель-12"), QStringLiteral("v1"), DeviceFilterState()));
     return document;
-}
-
-// A record file whose lead-system record names a system the format cannot
-// convert: loading it throws.
-QByteArray damagedRecordBytes()
-{
-    const QByteArray data("\x02\x1e", 2);
-    QByteArray body;
-    body += '\x01';
-    body += QByteArray("\x22\x16\x00\x22\x3a\x20\x22", 7);
-    const quint32 size = static_cast<quint32>(data.size());
-    for (int i = 0; i < 4; ++i)
-        body += static_cast<char>((size >> (8 * i)) & 0xff);
-    body += data;
-    body += '\x22';
-    return body + QByteArray(4, '\0');
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
@@ -286,7 +271,7 @@ TEST_F(RecordFileRoadsTest, UnreadableAndDamagedFilesShowTheReadBoxAndKeepTheRec
     ASSERT_EQ(window.loadedNames.size(), 1);
     ECGDocumentContainer* kept = window.editor.currentContainer();
 
-    writeBytes(QStringLiteral("damaged.iecg"), damagedRecordBytes());
+    writeBytes(QStringLiteral("damaged.iecg"), damagedrecord::bytes());
     const QString damaged = path(QStringLiteral("damaged.iecg"));
     for (QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
         SCOPED_TRACE(answer);
@@ -401,7 +386,7 @@ TEST_F(RecordFileRoadsTest, DropOpensTheFirstLoadableLocalFile)
 {
     const QString first = writeRecord(QStringLiteral("first.iecg"), recording(9));
     const QString second = writeRecord(QStringLiteral("second.iecg"), recording(10));
-    writeBytes(QStringLiteral("damaged.iecg"), damagedRecordBytes());
+    writeBytes(QStringLiteral("damaged.iecg"), damagedrecord::bytes());
     writeBytes(QStringLiteral("notes.txt"), "text");
     struct Case {
         QList<QUrl> urls;

@@ -1,0 +1,514 @@
+// The main window's frame over its own editor, device manager, recorder and
+// settings managers: menus, side panels, the pointer read-out, the scale box,
+// the lead menu, the title, the language and show reactions, the calibration
+// offer and the record named at start.
+
+#include "app/mainwindow.h"
+
+#include "app/mainwindowprompts.h"
+#include "devices/defaultdevicemanager.h"
+#include "devices/devicemetatypes.h"
+#include "files/ecgdocumentcontainer.h"
+#include "files/filedocumentcontainer.h"
+#include "files/fscontainerprovider.h"
+#include "files/nelvofileformat.h"
+#include "graphs/screencalibrationdialog.h"
+#include "model/leadsystemconversion.h"
+#include "session/ecgdocumenteditor.h"
+#include "session/plotvisualizationsettingsmanager.h"
+#include "session/samplerecorder.h"
+#include "session/sessionmetatypes.h"
+#include "settings/environmentsettingssource.h"
+#include "settings/globalsettings.h"
+#include "settings/globalsettingsmanager.h"
+#include "viewmodels/applicationcommandvm.h"
+#include "viewmodels/leadvisibilityvm.h"
+#include "viewmodels/maingraphvm.h"
+#include "viewmodels/screencalibrationvm.h"
+#include "widgets/verticalpushbutton.h"
+
+#include "support/damagedrecordfile.h"
+#include "support/logcapture.h"
+#include "support/offscreenwidgetfixture.h"
+#include "support/randomecgdocument.h"
+#include "support/scripteddbstorage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+#include <QAbstractItemView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+// Outside any namespace, as the resource's initialiser is.
+static void initialiseViewerResources()
+{
+    Q_INIT_RESOURCE(viewer);
+}
+
+namespace {
+
+void registerMainFormat()
+{
+    static bool registered = false;
+    if (!registered) {
+        FSContainerProvider::Instance()->RegisterProvider(new NelvoFileFormat(FSContainerProvider::Instance()));
+        registered = true;
+    }
+}
+
+// Modal dialogs answered by a script; every run counted.
+class ScriptedPrompts : public MainWindowPrompts
+{
+public:
+    int modalRuns = 0;
+    int openAtRun = 0;
+    QStringList warnings;
+    std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
+
+    int runModal(QDialog& dialog) override
+    {
+        ++modalRuns;
+        return modal(dialog);
+    }
+    QMessageBox::StandardButton warning(QWidget*, const QString&, const QString& text,
+        QMessageBox::StandardButtons) override
+    {
+        warnings << text;
+        return QMessageBox::Ok;
+    }
+};
+
+// A record container that hands out a given record or throws as a damaged
+// file does.
+class HeldRecordContainer : public ECGDocumentContainer
+{
+public:
+    HeldRecordContainer(ECGDocument record, bool throws)
+        : m_record(std::move(record))
+        , m_throws(throws)
+    { }
+    bool canLoad() override { return true; }
+    ECGDocument LoadDocument() override
+    {
+        if (m_throws)
+            throw std::runtime_error("Cannot open file for loading");
+        return m_record;
+    }
+
+private:
+    ECGDocument m_record;
+    bool m_throws;
+};
+
+ECGDocument identifiedRecord()
+{
+    ECGDocument record = randomrecord::makeDocument(7, LeadSystemConversion(ECGLeadSystems::Standard, true), 32);
+    record.setIdentCode(QStringLiteral("A1"));
+    record.setStudy(ECGStudy(QDateTime(QDate(2024, 3, 5), QTime(10, 30)), QString()));
+    return record;
+}
+
+class MainWindowTest : public OffscreenWidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        OffscreenWidgetFixture::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        registerDeviceMetaTypes();
+        registerSessionMetaTypes();
+        registerMainFormat();
+        m_globalSettings.loadGlobalSettings();
+    }
+
+    // Builds the window with scripted prompts; shows it unless told not to.
+    MainWindow* makeWindow(bool show = true)
+    {
+        MainWindowServices services;
+        services.editor = &m_editor;
+        services.devices = &m_devices;
+        services.recorder = &m_recorder;
+        services.storage = [this] { return &m_storage; };
+        services.plotSettings = &m_plotSettings;
+        services.globalSettings = &m_globalSettings;
+        auto* window = new MainWindow(&m_commands, nullptr, services);
+        auto prompts = std::make_unique<ScriptedPrompts>();
+        m_prompts = prompts.get();
+        window->setPrompts(std::move(prompts));
+        if (show)
+            showWidget(window, QSize(1171, 600));
+        return window;
+    }
+
+    void calibrate()
+    {
+        GlobalSettings settings = m_globalSettings.globalSettings();
+        ScreenResolutionSettings resolution = settings.screenResolutionSettings();
+        resolution.completeCalibration();
+        settings.setScreenResolutionSettings(resolution);
+        m_globalSettings.setGlobalSettings(settings);
+    }
+
+    static QStringList texts(const QList<QAction*>& actions)
+    {
+        QStringList result;
+        for (QAction* action : actions) {
+            if (!action->isSeparator())
+                result << (action->menu() ? action->menu()->title() : action->text());
+        }
+        return result;
+    }
+    QStringList commandTexts(std::initializer_list<int> numbers) const
+    {
+        QStringList result;
+        for (int number : numbers)
+            result << m_commands.GetCommandAction(static_cast<commandtype_s>(number))->text();
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+    EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
+    ECGDocumentEditor m_editor { nullptr };
+    DefaultDeviceManager m_devices;
+    ScriptedDBStorage m_storage;
+    GlobalSettingsManager m_globalSettings;
+    PlotVisualizationSettingsManager m_plotSettings { &m_editor, &m_devices };
+    SampleRecorder m_recorder { &m_editor, &m_devices, nullptr, nullptr, &m_storage };
+    ApplicationCommandVM m_commands { &m_devices, nullptr, &m_editor, &m_recorder };
+    ScriptedPrompts* m_prompts = nullptr;
+};
+
+TEST_F(MainWindowTest, MenusHoldTheirCommandsInOrder)
+{
+    calibrate();
+    MainWindow* window = makeWindow();
+    const QStringList titles = texts(window->menuBar()->actions());
+    EXPECT_EQ(titles, (QStringList { QStringLiteral("Файл"), QStringLiteral("Вид"), QStringLiteral("Сервис"),
+                          QStringLiteral("Справка") }));
+
+    const QList<QAction*> bar = window->menuBar()->actions();
+    EXPECT_EQ(texts(bar[0]->menu()->actions()), commandTexts({ 1, 2, 3 }) << QStringLiteral("Экспорт"));
+    EXPECT_EQ(texts(window->exportMenu()->actions()), commandTexts({ 10, 11, 12 }));
+    EXPECT_EQ(texts(bar[1]->menu()->actions()), QStringList { QStringLiteral("Отведения") });
+    EXPECT_EQ(texts(bar[2]->menu()->actions()), commandTexts({ 26, 6, 28, 7, 8, 25 }));
+    EXPECT_EQ(texts(bar[3]->menu()->actions()), commandTexts({ 27 }));
+    // The form's own separator stands before the File menu's first entry.
+    EXPECT_TRUE(bar[0]->menu()->actions().first()->isSeparator());
+
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Новое обследование"));
+    EXPECT_TRUE(window->acceptDrops());
+}
+
+TEST_F(MainWindowTest, AtMostOneSidePanelIsOpen)
+{
+    calibrate();
+    MainWindow* window = makeWindow();
+    const QList<MainWindow::SidePanelEntry>& panels = window->sidePanels();
+    ASSERT_EQ(panels.size(), 3);
+    const QStringList docks { panels[0].dock->windowTitle(), panels[1].dock->windowTitle(),
+        panels[2].dock->windowTitle() };
+    EXPECT_EQ(docks, (QStringList { QStringLiteral("Отчёт"), QStringLiteral("Пациент"),
+                         QStringLiteral("Результаты измерений") }));
+    const auto open = [&] {
+        QList<bool> shown;
+        for (const MainWindow::SidePanelEntry& entry : panels) {
+            EXPECT_EQ(entry.dock->isVisible(), entry.button->isChecked());
+            shown << entry.dock->isVisible();
+        }
+        return shown;
+    };
+    EXPECT_EQ(open(), (QList<bool> { false, false, false }));
+
+    panels[0].button->click();
+    EXPECT_EQ(open(), (QList<bool> { true, false, false }));
+    // Checking the patient's button closes the report.
+    panels[1].button->click();
+    EXPECT_EQ(open(), (QList<bool> { false, true, false }));
+    // Indices outside the list do nothing.
+    window->setSidePanelEnabled(3, true);
+    window->setSidePanelEnabled(-1, true);
+    EXPECT_EQ(open(), (QList<bool> { false, true, false }));
+    // Unchecking the open panel's button leaves none open.
+    panels[1].button->click();
+    EXPECT_EQ(open(), (QList<bool> { false, false, false }));
+}
+
+TEST_F(MainWindowTest, PointerReadoutIsWrittenOncePerTick)
+{
+    calibrate();
+    MainWindow* window = makeWindow();
+    MainGraphVM vm;
+    spin(120);
+    EXPECT_TRUE(window->yLabel()->text().isEmpty()) << "no view model, no read-out";
+
+    window->setMainGraphVM(&vm);
+    const struct {
+        ECGChannelNames channel;
+        double y;
+        const char* expected;
+    } cases[] = {
+        { ECGChannelNames::Resp, 0.5, "Y: 500.00 мОм" },
+        { ECGChannelNames::I, 0.5, "Y: 0.50 мВ" },
+        { ECGChannelNames::V3, -1.25, "Y: -1.25 мВ" },
+    };
+    for (const auto& c : cases) {
+        window->yLabel()->clear();
+        // Many pointer moves within one tick.
+        for (int i = 0; i < 20; ++i) {
+            vm.setCurrentChannel(c.channel);
+            vm.setCurrentX(1.0 + i);
+            vm.setCurrentY(c.y);
+        }
+        EXPECT_TRUE(window->yLabel()->text().isEmpty()) << "written before the tick";
+        spin(120);
+        EXPECT_EQ(window->yLabel()->text(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(window->xLabel()->text(), QStringLiteral("X: 20.00 сек"));
+        EXPECT_EQ(window->leadLabel()->text(),
+            QStringLiteral("Отведение: %1").arg(LeadSystemConversion::GetChannelName(c.channel)));
+        // The tick that follows without a move writes nothing.
+        window->yLabel()->clear();
+        spin(120);
+        EXPECT_TRUE(window->yLabel()->text().isEmpty());
+    }
+}
+
+TEST_F(MainWindowTest, ScaleBoxFollowsTheGlobalScale)
+{
+    calibrate();
+    MainWindow* window = makeWindow();
+    QComboBox* box = window->scaleBox();
+    QSignalSpy activated(box, QOverload<int>::of(&QComboBox::activated));
+    const auto entries = [box] {
+        QStringList result;
+        for (int i = 0; i < box->count(); ++i)
+            result << box->itemText(i) + QLatin1Char('=') + QString::number(box->itemData(i).toDouble());
+        return result;
+    };
+    const QStringList listed { "100%=1", "200%=2", "300%=3", "400%=4" };
+    EXPECT_EQ(entries(), listed);
+    EXPECT_EQ(box->currentIndex(), 0);
+
+    const struct {
+        double scale;
+        QStringList extra;
+        QString current;
+    } steps[] = {
+        { 6.0, { "600%=6" }, "600%" },
+        { 8.0, { "800%=8" }, "800%" },
+        // Below the extra entry's scale, still above the listed ones.
+        { 5.0, { "500%=5" }, "500%" },
+        { 2.0, {}, "200%" },
+        // A scale no entry lists leaves the selection.
+        { 2.5, {}, "200%" },
+        { 4.0, {}, "400%" },
+        { 4.1, { "410%=4.1" }, "410%" },
+        { 1.0, {}, "100%" },
+    };
+    for (const auto& step : steps) {
+        m_plotSettings.setGlobalScale(step.scale);
+        EXPECT_EQ(entries(), listed + step.extra) << step.scale;
+        EXPECT_EQ(box->currentText(), step.current) << step.scale;
+    }
+
+    // The user's choice sets the scale; the announcement selects the entry
+    // again without another activation.
+    box->showPopup();
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(m_plotSettings.globalScale(), 3.0);
+    EXPECT_EQ(box->currentText(), QStringLiteral("300%"));
+    EXPECT_EQ(activated.count(), 1);
+}
+
+TEST_F(MainWindowTest, ClickedLeadEntryFlipsItsLeadOnce)
+{
+    calibrate();
+    MainWindow* window = makeWindow();
+    LeadVisibilityVM vm(&m_plotSettings);
+    window->setLeadVisibilityVM(&vm);
+    QMenu* menu = window->leadMenu();
+    const QList<QPair<ECGChannelNames, bool>> before = vm.visibilitySettings();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_EQ(menu->actions().size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(menu->actions()[i]->text(), LeadSystemConversion::GetChannelName(before[i].first));
+        EXPECT_EQ(menu->actions()[i]->isChecked(), before[i].second);
+    }
+
+    const int index = 1;
+    const ECGChannelNames lead = before[index].first;
+    QPointer<QAction> clicked = menu->actions()[index];
+    QSignalSpy changes(&vm, &LeadVisibilityVM::settingsChanged);
+    menu->popup(window->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(clicked).center());
+    flushEvents();
+
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(m_plotSettings.visibility(lead), !before[index].second);
+    // The menu was rebuilt with the new state; the clicked entry is gone
+    // once its signal had returned.
+    EXPECT_TRUE(clicked.isNull());
+    ASSERT_EQ(menu->actions().size(), before.size());
+    EXPECT_EQ(menu->actions()[index]->isChecked(), !before[index].second);
+
+    // A text change of an entry flips nothing.
+    menu->actions()[0]->setText(QStringLiteral("x"));
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(MainWindowTest, TitleFollowsTheRecordAndSurvivesALanguageChange)
+{
+    calibrate();
+    MainWindow* window = makeWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Новое обследование"));
+
+    const ECGDocument record = identifiedRecord();
+    ASSERT_TRUE(window->loadContainer(new HeldRecordContainer(record, false), QStringLiteral("held")));
+    const QString title = QStringLiteral("обсл.№ A1 Дата: 05.03.2024 Пациент: %1")
+                              .arg(record.patientRecord().shortInfo());
+    EXPECT_EQ(window->windowTitle(), title);
+
+    initialiseViewerResources();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    flushEvents();
+    const QList<QAction*> bar = window->menuBar()->actions();
+    EXPECT_EQ(bar[0]->menu()->title(), QStringLiteral("File"));
+    EXPECT_EQ(window->exportMenu()->title(), QStringLiteral("Export"));
+    EXPECT_EQ(window->windowTitle(), title);
+    QCoreApplication::removeTranslator(&english);
+    flushEvents();
+    EXPECT_EQ(bar[0]->menu()->title(), QStringLiteral("Файл"));
+    EXPECT_EQ(window->windowTitle(), title);
+}
+
+TEST_F(MainWindowTest, LoadFunctionKeepsTheRecordOnAThrowingLoad)
+{
+    calibrate();
+    MainWindow* window = makeWindow();
+    ASSERT_TRUE(window->loadContainer(new HeldRecordContainer(identifiedRecord(), false), QStringLiteral("a")));
+    ECGDocumentContainer* held = m_editor.currentContainer();
+
+    LogCapture log;
+    EXPECT_FALSE(window->loadContainer(
+        new HeldRecordContainer(ECGDocument(), true), QStringLiteral("damaged.iecg")));
+    EXPECT_EQ(m_editor.currentContainer(), held);
+    EXPECT_EQ(m_editor.currentDocument()->identCode(), QStringLiteral("A1"));
+    EXPECT_EQ(log.count(QStringLiteral("cannot load file [damaged.iecg]: Cannot open file for loading\n")), 1);
+    EXPECT_FALSE(window->loadContainer(nullptr, QStringLiteral("none")));
+}
+
+TEST_F(MainWindowTest, RecordNamedAtStartIsLoadedFromDisk)
+{
+    calibrate();
+    MainWindow* window = makeWindow();
+    const QString good = m_dir.filePath(QStringLiteral("record.iecg"));
+    const ECGDocument record = identifiedRecord();
+    {
+        NelvoFileFormat format;
+        FileDocumentContainer(good, &format).SaveDocument(record);
+    }
+    const QString text = m_dir.filePath(QStringLiteral("notes.txt"));
+    const QString damaged = m_dir.filePath(QStringLiteral("damaged.iecg"));
+    for (const QString& name : { text, damaged }) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damagedrecord::bytes());
+    }
+
+    LogCapture log;
+    const struct {
+        QString name;
+        bool loads;
+    } cases[] = {
+        { QString(), false },
+        { m_dir.filePath(QStringLiteral("missing.iecg")), false },
+        { text, false },
+        { damaged, false },
+        { good, true },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(window->loadFileOnStart(c.name), c.loads) << c.name.toStdString();
+        EXPECT_EQ(m_editor.hasContainer(), c.loads) << c.name.toStdString();
+        if (!c.name.isEmpty()) {
+            EXPECT_EQ(log.count(QStringLiteral("trying to load file [%1]\n").arg(c.name)), 1);
+        }
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot load file [%1]: ").arg(damaged)));
+    EXPECT_EQ(m_editor.currentDocument()->constSampleArray().numECGSamples(), record.constSampleArray().numECGSamples());
+    EXPECT_EQ(window->windowTitle().left(10), QStringLiteral("обсл.№ A1 "));
+}
+
+TEST_F(MainWindowTest, UncalibratedScreenIsOfferedCalibrationAtEachShowUntilAccepted)
+{
+    MainWindow* window = makeWindow(false);
+    ScriptedPrompts* prompts = m_prompts;
+    bool calibrationDialog = false;
+    prompts->modal = [&](QDialog& dialog) {
+        calibrationDialog = qobject_cast<ScreenCalibrationDialog*>(&dialog) != nullptr;
+        // Command 26 while the offer is open opens no second dialog.
+        window->OnCalibration();
+        return int(QDialog::Rejected);
+    };
+    const auto showAgain = [&](int runsBefore) {
+        window->hide();
+        window->show();
+        // Offered on the next turn of the loop, not from within the show.
+        EXPECT_EQ(prompts->modalRuns, runsBefore);
+        spin(50);
+    };
+    showWidget(window, QSize(1171, 600));
+    spin(50);
+    EXPECT_EQ(prompts->modalRuns, 1);
+    EXPECT_TRUE(calibrationDialog);
+    // Rejected: nothing stored, and offered again at the next show.
+    EXPECT_FALSE(m_globalSettings.globalSettings().screenResolutionSettings().calibrationComplete());
+    EXPECT_FALSE(QFile::exists(GlobalSettingsManager::settingsFilePath()));
+    showAgain(1);
+    EXPECT_EQ(prompts->modalRuns, 2);
+
+    prompts->modal = [&](QDialog& dialog) {
+        auto* vm = dialog.parent()->findChild<ScreenCalibrationVM*>();
+        EXPECT_TRUE(vm);
+        if (vm) {
+            vm->setHRes(5.5);
+            vm->setVRes(6.5);
+        }
+        return int(QDialog::Accepted);
+    };
+    showAgain(2);
+    EXPECT_EQ(prompts->modalRuns, 3);
+    const ScreenResolutionSettings stored = m_globalSettings.globalSettings().screenResolutionSettings();
+    EXPECT_TRUE(stored.calibrationComplete());
+    EXPECT_DOUBLE_EQ(stored.pxPerMMX(), 5.5);
+    EXPECT_DOUBLE_EQ(stored.pxPerMMY(), 6.5);
+    GlobalSettingsManager reread;
+    reread.loadGlobalSettings();
+    EXPECT_TRUE(reread.globalSettings().screenResolutionSettings().calibrationComplete());
+    EXPECT_DOUBLE_EQ(reread.globalSettings().screenResolutionSettings().pxPerMMY(), 6.5);
+    EXPECT_TRUE(window->findChildren<ScreenCalibrationVM*>().isEmpty());
+
+    // Calibrated: the next show offers nothing.
+    showAgain(3);
+    EXPECT_EQ(prompts->modalRuns, 3);
+}
+
+} // namespace
