@@ -1,5 +1,7 @@
 #include "settings/linuxsettingssource.h"
 
+#include <QStandardPaths>
+
 namespace {
 
 const QString kInstalledRoot = QStringLiteral("/srv/Nelvo/NelvoECGViewer");
@@ -36,8 +38,15 @@ QString LinuxSettingsSource::localSettingsPath() const
 
 QString LinuxSettingsSource::defaultDatabasePath() const
 {
-    return m_installationMode == 1 ? kInstalledRoot + QStringLiteral("/database")
-                                   : applicationDirectory() + QStringLiteral("/database");
+    if (m_installationMode == 1)
+        return kInstalledRoot + QStringLiteral("/database");
+    // Records outlive the program's folder (a build tree is deleted by a
+    // clean build): they go to the user's data folder, and beside the
+    // program only when the user has none.
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (userData.isEmpty())
+        return applicationDirectory() + QStringLiteral("/database");
+    return userData + QStringLiteral("/Nelvo/NelvoECGViewer/database");
 }
 
 QString LinuxSettingsSource::defaultLogPath() const

@@ -4,7 +4,10 @@
 
 // The Linux variant. A program started from below "/opt/" is an installed one
 // (mode 1) and keeps its data under "/srv/Nelvo/NelvoECGViewer"; a program
-// started from anywhere else (mode 0) keeps everything beside itself.
+// started from anywhere else (mode 0) keeps its settings and log beside
+// itself and its database in the user's data folder
+// ($XDG_DATA_HOME/Nelvo/NelvoECGViewer/database, beside the program when the
+// user has no data folder).
 class LinuxSettingsSource : public PlatformSettingsSource
 {
     Q_OBJECT

@@ -19,14 +19,31 @@
 #include "files/ecxfileformat.h"
 #include "files/eczfileformat.h"
 #include "files/nelvofileformat.h"
+#include "devices/democompounddevice.h"
+#include "files/ecgdocumentcontainer.h"
+#include "files/filedocumentcontainer.h"
+#include "files/fscontainerprovider.h"
 #include "session/ecgdocumenteditor.h"
+#include "session/samplerecorder.h"
 #include "settings/environmentsettingssource.h"
+#include "settings/privilegedprocesslauncher.h"
+#include "settings/usersettingsmanager.h"
+#include "app/applicationlog.h"
+#include "devices/recordedsamplebuffer.h"
+#include "database/ecgdbstorageresponse.h"
 
+#include "support/damagedrecordfile.h"
 #include "support/logcapture.h"
+#include "support/randomecgdocument.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -149,5 +166,193 @@ TEST_F(ApplicationShellTest, StartsTheSystemInOrderAndEndsItCleanly)
     EXPECT_FALSE(shell.mainWindow());
     EXPECT_FALSE(deviceThread);
 }
+
+// Rows of the Ecg table and record files in the database folder, read
+// after the program has ended.
+struct StoredRecords {
+    int rows = -1;
+    int files = 0;
+};
+
+StoredRecords readStoredRecords(const QString& databaseFolder)
+{
+    StoredRecords stored;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("afterwards"));
+        db.setDatabaseName(databaseFolder + QStringLiteral("/ECG.sqlite"));
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT COUNT(*) FROM Ecg"), db);
+            if (query.next())
+                stored.rows = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("afterwards"));
+    QDirIterator it(databaseFolder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        if (!name.contains(QStringLiteral("ECG.sqlite")))
+            ++stored.files;
+    }
+    return stored;
+}
+
+TEST_F(ApplicationShellTest, QuittingDuringARecordingClosesTheDeviceAndStoresEverySave)
+{
+    startUp();
+    // The record duration is unrestricted: only the quit ends the recording.
+    UserSettingsManager* users = UserSettingsManager::instance();
+    UserSettings settings = users->userSettings();
+    ECGRecordSettings record = settings.ecgRecordSettings();
+    record.setRecordDuration(RecordDurationMode::DurationUnrestricted);
+    record.setReadAhead(0);
+    settings.setECGRecordSettings(record);
+    users->setUserSettings(settings);
+
+    // The demo device with a short tick, in the device thread.
+    std::unique_ptr<ECGDocumentContainer> demo(
+        FSContainerProvider::Instance()->GetDocumentContainer(DemoDeviceSearcher::demoRecordPath()));
+    ASSERT_TRUE(demo);
+    PrivilegedProcessLauncher launcher;
+    auto* device = new DemoCompoundDevice(demo->LoadDocument(), nullptr, &launcher);
+    device->setTickInterval(5);
+    device->moveToThread(shell.deviceThread());
+    DefaultDeviceManager* manager = DefaultDeviceManager::instance();
+    manager->connectDevice(device);
+    SampleRecorder* recorder = SampleRecorder::instance();
+    ECGDocumentEditor::Instance()->CloseDocument();
+    ASSERT_TRUE(waitFor([&] { return manager->isDeviceConnected() && recorder->canMonitor(); }));
+    recorder->startMonitoring();
+    ASSERT_TRUE(waitFor([&] { return recorder->isMonitoring(); }));
+    recorder->startRecord();
+    ASSERT_TRUE(recorder->isRecording());
+    ASSERT_TRUE(waitFor([] { return RecordedSampleBuffer::instance()->numECGSamples() >= 40; }));
+
+    // A save asked for just before the quit.
+    QPointer<ECGDBStorageResponse> lateSave
+        = ECGLocalDBStorage::instance()->saveDocumentAsync(
+            randomrecord::makeDocument(3, LeadSystemConversion(ECGLeadSystems::Standard, true), 64));
+    EXPECT_EQ(runAndClose(), 0);
+
+    EXPECT_FALSE(device->connected());
+    delete device;
+    delete lateSave.data();
+    const StoredRecords stored = readStoredRecords(m_dir.filePath(QStringLiteral("database")));
+    EXPECT_EQ(stored.rows, 2);
+    EXPECT_EQ(stored.files, 2);
+}
+
+// The command line of one start: the record files named, the log flag.
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments;
+    // The file whose record is shown; empty: a new empty record.
+    QString shown;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ApplicationCommandLineTest : public ApplicationShellTest,
+                                   public ::testing::WithParamInterface<CommandLineCase>
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationShellTest::SetUp();
+        // The program's formats are registered by the start-up; the test's
+        // files are written with a format of its own.
+        NelvoFileFormat format;
+        FileDocumentContainer(path(QStringLiteral("first.iecg")), &format)
+            .SaveDocument(randomrecord::makeDocument(1, LeadSystemConversion(ECGLeadSystems::Standard, true), 24));
+        FileDocumentContainer(path(QStringLiteral("second.iecg")), &format)
+            .SaveDocument(randomrecord::makeDocument(2, LeadSystemConversion(ECGLeadSystems::Standard, true), 48));
+        for (const char* name : { "damaged.iecg", "notes.txt" }) {
+            QFile file(path(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(damagedrecord::bytes());
+        }
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QStringList paths(const QStringList& arguments) const
+    {
+        QStringList result;
+        for (const QString& argument : arguments)
+            result << (argument.startsWith(QLatin1Char('-')) ? argument : path(argument));
+        return result;
+    }
+};
+
+TEST_P(ApplicationCommandLineTest, OpensTheFirstNamedRecordOrANewOne)
+{
+    const CommandLineCase& c = GetParam();
+    startUp(paths(c.arguments));
+    ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
+    const QString shown = c.shown.isEmpty() ? QString() : path(c.shown);
+    EXPECT_EQ(shell.startFileName().isEmpty(), c.arguments.filter(QStringLiteral(".")).isEmpty());
+    ASSERT_EQ(editor->hasContainer(), !shown.isEmpty());
+    if (!shown.isEmpty()) {
+        const int expected = c.shown == QStringLiteral("first.iecg") ? 24 : 48;
+        EXPECT_EQ(editor->currentDocument()->constSampleArray().numECGSamples(), expected);
+        // Not replaced by a new record once the loop runs.
+        ECGDocumentContainer* held = editor->currentContainer();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->currentContainer(), held);
+    } else {
+        EXPECT_TRUE(editor->isEmpty());
+    }
+    EXPECT_EQ(runAndClose(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ApplicationCommandLineTest,
+    ::testing::Values(CommandLineCase { "readable", { "first.iecg" }, "first.iecg" },
+        CommandLineCase { "twoNames", { "second.iecg", "first.iecg" }, "second.iecg" },
+        CommandLineCase { "missing", { "missing.iecg" }, "" },
+        CommandLineCase { "unaccepted", { "notes.txt" }, "" },
+        CommandLineCase { "throwing", { "damaged.iecg", "first.iecg" }, "" },
+        CommandLineCase { "none", {}, "" }),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// The log flag under either name appends to the log file; without it no
+// file is made.
+class ApplicationLogFlagTest : public ApplicationShellTest, public ::testing::WithParamInterface<const char*>
+{ };
+
+TEST_P(ApplicationLogFlagTest, AppendsToTheLogFileOnlyWithTheFlag)
+{
+    const QString flag = QString::fromLatin1(GetParam());
+    const QString logFile = ApplicationLog::defaultFilePath();
+    EXPECT_EQ(QDir::cleanPath(logFile), m_dir.filePath(QStringLiteral("nelvoecgviewer-application.log")));
+    if (!flag.isEmpty()) {
+        QFile earlier(logFile);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Text));
+        earlier.write("an earlier run\n");
+    }
+    startUp(flag.isEmpty() ? QStringList() : QStringList { flag });
+    EXPECT_EQ(shell.logRequested(), !flag.isEmpty());
+    EXPECT_EQ(runAndClose(), 0);
+    ApplicationLog::uninstall();
+
+    QFile file(logFile);
+    if (flag.isEmpty()) {
+        EXPECT_FALSE(file.exists());
+        return;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("an earlier run\n")));
+    const int started = text.indexOf(QStringLiteral("main loop started in "));
+    const int exiting = text.indexOf(QStringLiteral("application is exiting!\n"));
+    EXPECT_GT(started, 0);
+    EXPECT_GT(exiting, started);
+    EXPECT_GT(text.indexOf(QStringLiteral("thread has been stopped\n")), exiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, ApplicationLogFlagTest, ::testing::Values("-l", "--log", ""),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        const std::string flag = info.param;
+        return flag.empty() ? std::string("none") : flag == "-l" ? std::string("short") : std::string("long");
+    });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -17,29 +18,35 @@ struct LinuxCase {
     int mode;
     const char* global; // also the log directory
     const char* accounts;
-    const char* database;
+    const char* database; // null: the user's data folder ($XDG_DATA_HOME/Nelvo/NelvoECGViewer/database)
 };
 
 const LinuxCase kLinuxCases[] = {
     {"/opt/ecg/bin", 1, "/srv/Nelvo/NelvoECGViewer", "/srv/Nelvo/NelvoECGViewer/accounts",
      "/srv/Nelvo/NelvoECGViewer/database"},
-    {"/opt", 0, "/opt", "/opt/accounts", "/opt/database"},
-    {"/optional/ecg", 0, "/optional/ecg", "/optional/ecg/accounts", "/optional/ecg/database"},
-    {"/usr/opt/ecg", 0, "/usr/opt/ecg", "/usr/opt/ecg/accounts", "/usr/opt/ecg/database"},
-    {"/OPT/ecg", 0, "/OPT/ecg", "/OPT/ecg/accounts", "/OPT/ecg/database"},
+    {"/opt", 0, "/opt", "/opt/accounts", nullptr},
+    {"/optional/ecg", 0, "/optional/ecg", "/optional/ecg/accounts", nullptr},
+    {"/usr/opt/ecg", 0, "/usr/opt/ecg", "/usr/opt/ecg/accounts", nullptr},
+    {"/OPT/ecg", 0, "/OPT/ecg", "/OPT/ecg/accounts", nullptr},
 };
 
 TEST(LinuxSettingsSource, InstallationModeAndPathsFollowTheApplicationDirectory)
 {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     for (const LinuxCase& c : kLinuxCases) {
         SCOPED_TRACE(c.applicationDir);
+        const QString database = c.database ? QString::fromLatin1(c.database)
+                                             : data.path() + QStringLiteral("/Nelvo/NelvoECGViewer/database");
         const LinuxSettingsSource source(nullptr, QString::fromLatin1(c.applicationDir));
         EXPECT_EQ(source.installationMode(), c.mode);
         EXPECT_EQ(source.osType(), 2);
         EXPECT_EQ(source.globalSettingsPath(), QLatin1String(c.global));
         EXPECT_EQ(source.defaultLogPath(), QLatin1String(c.global));
         EXPECT_EQ(source.localSettingsPath(), QLatin1String(c.accounts));
-        EXPECT_EQ(source.defaultDatabasePath(), QLatin1String(c.database));
+        EXPECT_EQ(source.defaultDatabasePath(), database);
 
         // The facade forwards the platform's answers unchanged.
         LinuxSettingsSource platform(nullptr, QString::fromLatin1(c.applicationDir));
@@ -47,8 +54,12 @@ TEST(LinuxSettingsSource, InstallationModeAndPathsFollowTheApplicationDirectory)
         EXPECT_EQ(facade.globalSettingsPath(), QLatin1String(c.global));
         EXPECT_EQ(facade.defaultLogPath(), QLatin1String(c.global));
         EXPECT_EQ(facade.localSettingsPath(), QLatin1String(c.accounts));
-        EXPECT_EQ(facade.defaultDatabasePath(), QLatin1String(c.database));
+        EXPECT_EQ(facade.defaultDatabasePath(), database);
     }
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
 }
 
 // A registry of named values that records which keys were asked for.
