@@ -413,13 +413,18 @@ void DrawPlots::initChart(QChartView* view)
         series.at(row)->replace(points);
     }
 
+    // The view lets go of the chart it showed without deleting it: the chart
+    // of an earlier call, or the empty one a view makes for itself. Both are
+    // deleted here, and with them their axes, series and labels.
+    QPointer<QChart> released;
     if (view) {
+        released = view->chart();
         view->setChart(chart);
         // Default pens are non-cosmetic in this Qt already.
         view->setRenderHint(QPainter::Antialiasing);
     }
-    // The view lets go of the chart it showed without deleting it; with it go
-    // its axes, series and labels.
+    if (released && released != chart)
+        delete released.data();
     if (previous && previous != chart)
         delete previous.data();
     frozen = false;

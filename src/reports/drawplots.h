@@ -113,7 +113,8 @@ public:
     void switchToNextViewMode();
 
     // Builds a chart for the current lead list and shows it in the view; the
-    // chart of an earlier call is deleted. Clears `frozen`.
+    // chart of an earlier call and the chart the view showed before are
+    // deleted (the view is the live chart's alone). Clears `frozen`.
     void initChart(QtCharts::QChartView* view);
 
     // The points of one tenth of a second at the settings' speed, read from

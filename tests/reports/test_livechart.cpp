@@ -566,7 +566,14 @@ TEST_F(LiveChartTest, RowUnderAScreenPoint)
 TEST_F(LiveChartTest, ChartStartsFlatAndANewChartReplacesTheOld)
 {
     DrawPlots& p = make();
-    QChartView& chartView = showChart();
+    view = std::make_unique<QChartView>();
+    // The empty chart a view makes for itself goes when the live chart takes
+    // the view over.
+    const QPointer<QChart> viewsOwn = view->chart();
+    ASSERT_FALSE(viewsOwn.isNull());
+    p.initChart(view.get());
+    EXPECT_TRUE(viewsOwn.isNull());
+    QChartView& chartView = *view;
     ASSERT_EQ(p.series.size(), 12);
     for (int row = 0; row < 12; ++row) {
         ASSERT_EQ(p.series.at(row)->count(), 480);
