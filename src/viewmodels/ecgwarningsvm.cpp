@@ -9,6 +9,13 @@
 
 EcgWarningsVM::EcgWarningsVM(QObject* parent, ECGDocumentEditor* editor, SampleRecorder* recorder,
     RecordedSampleBuffer* buffer, PlotVisualizationSettingsManager* plotSettings, int scanDelayMs)
+    : EcgWarningsVM(parent, editor, recorder, buffer, plotSettings, scanDelayMs, true)
+{
+}
+
+EcgWarningsVM::EcgWarningsVM(QObject* parent, ECGDocumentEditor* editor, SampleRecorder* recorder,
+    RecordedSampleBuffer* buffer, PlotVisualizationSettingsManager* plotSettings, int scanDelayMs,
+    bool editsToo)
     : QObject(parent)
 {
     if (!editor)
@@ -23,8 +30,12 @@ EcgWarningsVM::EcgWarningsVM(QObject* parent, ECGDocumentEditor* editor, SampleR
     connect(m_scan, &LiveFeatureScan::scanned, this, &EcgWarningsVM::applyFeatures);
 
     for (auto signal : { &ECGDocumentEditor::documentClosed, &ECGDocumentEditor::documentLoaded,
-             &ECGDocumentEditor::documentCreated, &ECGDocumentEditor::documentModified })
+             &ECGDocumentEditor::documentCreated })
         connect(editor, signal, this, &EcgWarningsVM::OnDocumentChanges, Qt::DirectConnection);
+    if (editsToo) {
+        connect(editor, &ECGDocumentEditor::documentModified, this, &EcgWarningsVM::OnDocumentChanges,
+            Qt::DirectConnection);
+    }
     connect(buffer, &RecordedSampleBuffer::dataModified, this, &EcgWarningsVM::onBufferChanges,
         Qt::DirectConnection);
 }

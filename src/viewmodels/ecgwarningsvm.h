@@ -43,6 +43,13 @@ public slots:
     void setArrhythmia(bool isArrhythmia);
     void setLeadBreak(bool isLeadBreak);
 
+protected:
+    // Which record changes set the flags: `editsToo` adds the edits of the
+    // open record to a new, loaded or closed record.
+    EcgWarningsVM(QObject* parent, ECGDocumentEditor* editor, SampleRecorder* recorder,
+        RecordedSampleBuffer* buffer, PlotVisualizationSettingsManager* plotSettings, int scanDelayMs,
+        bool editsToo);
+
 private slots:
     void OnDocumentChanges(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void onBufferChanges();
