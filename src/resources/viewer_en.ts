@@ -1100,6 +1100,25 @@
     </message>
 </context>
 <context>
+    <name>MainWindowDevices</name>
+    <message>
+        <source>Требуется запуск с правами администратора</source>
+        <translation>Administrator rights are required</translation>
+    </message>
+    <message>
+        <source>Для корректной работы устройства&#xa;требуется применение настроек&#xa;с правами администратора&#xa;После перезапуска повторите попытку подключения</source>
+        <translation>For the device to work correctly,&#xa;settings must be applied&#xa;with administrator rights.&#xa;Connect again after the restart.</translation>
+    </message>
+    <message>
+        <source>Устройство не настроено</source>
+        <translation>The device is not configured</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>MirvanData</name>
     <message>
         <source>нормальная ЭОС</source>

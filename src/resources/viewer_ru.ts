@@ -1096,6 +1096,24 @@
     </message>
     <message>
         <source>Остановите регистрацию, чтобы открыть запись</source>
+    </message>
+</context>
+<context>
+    <name>MainWindowDevices</name>
+    <message>
+        <source>Требуется запуск с правами администратора</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Для корректной работы устройства&#xa;требуется применение настроек&#xa;с правами администратора&#xa;После перезапуска повторите попытку подключения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство не настроено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -27,6 +27,7 @@ DeviceFileListResponse* FakeCompoundDevice::fileList()
 
 DeviceFileResponse* FakeCompoundDevice::getFile(const QString& fileName)
 {
+    m_fileRequests.modify([&](QStringList& names) { names.append(fileName); });
     auto* response = new DeviceFileResponse;
     response->setFileName(fileName);
     return keep(response);

@@ -34,6 +34,10 @@ public:
         m_rheographyStep.set(step);
     }
     void setSerial(const QString& serial) { m_serial.set(serial); }
+    // Whether the system is set up for the device, and whether setting it up
+    // needs administrator rights.
+    void setConfigured(bool configured) { m_configured.set(configured); }
+    void setRequiresPrivileges(bool requires) { m_requiresPrivileges.set(requires); }
     void setVersion(const QString& version) { m_version.set(version); }
     // Sets the filter state and announces it, as a device does when its
     // filters change.
@@ -57,6 +61,8 @@ public:
 
     DeviceConnectionType connectionType() const override { return m_connectionType.get(); }
     bool connected() const override { return m_connected.get(); }
+    bool isConfigured() const override { return m_configured.get(); }
+    bool requiresPrivileges() const override { return m_requiresPrivileges.get(); }
     QString deviceName() const override { return m_name.get(); }
     QString modelName() const override { return m_model.get(); }
     QString deviceAddress() const override { return m_address.get(); }
@@ -78,6 +84,8 @@ public:
     // Completes the open sampling responses.
     void stopSampling() override;
     QList<QPointer<DeviceResponseBase>> responses() const { return m_responses.get(); }
+    // The names given to getFile(), in order.
+    QStringList fileRequests() const { return m_fileRequests.get(); }
 
     int openCalls() const { return m_openCalls; }
     int stopSamplingCalls() const { return m_stopSamplingCalls; }
@@ -103,6 +111,8 @@ private:
 
     GuardedValue<DeviceConnectionType> m_connectionType { DeviceConnectionType::UART };
     GuardedValue<bool> m_connected { false };
+    GuardedValue<bool> m_configured { true };
+    GuardedValue<bool> m_requiresPrivileges { false };
     GuardedValue<QString> m_name { QStringLiteral("Fake") };
     GuardedValue<QString> m_model;
     GuardedValue<QString> m_address;
@@ -118,6 +128,7 @@ private:
     GuardedValue<int> m_rheographyStep { 1 };
     GuardedValue<QList<QPointer<DeviceResponseBase>>> m_responses;
     GuardedValue<QStringList> m_deviceSettingCalls;
+    GuardedValue<QStringList> m_fileRequests;
     std::atomic_bool m_openSucceeds { true };
     std::atomic_int m_openCalls { 0 };
     std::atomic_int m_closeCalls { 0 };
