@@ -1116,6 +1116,10 @@
         <source>Ошибка</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Запись не пересчитана: %1 (код %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MirvanData</name>

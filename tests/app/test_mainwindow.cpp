@@ -6,6 +6,8 @@
 #include "app/mainwindow.h"
 
 #include "app/mainwindowprompts.h"
+#include "analysis/allocation.h"
+#include "demorecord/demorecord.h"
 #include "devices/defaultdevicemanager.h"
 #include "devices/devicemetatypes.h"
 #include "files/ecgdocumentcontainer.h"
@@ -455,6 +457,30 @@ TEST_F(MainWindowTest, RecordNamedAtStartIsLoadedFromDisk)
     EXPECT_TRUE(log.contains(QStringLiteral("cannot load file [%1]: ").arg(damaged)));
     EXPECT_EQ(m_editor.currentDocument()->constSampleArray().numECGSamples(), record.constSampleArray().numECGSamples());
     EXPECT_EQ(window->windowTitle().left(10), QStringLiteral("обсл.№ A1 "));
+}
+
+TEST_F(MainWindowTest, RecalculationThatFailsKeepsTheRecordAndSaysWhy)
+{
+    calibrate();
+    MainWindow* window = makeWindow();
+    ASSERT_TRUE(window->loadContainer(new HeldRecordContainer(demorecord::makeDocument(), false), QStringLiteral("demo")));
+    QAction* recalculate = m_commands.GetCommandAction(commandtype_s::CommandRecalculation);
+    recalculate->setEnabled(true);
+
+    recalculate->trigger();
+    EXPECT_TRUE(m_prompts->warnings.isEmpty());
+    const int qrs = m_editor.currentDocument()->getGlobalNumQRS(ECGParameterSource::AUTO);
+    EXPECT_GT(qrs, 0);
+
+    {
+        mirvan::utils::ScopedAllocationFailure failure(1);
+        recalculate->trigger();
+        EXPECT_TRUE(failure.triggered());
+    }
+    ASSERT_EQ(m_prompts->warnings.size(), 1);
+    EXPECT_TRUE(m_prompts->warnings.first().startsWith(QStringLiteral("Запись не пересчитана: ")));
+    EXPECT_TRUE(m_prompts->warnings.first().endsWith(QStringLiteral(" (код 6)")));
+    EXPECT_EQ(m_editor.currentDocument()->getGlobalNumQRS(ECGParameterSource::AUTO), qrs);
 }
 
 TEST_F(MainWindowTest, UncalibratedScreenIsOfferedCalibrationAtEachShowUntilAccepted)
