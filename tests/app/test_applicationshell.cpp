@@ -33,6 +33,7 @@
 #include "database/ecgdbstorageresponse.h"
 
 #include "support/damagedrecordfile.h"
+#include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
 #include "support/randomecgdocument.h"
 
@@ -239,6 +240,41 @@ TEST_F(ApplicationShellTest, QuittingDuringARecordingClosesTheDeviceAndStoresEve
     const StoredRecords stored = readStoredRecords(m_dir.filePath(QStringLiteral("database")));
     EXPECT_EQ(stored.rows, 2);
     EXPECT_EQ(stored.files, 2);
+}
+
+// A device that takes the stop and the close and never answers either.
+class SilentDevice : public FakeCompoundDevice
+{
+public:
+    void stopSampling() override { }
+    void closeDevice() override { }
+};
+
+TEST_F(ApplicationShellTest, ADeviceThatNeverAnswersDoesNotHoldTheShutDown)
+{
+    startUp();
+    shell.setLocalLoopTimeout(300);
+    auto* device = new SilentDevice();
+    device->setSampler(true);
+    device->setSamplingFrequency(500);
+    device->moveToThread(shell.deviceThread());
+    DefaultDeviceManager* manager = DefaultDeviceManager::instance();
+    manager->connectDevice(device);
+    SampleRecorder* recorder = SampleRecorder::instance();
+    ECGDocumentEditor::Instance()->CloseDocument();
+    ASSERT_TRUE(waitFor([&] { return manager->isDeviceConnected() && recorder->canMonitor(); }));
+    recorder->startMonitoring();
+    ASSERT_TRUE(waitFor([&] { return recorder->isMonitoring(); }));
+
+    LogCapture log;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(runAndClose(), 0);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(log.count(QStringLiteral("shut-down: gave up waiting for the recorder after 300 ms\n")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("shut-down: gave up waiting for the device after 300 ms\n")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("thread has been stopped\n")), 1);
+    delete device;
 }
 
 // The command line of one start: the record files named, the log flag.
