@@ -1096,6 +1096,11 @@
     </message>
     <message>
         <source>Остановите регистрацию, чтобы открыть запись</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Запись не пересчитана: %1 (код %2)</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1114,10 +1119,6 @@
     </message>
     <message>
         <source>Ошибка</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Запись не пересчитана: %1 (код %2)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
