@@ -2,6 +2,7 @@
 
 #include "ui_mainwindow.h"
 
+#include "app/mainwindowdevices.h"
 #include "app/mainwindowprompts.h"
 #include "app/recordexports.h"
 #include "app/recordfileroads.h"
@@ -23,6 +24,7 @@
 #include "settings/calibrationdrawingsettings.h"
 #include "settings/globalsettings.h"
 #include "settings/globalsettingsmanager.h"
+#include "settings/platformprivilegedprocesslauncher.h"
 #include "viewmodels/applicationcommandvm.h"
 #include "viewmodels/leadvisibilityvm.h"
 #include "viewmodels/maingraphvm.h"
@@ -119,6 +121,17 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     exports.printForm = &RecordExports::defaultPrintForm;
     m_exports = new RecordExports(std::move(exports), this);
 
+    MainWindowDevices::Host devices;
+    devices.window = this;
+    devices.prompts = [this] { return m_prompts.get(); };
+    devices.devices = m_devices;
+    devices.recorder = m_recorder;
+    devices.editor = m_editor;
+    devices.storage = [this] { return storage(); };
+    devices.launcher
+        = m_services.launcher ? m_services.launcher : PlatformPrivilegedProcessLauncher::instance();
+    m_deviceCommands = new MainWindowDevices(std::move(devices), this);
+
     connectCommands(commands);
 
     ui->ECGViewTabWidget->setCurrentIndex(0);
@@ -164,6 +177,8 @@ MainWindow::~MainWindow()
     m_fileRoads = nullptr;
     delete m_exports;
     m_exports = nullptr;
+    delete m_deviceCommands;
+    m_deviceCommands = nullptr;
     delete m_debounceTimer;
     m_debounceTimer = nullptr;
     delete ui;
@@ -785,22 +800,25 @@ void MainWindow::showEvent(QShowEvent* event)
 }
 
 // ---- devices -----------------------------------------------------------------
-// Wired by the device handlers.
 
 void MainWindow::onConnectDevice()
 {
+    m_deviceCommands->onConnectDevice();
 }
 
 void MainWindow::onSearchDevices()
 {
+    m_deviceCommands->onSearchDevices();
 }
 
 void MainWindow::onDeviceMemory()
 {
+    m_deviceCommands->onDeviceMemory();
 }
 
 void MainWindow::onDeviceFilesSync()
 {
+    m_deviceCommands->onDeviceFilesSync();
 }
 
 void MainWindow::onDeviceOpened()
@@ -813,16 +831,20 @@ void MainWindow::onDeviceClosed()
 
 void MainWindow::onStartMonitoring()
 {
+    m_deviceCommands->onStartMonitoring();
 }
 
 void MainWindow::onStopMonitoring()
 {
+    m_deviceCommands->onStopMonitoring();
 }
 
 void MainWindow::onStartRecording()
 {
+    m_deviceCommands->onStartRecording();
 }
 
-void MainWindow::onDeviceConnected(CompoundDevice*)
+void MainWindow::onDeviceConnected(CompoundDevice* pDevice)
 {
+    m_deviceCommands->onDeviceConnected(pDevice);
 }

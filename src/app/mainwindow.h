@@ -36,10 +36,12 @@ class HeartRateVM;
 class LeadVisibilityVM;
 class MainGraphVM;
 class MainViewerToolbar;
+class MainWindowDevices;
 class MainWindowPrompts;
 class PatientDataVM;
 class PatientDataWidget;
 class PlotVisualizationSettingsManager;
+class PrivilegedProcessLauncher;
 class QComboBox;
 class QDockWidget;
 class QLabel;
@@ -69,6 +71,8 @@ struct MainWindowServices {
     std::function<ECGDBStorage*()> storage;
     PlotVisualizationSettingsManager* plotSettings = nullptr;
     GlobalSettingsManager* globalSettings = nullptr;
+    // Runs the configuration offered for a newly connected device.
+    PrivilegedProcessLauncher* launcher = nullptr;
 };
 
 // The workstation's one top-level window: the recording toolbar with the
@@ -235,4 +239,5 @@ private:
 
     RecordFileRoads* m_fileRoads = nullptr;
     RecordExports* m_exports = nullptr;
+    MainWindowDevices* m_deviceCommands = nullptr;
 };

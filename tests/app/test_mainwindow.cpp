@@ -9,6 +9,7 @@
 #include "analysis/allocation.h"
 #include "demorecord/demorecord.h"
 #include "devices/defaultdevicemanager.h"
+#include "devices/devicefilelistresponse.h"
 #include "devices/devicemetatypes.h"
 #include "files/ecgdocumentcontainer.h"
 #include "files/filedocumentcontainer.h"
@@ -23,6 +24,7 @@
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettings.h"
 #include "settings/globalsettingsmanager.h"
+#include "settings/privilegedprocesslauncher.h"
 #include "viewmodels/applicationcommandvm.h"
 #include "viewmodels/leadvisibilityvm.h"
 #include "viewmodels/maingraphvm.h"
@@ -30,6 +32,7 @@
 #include "widgets/verticalpushbutton.h"
 
 #include "support/damagedrecordfile.h"
+#include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
 #include "support/offscreenwidgetfixture.h"
 #include "support/randomecgdocument.h"
@@ -148,6 +151,7 @@ protected:
         services.storage = [this] { return &m_storage; };
         services.plotSettings = &m_plotSettings;
         services.globalSettings = &m_globalSettings;
+        services.launcher = &m_launcher;
         auto* window = new MainWindow(&m_commands, nullptr, services);
         auto prompts = std::make_unique<ScriptedPrompts>();
         m_prompts = prompts.get();
@@ -193,6 +197,7 @@ protected:
     SampleRecorder m_recorder { &m_editor, &m_devices, nullptr, nullptr, &m_storage };
     ApplicationCommandVM m_commands { &m_devices, nullptr, &m_editor, &m_recorder };
     ScriptedPrompts* m_prompts = nullptr;
+    PrivilegedProcessLauncher m_launcher;
 };
 
 TEST_F(MainWindowTest, MenusHoldTheirCommandsInOrder)
@@ -535,6 +540,68 @@ TEST_F(MainWindowTest, UncalibratedScreenIsOfferedCalibrationAtEachShowUntilAcce
     // Calibrated: the next show offers nothing.
     showAgain(3);
     EXPECT_EQ(prompts->modalRuns, 3);
+}
+
+TEST_F(MainWindowTest, DeviceCommandsReachTheDeviceHandlers)
+{
+    calibrate();
+    std::unique_ptr<MainWindow> window(makeWindow(false));
+    QStringList shown;
+    m_prompts->modal = [&](QDialog& dialog) {
+        shown << QString::fromLatin1(dialog.metaObject()->className());
+        return int(QDialog::Rejected);
+    };
+    const auto trigger = [&](commandtype_s command) {
+        QAction* action = m_commands.GetCommandAction(command);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return action->isEnabled(); })) << static_cast<int>(command);
+        action->trigger();
+    };
+
+    trigger(commandtype_s::CommandDeviceSearch);
+    EXPECT_EQ(shown, QStringList { "DeviceSearchDialog" });
+
+    // A device that is not configured: the window hears of its connection.
+    FakeCompoundDevice device;
+    device.setConfigured(false);
+    m_devices.connectDevice(&device);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown.last(), QStringLiteral("QMessageBox"));
+
+    trigger(commandtype_s::CommandDeviceMemory);
+    EXPECT_EQ(shown.last(), QStringLiteral("DeviceFilesDialog"));
+
+    trigger(commandtype_s::CommandDeviceFilesSync);
+    DeviceFileListResponse* listing = nullptr;
+    for (const QPointer<DeviceResponseBase>& response : device.responses())
+        listing = qobject_cast<DeviceFileListResponse*>(response.data()) ? static_cast<DeviceFileListResponse*>(response.data()) : listing;
+    ASSERT_NE(listing, nullptr);
+    listing->setError(QStringLiteral("память недоступна"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_prompts->warnings.contains(QStringLiteral("память недоступна")); }));
+
+    trigger(commandtype_s::CommandPlay);
+    EXPECT_TRUE(m_recorder.isMonitoring());
+    trigger(commandtype_s::CommandRecord);
+    EXPECT_TRUE(m_recorder.isRecording());
+    trigger(commandtype_s::CommandPlay);
+    EXPECT_EQ(device.stopSamplingCalls(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.isMonitoring(); }));
+    // The stop command is shown nowhere and its action stays disabled; its
+    // slot stops.
+    m_editor.CloseDocument();
+    trigger(commandtype_s::CommandPlay);
+    ASSERT_TRUE(m_recorder.isMonitoring());
+    window->onStopMonitoring();
+    EXPECT_EQ(device.stopSamplingCalls(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.isMonitoring(); }));
+
+    trigger(commandtype_s::CommandConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_devices.isDeviceConnected(); }));
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<DeviceResponseBase>& response : device.responses())
+        delete response.data();
+    for (const ScriptedDBStorage::Request& request : m_storage.requests())
+        delete request.response.data();
 }
 
 } // namespace
