@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QTimer>
 #include <QValueAxis>
 
 namespace {
@@ -45,12 +46,20 @@ protected:
 
 TEST_F(ChartPulseTest, ThirteenSlotsTakeTheFirstThirteenLeadsAndFreeSlotsNameNoLead)
 {
+    {
+        // Before its first redraw the strip has thirteen slots that name no lead. The
+        // redraw timer fills them from the settings as soon as events run, which a
+        // busy machine lets happen within the first posted-event round.
+        ControlPulseGraph fresh(nullptr, sources());
+        ASSERT_EQ(fresh.d()->seriesPool.size(), 13);
+        for (SimpleTextAnnotation* label : fresh.d()->annotationPool)
+            EXPECT_EQ(label->text(), "0");
+        EXPECT_EQ(fresh.d()->GetSeries(ECGChannelNames::I), nullptr);
+    }
+
     auto* strip = makeStrip();
     ControlPulseGraphPrivate* d = strip->d();
-    ASSERT_EQ(d->seriesPool.size(), 13);
-    for (SimpleTextAnnotation* label : d->annotationPool)
-        EXPECT_EQ(label->text(), "0");
-    EXPECT_EQ(d->GetSeries(ECGChannelNames::I), nullptr);
+    d->timer->stop();
 
     QList<LeadPlotSettings> fourteen;
     for (int c = 1; c <= 14; ++c)
