@@ -3,9 +3,11 @@
 #include "analysis/mirvanmain.h"
 #include "analysis/mirvanresult.h"
 #include "analysis/qt/mirvanlibutilities.h"
+#include "app/mainwindowprompts.h"
 #include "model/ecgdocument.h"
 #include "session/ecgdocumenteditor.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <algorithm>
@@ -84,5 +86,21 @@ RecordRecalculation::Outcome RecordRecalculation::run(ECGDocumentEditor& editor)
         editor.setNumR(ECGParameterSource::AUTO, it.key(), it.value());
         editor.setNumR(ECGParameterSource::USER, it.key(), it.value());
     }
+    return outcome;
+}
+
+QString RecordRecalculation::failureText(const Outcome& outcome)
+{
+    return QCoreApplication::translate("RecordRecalculation", "Анализ не выполнен (код %1): %2")
+        .arg(outcome.code)
+        .arg(outcome.text);
+}
+
+RecordRecalculation::Outcome RecordRecalculation::recalculate(
+    ECGDocumentEditor& editor, MainWindowPrompts& prompts, QWidget* window)
+{
+    const Outcome outcome = run(editor);
+    if (outcome.analysed && !outcome.applied())
+        prompts.warning(window, QStringLiteral("Ошибка"), failureText(outcome));
     return outcome;
 }

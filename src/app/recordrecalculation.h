@@ -3,6 +3,8 @@
 #include <QString>
 
 class ECGDocumentEditor;
+class MainWindowPrompts;
+class QWidget;
 
 // The recalculation: runs the automatic analysis over the editor's record and
 // writes its findings into the record through the editor, whose change
@@ -32,4 +34,10 @@ public:
     // changes the record; any other code keeps it as it was and is answered
     // for the caller to report.
     static Outcome run(ECGDocumentEditor& editor);
+
+    // The recalculation as the window runs it: an analysis that ends in
+    // another code than 0 is shown to the user ("Ошибка", failureText()).
+    static Outcome recalculate(ECGDocumentEditor& editor, MainWindowPrompts& prompts, QWidget* window);
+    // "Анализ не выполнен (код %1): %2" with the analysis's code and text.
+    static QString failureText(const Outcome& outcome);
 };

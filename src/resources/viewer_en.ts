@@ -1644,6 +1644,13 @@
     </message>
 </context>
 <context>
+    <name>RecordRecalculation</name>
+    <message>
+        <source>Анализ не выполнен (код %1): %2</source>
+        <translation>Analysis not performed (code %1): %2</translation>
+    </message>
+</context>
+<context>
     <name>SampleRecorder</name>
     <message>
         <source>Невозможно сохранить файл!</source>
