@@ -3,16 +3,19 @@
 
 #include "app/recordexports.h"
 
-#include "app/mainwindowprompts.h"
 #include "dialogs/aboutdialog.h"
 #include "dialogs/settingsdialog.h"
-#include "files/ecgdocumentcontainer.h"
 #include "files/mitbihfileexporter.h"
 #include "session/ecgdocumenteditor.h"
 #include "settings/environmentsettingssource.h"
 
+#include "heldrecord.h"
+#include "scriptedprompts.h"
+
+#include "support/dicomtestreader.h"
 #include "support/logcapture.h"
 #include "support/randomecgdocument.h"
+#include "support/unwritablefolder.h"
 #include "support/wfdbtestreader.h"
 
 #include <QDesktopServices>
@@ -29,28 +32,6 @@
 #include <memory>
 
 namespace {
-
-class ScriptedPrompts : public MainWindowPrompts
-{
-public:
-    QString saveName;
-    QStringList boxes;
-    QStringList modalClasses;
-    std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
-
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return saveName; }
-    QMessageBox::StandardButton warning(QWidget*, const QString& title, const QString& text,
-                                        QMessageBox::StandardButtons) override
-    {
-        boxes << title + QLatin1Char('|') + text;
-        return QMessageBox::Ok;
-    }
-    int runModal(QDialog& dialog) override
-    {
-        modalClasses << QString::fromLatin1(dialog.metaObject()->className());
-        return modal(dialog);
-    }
-};
 
 // Stands in for the print form: the test says which of its signals it
 // emits while the dialog runs.
@@ -73,19 +54,6 @@ public:
     QList<QUrl> opened;
 public slots:
     void open(const QUrl& url) { opened << url; }
-};
-
-class HeldRecord : public ECGDocumentContainer
-{
-public:
-    explicit HeldRecord(const ECGDocument& record)
-        : m_record(record)
-    { }
-    bool canLoad() override { return true; }
-    ECGDocument LoadDocument() override { return m_record; }
-
-private:
-    ECGDocument m_record;
 };
 
 class RecordExportsTest : public ::testing::Test
@@ -196,6 +164,34 @@ TEST_F(RecordExportsTest, UnwritableTargetsWarnAndEarlierFilesStayWhole)
     EXPECT_EQ(contents(QStringLiteral("old.dcm")), QByteArray("earlier export"));
 }
 
+TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
+{
+    // The header and the DICOM file may not be written, the signal file may:
+    // each file is warned about or written on its own.
+    UnwritableFolder folder(dir.path());
+    ASSERT_TRUE(folder.addWritableFile(QStringLiteral("rec.hea"), "old header"));
+    ASSERT_TRUE(folder.addWritableFile(QStringLiteral("rec.dat"), "old signals"));
+    ASSERT_TRUE(folder.addWritableFile(QStringLiteral("rec.dcm"), "old dicom"));
+    for (const char* name : { "rec.hea", "rec.dcm" })
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath(QString::fromLatin1(name))).constData(), 0444), 0);
+    const QString why = folder.lock();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    {
+        const UnwritableFolder::SavingAccount account;
+        prompts.saveName = folder.filePath(QStringLiteral("rec.hea"));
+        exports->exportMITBIH();
+        prompts.saveName = folder.filePath(QStringLiteral("rec.dcm"));
+        exports->exportDICOM();
+    }
+    const QString failure = QStringLiteral("Ошибка|Невозможно сохранить файл %1");
+    EXPECT_EQ(prompts.boxes, (QStringList { failure.arg(folder.filePath(QStringLiteral("rec.hea"))),
+                                            failure.arg(folder.filePath(QStringLiteral("rec.dcm"))) }));
+    EXPECT_EQ(contents(QStringLiteral("locked/rec.hea")), QByteArray("old header"));
+    EXPECT_EQ(contents(QStringLiteral("locked/rec.dcm")), QByteArray("old dicom"));
+    EXPECT_EQ(contents(QStringLiteral("locked/rec.dat")), MITBIHFileExporter().dataContents(record));
+}
+
 TEST_F(RecordExportsTest, DicomFileHoldsTheRecord)
 {
     write(QStringLiteral("rec.dcm"), "old");
@@ -205,8 +201,20 @@ TEST_F(RecordExportsTest, DicomFileHoldsTheRecord)
     const QByteArray bytes = contents(QStringLiteral("rec.dcm"));
     ASSERT_GT(bytes.size(), 132);
     EXPECT_EQ(bytes.mid(128, 4), QByteArray("DICM"));
-    // The waveform data element holds every sample of the twelve leads.
-    EXPECT_GT(bytes.size(), record.constSampleArray().numECGSamples() * 12 * 2);
+    // Twelve channels of every sample, interleaved; the first is lead I.
+    const dicomtest::Reader reader(bytes);
+    ASSERT_TRUE(reader.ok());
+    const int samples = record.constSampleArray().numECGSamples();
+    EXPECT_EQ(qFromLittleEndian<quint16>(reader.all(dicomtest::tag(0x003A, 0x0005)).value(0).value.constData()), 12);
+    EXPECT_EQ(qFromLittleEndian<quint32>(reader.all(dicomtest::tag(0x003A, 0x0010)).value(0).value.constData()),
+              static_cast<quint32>(samples));
+    const QByteArray waveform = reader.all(dicomtest::tag(0x5400, 0x1010)).value(0).value;
+    ASSERT_EQ(waveform.size(), samples * 12 * 2);
+    const std::vector<int> leadI = record.constSampleArray().ReadLSChannel(ECGChannelNames::I);
+    for (int i = 0; i < samples; ++i)
+        ASSERT_EQ(qFromLittleEndian<qint16>(waveform.constData() + i * 24),
+                  qBound(-32768, leadI[static_cast<std::size_t>(i)], 32767))
+            << "sample " << i;
 }
 
 TEST_F(RecordExportsTest, PdfOpensTheWrittenFileOnlyAfterSuccess)

@@ -4,7 +4,6 @@
 
 #include "app/recordfileroads.h"
 
-#include "app/mainwindowprompts.h"
 #include "database/ecgdbdocumentcontainer.h"
 #include "database/ecgdbtablemodel.h"
 #include "dialogs/databrowserdialog.h"
@@ -12,6 +11,9 @@
 #include "files/fscontainerprovider.h"
 #include "files/nelvofileformat.h"
 #include "session/ecgdocumenteditor.h"
+
+#include "heldrecord.h"
+#include "scriptedprompts.h"
 
 #include "support/damagedrecordfile.h"
 #include "support/localstoragefakes.h"
@@ -23,8 +25,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -45,40 +49,6 @@ void registerMainFormat()
         registered = true;
     }
 }
-
-// Scripted answers to every question; the boxes shown are kept as
-// "title|text".
-class ScriptedPrompts : public MainWindowPrompts
-{
-public:
-    QString openName;
-    QString saveName;
-    QMessageBox::StandardButton answer = QMessageBox::No;
-    QStringList boxes;
-    int questions = 0;
-    int saveDialogs = 0;
-    std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
-
-    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return openName; }
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        ++saveDialogs;
-        return saveName;
-    }
-    QMessageBox::StandardButton warning(QWidget*, const QString& title, const QString& text,
-                                        QMessageBox::StandardButtons) override
-    {
-        boxes << title + QLatin1Char('|') + text;
-        return QMessageBox::Ok;
-    }
-    QMessageBox::StandardButton question(QWidget*, const QString&, const QString&,
-                                         QMessageBox::StandardButtons) override
-    {
-        ++questions;
-        return answer;
-    }
-    int runModal(QDialog& dialog) override { return modal(dialog); }
-};
 
 ECGDocument recording(quint32 seed)
 {
@@ -328,6 +298,52 @@ TEST_F(RecordFileRoadsTest, SaveAddsTheSuffixRefusesUnacceptedNamesAndKeepsTheCo
         EXPECT_FALSE(window.editor.canSaveToDefault());
     }
     EXPECT_EQ(QFile(path(QStringLiteral("plain"))).size(), 1);
+}
+
+TEST_F(RecordFileRoadsTest, EmptyFileIsReadableAndGoesOnToTheDatabase)
+{
+    writeBytes(QStringLiteral("empty.iecg"), QByteArray());
+    const QString file = path(QStringLiteral("empty.iecg"));
+    window.prompts.answer = QMessageBox::No;
+    open(file);
+    EXPECT_EQ(window.prompts.questions, 1) << "looked up and not found";
+    EXPECT_EQ(window.loadedNames, QStringList { file });
+    EXPECT_EQ(window.editor.currentDocument()->importedFileChecksum(),
+              QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+}
+
+TEST_F(RecordFileRoadsTest, RefusedSaveKeepsTheEditorsContainer)
+{
+    // A container that cannot be saved to: the name is asked for, and a
+    // target that cannot be written leaves the container where it was.
+    window.editor.LoadDocument(new HeldRecord(recording(12)));
+    ECGDocumentContainer* held = window.editor.currentContainer();
+    ASSERT_FALSE(window.editor.canSaveToDefault());
+    writeBytes(QStringLiteral("plain"), "x");
+    window.prompts.saveName = path(QStringLiteral("plain/inside.iecg"));
+    roads->saveFileAs();
+    EXPECT_EQ(window.prompts.saveDialogs, 1);
+    EXPECT_EQ(window.prompts.boxes,
+              QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(window.prompts.saveName) });
+    EXPECT_EQ(window.editor.currentContainer(), held);
+
+    // Saved to a file that has since become a folder: the save to it fails,
+    // is shown, and the file container stays the editor's.
+    window.prompts.boxes.clear();
+    window.prompts.saveName = path(QStringLiteral("saved.iecg"));
+    roads->saveFileAs();
+    ASSERT_TRUE(window.prompts.boxes.isEmpty());
+    ECGDocumentContainer* saved = window.editor.currentContainer();
+    ASSERT_NE(dynamic_cast<FileDocumentContainer*>(saved), nullptr);
+    ASSERT_TRUE(QFile::remove(window.prompts.saveName));
+    ASSERT_TRUE(QDir().mkpath(window.prompts.saveName));
+    roads->saveFileAs();
+    EXPECT_EQ(window.prompts.saveDialogs, 2);
+    EXPECT_EQ(window.prompts.boxes,
+              QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(window.prompts.saveName) });
+    EXPECT_EQ(window.editor.currentContainer(), saved);
+    EXPECT_TRUE(QFileInfo(window.prompts.saveName).isDir());
 }
 
 TEST_F(RecordFileRoadsTest, StoredRecordSavesWithoutADialog)

@@ -1,4 +1,4 @@
-#include "dicomtestreader.h"
+#include "support/dicomtestreader.h"
 #include "reportfixtures.h"
 
 #include "files/nelvofileformat.h"
