@@ -745,14 +745,7 @@ void MainWindow::onShowSettingsDialog()
 
 void MainWindow::onRecalculate()
 {
-    const RecordRecalculation::Outcome outcome = RecordRecalculation::run(*m_editor);
-    if (!outcome.analysed || outcome.applied())
-        return;
-    // The record stays as it was; the user learns why.
-    qDebug().noquote().nospace() << "the recalculation ended with code " << outcome.code << ": " << outcome.text
-                                 << "\n";
-    m_prompts->warning(this, QStringLiteral("Перерасчёт"),
-        tr("Запись не пересчитана: %1 (код %2)").arg(outcome.text).arg(outcome.code));
+    RecordRecalculation::recalculate(*m_editor, *m_prompts, this);
 }
 
 void MainWindow::OnCalibration()

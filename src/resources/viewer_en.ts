@@ -1098,10 +1098,6 @@
         <source>Остановите регистрацию, чтобы открыть запись</source>
         <translation>Stop the recording to open a record</translation>
     </message>
-    <message>
-        <source>Запись не пересчитана: %1 (код %2)</source>
-        <translation>The record was not recalculated: %1 (code %2)</translation>
-    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>

@@ -1098,10 +1098,6 @@
         <source>Остановите регистрацию, чтобы открыть запись</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Запись не пересчитана: %1 (код %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>

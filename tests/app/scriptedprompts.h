@@ -6,9 +6,14 @@
 // desktop, where a test hears them through QDesktopServices::setUrlHandler.
 
 #include "app/mainwindowprompts.h"
+#include "dialogs/databrowserdialog.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QStringList>
+#include <QTableView>
+#include <QTest>
 
 #include <functional>
 
@@ -21,13 +26,20 @@ public:
     QStringList boxes;
     int questions = 0;
     int saveDialogs = 0;
+    // Captions of the file dialogs shown, in order.
+    QStringList captions;
     // Class names of the dialogs run modally, in order.
     QStringList modalClasses;
     std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
 
-    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return openName; }
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    QString getOpenFileName(QWidget*, const QString& caption, const QString&, const QString&) override
     {
+        captions << caption;
+        return openName;
+    }
+    QString getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        captions << caption;
         ++saveDialogs;
         return saveName;
     }
@@ -47,5 +59,22 @@ public:
     {
         modalClasses << QString::fromLatin1(dialog.metaObject()->className());
         return modal(dialog);
+    }
+
+    // A modal run of the database browser that opens its first row as the
+    // user does (its context menu's "Открыть"), which accepts the dialog.
+    static int openFirstBrowserRow(QDialog& dialog)
+    {
+        auto& browser = static_cast<DataBrowserDialog&>(dialog);
+        auto* table = browser.findChild<QTableView*>();
+        browser.show();
+        if (!QTest::qWaitFor([&] { return table->model()->rowCount() > 0; }, 5000))
+            return int(QDialog::Rejected);
+        browser.onCustomContextMenuRequested(table->visualRect(table->model()->index(0, 1)).center());
+        for (QAction* action : browser.menu()->actions())
+            if (action->text() == QStringLiteral("Открыть"))
+                action->trigger();
+        browser.menu()->hide();
+        return browser.result();
     }
 };

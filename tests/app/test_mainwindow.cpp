@@ -483,8 +483,8 @@ TEST_F(MainWindowTest, RecalculationThatFailsKeepsTheRecordAndSaysWhy)
         EXPECT_TRUE(failure.triggered());
     }
     ASSERT_EQ(m_prompts->warnings.size(), 1);
-    EXPECT_TRUE(m_prompts->warnings.first().startsWith(QStringLiteral("Запись не пересчитана: ")));
-    EXPECT_TRUE(m_prompts->warnings.first().endsWith(QStringLiteral(" (код 6)")));
+    EXPECT_TRUE(m_prompts->warnings.first().startsWith(QStringLiteral("Анализ не выполнен (код 6): ")))
+        << m_prompts->warnings.first().toStdString();
     EXPECT_EQ(m_editor.currentDocument()->getGlobalNumQRS(ECGParameterSource::AUTO), qrs);
 }
 

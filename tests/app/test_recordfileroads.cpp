@@ -22,14 +22,12 @@
 #include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -379,15 +377,7 @@ TEST_F(RecordFileRoadsTest, BrowserLoadsTheChosenRowOnlyWhenAccepted)
                 return int(QDialog::Rejected);
             if (run == Run::AcceptNothing)
                 return int(QDialog::Accepted);
-            dialog.show();
-            EXPECT_TRUE(waitFor([&] { return table->model()->rowCount() > 0; }));
-            auto& browser = static_cast<DataBrowserDialog&>(dialog);
-            browser.onCustomContextMenuRequested(table->visualRect(table->model()->index(0, 1)).center());
-            for (QAction* action : browser.menu()->actions())
-                if (action->text() == QStringLiteral("Открыть"))
-                    action->trigger();
-            browser.menu()->hide();
-            return dialog.result();
+            return ScriptedPrompts::openFirstBrowserRow(dialog);
         };
         const int loads = window.loadedNames.size();
         roads->showDatabase();

@@ -1,0 +1,314 @@
+// Records into and out of the running program's main window: the numbered
+// commands reach their roads, dropped files and the database browser load
+// through the window, and while the demo device monitors nothing is loaded
+// into the live picture. The program is started in-process over a temporary
+// root (one start per test; CTest runs every test in a process of its own).
+
+#include "app/applicationshell.h"
+#include "app/mainwindow.h"
+
+#include "analysis/allocation.h"
+#include "database/ecgdbdocumentcontainer.h"
+#include "database/ecgdbstorage.h"
+#include "database/ecgdbtablemodel.h"
+#include "database/ecglocaldbstorage.h"
+#include "demorecord/demorecord.h"
+#include "devices/defaultdevicemanager.h"
+#include "devices/democompounddevice.h"
+#include "devices/demodevicesearcher.h"
+#include "devices/recordedsamplebuffer.h"
+#include "files/filedocumentcontainer.h"
+#include "files/fscontainerprovider.h"
+#include "files/nelvofileformat.h"
+#include "session/ecgdocumenteditor.h"
+#include "session/samplerecorder.h"
+#include "settings/environmentsettingssource.h"
+#include "settings/privilegedprocesslauncher.h"
+#include "viewmodels/applicationcommandvm.h"
+
+#include "heldrecord.h"
+#include "scriptedprompts.h"
+
+#include "support/randomecgdocument.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString Refusal = QStringLiteral("Ошибка|Остановите регистрацию, чтобы открыть запись");
+
+class WindowRecordsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    // Starts the program over the temporary root with scripted prompts and
+    // waits until its database is open.
+    void startUp()
+    {
+        QSignalSpy opened(ECGLocalDBStorage::instance(), &ECGDBStorage::opened);
+        shell.setWindowPreparation([this](MainWindow& window) {
+            auto scripted = std::make_unique<ScriptedPrompts>();
+            prompts = scripted.get();
+            window.setPrompts(std::move(scripted));
+        });
+        shell.startUp({ QStringLiteral("nelvoecgviewer") });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() >= 1; }, 10000));
+        window = shell.mainWindow();
+        editor = window->editor();
+        // The calibration offered at the first show is not this test's.
+        QCoreApplication::processEvents();
+        prompts->modalClasses.clear();
+    }
+    // Closes the window from the event loop and takes the program down.
+    void runAndClose()
+    {
+        QTimer::singleShot(0, window, [this] { window->close(); });
+        EXPECT_EQ(shell.shutDown(shell.run()), 0);
+    }
+
+    QString writeRecord(const QString& name, quint32 seed)
+    {
+        const QString path = m_dir.filePath(name);
+        NelvoFileFormat format;
+        FileDocumentContainer(path, &format)
+            .SaveDocument(randomrecord::makeDocument(seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 32));
+        return path;
+    }
+    QString currentFile() const
+    {
+        auto* file = dynamic_cast<FileDocumentContainer*>(editor->currentContainer());
+        return file ? file->path() : QString();
+    }
+    bool showsStoredRecord() const
+    {
+        return dynamic_cast<ECGDBDocumentContainer*>(editor->currentContainer()) != nullptr
+            && !editor->currentDocument()->ecgIndex().isEmpty();
+    }
+    // Opens a file through the open command's road, answering the import
+    // question with `answer`.
+    void open(const QString& fileName, QMessageBox::StandardButton answer)
+    {
+        prompts->openName = fileName;
+        prompts->answer = answer;
+        window->OnOpenFile();
+    }
+    // Drags the URLs onto the window and drops them there (a drop goes to
+    // the widget that took the drag's entry); true when the drop was taken.
+    bool drop(const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &event);
+        return event.isAccepted();
+    }
+
+    QTemporaryDir m_dir;
+    EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
+    ApplicationShell shell { *qApp };
+    MainWindow* window = nullptr;
+    ECGDocumentEditor* editor = nullptr;
+    ScriptedPrompts* prompts = nullptr;
+};
+
+TEST_F(WindowRecordsTest, CommandsReachTheirRoads)
+{
+    startUp();
+    ASSERT_TRUE(window->loadContainer(new HeldRecord(demorecord::makeDocument()), QStringLiteral("demo")));
+    ApplicationCommandVM* commands = shell.commands();
+    using C = commandtype_s;
+    // The record's commands are enabled by a queued announcement.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands->GetCommandAction(C::CommandRecalculation)->isEnabled(); }));
+
+    struct Case {
+        C command;
+        QStringList captions;
+        QStringList dialogs;
+    };
+    const Case cases[] = {
+        { C::CommandOpenFile, { QStringLiteral("Open ECG File") }, {} },
+        { C::CommandSaveFile, { QStringLiteral("Укажите файл для сохранения") }, {} },
+        { C::CommandExportPDF, { QStringLiteral("Укажите PDF-файл для сохранения") }, {} },
+        { C::CommandExportMITBIH, { QStringLiteral("Укажите заголовок MITBIH для сохранения") }, {} },
+        { C::CommandExportDICOM, { QStringLiteral("Укажите имя DICOM-файла для сохранения") }, {} },
+        { C::CommandShowDatabase, {}, { QStringLiteral("DataBrowserDialog") } },
+        { C::CommandSettings, {}, { QStringLiteral("SettingsDialog") } },
+        { C::CommandAbout, {}, { QStringLiteral("AboutDialog") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.command));
+        prompts->captions.clear();
+        prompts->modalClasses.clear();
+        QAction* action = commands->GetCommandAction(c.command);
+        ASSERT_TRUE(action && action->isEnabled());
+        action->trigger();
+        EXPECT_EQ(prompts->captions, c.captions);
+        EXPECT_EQ(prompts->modalClasses, c.dialogs);
+    }
+    EXPECT_TRUE(prompts->boxes.isEmpty());
+
+    // The recalculation writes the demo record's beats; one whose analysis
+    // fails keeps them and says why.
+    commands->GetCommandAction(C::CommandRecalculation)->trigger();
+    EXPECT_NEAR(editor->getGlobalNumQRS(ECGParameterSource::AUTO), demorecord::BeatCount, 2);
+    EXPECT_TRUE(prompts->boxes.isEmpty());
+    const int beats = editor->getGlobalNumQRS(ECGParameterSource::AUTO);
+    {
+        mirvan::utils::ScopedAllocationFailure failure(1);
+        commands->GetCommandAction(C::CommandRecalculation)->trigger();
+    }
+    ASSERT_EQ(prompts->boxes.size(), 1);
+    EXPECT_TRUE(prompts->boxes.first().startsWith(QStringLiteral("Ошибка|Анализ не выполнен (код 6): ")))
+        << prompts->boxes.first().toStdString();
+    EXPECT_EQ(editor->getGlobalNumQRS(ECGParameterSource::AUTO), beats);
+
+    commands->GetCommandAction(C::CommandNewFile)->trigger();
+    EXPECT_TRUE(editor->isEmpty());
+    EXPECT_FALSE(editor->hasContainer());
+    runAndClose();
+}
+
+TEST_F(WindowRecordsTest, DroppedFilesAndTheBrowserLoadThroughTheWindow)
+{
+    startUp();
+    const QString first = writeRecord(QStringLiteral("first.iecg"), 1);
+    const QString second = writeRecord(QStringLiteral("second.iecg"), 2);
+
+    QMimeData urls;
+    urls.setUrls({ QUrl::fromLocalFile(first) });
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QMimeData text;
+    text.setText(QStringLiteral("first.iecg"));
+    QDragEnterEvent textEnter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+
+    EXPECT_TRUE(drop({ QUrl::fromLocalFile(first), QUrl::fromLocalFile(second) }));
+    EXPECT_EQ(currentFile(), first);
+    EXPECT_FALSE(drop({ QUrl(QStringLiteral("https://example.org/second.iecg")) }));
+    EXPECT_EQ(currentFile(), first);
+
+    // Imported, then chosen in the browser over a new record.
+    open(second, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    const ECGIndex stored = editor->currentDocument()->ecgIndex();
+    window->OnNewFile();
+    QPointer<QAbstractItemModel> model;
+    prompts->modal = [&](QDialog& dialog) {
+        model = dialog.findChild<QTableView*>()->model();
+        return ScriptedPrompts::openFirstBrowserRow(dialog);
+    };
+    window->OnShowDatabase();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    EXPECT_EQ(editor->currentDocument()->ecgIndex(), stored);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.isNull(); })) << "the browser's model is released";
+    EXPECT_TRUE(prompts->boxes.isEmpty());
+    runAndClose();
+}
+
+TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
+{
+    startUp();
+    const QString stored = writeRecord(QStringLiteral("stored.iecg"), 1);
+    const QString other = writeRecord(QStringLiteral("other.iecg"), 2);
+    const QString imported = writeRecord(QStringLiteral("imported.iecg"), 3);
+    open(stored, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+
+    // The demo device with a short tick, in the device thread.
+    const std::unique_ptr<ECGDocumentContainer> demoFile(
+        FSContainerProvider::Instance()->GetDocumentContainer(DemoDeviceSearcher::demoRecordPath()));
+    ASSERT_TRUE(demoFile);
+    const ECGDocument demo = demoFile->LoadDocument();
+    PrivilegedProcessLauncher launcher;
+    auto* device = new DemoCompoundDevice(demo, nullptr, &launcher);
+    device->setTickInterval(5);
+    device->moveToThread(shell.deviceThread());
+    DefaultDeviceManager* manager = window->devices();
+    SampleRecorder* recorder = window->recorder();
+    manager->connectDevice(device);
+    editor->CloseDocument();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isDeviceConnected() && recorder->canMonitor(); }, 10000));
+    recorder->startMonitoring();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->isMonitoring(); }));
+    RecordedSampleBuffer* buffer = RecordedSampleBuffer::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buffer->numECGSamples() >= 40; }));
+    prompts->boxes.clear();
+
+    // Each road ends in the window's refusal, and in nothing else.
+    const std::function<void()> roads[] = {
+        [&] { open(other, QMessageBox::No); },
+        [&] { open(stored, QMessageBox::No); }, // found in the database
+        [&] { open(imported, QMessageBox::Yes); },
+        [&] { EXPECT_FALSE(drop({ QUrl::fromLocalFile(other) })); },
+        [&] {
+            prompts->modal = &ScriptedPrompts::openFirstBrowserRow;
+            window->OnShowDatabase();
+        },
+    };
+    int road = 0;
+    for (const auto& run : roads) {
+        SCOPED_TRACE(road++);
+        const int before = prompts->boxes.size();
+        run();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->boxes.size() > before; }, 10000))
+            << prompts->boxes.join(QLatin1Char(';')).toStdString();
+        EXPECT_EQ(prompts->boxes.mid(before), QStringList { Refusal });
+        EXPECT_FALSE(editor->hasContainer());
+        EXPECT_TRUE(editor->isEmpty());
+        EXPECT_TRUE(recorder->isMonitoring());
+    }
+
+    // The live buffer holds the demo record's samples in their order only.
+    const QVector<RecordedSample> live = buffer->sampleArray().samples();
+    const QVector<RecordedSample>& played = demo.constSampleArray().samples();
+    ASSERT_GE(live.size(), 40);
+    int offset = -1;
+    for (int i = 0; i < played.size() && offset < 0; ++i) {
+        bool same = true;
+        for (int k = 0; k < 8 && same; ++k)
+            same = live[k].ecgSample == played[(i + k) % played.size()].ecgSample;
+        if (same)
+            offset = i;
+    }
+    ASSERT_GE(offset, 0) << "the buffer does not start with the demo record";
+    for (int k = 0; k < live.size(); ++k)
+        ASSERT_EQ(live[k].ecgSample, played[(offset + k) % played.size()].ecgSample) << "sample " << k;
+
+    // The import made while monitoring was stored: once monitoring has
+    // stopped, its file is found by its checksum and opened without a
+    // question.
+    ASSERT_TRUE(recorder->stopMonitoring());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isMonitoring(); }));
+    const int questions = prompts->questions;
+    open(imported, QMessageBox::No);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    EXPECT_EQ(prompts->questions, questions);
+    EXPECT_EQ(editor->currentDocument()->importedFileChecksum(), MainWindow::getFileChecksum(imported));
+    EXPECT_EQ(prompts->boxes.size(), 5);
+
+    runAndClose();
+    delete device;
+}
+
+} // namespace
