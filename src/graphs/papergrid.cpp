@@ -1,10 +1,52 @@
 #include "graphs/papergrid.h"
 
+#include "graphs/papergeometry.h"
+
 #include <qwt_plot.h>
 #include <qwt_scale_map.h>
 
 #include <QPaintDevice>
 #include <QPainter>
+
+namespace {
+
+const QColor kGridColour(233, 105, 44);
+
+QwtScaleDiv paperDiv(double offset, double extent)
+{
+    const papergeometry::Ticks ticks = papergeometry::paperTicks(offset, extent);
+    QwtScaleDiv div(offset, offset + extent);
+    div.setTicks(QwtScaleDiv::MajorTick, ticks.major);
+    div.setTicks(QwtScaleDiv::MinorTick, ticks.minor);
+    return div;
+}
+
+} // namespace
+
+PaperGrid* PaperGrid::attachTo(QwtPlot* plot)
+{
+    auto* grid = new PaperGrid();
+    grid->setPaperColour(Qt::white);
+    grid->enableXMin(true);
+    grid->enableYMin(true);
+    grid->attach(plot);
+    grid->setXDiv(QwtScaleDiv(0.0, 50.0));
+    grid->setYDiv(QwtScaleDiv(0.0, 50.0));
+    grid->setAxes(QwtPlot::xTop, QwtPlot::yLeft);
+    grid->setMajorPen(QPen(QBrush(kGridColour), 0.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    grid->setMinorPen(QPen(QBrush(kGridColour), 0.3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    return grid;
+}
+
+void PaperGrid::setPaperAxes(QwtPlot* plot, const QRectF& paper)
+{
+    plot->setAxisScale(QwtPlot::xTop, paper.left(), paper.left() + paper.width());
+    plot->setAxisScale(QwtPlot::yLeft, paper.top(), paper.top() + paper.height());
+    plot->setAxisAutoScale(QwtPlot::xTop, false);
+    plot->setAxisAutoScale(QwtPlot::yLeft, false);
+    plot->setAxisScaleDiv(QwtPlot::xTop, paperDiv(paper.left(), paper.width()));
+    plot->setAxisScaleDiv(QwtPlot::yLeft, paperDiv(paper.top(), paper.height()));
+}
 
 bool PaperGrid::Key::operator==(const Key& other) const
 {

@@ -8,6 +8,8 @@
 #include <QPen>
 #include <QRectF>
 
+class QwtPlot;
+
 // The paper grid of the ECG graphs: a line every millimetre, a bolder one
 // every 5 mm. The lines are drawn once into an image, which is painted again
 // as long as the canvas, the scales, the ticks and the pens stay the same, so
@@ -17,6 +19,14 @@ class PaperGrid : public QwtPlotGrid
 {
 public:
     PaperGrid() = default;
+
+    // A grid in the paper colours (white paper, orange lines) attached to
+    // `plot` on its xTop and yLeft axes, minor lines on; the plot owns it.
+    static PaperGrid* attachTo(QwtPlot* plot);
+    // Puts `plot`'s xTop and yLeft axes, which the grid follows, on `paper`
+    // (millimetres): fixed scales with a tick every millimetre and a major
+    // one every 5 mm.
+    static void setPaperAxes(QwtPlot* plot, const QRectF& paper);
 
     // The colour of the paper under the grid. When it is opaque, and no
     // visible item lies under the grid, the cached image holds the paper too

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kRedrawIntervalMs = 100;
-const QColor kGridColour(233, 105, 44);
 // Respiration pulses are 10 mm high whatever the row's unit size.
 constexpr double kRespirationPulseHeight = 10.0;
 
@@ -35,8 +34,6 @@ QwtControlPulseGraph::QwtControlPulseGraph(QWidget* parent, const GraphSources& 
     , m_sources(sources,
                 HeldGraphSources::Editor | HeldGraphSources::GlobalSettings
                     | HeldGraphSources::UserSettings | HeldGraphSources::VisualSettings)
-    , m_xDiv(0.0, 50.0)
-    , m_yDiv(0.0, 50.0)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -49,17 +46,8 @@ QwtControlPulseGraph::QwtControlPulseGraph(QWidget* parent, const GraphSources& 
     m_plot->setAxisScale(QwtPlot::yLeft, 1, 1);
     m_layout->addWidget(m_plot);
 
-    m_grid = new PaperGrid();
     // The canvas is white paper (its style sheet below).
-    m_grid->setPaperColour(Qt::white);
-    m_grid->enableXMin(true);
-    m_grid->enableYMin(true);
-    m_grid->attach(m_plot);
-    m_grid->setXDiv(m_xDiv);
-    m_grid->setYDiv(m_yDiv);
-    m_grid->setAxes(QwtPlot::xTop, QwtPlot::yLeft);
-    m_grid->setMajorPen(QPen(QBrush(kGridColour), 0.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    m_grid->setMinorPen(QPen(QBrush(kGridColour), 0.3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    m_grid = PaperGrid::attachTo(m_plot);
 
     m_respLabel = new QwtPlotMarker(QStringLiteral("RESP"));
     m_respLabel->setAxes(QwtPlot::xTop, QwtPlot::yLeft);
@@ -142,23 +130,7 @@ QRectF QwtControlPulseGraph::getRealCanvasBounds() const
 
 void QwtControlPulseGraph::RecalculateAxes()
 {
-    const QRectF bounds = getRealCanvasBounds();
-    m_plot->setAxisScale(QwtPlot::xTop, m_xOffset, m_xOffset + bounds.width());
-    m_plot->setAxisScale(QwtPlot::yLeft, m_yOffset, m_yOffset + bounds.height());
-    m_plot->setAxisAutoScale(QwtPlot::xTop, false);
-    m_plot->setAxisAutoScale(QwtPlot::yLeft, false);
-
-    const papergeometry::Ticks xTicks = papergeometry::paperTicks(m_xOffset, bounds.width());
-    m_xDiv = QwtScaleDiv(m_xOffset, m_xOffset + bounds.width());
-    m_xDiv.setTicks(QwtScaleDiv::MajorTick, xTicks.major);
-    m_xDiv.setTicks(QwtScaleDiv::MinorTick, xTicks.minor);
-    m_plot->setAxisScaleDiv(QwtPlot::xTop, m_xDiv);
-
-    const papergeometry::Ticks yTicks = papergeometry::paperTicks(m_yOffset, bounds.height());
-    m_yDiv = QwtScaleDiv(m_yOffset, m_yOffset + bounds.height());
-    m_yDiv.setTicks(QwtScaleDiv::MajorTick, yTicks.major);
-    m_yDiv.setTicks(QwtScaleDiv::MinorTick, yTicks.minor);
-    m_plot->setAxisScaleDiv(QwtPlot::yLeft, m_yDiv);
+    PaperGrid::setPaperAxes(m_plot, getRealCanvasBounds());
 }
 
 void QwtControlPulseGraph::RequestRedraw(bool createNewSeries)

@@ -6,7 +6,6 @@
 #include "graphs/papergrid.h"
 #include "graphs/qwtcontrolpulseentry.h"
 
-#include <qwt_scale_div.h>
 
 #include <QMap>
 #include <QRect>
@@ -77,8 +76,6 @@ private:
     PaperGrid* m_grid = nullptr;
     QwtPlotMarker* m_respLabel = nullptr;
     QMap<ECGChannelNames, QwtControlPulseEntry> m_entries;
-    QwtScaleDiv m_xDiv;
-    QwtScaleDiv m_yDiv;
     double m_xOffset = 0.0;
     double m_yOffset = 0.0;
     bool m_redrawRequested = false;
