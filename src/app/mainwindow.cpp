@@ -10,7 +10,6 @@
 #include "database/ecglocaldbstorage.h"
 #include "devices/defaultdevicemanager.h"
 #include "files/ecgdocumentcontainer.h"
-#include "files/fscontainerprovider.h"
 #include "graphs/graphsources.h"
 #include "graphs/qwtbufferedecggraph.h"
 #include "graphs/qwtcontrolpulsegraph.h"
@@ -640,19 +639,8 @@ bool MainWindow::loadFileOnStart(const QString& fileName)
     if (fileName.isEmpty())
         return false;
     qDebug().noquote().nospace() << "trying to load file [" << fileName << "]\n";
-    ECGDocumentContainer* container = FSContainerProvider::Instance()->GetDocumentContainer(fileName);
-    if (!container)
-        return false;
-    bool loadable = false;
-    try {
-        loadable = container->canLoad();
-    } catch (...) {
-    }
-    if (!loadable) {
-        delete container;
-        return false;
-    }
-    return loadContainer(container, fileName);
+    ECGDocumentContainer* container = RecordFileRoads::loadableContainer(fileName);
+    return container && loadContainer(container, fileName);
 }
 
 QString MainWindow::getFileChecksum(const QString& fileName)

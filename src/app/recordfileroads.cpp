@@ -41,6 +41,19 @@ QString RecordFileRoads::getFileChecksum(const QString& fileName)
     return FileDocumentContainer(fileName, nullptr).importedChecksum();
 }
 
+ECGDocumentContainer* RecordFileRoads::loadableContainer(const QString& fileName)
+{
+    std::unique_ptr<ECGDocumentContainer> container(FSContainerProvider::Instance()->GetDocumentContainer(fileName));
+    if (!container)
+        return nullptr;
+    bool loadable = false;
+    try {
+        loadable = container->canLoad();
+    } catch (...) {
+    }
+    return loadable ? container.release() : nullptr;
+}
+
 MainWindowPrompts* RecordFileRoads::prompts() const
 {
     return m_host.prompts();
@@ -116,18 +129,9 @@ void RecordFileRoads::fileChecked(const QString& fileName, const QString& checkS
         QStringLiteral("Файл %1 отсутствует в базе данных. Загрузить его в базу данных?").arg(fileName),
         QMessageBox::Yes | QMessageBox::No);
 
-    ECGDocumentContainer* container = FSContainerProvider::Instance()->GetDocumentContainer(fileName);
+    ECGDocumentContainer* container = loadableContainer(fileName);
     if (!container)
         return;
-    bool loadable = false;
-    try {
-        loadable = container->canLoad();
-    } catch (...) {
-    }
-    if (!loadable) {
-        delete container;
-        return;
-    }
     if (answer != QMessageBox::Yes) {
         // The container loads, so a refusal that is not the load function's
         // own is a load that threw.

@@ -49,6 +49,11 @@ public:
     // empty when the file cannot be read (missing, a directory).
     static QString getFileChecksum(const QString& fileName);
 
+    // A container of the registered formats for the file when one accepts
+    // the name and the container says it can load (owned by the caller);
+    // null otherwise.
+    static ECGDocumentContainer* loadableContainer(const QString& fileName);
+
     void openFile();
     void fileChecked(const QString& fileName, const QString& checkSum, const ECGIndex& idx);
     void loadDocumentFromBase(const ECGIndex& idx);

@@ -89,6 +89,20 @@ protected:
         shell.setWindowPreparation([](MainWindow& window) { window.setPrompts(std::make_unique<SilentPrompts>()); });
         shell.startUp(QStringList { QStringLiteral("nelvoecgviewer") } + arguments);
     }
+    // Moves the device into the device thread, has the manager connect it and
+    // the recorder monitor it (the record closed first, as monitoring needs).
+    bool connectAndMonitor(CompoundDevice* device)
+    {
+        device->moveToThread(shell.deviceThread());
+        DefaultDeviceManager* manager = DefaultDeviceManager::instance();
+        manager->connectDevice(device);
+        SampleRecorder* recorder = SampleRecorder::instance();
+        ECGDocumentEditor::Instance()->CloseDocument();
+        if (!waitFor([&] { return manager->isDeviceConnected() && recorder->canMonitor(); }))
+            return false;
+        recorder->startMonitoring();
+        return waitFor([&] { return recorder->isMonitoring(); });
+    }
     // Closes the window from the event loop and takes the program down.
     int runAndClose()
     {
@@ -216,14 +230,8 @@ TEST_F(ApplicationShellTest, QuittingDuringARecordingClosesTheDeviceAndStoresEve
     PrivilegedProcessLauncher launcher;
     auto* device = new DemoCompoundDevice(demo->LoadDocument(), nullptr, &launcher);
     device->setTickInterval(5);
-    device->moveToThread(shell.deviceThread());
-    DefaultDeviceManager* manager = DefaultDeviceManager::instance();
-    manager->connectDevice(device);
+    ASSERT_TRUE(connectAndMonitor(device));
     SampleRecorder* recorder = SampleRecorder::instance();
-    ECGDocumentEditor::Instance()->CloseDocument();
-    ASSERT_TRUE(waitFor([&] { return manager->isDeviceConnected() && recorder->canMonitor(); }));
-    recorder->startMonitoring();
-    ASSERT_TRUE(waitFor([&] { return recorder->isMonitoring(); }));
     recorder->startRecord();
     ASSERT_TRUE(recorder->isRecording());
     ASSERT_TRUE(waitFor([] { return RecordedSampleBuffer::instance()->numECGSamples() >= 40; }));
@@ -257,14 +265,7 @@ TEST_F(ApplicationShellTest, ADeviceThatNeverAnswersDoesNotHoldTheShutDown)
     auto* device = new SilentDevice();
     device->setSampler(true);
     device->setSamplingFrequency(500);
-    device->moveToThread(shell.deviceThread());
-    DefaultDeviceManager* manager = DefaultDeviceManager::instance();
-    manager->connectDevice(device);
-    SampleRecorder* recorder = SampleRecorder::instance();
-    ECGDocumentEditor::Instance()->CloseDocument();
-    ASSERT_TRUE(waitFor([&] { return manager->isDeviceConnected() && recorder->canMonitor(); }));
-    recorder->startMonitoring();
-    ASSERT_TRUE(waitFor([&] { return recorder->isMonitoring(); }));
+    ASSERT_TRUE(connectAndMonitor(device));
 
     LogCapture log;
     QElapsedTimer timer;

@@ -34,6 +34,7 @@
 #include "support/damagedrecordfile.h"
 #include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
+#include "support/mainformatregistration.h"
 #include "support/offscreenwidgetfixture.h"
 #include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
@@ -66,15 +67,6 @@ static void initialiseViewerResources()
 }
 
 namespace {
-
-void registerMainFormat()
-{
-    static bool registered = false;
-    if (!registered) {
-        FSContainerProvider::Instance()->RegisterProvider(new NelvoFileFormat(FSContainerProvider::Instance()));
-        registered = true;
-    }
-}
 
 // Modal dialogs answered by a script; every run counted.
 class ScriptedPrompts : public MainWindowPrompts

@@ -19,6 +19,7 @@
 #include "support/localstoragefakes.h"
 #include "support/localstoragefixture.h"
 #include "support/logcapture.h"
+#include "support/mainformatregistration.h"
 #include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
 
@@ -38,15 +39,6 @@
 #include <memory>
 
 namespace {
-
-void registerMainFormat()
-{
-    static bool registered = false;
-    if (!registered) {
-        FSContainerProvider::Instance()->RegisterProvider(new NelvoFileFormat(FSContainerProvider::Instance()));
-        registered = true;
-    }
-}
 
 ECGDocument recording(quint32 seed)
 {
