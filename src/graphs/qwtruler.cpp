@@ -6,7 +6,6 @@
 #include "viewmodels/maingraphvm.h"
 
 #include <qwt_plot.h>
-#include <qwt_plot_canvas.h>
 
 #include <QDebug>
 #include <QMouseEvent>
@@ -14,14 +13,9 @@
 #include <cmath>
 
 QwtRuler::QwtRuler(PlotVisualizationSettingsManager* manager, QwtPlot* plot)
-    : QObject(plot)
+    : QwtCanvasTool(plot)
     , m_manager(manager)
 {
-}
-
-QwtPlot* QwtRuler::plot() const
-{
-    return qobject_cast<QwtPlot*>(parent());
 }
 
 double QwtRuler::dt() const
@@ -73,13 +67,6 @@ QwtLeadCurve* QwtRuler::leadCurve() const
     return QwtLeadCurve::ofLead(plot(), m_lead);
 }
 
-QPointF QwtRuler::plotPointAt(const QPoint& pixel) const
-{
-    const QwtPlot* target = plot();
-    return QPointF(target->invTransform(m_xAxis, pixel.x()),
-                   target->invTransform(m_yAxis, pixel.y()));
-}
-
 void QwtRuler::reset()
 {
     m_lead = ECGChannelNames::None;
@@ -88,28 +75,9 @@ void QwtRuler::reset()
     m_state = Idle;
 }
 
-void QwtRuler::setEnabled(bool enabled)
+void QwtRuler::toolDisabled()
 {
-    QwtPlot* target = plot();
-    if (!target)
-        return;
-    if (enabled) {
-        target->canvas()->installEventFilter(this);
-    } else {
-        target->canvas()->removeEventFilter(this);
-        reset();
-    }
-    m_enabled = enabled;
-}
-
-void QwtRuler::setXAxis(QwtAxisId axisId)
-{
-    m_xAxis = axisId;
-}
-
-void QwtRuler::setYAxis(QwtAxisId axisId)
-{
-    m_yAxis = axisId;
+    reset();
 }
 
 void QwtRuler::setVM(MainGraphVM* pMainVM)
@@ -194,26 +162,4 @@ void QwtRuler::onMouseLClick(const QPoint& clickPoint)
         m_state = Complete;
     }
     emit changed();
-}
-
-bool QwtRuler::eventFilter(QObject* obj, QEvent* event)
-{
-    QwtPlot* target = plot();
-    if (!target || obj != target->canvas())
-        return QObject::eventFilter(obj, event);
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        onMouseMove(static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::MouseButtonPress:
-        onMouseButtonPress(static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::MouseButtonRelease:
-        onMouseButtonRelease(static_cast<QMouseEvent*>(event));
-        break;
-    default:
-        break;
-    }
-    event->ignore();
-    return false;
 }

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "graphs/qwtcompat.h"
+#include "graphs/qwtcanvastool.h"
 #include "model/ecgenumerations.h"
 
-#include <QObject>
-#include <QPoint>
-#include <QPointF>
 #include <QPointer>
 
 class LeadPlotSettings;
 class MainGraphVM;
 class PlotVisualizationSettingsManager;
-class QMouseEvent;
 class QwtLeadCurve;
-class QwtPlot;
 
 // Measures time and value between two samples of one lead: point A follows
 // the pointer along the nearest lead until a left click fixes it, then B
@@ -23,8 +18,8 @@ class QwtPlot;
 //
 // The ruler keeps only the lead of A: the graph replaces its curves whenever
 // the data change, so the lead's current curve is taken from the plot at each
-// use. Its parent is the plot; without a plot parent it does nothing.
-class QwtRuler : public QObject
+// use. It is a QwtCanvasTool.
+class QwtRuler : public QwtCanvasTool
 {
     Q_OBJECT
 public:
@@ -32,10 +27,6 @@ public:
 
     QwtRuler(PlotVisualizationSettingsManager* manager, QwtPlot* plot);
 
-    bool isEnabled() const { return m_enabled; }
-    QwtPlot* plot() const;
-    QwtAxisId xAxis() const { return m_xAxis; }
-    QwtAxisId yAxis() const { return m_yAxis; }
     QPointF pointA() const { return m_pointA; }
     QPointF pointB() const { return m_pointB; }
     int currentState() const { return m_state; }
@@ -49,23 +40,21 @@ public:
     QPointF toPlotPoint(const QPointF& valuePoint) const;
     QPointF toValuePoint(const QPointF& plotPoint) const;
 
-    bool eventFilter(QObject* obj, QEvent* event) override;
-
 signals:
     void changed();
 
 public slots:
-    void setEnabled(bool enabled);
-    void setXAxis(QwtAxisId axisId);
-    void setYAxis(QwtAxisId axisId);
     void setVM(MainGraphVM* pMainVM);
-    void onMouseMove(QMouseEvent* event);
-    void onMouseButtonPress(QMouseEvent* event);
-    void onMouseButtonRelease(QMouseEvent* event);
+    void onMouseMove(QMouseEvent* event) override;
+    void onMouseButtonPress(QMouseEvent* event) override;
+    void onMouseButtonRelease(QMouseEvent* event) override;
     void onMouseLClick(const QPoint& clickPoint);
 
+protected:
+    // Forgets the lead and both points.
+    void toolDisabled() override;
+
 private:
-    QPointF plotPointAt(const QPoint& pixel) const;
     // The drawn row of the ruler's lead; false when it has none.
     bool leadRow(LeadPlotSettings* row) const;
     // The current curve of the ruler's lead on the plot.
@@ -74,9 +63,6 @@ private:
 
     QPointer<PlotVisualizationSettingsManager> m_manager;
     QPointer<MainGraphVM> m_pMainVM;
-    bool m_enabled = false;
-    QwtAxisId m_xAxis = QwtPlot::xBottom;
-    QwtAxisId m_yAxis = QwtPlot::yLeft;
     QPointF m_pointA;
     QPointF m_pointB;
     bool m_leftPressed = false;
