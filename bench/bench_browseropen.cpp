@@ -21,6 +21,7 @@
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettingsmanager.h"
 
+#include "support/programsettings.h"
 #include "syntheticrecord.h"
 
 #include <benchmark/benchmark.h>
@@ -117,15 +118,7 @@ void BM_BrowserOpensStoredTenMinuteRecord(benchmark::State& state)
     qInstallMessageHandler(bench::quietMessages);
     QTemporaryDir dir;
     EnvironmentSettingsSource::ScopedPathRoot root(dir.path());
-    {
-        GlobalSettingsManager settings;
-        settings.loadGlobalSettings();
-        GlobalSettings values = settings.globalSettings();
-        ScreenResolutionSettings resolution = values.screenResolutionSettings();
-        resolution.completeCalibration();
-        values.setScreenResolutionSettings(resolution);
-        settings.setGlobalSettings(values);
-    }
+    programsettings::storeCalibratedScreen();
     QElapsedTimer clock;
     BrowserPrompts* prompts = nullptr;
     ApplicationShell shell(*qApp);

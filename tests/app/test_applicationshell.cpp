@@ -35,6 +35,7 @@
 #include "support/damagedrecordfile.h"
 #include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
+#include "support/programsettings.h"
 #include "support/randomecgdocument.h"
 
 #include <QApplication>
@@ -215,13 +216,7 @@ TEST_F(ApplicationShellTest, QuittingDuringARecordingClosesTheDeviceAndStoresEve
 {
     startUp();
     // The record duration is unrestricted: only the quit ends the recording.
-    UserSettingsManager* users = UserSettingsManager::instance();
-    UserSettings settings = users->userSettings();
-    ECGRecordSettings record = settings.ecgRecordSettings();
-    record.setRecordDuration(RecordDurationMode::DurationUnrestricted);
-    record.setReadAhead(0);
-    settings.setECGRecordSettings(record);
-    users->setUserSettings(settings);
+    programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
 
     // The demo device with a short tick, in the device thread.
     std::unique_ptr<ECGDocumentContainer> demo(

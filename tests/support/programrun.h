@@ -2,8 +2,8 @@
 
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettings.h"
-#include "settings/globalsettingsmanager.h"
 #include "settings/localdbstoragesettings.h"
+#include "support/programsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,15 +56,9 @@ public:
     void writeCalibratedSettings()
     {
         EnvironmentSettingsSource::ScopedPathRoot root(m_folder);
-        GlobalSettingsManager settings;
-        settings.loadGlobalSettings();
-        GlobalSettings values = settings.globalSettings();
-        ScreenResolutionSettings resolution = values.screenResolutionSettings();
-        resolution.completeCalibration();
-        values.setScreenResolutionSettings(resolution);
         // The program's own default: the database in the user's data folder.
-        values.setDBStorageSettings(LocalDBStorageSettings(QString()));
-        settings.setGlobalSettings(values);
+        programsettings::storeCalibratedScreen(
+            [](GlobalSettings& values) { values.setDBStorageSettings(LocalDBStorageSettings(QString())); });
     }
 
     void start(const QStringList& arguments) { m_process.start(m_copy, arguments); }

@@ -26,12 +26,10 @@
 #include "session/ecgdocumenteditor.h"
 #include "session/samplerecorder.h"
 #include "settings/environmentsettingssource.h"
-#include "settings/globalsettings.h"
-#include "settings/globalsettingsmanager.h"
-#include "settings/usersettingsmanager.h"
 #include "viewmodels/applicationcommandvm.h"
 
 #include "support/dicomtestreader.h"
+#include "support/programsettings.h"
 #include "support/wfdbtestreader.h"
 
 #include <QAbstractItemView>
@@ -152,30 +150,6 @@ QList<StoredRow> storedRows(const QString& databaseFile)
     return rows;
 }
 
-// The calibration is stored before the program reads its settings, so no
-// calibration is offered.
-void storeCalibratedScreen()
-{
-    GlobalSettingsManager settings;
-    settings.loadGlobalSettings();
-    GlobalSettings global = settings.globalSettings();
-    ScreenResolutionSettings resolution = global.screenResolutionSettings();
-    resolution.completeCalibration();
-    global.setScreenResolutionSettings(resolution);
-    settings.setGlobalSettings(global);
-}
-
-void useTenSecondRecords()
-{
-    UserSettingsManager* users = UserSettingsManager::instance();
-    UserSettings settings = users->userSettings();
-    ECGRecordSettings record = settings.ecgRecordSettings();
-    record.setRecordDuration(RecordDurationMode::Duration10Sec);
-    record.setReadAhead(0);
-    settings.setECGRecordSettings(record);
-    users->setUserSettings(settings);
-}
-
 TEST(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecording)
 {
     QTemporaryDir dir;
@@ -186,7 +160,8 @@ TEST(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecording
     UdpSendGuard::ScopedOverride noDatagrams([](const QHostAddress&, quint16) { return false; });
     BleGattFactory::ScopedOverride noAdapter([](const QBluetoothDeviceInfo&, QObject*) { return nullptr; },
         [](QObject* parent) { return new AbsentAdapterAgent(parent); });
-    storeCalibratedScreen();
+    // Stored before the program reads its settings: no calibration is offered.
+    programsettings::storeCalibratedScreen();
 
     ApplicationShell shell(*qApp);
     SmokePrompts* prompts = nullptr;
@@ -197,7 +172,7 @@ TEST(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecording
     });
     shell.startUp({ QStringLiteral("nelvoecgviewer") });
     ASSERT_NE(prompts, nullptr);
-    useTenSecondRecords();
+    programsettings::useRecordSettings(RecordDurationMode::Duration10Sec, 0);
     ApplicationCommandVM* commands = shell.commands();
     ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
     DefaultDeviceManager* manager = DefaultDeviceManager::instance();
