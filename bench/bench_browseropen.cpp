@@ -34,24 +34,12 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return done();
-}
 
 // Notes the canvas's first paint once armed.
 class FirstPaint : public QObject
@@ -85,7 +73,7 @@ public:
             return QDialog::Rejected;
         auto* table = browser->findChild<QTableView*>();
         browser->show();
-        if (!waitFor([&] { return table->model()->rowCount() > 0; }, 10000))
+        if (!bench::waitFor([&] { return table->model()->rowCount() > 0; }, 10000))
             return QDialog::Rejected;
         QObject::connect(browser, &QDialog::accepted, browser, [this] { clock->start(); });
         browser->onCustomContextMenuRequested(table->visualRect(table->model()->index(0, 1)).center());
@@ -140,7 +128,7 @@ void BM_BrowserOpensStoredTenMinuteRecord(benchmark::State& state)
     {
         ECGDBStorageResponse* response = ECGLocalDBStorage::instance()->saveDocumentAsync(tenMinuteRecord());
         QObject::connect(response, &ECGDBStorageResponse::complete, &context, [&] { stored = true; });
-        if (!waitFor([&] { return opened && (stored || response->isComplete()); }, 60000)) {
+        if (!bench::waitFor([&] { return opened && (stored || response->isComplete()); }, 60000)) {
             state.SkipWithError("the record was not stored");
         }
     }
@@ -158,10 +146,10 @@ void BM_BrowserOpensStoredTenMinuteRecord(benchmark::State& state)
         if (failed)
             continue;
         editor->NewDocument();
-        waitFor([] { return false; }, 300);
+        bench::waitFor([] { return false; }, 300);
         paint.armed = paint.painted = false;
         window->OnShowDatabase();
-        if (!waitFor([&] { return paint.painted; }, 20000)) {
+        if (!bench::waitFor([&] { return paint.painted; }, 20000)) {
             state.SkipWithError("the record was not drawn");
             failed = true;
             continue;

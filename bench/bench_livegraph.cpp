@@ -25,7 +25,6 @@
 #include <qwt_plot_canvas.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -36,18 +35,6 @@
 #include <memory>
 
 namespace {
-
-// Runs the event loop until `done` holds or `ms` have passed.
-template <typename Done> bool waitFor(Done done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 double cpuMilliseconds()
 {
@@ -93,7 +80,7 @@ public:
             m_device->setSampler(true);
             m_device->setSamplingFrequency(frequency);
             m_devices->connectDevice(m_device);
-            waitFor([this] { return m_recorder->canMonitor(); }, 10000);
+            bench::waitFor([this] { return m_recorder->canMonitor(); }, 10000);
             m_recorder->startMonitoring();
             QCoreApplication::processEvents();
         }
@@ -110,7 +97,7 @@ public:
         m_graph = std::make_unique<QWTBufferedECGGraph>(nullptr, sources);
         m_graph->setFixedSize(1920, 1000);
         m_graph->show();
-        waitFor([this] { return m_graph->windowHandle() && m_graph->windowHandle()->isExposed(); },
+        bench::waitFor([this] { return m_graph->windowHandle() && m_graph->windowHandle()->isExposed(); },
                 5000);
         QCoreApplication::processEvents();
         m_image = QImage(m_graph->plot()->canvas()->size(), QImage::Format_RGB32);

@@ -13,6 +13,7 @@
 #include "viewmodels/ecgglobalparametersvm.h"
 #include "viewmodels/ecglocalcomplexvm.h"
 
+#include "support/heldrecord.h"
 #include "syntheticrecord.h"
 
 #include <QTemporaryDir>
@@ -48,19 +49,6 @@ public:
 
 private:
     int m_saved = -1;
-};
-
-class HeldRecord : public ECGDocumentContainer
-{
-public:
-    explicit HeldRecord(const ECGDocument& record)
-        : m_record(record)
-    { }
-    bool canLoad() override { return true; }
-    ECGDocument LoadDocument() override { return m_record; }
-
-private:
-    ECGDocument m_record;
 };
 
 // The demo record repeated to the given length (it loops without a seam).

@@ -1,5 +1,9 @@
 #include "syntheticrecord.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <cmath>
 
 namespace bench {
@@ -22,5 +26,16 @@ std::vector<RecordedSample> syntheticSamples(int sampleCount, bool withResp)
 }
 
 void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) { }
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return done();
+}
 
 } // namespace bench

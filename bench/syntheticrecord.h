@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <vector>
 
 namespace bench {
@@ -15,5 +16,8 @@ std::vector<RecordedSample> syntheticSamples(int sampleCount, bool withResp);
 // A message handler that drops every message, so that debug lines do not
 // weigh on a measurement.
 void quietMessages(QtMsgType, const QMessageLogContext&, const QString&);
+
+// Runs the event loop until `done` holds or `ms` have passed; answers done().
+bool waitFor(const std::function<bool()>& done, int ms);
 
 } // namespace bench

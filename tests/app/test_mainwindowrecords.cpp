@@ -26,7 +26,7 @@
 #include "settings/privilegedprocesslauncher.h"
 #include "viewmodels/applicationcommandvm.h"
 
-#include "heldrecord.h"
+#include "support/heldrecord.h"
 #include "scriptedprompts.h"
 
 #include "support/randomecgdocument.h"

@@ -9,7 +9,7 @@
 #include "session/ecgdocumenteditor.h"
 #include "settings/environmentsettingssource.h"
 
-#include "heldrecord.h"
+#include "support/heldrecord.h"
 #include "scriptedprompts.h"
 
 #include "support/dicomtestreader.h"

@@ -12,7 +12,7 @@
 #include "files/nelvofileformat.h"
 #include "session/ecgdocumenteditor.h"
 
-#include "heldrecord.h"
+#include "support/heldrecord.h"
 #include "scriptedprompts.h"
 
 #include "support/damagedrecordfile.h"

@@ -7,7 +7,7 @@
 #include "demorecord/demorecord.h"
 #include "session/ecgdocumenteditor.h"
 
-#include "heldrecord.h"
+#include "support/heldrecord.h"
 #include "scriptedprompts.h"
 
 #include "support/beatscorer.h"
