@@ -47,6 +47,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -169,11 +170,14 @@ TEST_F(ApplicationShellTest, StartsTheSystemInOrderAndEndsItCleanly)
     EXPECT_EQ(log.count(QStringLiteral("local settings path: [ \"%1/accounts\" ]\n").arg(root)), 1);
     EXPECT_EQ(log.count(QStringLiteral("default database path: [ \"%1/database\" ]\n").arg(root)), 1);
     EXPECT_EQ(log.count(QStringLiteral("device manager has been moved to another thread\n")), 1);
-    EXPECT_TRUE(log.contains(QStringLiteral("main application font: ")));
+    const auto matching = [&log](const QString& pattern) {
+        return log.lines().filter(QRegularExpression(pattern)).size();
+    };
+    EXPECT_EQ(matching(QStringLiteral("^main application font:  QFont\\(.+\\) \"[^\"]+\" \n$")), 1);
 
     QPointer<QThread> deviceThread = shell.deviceThread();
     EXPECT_EQ(runAndClose(), 0);
-    EXPECT_TRUE(log.contains(QStringLiteral("main loop started in ")));
+    EXPECT_EQ(matching(QStringLiteral("^main loop started in  0x[0-9a-f]+ \n$")), 1);
     EXPECT_EQ(log.count(QStringLiteral("application is exiting!\n")), 1);
     EXPECT_EQ(log.count(QStringLiteral("thread has been stopped\n")), 1);
     // The database objects were deleted in their thread as it ended.
