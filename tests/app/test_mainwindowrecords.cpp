@@ -180,7 +180,9 @@ TEST_F(WindowRecordsTest, CommandsReachTheirRoads)
         << prompts->boxes.first().toStdString();
     EXPECT_EQ(editor->getGlobalNumQRS(ECGParameterSource::AUTO), beats);
 
+    // A new record is started without a question.
     commands->GetCommandAction(C::CommandNewFile)->trigger();
+    EXPECT_EQ(prompts->questions, 0);
     EXPECT_TRUE(editor->isEmpty());
     EXPECT_FALSE(editor->hasContainer());
     runAndClose();

@@ -134,6 +134,20 @@ TEST_F(RecordExportsTest, MitbihHeaderAndSignalsGoWhereTheNameSays)
         EXPECT_TRUE(wfdbtest::readFormat16(header, [this](const QString& name) { return contents(name); }, values,
                                            error))
             << error.toStdString();
+        // Read back, the signal described as lead I ("MLI") holds the
+        // record's lead I.
+        const int signalI = [&] {
+            for (int k = 0; k < header.channels.size(); ++k)
+                if (header.channels[k].description.trimmed() == QStringLiteral("MLI"))
+                    return k;
+            return -1;
+        }();
+        ASSERT_GE(signalI, 0);
+        ASSERT_LT(static_cast<std::size_t>(signalI), values.size());
+        std::vector<int> leadI = record.constSampleArray().ReadLSChannel(ECGChannelNames::I);
+        for (int& v : leadI)
+            v = qBound(-32767, v, 32767);
+        EXPECT_EQ(values[static_cast<std::size_t>(signalI)], leadI);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
     }

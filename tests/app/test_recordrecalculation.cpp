@@ -269,7 +269,6 @@ TEST_F(RecordRecalculationTest, EachLeadGoesInLessItsMean)
     EXPECT_NEAR(editor.getGlobalNumQRS(S::AUTO), demorecord::BeatCount, 2);
 }
 
-
 TEST_F(RecordRecalculationTest, AnalysisSeesEachLeadLessItsMeanAtTheRecordsGain)
 {
     struct Case {
