@@ -183,6 +183,8 @@ TEST_F(ApplicationShellTest, StartsTheSystemInOrderAndEndsItCleanly)
     // The database objects were deleted in their thread as it ended.
     for (const QPointer<QObject>& object : objects)
         EXPECT_TRUE(object.isNull());
+    // One announcement of the global settings, one opening.
+    EXPECT_EQ(opened.count(), 1);
     EXPECT_FALSE(shell.mainWindow());
     EXPECT_FALSE(deviceThread);
 }
