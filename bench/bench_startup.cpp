@@ -23,15 +23,18 @@ struct FreshRun {
     QTemporaryDir dir;
     std::unique_ptr<ProgramRun> program;
 
-    bool prepare()
+    // False (the benchmark told) when the copy cannot be made.
+    bool prepare(benchmark::State& state)
     {
-        if (!dir.isValid())
-            return false;
-        program = std::make_unique<ProgramRun>(QStringLiteral(ECG_PROGRAM_PATH), dir.path());
-        if (!program->copied())
-            return false;
-        program->writeCalibratedSettings();
-        return true;
+        if (dir.isValid()) {
+            program = std::make_unique<ProgramRun>(QStringLiteral(ECG_PROGRAM_PATH), dir.path());
+            if (program->copied()) {
+                program->writeCalibratedSettings();
+                return true;
+            }
+        }
+        state.SkipWithError("the program cannot be copied");
+        return false;
     }
 };
 
@@ -39,10 +42,8 @@ void BM_StartToMainLoop(benchmark::State& state)
 {
     for (auto _ : state) {
         FreshRun run;
-        if (!run.prepare()) {
-            state.SkipWithError("the program cannot be copied");
+        if (!run.prepare(state))
             return;
-        }
         QElapsedTimer timer;
         timer.start();
         run.program->start(kArguments);
@@ -60,10 +61,8 @@ void BM_SigtermToExit(benchmark::State& state)
 {
     for (auto _ : state) {
         FreshRun run;
-        if (!run.prepare()) {
-            state.SkipWithError("the program cannot be copied");
+        if (!run.prepare(state))
             return;
-        }
         run.program->start(kArguments);
         if (!run.program->waitForOutput(kStarted, 60000)) {
             state.SkipWithError("the program did not start");
