@@ -276,6 +276,10 @@ bool RecordFileRoads::loadDropped(const QList<QUrl>& urls)
             continue;
         if (m_host.load(container, fileName))
             return true;
+        // Refused as a whole (the recorder monitors): the load function has
+        // told the user once, and the other files would only repeat it.
+        if (m_host.loadsBlocked && m_host.loadsBlocked())
+            return false;
     }
     return false;
 }

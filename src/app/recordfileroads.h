@@ -60,7 +60,8 @@ public:
     void saveFileAs();
     void showDatabase();
     // Opens the first URL that names a local file some format loads; true
-    // when one was loaded.
+    // when one was loaded. While loads are blocked only the first file is
+    // offered (and refused).
     bool loadDropped(const QList<QUrl>& urls);
 
 private:

@@ -257,12 +257,13 @@ TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
     ASSERT_TRUE(QTest::qWaitFor([&] { return buffer->numECGSamples() >= 40; }));
     prompts->boxes.clear();
 
-    // Each road ends in the window's refusal, and in nothing else.
+    // Each road ends in the window's refusal, once, and in nothing else (a
+    // drop of two files too).
     const std::function<void()> roads[] = {
         [&] { open(other, QMessageBox::No); },
         [&] { open(stored, QMessageBox::No); }, // found in the database
         [&] { open(imported, QMessageBox::Yes); },
-        [&] { EXPECT_FALSE(drop({ QUrl::fromLocalFile(other) })); },
+        [&] { EXPECT_FALSE(drop({ QUrl::fromLocalFile(other), QUrl::fromLocalFile(stored) })); },
         [&] {
             prompts->modal = &ScriptedPrompts::openFirstBrowserRow;
             window->OnShowDatabase();
