@@ -8,6 +8,7 @@
 #include "devices/defaultdevicemanager.h"
 #include "devices/devicefilelistresponse.h"
 #include "devices/devicefileresponse.h"
+#include "devices/deviceresponsebase.h"
 #include "dialogs/devicefilesdialog.h"
 #include "dialogs/devicesearchdialog.h"
 #include "files/ecgdocumentcontainer.h"
@@ -66,6 +67,10 @@ MainWindowDevices::MainWindowDevices(Host host, QObject* parent)
 
 MainWindowDevices::~MainWindowDevices()
 {
+    if (m_deviceRequest)
+        m_deviceRequest->releaseWhenSettled();
+    if (m_databaseRequest)
+        m_databaseRequest->releaseWhenSettled();
     if (m_waitCursor)
         QApplication::restoreOverrideCursor();
 }
@@ -218,9 +223,11 @@ void MainWindowDevices::onDeviceFilesSync()
     m_syncRunning = true;
     m_syncDevice = device;
     DeviceFileListResponse* response = device->fileList();
+    m_deviceRequest = response;
     onResponseSettled(
         response, this,
         [this, response] {
+            m_deviceRequest = nullptr;
             const QStringList names = response->fileNames();
             response->deleteLater();
             if (!m_waitCursor) {
@@ -231,6 +238,7 @@ void MainWindowDevices::onDeviceFilesSync()
             onNextSyncDeviceFile();
         },
         [this, response](const QString& message) {
+            m_deviceRequest = nullptr;
             response->deleteLater();
             stopSynchronisation(message);
         });
@@ -260,14 +268,17 @@ void MainWindowDevices::downloadSyncFile()
     }
     qDebug().noquote().nospace() << "trying to synchronize: " << fileName << "\n";
     DeviceFileResponse* response = device->getFile(fileName);
+    m_deviceRequest = response;
     onResponseSettled(
         response, this,
         [this, response] {
+            m_deviceRequest = nullptr;
             ECGDocumentContainer* container = response->container();
             response->deleteLater();
             onDeviceFileLoaded(container);
         },
         [this, response](const QString& message) {
+            m_deviceRequest = nullptr;
             response->deleteLater();
             onDeviceFileSyncError(message);
             onNextSyncDeviceFile();
@@ -292,15 +303,18 @@ void MainWindowDevices::onDeviceFileLoaded(ECGDocumentContainer* container)
         return;
     }
     ECGDBStorageResponse* response = storage()->getImportedFileIndexAsync(checksum);
+    m_databaseRequest = response;
     onResponseSettled(
         response, this,
         [this, response] {
+            m_databaseRequest = nullptr;
             const QVariant data = response->responseData();
             const ECGIndex index = data.canConvert<ECGIndex>() ? data.value<ECGIndex>() : ECGIndex();
             response->deleteLater();
             onDeviceFileChecked(index);
         },
         [this, response](const QString& message) {
+            m_databaseRequest = nullptr;
             response->deleteLater();
             m_download.reset();
             onDeviceFileSyncError(message);

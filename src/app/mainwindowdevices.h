@@ -11,8 +11,10 @@
 
 class CompoundDevice;
 class DefaultDeviceManager;
+class DeviceResponseBase;
 class ECGDBDocumentContainer;
 class ECGDBStorage;
+class ECGDBStorageResponse;
 class ECGDocumentContainer;
 class ECGDocumentEditor;
 class ECGIndex;
@@ -113,6 +115,10 @@ private:
     QStringList m_pendingFiles;
     QString m_currentFile;
     QTimer m_pause;
+    // The device's and the database's answer awaited, released when this
+    // object goes first.
+    QPointer<DeviceResponseBase> m_deviceRequest;
+    QPointer<ECGDBStorageResponse> m_databaseRequest;
     // The download being checked, and the record being stored.
     std::unique_ptr<ECGDocumentContainer> m_download;
     std::unique_ptr<ECGDBDocumentContainer> m_store;

@@ -1,5 +1,7 @@
 #include "devices/devicefileresponse.h"
 
+#include "files/ecgdocumentcontainer.h"
+
 DeviceFileResponse::DeviceFileResponse(QObject* parent)
     : DeviceResponseBase(parent)
     , m_fileName(QStringLiteral(""))
@@ -23,4 +25,10 @@ void DeviceFileResponse::setFileName(QString newFileName)
 void DeviceFileResponse::setDocumentContainer(ECGDocumentContainer* pNewContainer)
 {
     m_container.set(pNewContainer);
+}
+
+void DeviceFileResponse::releaseCarried()
+{
+    delete m_container.get();
+    m_container.set(nullptr);
 }

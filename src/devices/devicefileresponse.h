@@ -23,6 +23,10 @@ public slots:
     void setFileName(QString newFileName);
     void setDocumentContainer(ECGDocumentContainer* pNewContainer);
 
+protected:
+    // The download nobody took.
+    void releaseCarried() override;
+
 private:
     GuardedValue<QString> m_fileName;
     GuardedValue<ECGDocumentContainer*> m_container { nullptr };

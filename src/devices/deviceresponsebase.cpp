@@ -2,6 +2,9 @@
 
 #include <QMutexLocker>
 
+#include <atomic>
+#include <memory>
+
 DeviceResponseBase::DeviceResponseBase(QObject* parent)
     : QObject(parent)
     , m_errorText(QStringLiteral("OK"))
@@ -50,3 +53,20 @@ void DeviceResponseBase::setError(QString errorMessage)
     }
     emit error(errorMessage);
 }
+
+void DeviceResponseBase::releaseWhenSettled()
+{
+    auto claimed = std::make_shared<std::atomic_bool>(false);
+    auto release = [this, claimed] {
+        if (claimed->exchange(true))
+            return;
+        releaseCarried();
+        deleteLater();
+    };
+    connect(this, &DeviceResponseBase::complete, this, release);
+    connect(this, &DeviceResponseBase::error, this, release);
+    if (isSettled())
+        release();
+}
+
+void DeviceResponseBase::releaseCarried() { }

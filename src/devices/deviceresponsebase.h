@@ -29,6 +29,11 @@ public:
     // "OK" until the response fails, then the first failure's message.
     QString errorText() const;
 
+    // For a receiver that goes away before the answer: deletes the response,
+    // and what it carries that nobody took, once it has settled (at once when
+    // it has), in the response's own thread.
+    void releaseWhenSettled();
+
 public slots:
     void setComplete();
     void setError(QString errorMessage);
@@ -40,6 +45,9 @@ signals:
 protected:
     // True once settled either way; data slots of subclasses use it.
     bool isSettled() const;
+    // Deletes what the response carries for its receiver; called by the
+    // release of an abandoned response. The base carries nothing.
+    virtual void releaseCarried();
 
 private:
     enum class State : std::uint8_t { Open, Complete, Failed };

@@ -16,7 +16,6 @@
 
 #include <QDebug>
 
-#include <atomic>
 #include <exception>
 
 namespace {
@@ -24,24 +23,6 @@ namespace {
 void logLine(const QString& text)
 {
     qDebug().noquote().nospace() << text;
-}
-
-// Deletes a device response, and the download a file response carries, once
-// it has settled, from whichever thread settles it; at once when it has.
-void releaseWhenSettled(DeviceResponseBase* response)
-{
-    auto claimed = std::make_shared<std::atomic_bool>(false);
-    auto release = [response, claimed] {
-        if (claimed->exchange(true))
-            return;
-        if (auto* file = qobject_cast<DeviceFileResponse*>(response))
-            delete file->container();
-        response->deleteLater();
-    };
-    QObject::connect(response, &DeviceResponseBase::complete, response, release);
-    QObject::connect(response, &DeviceResponseBase::error, response, release);
-    if (response->isComplete() || response->isError())
-        release();
 }
 
 } // namespace
@@ -62,7 +43,7 @@ DeviceFilesVM::~DeviceFilesVM()
     logLine(QStringLiteral("******* VM is now being destroyed!!! *********\n"));
     for (const QPointer<DeviceResponseBase>& response : qAsConst(m_deviceRequests)) {
         if (response)
-            releaseWhenSettled(response.data());
+            response->releaseWhenSettled();
     }
     if (m_databaseRequest)
         m_databaseRequest->releaseWhenSettled();

@@ -711,6 +711,24 @@ TEST_F(MainWindowDevicesTest, ASecondStartDuringARunIsIgnored)
     EXPECT_EQ(rig->prompts.boxes.size(), 2);
 }
 
+TEST_F(MainWindowDevicesTest, HandlersGoingFirstReleaseTheAwaitedDownload)
+{
+    rig->connectFake();
+    rig->devices->onDeviceFilesSync();
+    rig->listFiles({ QStringLiteral("a.ecg"), QStringLiteral("b.ecg") });
+    const QPointer<DeviceFileResponse> awaited = rig->awaitDownload(QStringLiteral("a.ecg"));
+    ASSERT_FALSE(awaited.isNull());
+    ASSERT_TRUE(waitCursorShown());
+    rig->devices.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor goes back with the handlers";
+    rig->download(QStringLiteral("a.ecg"), recordFileBytes(14));
+    EXPECT_TRUE(waitFor([&] { return awaited.isNull() && liveDownloads == 0; }))
+        << "the answer and its download are released";
+    rig->settle();
+    EXPECT_EQ(rig->device->fileRequests(), QStringList { "a.ecg" });
+    EXPECT_EQ(storedRecords(), 0);
+}
+
 TEST_F(MainWindowDevicesTest, ConnectCommandConnectsTheDemoDeviceMonitorsItAndDisconnects)
 {
     rig.reset();
@@ -823,6 +841,21 @@ TEST_F(MainWindowDevicesFailuresTest, FailedCheckDropsItsFileAndTheNextIsStored)
     EXPECT_EQ(rig->prompts.boxes, (QStringList { syncWarning(QStringLiteral("база недоступна")), CompletionBox }));
     EXPECT_TRUE(waitFor([&] { return firstCheck.isNull() && secondCheck.isNull() && saved.isNull(); }))
         << "every answer is released";
+}
+
+TEST_F(MainWindowDevicesFailuresTest, HandlersGoingFirstReleaseTheAwaitedCheck)
+{
+    rig->connectFake();
+    rig->devices->onDeviceFilesSync();
+    rig->listFiles({ QStringLiteral("a.ecg") });
+    rig->download(QStringLiteral("a.ecg"), recordFileBytes(15));
+    ASSERT_TRUE(waitFor([&] { return storage->count(QStringLiteral("importedFileIndex")) == 1; }));
+    const QPointer<ECGDBStorageResponse> check = storage->last(QStringLiteral("importedFileIndex")).response;
+    rig->devices.reset();
+    EXPECT_EQ(liveDownloads.load(), 0) << "the download goes with the handlers";
+    storage.run([check] { check->setResponseData(QVariant::fromValue(ECGIndex())); });
+    EXPECT_TRUE(waitFor([&] { return check.isNull(); })) << "the answer is released";
+    EXPECT_EQ(storage->count(QStringLiteral("save")), 0);
 }
 
 TEST_F(MainWindowDevicesFailuresTest, PauseBeforeADownloadLetsTheWindowWork)

@@ -4,6 +4,7 @@
 #include "devices/devicemetatypes.h"
 #include "devices/deviceremovefileresponse.h"
 #include "devices/devicesamplingresponse.h"
+#include "files/inmemorydocumentcontainer.h"
 #include "model/responsesettle.h"
 #include "support/qtprinters.h"
 
@@ -198,6 +199,60 @@ void spinMicroseconds(int us)
 }
 
 } // namespace
+
+namespace {
+
+// A download whose deletion is seen.
+class WatchedDownload : public InMemoryDocumentContainer
+{
+public:
+    explicit WatchedDownload(std::atomic_bool& deleted)
+        : m_deleted(deleted)
+    { }
+    ~WatchedDownload() override { m_deleted = true; }
+
+private:
+    std::atomic_bool& m_deleted;
+};
+
+} // namespace
+
+// A receiver that goes away before the answer releases the response, and the
+// download nobody took, when the response settles, before or after the
+// release, complete or failed.
+TEST(DeviceResponseTest, AbandonedResponseIsReleasedWhenItSettles)
+{
+    registerDeviceMetaTypes();
+    DeviceThread deviceThread;
+    for (const bool settledFirst : { true, false }) {
+        for (const bool fails : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "settled first " << settledFirst << ", fails " << fails);
+            std::atomic_bool downloadDeleted { false };
+            std::atomic_bool responseDeleted { false };
+            auto* response = new DeviceFileResponse;
+            response->setDocumentContainer(new WatchedDownload(downloadDeleted));
+            QObject::connect(response, &QObject::destroyed, [&] { responseDeleted = true; });
+            response->moveToThread(deviceThread.thread());
+            const auto settle = [response, fails] {
+                QMetaObject::invokeMethod(
+                    response, [response, fails] { fails ? response->setError(QStringLiteral("x")) : response->setComplete(); },
+                    Qt::BlockingQueuedConnection);
+            };
+            if (settledFirst)
+                settle();
+            response->releaseWhenSettled();
+            if (!settledFirst) {
+                QMetaObject::invokeMethod(response, [] {}, Qt::BlockingQueuedConnection);
+                EXPECT_FALSE(responseDeleted);
+                EXPECT_FALSE(downloadDeleted);
+                settle();
+            }
+            processEventsUntil([&] { return responseDeleted && downloadDeleted; });
+            EXPECT_TRUE(responseDeleted);
+            EXPECT_TRUE(downloadDeleted);
+        }
+    }
+}
 
 // A handler the settle function finds already settled waits for the
 // context's event loop and runs in the context's thread, once.
