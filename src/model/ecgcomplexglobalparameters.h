@@ -3,7 +3,7 @@
 // The values of one complex measured over all leads together. Times in
 // milliseconds.
 
-#include "model/documentcheckresult.h"
+#include "model/complexparametervalues.h"
 
 #include <QList>
 #include <QMetaType>
@@ -24,18 +24,10 @@ enum class ECGComplexGlobalParameterTypes : std::int32_t {
     GdQTc = 8,
 };
 
-class ECGComplexGlobalParameters
+class ECGComplexGlobalParameters : public ComplexParameterValues<ECGComplexGlobalParameterTypes, 9>
 {
 public:
-    static constexpr int TypeCount = 9;
-
     ECGComplexGlobalParameters() = default;
-
-    // 0.0 for a type outside the enumeration.
-    double getParameter(ECGComplexGlobalParameterTypes type) const;
-    // A type outside the enumeration changes nothing.
-    void setParameter(ECGComplexGlobalParameterTypes type, double value);
-    void setParameter(const QList<ECGComplexGlobalParameterTypes>& types, double value);
 
     // Differences beyond the tolerance in GdP, GdPQ, GdQRS, GdQT, GRR and GdQTc.
     DocumentCheckResult checkCompare(const QString& prefix, const ECGComplexGlobalParameters& other,
@@ -45,11 +37,8 @@ public:
     // the enumeration.
     static QString parameterName(ECGComplexGlobalParameterTypes type);
 
-    bool operator==(const ECGComplexGlobalParameters& other) const { return m_values == other.m_values; }
+    bool operator==(const ECGComplexGlobalParameters& other) const { return sameValues(other); }
     bool operator!=(const ECGComplexGlobalParameters& other) const { return !(*this == other); }
-
-private:
-    std::array<double, TypeCount> m_values{};
 };
 
 Q_DECLARE_METATYPE(ECGComplexGlobalParameterTypes)

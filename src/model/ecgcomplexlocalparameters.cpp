@@ -1,35 +1,6 @@
 #include "model/ecgcomplexlocalparameters.h"
 
-namespace {
-
 using Type = ECGComplexLocalParameterTypes;
-
-bool isValidType(Type type)
-{
-    const auto index = static_cast<std::int32_t>(type);
-    return index >= 0 && index < ECGComplexLocalParameters::TypeCount;
-}
-
-} // namespace
-
-double ECGComplexLocalParameters::getParameter(Type type) const
-{
-    if (!isValidType(type))
-        return 0.0;
-    return m_values[static_cast<std::size_t>(type)];
-}
-
-void ECGComplexLocalParameters::setParameter(Type type, double value)
-{
-    if (isValidType(type))
-        m_values[static_cast<std::size_t>(type)] = value;
-}
-
-void ECGComplexLocalParameters::setParameter(const QList<Type>& types, double value)
-{
-    for (const Type type : types)
-        setParameter(type, value);
-}
 
 QString ECGComplexLocalParameters::parameterName(Type type)
 {
@@ -49,18 +20,8 @@ DocumentCheckResult ECGComplexLocalParameters::checkCompare(const QString& prefi
                                                             const ECGComplexLocalParameters& other,
                                                             double tolerance) const
 {
-    DocumentCheckResult result;
-    for (int i = 0; i < TypeCount; ++i) {
-        const auto type = static_cast<Type>(i);
-        const double own = getParameter(type);
-        const double theirs = other.getParameter(type);
-        if (DocumentCheckResult::valuesDiffer(own, theirs, tolerance)) {
-            result.add(DocumentCheckResult::ComplexParameterDiffers,
-                       prefix + parameterName(type)
-                           + QStringLiteral(" parameters are not equal: %1 / %2")
-                                 .arg(DocumentCheckResult::valueText(own),
-                                      DocumentCheckResult::valueText(theirs)));
-        }
-    }
-    return result;
+    std::array<Type, TypeCount> all{};
+    for (int i = 0; i < TypeCount; ++i)
+        all[static_cast<std::size_t>(i)] = static_cast<Type>(i);
+    return compareValues(prefix, other, tolerance, all, &ECGComplexLocalParameters::parameterName);
 }

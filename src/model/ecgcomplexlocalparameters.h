@@ -4,7 +4,7 @@
 // milliseconds, amplitudes in microvolts; RPEAK and INTDEF as the analysis
 // delivers them.
 
-#include "model/documentcheckresult.h"
+#include "model/complexparametervalues.h"
 
 #include <QList>
 #include <QMetaType>
@@ -68,18 +68,10 @@ enum class ECGComplexLocalParameterTypes : std::int32_t {
     aTm = 51,
 };
 
-class ECGComplexLocalParameters
+class ECGComplexLocalParameters : public ComplexParameterValues<ECGComplexLocalParameterTypes, 52>
 {
 public:
-    static constexpr int TypeCount = 52;
-
     ECGComplexLocalParameters() = default;
-
-    // 0.0 for a type outside the enumeration.
-    double getParameter(ECGComplexLocalParameterTypes type) const;
-    // A type outside the enumeration changes nothing.
-    void setParameter(ECGComplexLocalParameterTypes type, double value);
-    void setParameter(const QList<ECGComplexLocalParameterTypes>& types, double value);
 
     // A further 32-bit field that travels with the values. It is copied with
     // the record but neither written to record files nor compared.
@@ -95,11 +87,10 @@ public:
     static QString parameterName(ECGComplexLocalParameterTypes type);
 
     // Equality of the 52 values (the extra field is not compared).
-    bool operator==(const ECGComplexLocalParameters& other) const { return m_values == other.m_values; }
+    bool operator==(const ECGComplexLocalParameters& other) const { return sameValues(other); }
     bool operator!=(const ECGComplexLocalParameters& other) const { return !(*this == other); }
 
 private:
-    std::array<double, TypeCount> m_values{};
     std::int32_t m_extraField = 0;
 };
 
