@@ -7,14 +7,13 @@
 // own, opened on the service's one connection when a benchmark starts.
 
 #include "database/qmodsqlitedriver.h"
-#include "database/randombrowserrowvalues.h"
 #include "database/sqliteecgdatabaseservice.h"
+#include "benchdatabase.h"
 #include "syntheticrecord.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QMap>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -23,8 +22,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int DeviceCount = 100;
 
 struct Store {
     QString file;
@@ -84,68 +81,13 @@ const Store& store(int ecgCount)
         auto built = std::make_shared<Store>();
         built->file = folder().filePath(QStringLiteral("ecg%1.sqlite").arg(ecgCount));
         openFile(built->file);
-        SQLiteECGDatabaseService& s = service();
-        QRandomGenerator generator(ecgCount);
-        s.transaction();
-        DBOrganization organization;
-        organization.OrganizationName = QStringLiteral("Организация");
-        organization = s.insertOrganization(organization);
-        DBUserAccount account;
-        account.OrganizationId = organization.Id;
-        account.AccountName = QStringLiteral("doctor");
-        account.FullName = QStringLiteral("Доктор");
-        account = s.insertUserAccount(account);
-        DBOrganizationDivision division;
-        division.OrganizationId = organization.Id;
-        division.DivisionName = QStringLiteral("Отделение");
-        division = s.insertOrganizationDivision(division);
-        DBDeviceModel model;
-        model.ModelName = QStringLiteral("Квоникс");
-        model = s.insertDeviceModel(model);
-        for (int i = 0; i < DeviceCount; ++i) {
-            DBDevice device;
-            device.OrganizationDivisionId = division.Id;
-            device.DeviceModelId = model.Id;
-            device.DeviceSerial = QStringLiteral("C02%1").arg(1000000 + i);
-            built->devices.append(s.insertDevice(device).Id);
-        }
-        DBPatient patient;
-        for (int i = 0; i < ecgCount; ++i) {
-            if (i % 4 == 0) {
-                const QStringList name = RandomBrowserRowValues::fullName(&generator).split(' ');
-                patient = DBPatient();
-                patient.FamilyName = name.at(0);
-                patient.GivenName = name.at(1);
-                patient.MiddleName = name.at(2);
-                patient.Ident = QString::number(generator.bounded(246800000U));
-                patient.BirthDate = QDate(1940 + static_cast<int>(generator.bounded(60U)), 1 + i % 12, 1 + i % 28);
-                patient = s.insertPatient(patient);
-            }
-            DBMedicalRecord record;
-            record.PatientId = patient.Id;
-            record.OrganizationId = organization.Id;
-            record.AuthorId = account.Id;
-            record = s.insertMedicalRecord(record);
-            DBEcg ecg;
-            ecg.OrganizationId = organization.Id;
-            ecg.MedicalRecordId = record.Id;
-            ecg.DeviceId = built->devices.at(i % DeviceCount);
-            ecg.AuthorId = account.Id;
-            ecg.Ident = QStringLiteral("C02%1%2").arg(1000000 + i % DeviceCount).arg(i / DeviceCount, 6, 16, QLatin1Char('0'));
-            ecg.Acquired = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(i * 600LL);
-            ecg.Received = ecg.Acquired.addSecs(60);
-            ecg.CableType = ECGCableTypes::TenWire;
-            ecg.LeadSystem = ECGLeadSystems::Standard;
-            ecg.OriginalFileName = QStringLiteral("record.iecg");
-            ecg.StorageFilePath = QStringLiteral("ECGS/%1.iecg").arg(i);
-            ecg.ImportedFileChecksum = QStringLiteral("%1").arg(generator.generate64(), 32, 16, QLatin1Char('0'));
-            s.insertEcg(ecg);
-            if (i % (ecgCount / 100) == 0) {
-                built->checksums.append(ecg.ImportedFileChecksum);
-                built->idents.append(ecg.Ident);
-            }
-        }
-        s.commit();
+        built->devices = bench::fillDatabase(service(), ecgCount,
+                                             [&](int i, const DBPatient&, const DBEcg& ecg) {
+                                                 if (i % (ecgCount / 100) == 0) {
+                                                     built->checksums.append(ecg.ImportedFileChecksum);
+                                                     built->idents.append(ecg.Ident);
+                                                 }
+                                             });
         stores.insert(ecgCount, built);
     }
     const Store& result = *stores.value(ecgCount);

@@ -12,18 +12,17 @@
 #include "database/databasemetatypes.h"
 #include "database/ecgdbtablemodel.h"
 #include "database/ecglocaldbstorage.h"
-#include "database/randombrowserrowvalues.h"
 #include "database/sqliteecgdatabaseservice.h"
 #include "dialogs/databrowserdialog.h"
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettingsmanager.h"
+#include "benchdatabase.h"
 #include "syntheticrecord.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -37,7 +36,6 @@
 namespace {
 
 constexpr int EcgCount = 100000;
-constexpr int DeviceCount = 100;
 
 double threadCpuSeconds()
 {
@@ -80,77 +78,16 @@ struct Database
         storage->moveToThread(&thread);
     }
 
-    // As the service benchmark writes them: 100 devices, a patient for every
-    // four ECGs, one ECG every ten minutes from 2020-01-01.
+    // As the service benchmark writes them; the family and birth date of the
+    // patient of ECG 40,000 are the filters' values.
     void fill()
     {
-        SQLiteECGDatabaseService& s = *service;
-        QRandomGenerator generator(EcgCount);
-        s.transaction();
-        DBOrganization organization;
-        organization.OrganizationName = QStringLiteral("Организация");
-        organization = s.insertOrganization(organization);
-        DBUserAccount account;
-        account.OrganizationId = organization.Id;
-        account.AccountName = QStringLiteral("doctor");
-        account.FullName = QStringLiteral("Доктор");
-        account = s.insertUserAccount(account);
-        DBOrganizationDivision division;
-        division.OrganizationId = organization.Id;
-        division.DivisionName = QStringLiteral("Отделение");
-        division = s.insertOrganizationDivision(division);
-        DBDeviceModel model;
-        model.ModelName = QStringLiteral("Квоникс");
-        model = s.insertDeviceModel(model);
-        QList<QUuid> devices;
-        for (int i = 0; i < DeviceCount; ++i) {
-            DBDevice device;
-            device.OrganizationDivisionId = division.Id;
-            device.DeviceModelId = model.Id;
-            device.DeviceSerial = QStringLiteral("C02%1").arg(1000000 + i);
-            devices.append(s.insertDevice(device).Id);
-        }
-        DBPatient patient;
-        for (int i = 0; i < EcgCount; ++i) {
-            if (i % 4 == 0) {
-                const QStringList name = RandomBrowserRowValues::fullName(&generator).split(' ');
-                patient = DBPatient();
-                patient.FamilyName = name.at(0);
-                patient.GivenName = name.at(1);
-                patient.MiddleName = name.at(2);
-                patient.Ident = QString::number(generator.bounded(246800000U));
-                patient.BirthDate
-                    = QDate(1940 + static_cast<int>(generator.bounded(60U)), 1 + i % 12, 1 + i % 28);
-                patient = s.insertPatient(patient);
-                if (i == 40000) {
-                    birthDate = patient.BirthDate;
-                    family = patient.FamilyName.left(4).toLower();
-                }
+        bench::fillDatabase(*service, EcgCount, [this](int i, const DBPatient& patient, const DBEcg&) {
+            if (i == 40000) {
+                birthDate = patient.BirthDate;
+                family = patient.FamilyName.left(4).toLower();
             }
-            DBMedicalRecord record;
-            record.PatientId = patient.Id;
-            record.OrganizationId = organization.Id;
-            record.AuthorId = account.Id;
-            record = s.insertMedicalRecord(record);
-            DBEcg ecg;
-            ecg.OrganizationId = organization.Id;
-            ecg.MedicalRecordId = record.Id;
-            ecg.DeviceId = devices.at(i % DeviceCount);
-            ecg.AuthorId = account.Id;
-            ecg.Ident = QStringLiteral("C02%1%2")
-                            .arg(1000000 + i % DeviceCount)
-                            .arg(i / DeviceCount, 6, 16, QLatin1Char('0'));
-            ecg.Acquired = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(i * 600LL);
-            ecg.Received = ecg.Acquired.addSecs(60);
-            ecg.CableType = ECGCableTypes::TenWire;
-            ecg.LeadSystem = ECGLeadSystems::Standard;
-            ecg.OriginalFileName = QStringLiteral("record.iecg");
-            ecg.StorageFilePath = QStringLiteral("ECGS/%1.iecg").arg(i);
-            ecg.ImportedFileChecksum
-                = QStringLiteral("%1").arg(generator.generate64(), 32, 16, QLatin1Char('0'));
-            s.insertEcg(ecg);
-        }
-        s.commit();
+        });
     }
 };
 
