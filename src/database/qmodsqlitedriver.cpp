@@ -331,9 +331,7 @@ QStringList QModSQLiteDriver::tables(QSql::TableType type) const
     return names;
 }
 
-namespace {
-
-QVariant::Type typeOfDeclaration(const QString& declaration)
+QVariant::Type QModSQLiteDriver::typeOfDeclaration(const QString& declaration)
 {
     const QString type = declaration.trimmed().toLower();
     if (type == QLatin1String("integer") || type == QLatin1String("int"))
@@ -347,8 +345,6 @@ QVariant::Type typeOfDeclaration(const QString& declaration)
         return QVariant::Bool;
     return QVariant::String;
 }
-
-} // namespace
 
 // The columns of a table from SQLite's table_info, the table name bound as a
 // value. `onlyPrimaryKey` keeps the key columns alone.
@@ -372,7 +368,7 @@ static QSqlIndex tableInfo(const QModSQLiteDriver* driver, const QString& tableN
         const bool isKey = query.value(4).toInt() > 0;
         if (onlyPrimaryKey && !isKey)
             continue;
-        QSqlField field(query.value(0).toString(), typeOfDeclaration(query.value(1).toString()),
+        QSqlField field(query.value(0).toString(), QModSQLiteDriver::typeOfDeclaration(query.value(1).toString()),
                         table);
         field.setRequired(query.value(2).toInt() != 0);
         field.setDefaultValue(query.value(3));

@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QSqlDriver>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 struct sqlite3;
@@ -65,6 +66,10 @@ public:
                             sqlite3_value** arguments);
 
     sqlite3* connection() const { return m_connection; }
+
+    // The field type of a column declared with SQLite type `declaration`
+    // (text for anything not known).
+    static QVariant::Type typeOfDeclaration(const QString& declaration);
 
 protected:
     // Registers the connection's own SQL functions; returns an SQLite result

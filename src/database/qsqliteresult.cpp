@@ -19,21 +19,6 @@ QString translate(const char* text)
     return QCoreApplication::translate("QSQLiteResult", text);
 }
 
-QVariant::Type typeOfDeclaration(const QString& declaration)
-{
-    const QString type = declaration.trimmed().toLower();
-    if (type == QLatin1String("integer") || type == QLatin1String("int"))
-        return QVariant::Int;
-    if (type == QLatin1String("double") || type == QLatin1String("float")
-        || type == QLatin1String("real") || type.startsWith(QLatin1String("numeric")))
-        return QVariant::Double;
-    if (type == QLatin1String("blob"))
-        return QVariant::ByteArray;
-    if (type == QLatin1String("boolean") || type == QLatin1String("bool"))
-        return QVariant::Bool;
-    return QVariant::String;
-}
-
 } // namespace
 
 QSQLiteResult::QSQLiteResult(const QModSQLiteDriver* driver)
@@ -67,6 +52,11 @@ void QSQLiteResult::cleanup()
     }
     m_prepareError = QSqlError();
     m_record.clear();
+    forgetRows();
+}
+
+void QSQLiteResult::forgetRows()
+{
     m_rows.clear();
     m_firstCachedRow = 0;
     m_rowsRead = 0;
@@ -137,7 +127,7 @@ void QSQLiteResult::buildRecord()
             static_cast<const ushort*>(sqlite3_column_decltype16(m_statement, column));
         const QString fieldName = name ? QString::fromUtf16(name) : QString();
         const QString declaration = declared ? QString::fromUtf16(declared) : QString();
-        m_record.append(QSqlField(fieldName, typeOfDeclaration(declaration)));
+        m_record.append(QSqlField(fieldName, QModSQLiteDriver::typeOfDeclaration(declaration)));
     }
 }
 
@@ -194,12 +184,7 @@ bool QSQLiteResult::exec()
 
     setActive(false);
     setAt(QSql::BeforeFirstRow);
-    m_rows.clear();
-    m_firstCachedRow = 0;
-    m_rowsRead = 0;
-    m_exhausted = false;
-    m_hasAheadRow = false;
-    m_aheadRow.clear();
+    forgetRows();
 
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);

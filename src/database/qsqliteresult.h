@@ -46,6 +46,8 @@ protected:
 private:
     const QModSQLiteDriver* sqliteDriver() const;
     void cleanup();
+    // Drops the rows read and the row read ahead.
+    void forgetRows();
     bool bindValues();
     // Steps SQLite once: 1 a row was read into `row`, 0 no more rows, -1 error.
     int stepRow(QVector<QVariant>& row);
