@@ -462,6 +462,27 @@ TEST_F(LiveChartTest, PointsPerTickFollowTheSpeed)
     for (int point = 0; point < 111; ++point)
         ASSERT_DOUBLE_EQ(p.series.at(row)->at(point).y(), drawn) << point;
 
+    // The points of a tick at each speed, pinned by the frames waiting: the
+    // count draws, one fewer draws nothing. 18 mm/s shows the single
+    // precision of 50/9: 9.9999995 points a tick, so 9, not 10.
+    const struct
+    {
+        double speed;
+        unsigned long count;
+        double step;
+    } ticks[] = {{18, 9, 5.0}, {25, 13, 3.6}, {50, 27, 1.8}, {100, 55, 1.0}, {200, 111, 0.45}};
+    for (const auto& t : ticks) {
+        ecg->speed = t.speed;
+        for (const unsigned long waiting : {t.count - 1, t.count}) {
+            buffer = bufferWith(waiting);
+            position = 0;
+            x = 0;
+            p.drawDataPoints(buffer.get(), position, x);
+            EXPECT_NEAR(p.samplesPerPoint, t.step, 1e-6) << t.speed;
+            EXPECT_EQ(x > 0, waiting == t.count) << t.speed << " mm/s, " << waiting << " waiting";
+        }
+    }
+
     // A speed of 0 or below draws nothing outside 1x1.
     for (const double speed : {0.0, -5.0}) {
         ecg->speed = speed;
@@ -472,6 +493,20 @@ TEST_F(LiveChartTest, PointsPerTickFollowTheSpeed)
         EXPECT_EQ(p.samplesPerPoint, 1.0) << speed;
         EXPECT_EQ(x, 7u) << speed;
         EXPECT_EQ(position, 0.0) << speed;
+    }
+    // The single lead is not held to the count: it draws a frame a point
+    // whatever the speed, up to the newest frame.
+    p.singleChannel = static_cast<qint32>(Channel::UBP_I);
+    p.setCurrentViewMode(Mode::Mode1x1, 0);
+    showChart();
+    for (const double speed : {0.0, -5.0}) {
+        ecg->speed = speed;
+        buffer = bufferWith(400);
+        position = 0;
+        x = 0;
+        p.drawDataPoints(buffer.get(), position, x);
+        EXPECT_EQ(x, 401u) << speed;
+        EXPECT_EQ(position, 401.0) << speed;
     }
 }
 
