@@ -10,7 +10,7 @@ bool LegacySamplingResponseContext::writeData(const QByteArray& bytes)
     return m_decoder.write(bytes, [this](const RecordedSample& sample, quint8 heartRate) {
         if (heartRate != 0)
             emit hrReceived(heartRate);
-        emit sampleReceived(sample);
+        writeSample(sample);
     });
 }
 

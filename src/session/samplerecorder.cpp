@@ -144,8 +144,9 @@ void SampleRecorder::startMonitoring()
     m_response = response;
     m_samplingDevice = device;
     m_monitoring = true;
-    m_sampleConnection = connect(response, &DeviceSamplingResponse::sampleReceived, this,
-        &SampleRecorder::onSampleReceived, Qt::QueuedConnection);
+    // The device may have sent its first samples already: they come first.
+    m_sampleConnection
+        = response->connectSamples(this, [this](const RecordedSample& sample) { onSampleReceived(sample); });
     onResponseSettled(
         response, this,
         [this, response]() {

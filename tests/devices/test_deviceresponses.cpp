@@ -6,6 +6,7 @@
 #include "devices/devicesamplingresponse.h"
 #include "files/inmemorydocumentcontainer.h"
 #include "model/responsesettle.h"
+#include "support/logcapture.h"
 #include "support/qtprinters.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -383,4 +386,102 @@ TEST(ResponseSettleTest, EveryHandlerRunsOnceWhateverTheMomentOfSettling)
     }
     for (DeviceResponseBase* response : responses)
         response->deleteLater();
+}
+
+namespace {
+
+RecordedSample numbered(int n)
+{
+    RecordedSample sample;
+    sample.ecgSample.setValue(ECGChannelNames::II, static_cast<short>(n));
+    return sample;
+}
+
+} // namespace
+
+// 300 sampling responses whose device thread writes 40 samples at seeded
+// random moments before, during and after the caller connects: each caller
+// hears every sample once, in order, in its own thread.
+TEST(DeviceSamplingResponseTest, ConnectedLateHearsEverySampleOnceInOrder)
+{
+    registerDeviceMetaTypes();
+    DeviceThread deviceThread;
+    constexpr int count = 300;
+    constexpr int samples = 40;
+    std::mt19937 random(20261217);
+    std::vector<std::vector<int>> heard(count);
+    std::vector<DeviceSamplingResponse*> responses;
+    bool wrongThread = false;
+    QObject context;
+
+    for (int i = 0; i < count; ++i) {
+        const int moment = static_cast<int>(random() % 3); // before, racing, after
+        const int deviceDelay = static_cast<int>(random() % 20);
+        const int callerDelay = static_cast<int>(random() % 200);
+        auto* response = new DeviceSamplingResponse;
+        response->moveToThread(deviceThread.thread());
+        responses.push_back(response);
+        auto write = [response, deviceDelay] {
+            for (int n = 0; n < samples; ++n) {
+                response->writeSample(numbered(n));
+                spinMicroseconds(deviceDelay);
+            }
+        };
+        if (moment == 0)
+            QMetaObject::invokeMethod(response, write, Qt::BlockingQueuedConnection);
+        else if (moment == 1)
+            QMetaObject::invokeMethod(response, write, Qt::QueuedConnection);
+        spinMicroseconds(callerDelay);
+        response->connectSamples(&context, [&heard, &wrongThread, i](const RecordedSample& sample) {
+            heard[i].push_back(sample.ecgSample[ECGChannelNames::II]);
+            wrongThread |= QThread::currentThread() != qApp->thread();
+        });
+        if (moment == 2)
+            QMetaObject::invokeMethod(response, write, Qt::QueuedConnection);
+    }
+
+    processEventsUntil([&] {
+        return std::all_of(heard.begin(), heard.end(), [](const std::vector<int>& h) { return h.size() >= samples; });
+    });
+    QThread::msleep(20);
+    QCoreApplication::processEvents();
+    std::vector<int> expected(samples);
+    std::iota(expected.begin(), expected.end(), 0);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(heard[i], expected) << "response " << i;
+    EXPECT_FALSE(wrongThread);
+    for (DeviceSamplingResponse* response : responses)
+        response->deleteLater();
+}
+
+// Beyond what the response keeps, earlier samples are lost with a logged
+// line; a second listener hears only what comes after it; a disconnected one
+// hears nothing more, the kept samples included.
+TEST(DeviceSamplingResponseTest, KeptSamplesAreBoundedAndGoOnlyToTheFirstListener)
+{
+    registerDeviceMetaTypes();
+    LogCapture log;
+    const int before = DeviceSamplingResponse::EarlyLimit + 10;
+    DeviceSamplingResponse response;
+    for (int n = 0; n < before; ++n)
+        response.writeSample(numbered(n % 30000));
+    QObject context;
+    std::vector<int> first;
+    std::vector<int> second;
+    int third = 0;
+    response.connectSamples(&context, [&first](const RecordedSample& s) { first.push_back(s.ecgSample[ECGChannelNames::II]); });
+    EXPECT_TRUE(log.contains(QStringLiteral("sampling response: 10 samples went out before anyone listened")));
+    response.connectSamples(&context, [&second](const RecordedSample& s) { second.push_back(s.ecgSample[ECGChannelNames::II]); });
+    response.writeSample(numbered(-1));
+    const QMetaObject::Connection gone = response.connectSamples(&context, [&third](const RecordedSample&) { ++third; });
+    QObject::disconnect(gone);
+    response.writeSample(numbered(-2));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(first.size(), std::size_t(DeviceSamplingResponse::EarlyLimit + 2));
+    for (int n = 0; n < DeviceSamplingResponse::EarlyLimit; ++n)
+        ASSERT_EQ(first[std::size_t(n)], n);
+    EXPECT_EQ(first[std::size_t(DeviceSamplingResponse::EarlyLimit)], -1);
+    EXPECT_EQ(second, (std::vector<int>{-1, -2}));
+    EXPECT_EQ(third, 0);
 }

@@ -242,6 +242,24 @@ TEST_F(SampleRecorderTest, MonitoringAloneLeavesNothingBehind)
     EXPECT_TRUE(m_recorder->canMonitor());
 }
 
+// The device thread may send its first samples before the recorder has
+// connected to the response: they still come first, once each.
+TEST_F(SampleRecorderTest, SamplesSentBeforeTheRecorderListensAreKeptInOrder)
+{
+    QVector<RecordedSample> early(30);
+    for (int i = 0; i < early.size(); ++i)
+        early[i].ecgSample.setValue(ECGChannelNames::II, static_cast<short>(i + 1));
+    m_device->setSamplesBeforeReturn(early);
+    startMonitoring();
+    feed(20);
+    const QVector<RecordedSample> held = m_buffer->sampleArray().samples();
+    ASSERT_EQ(held.size(), 50);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(held[i].ecgSample[ECGChannelNames::II], i + 1) << i;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(held[30 + i].ecgSample[ECGChannelNames::I], i) << i;
+}
+
 TEST_F(SampleRecorderTest, NoMonitoringWhileARecordIsOpenOrWithoutADevice)
 {
     m_recorder->startMonitoring();

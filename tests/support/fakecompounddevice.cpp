@@ -46,6 +46,8 @@ DeviceSamplingResponse* FakeCompoundDevice::startSampling()
     const QString refusal = m_samplingRefusal.get();
     if (!refusal.isEmpty())
         response->setError(refusal);
+    for (const RecordedSample& sample : m_samplesBeforeReturn.get())
+        response->writeSample(sample);
     return response;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
 
@@ -56,6 +57,9 @@ public:
     // When set, startSampling() hands out a response that has already failed
     // with this message.
     void setSamplingRefusal(const QString& message) { m_samplingRefusal.set(message); }
+    // Samples startSampling() writes into its response before handing it out,
+    // as a device thread that answers before the caller has connected does.
+    void setSamplesBeforeReturn(const QVector<RecordedSample>& samples) { m_samplesBeforeReturn.set(samples); }
     // When false, openDevice() reports an error instead of connecting.
     void setOpenSucceeds(bool succeeds) { m_openSucceeds = succeeds; }
 
@@ -121,6 +125,7 @@ private:
     GuardedValue<DeviceFilterState> m_filterState;
     GuardedValue<int> m_charge { 100 };
     GuardedValue<QString> m_samplingRefusal;
+    GuardedValue<QVector<RecordedSample>> m_samplesBeforeReturn;
     GuardedValue<bool> m_hasSampler { true };
     GuardedValue<bool> m_hasFiles { true };
     GuardedValue<bool> m_hasRheography { false };
