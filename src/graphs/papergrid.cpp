@@ -58,22 +58,39 @@ bool PaperGrid::Key::operator==(const Key& other) const
         && paper == other.paper;
 }
 
-void PaperGrid::draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
-                     const QRectF& canvasRect) const
+bool PaperGrid::takesImage(const QPainter* painter)
 {
-    // Only a plain raster target without a transformation can take the image
-    // pixel for pixel; anything else (printing, scaling) gets the lines.
     const QPaintDevice* device = painter->device();
-    const bool raster = device
+    return device
         && (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap
             || device->devType() == QInternal::Widget)
         && painter->transform().isIdentity() && painter->paintEngine()
         && painter->paintEngine()->type() == QPaintEngine::Raster;
-    if (!raster || canvasRect.isEmpty()) {
+}
+
+bool PaperGrid::coversCanvas() const
+{
+    if (!isVisible() || !m_paper.isValid() || m_paper.alpha() != 255)
+        return false;
+    // An opaque image would hide whatever the plot drew under the grid.
+    if (const QwtPlot* owner = plot()) {
+        for (const QwtPlotItem* item : owner->itemList()) {
+            if (item != this && item->isVisible() && item->z() < z())
+                return false;
+        }
+    }
+    return true;
+}
+
+void PaperGrid::draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
+                     const QRectF& canvasRect) const
+{
+    if (!takesImage(painter) || canvasRect.isEmpty()) {
         QwtPlotGrid::draw(painter, xMap, yMap, canvasRect);
         return;
     }
 
+    const QPaintDevice* device = painter->device();
     Key key;
     key.canvasRect = canvasRect;
     key.xs1 = xMap.s1();
@@ -92,15 +109,7 @@ void PaperGrid::draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleM
     key.yMinor = yMinEnabled();
     key.pixelRatio = device->devicePixelRatioF();
     key.hints = static_cast<int>(painter->renderHints());
-    // An opaque image would hide whatever the plot drew under the grid.
-    bool itemsBelow = false;
-    if (const QwtPlot* owner = plot()) {
-        for (const QwtPlotItem* item : owner->itemList()) {
-            if (item != this && item->isVisible() && item->z() < z())
-                itemsBelow = true;
-        }
-    }
-    const bool opaque = m_paper.isValid() && m_paper.alpha() == 255 && !itemsBelow;
+    const bool opaque = coversCanvas();
     key.paper = opaque ? m_paper.rgba() : 0;
 
     const QRect area = canvasRect.toAlignedRect();

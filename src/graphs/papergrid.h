@@ -34,6 +34,15 @@ public:
     // blending lines over a transparent image.
     void setPaperColour(const QColor& colour) { m_paper = colour; }
 
+    // Whether `painter` takes the cached image pixel for pixel: a raster
+    // image, pixmap or widget without a transformation. Anything else
+    // (printing, scaling) gets the lines.
+    static bool takesImage(const QPainter* painter);
+    // Whether a draw on such a painter covers the whole canvas with opaque
+    // paper: the grid is visible, its paper colour opaque and no visible item
+    // lies under it.
+    bool coversCanvas() const;
+
     void draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
               const QRectF& canvasRect) const override;
 

@@ -1,10 +1,13 @@
 #include "graphs/qwtecgplot.h"
 
+#include "graphs/papercanvas.h"
+
 #include <QWidget>
 
 QwtEcgPlot::QwtEcgPlot(QWidget* parent)
     : QwtPlot(parent)
 {
+    setCanvas(new PaperCanvas(this));
 }
 
 void QwtEcgPlot::resizeEvent(QResizeEvent* event)

@@ -4,8 +4,9 @@
 
 #include <QRect>
 
-// The plot of the paper graphs: announces the canvas's own rectangle after
-// every resize, so that the graph can recompute how much paper it shows.
+// The plot of the paper graphs, on a PaperCanvas: announces the canvas's own
+// rectangle after every resize, so that the graph can recompute how much
+// paper it shows.
 class QwtEcgPlot : public QwtPlot
 {
     Q_OBJECT

@@ -396,3 +396,45 @@ TEST_F(LiveGraphTest, TheTestFigureIsACrossInTheMiddleOfItsSquare)
         EXPECT_NEAR(columns.last(), middleColumn, 2);
     }
 }
+
+TEST_F(LiveGraphTest, TheWholeCanvasIsPaperWhetherTheGridCoversItOrNot)
+{
+    // The canvas paints no background of its own while the grid's opaque
+    // image covers it; wherever the grid cannot cover it, the paper must
+    // still be painted. The target starts magenta, so any pixel the paint
+    // leaves out shows.
+    writeSamples(2000, [](int i) { return short(i % 200 * 5); });
+    auto* graph = makeGraph(QSize(400, 300));
+    graph->Redraw(true);
+    QWidget* canvas = graph->plot()->canvas();
+    const QRgb unpainted = qRgb(255, 0, 255);
+    struct Case
+    {
+        const char* name;
+        bool figure;
+        bool grid;
+    };
+    for (const Case& c : { Case { "the grid covers the canvas", false, true },
+                           Case { "an item lies under the grid", true, true },
+                           Case { "the grid is hidden", false, false },
+                           Case { "the grid covers the canvas again", false, true } }) {
+        if (c.figure)
+            graph->drawTestFigure();
+        graph->graphicItem()->setVisible(c.figure);
+        graph->grid()->setVisible(c.grid);
+        graph->plot()->replot();
+        QImage image(canvas->size(), QImage::Format_RGB32);
+        image.fill(unpainted);
+        canvas->render(&image);
+        int left = 0;
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                left += image.pixel(x, y) == unpainted ? 1 : 0;
+                white += image.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(left, 0) << c.name;
+        EXPECT_GT(white, image.width() * image.height() / 4) << c.name;
+    }
+}
