@@ -1,5 +1,7 @@
 #include "model/recordedsamplearray.h"
 
+#include "model/truncatedint.h"
+
 #include <QDebug>
 #include <QHash>
 
@@ -12,19 +14,6 @@
 namespace {
 
 using Source = ECGParameterSource;
-
-// A double truncated toward zero, kept inside the range of int (NaN gives 0),
-// so that extreme frequencies or intervals never convert out of range.
-int truncatedToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
 
 // The low 16 bits of a value, as the raw channels store it.
 short low16(int value)

@@ -1,5 +1,6 @@
 #include "reports/ecgbufferhelpers.h"
 
+#include "model/truncatedint.h"
 #include "model/ubppacket.h"
 #include "reportdata/mirvandata.h"
 #include "reports/drawplots.h"
@@ -32,18 +33,6 @@ int reserveFor(const PacketBuffer* buffer, unsigned long count)
 {
     const unsigned long bound = std::min<unsigned long>(count, buffer->getCount());
     return static_cast<int>(std::min<unsigned long>(bound, static_cast<unsigned long>(std::numeric_limits<int>::max())));
-}
-
-// A double truncated toward zero into int, saturating; NaN gives 0.
-int truncatedInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
 }
 
 } // namespace
@@ -434,6 +423,6 @@ QVector<int> EcgBufferHelpers::getChannelValuesDerv(const QVector<double>& list)
     if (list.size() <= 4)
         return result;
     for (int k = 2; k <= list.size() - 3; ++k)
-        result[k] = truncatedInt((list.at(k - 2) + list.at(k - 1) - list.at(k + 1) - list.at(k + 2)) * 0.5);
+        result[k] = truncatedToInt((list.at(k - 2) + list.at(k - 1) - list.at(k + 1) - list.at(k + 2)) * 0.5);
     return result;
 }
