@@ -63,6 +63,20 @@ QFont chartFont(const QPainter& painter)
     return font;
 }
 
+// The look of the RR charts: the chart font, a dashed pen one pixel wide
+// and no brush, in the palette's highlight colour, which is returned.
+QColor setChartStyle(QPainter& painter, const QPalette& palette)
+{
+    painter.setFont(chartFont(painter));
+    const QColor colour = palette.color(QPalette::Highlight);
+    QPen pen(colour);
+    pen.setWidth(1);
+    pen.setStyle(Qt::DashLine);
+    painter.setPen(pen);
+    painter.setBrush(QBrush(colour, Qt::NoBrush));
+    return colour;
+}
+
 void drawAxisSet(QPainter& painter, QPoint centre, double length)
 {
     const QString degree = QStringLiteral("°");
@@ -568,14 +582,8 @@ void DrawHelpers::drawPlotAllPages(QPainter& painter, QPagedPaintDevice& device,
 void DrawHelpers::drawHistogram(QPainter& painter, QRect rect, const QPalette& palette, RRintervals& intervals)
 {
     painter.save();
-    painter.setFont(chartFont(painter));
+    const QColor colour = setChartStyle(painter, palette);
     const QFontMetrics metrics = painter.fontMetrics();
-    const QColor colour = palette.color(QPalette::Highlight);
-    QPen pen(colour);
-    pen.setWidth(1);
-    pen.setStyle(Qt::DashLine);
-    painter.setPen(pen);
-    painter.setBrush(QBrush(colour, Qt::NoBrush));
     const int a4 = 4 * metrics.averageCharWidth();
     const int h = metrics.height();
     const int cap = metrics.capHeight();
@@ -680,14 +688,8 @@ void DrawHelpers::drawScattergram(QPainter& painter, QRect rect, const QPalette&
     constexpr double f14 = static_cast<double>(1.4f);
 
     painter.save();
-    painter.setFont(chartFont(painter));
+    const QColor colour = setChartStyle(painter, palette);
     const QFontMetrics metrics = painter.fontMetrics();
-    const QColor colour = palette.color(QPalette::Highlight);
-    QPen pen(colour);
-    pen.setWidth(1);
-    pen.setStyle(Qt::DashLine);
-    painter.setPen(pen);
-    painter.setBrush(QBrush(colour, Qt::NoBrush));
     const int a4 = 4 * metrics.averageCharWidth();
     const int h = metrics.height();
     const int cap = metrics.capHeight();
@@ -791,14 +793,8 @@ void DrawHelpers::drawRhytmogram(QPainter& painter, QRect rect, const QPalette& 
     if (rate <= 0)
         rate = 500;
     painter.save();
-    painter.setFont(chartFont(painter));
+    const QColor colour = setChartStyle(painter, palette);
     const QFontMetrics metrics = painter.fontMetrics();
-    const QColor colour = palette.color(QPalette::Highlight);
-    QPen pen(colour);
-    pen.setWidth(1);
-    pen.setStyle(Qt::DashLine);
-    painter.setPen(pen);
-    painter.setBrush(QBrush(colour, Qt::NoBrush));
     const int c = metrics.averageCharWidth();
     const int h = metrics.height();
     const int left = rect.left();
