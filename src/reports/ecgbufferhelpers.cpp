@@ -35,6 +35,30 @@ int reserveFor(const PacketBuffer* buffer, unsigned long count)
     return static_cast<int>(std::min<unsigned long>(bound, static_cast<unsigned long>(std::numeric_limits<int>::max())));
 }
 
+// The lowest and highest value of `channels` over `count` frames from
+// `from`; a frame that cannot be read ends the walk with a debug line
+// naming `caller`.
+void rangeInBuffer(PacketBuffer* buffer, unsigned long from, unsigned long count, const Channel* first,
+                   const Channel* last, double& min, double& max, const char* caller)
+{
+    min = std::numeric_limits<double>::max();
+    max = std::numeric_limits<double>::lowest();
+    unsigned long p = from;
+    UBPpacket frame;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (buffer->getPacket(frame, p) != 0) {
+            qDebug().noquote() << QStringLiteral("EcgBufferHelpers::%1 error pointer").arg(QLatin1String(caller))
+                               << p << count << from;
+            return;
+        }
+        for (const Channel* channel = first; channel != last; ++channel) {
+            const double value = DrawPlots::getValueForChannel(frame, *channel);
+            max = std::max(max, value);
+            min = std::min(min, value);
+        }
+    }
+}
+
 } // namespace
 
 int EcgBufferHelpers::findShiftFromPrevQRS(PacketBuffer* buffer, unsigned long p)
@@ -145,39 +169,14 @@ void EcgBufferHelpers::findQrsComplexBorder(PacketBuffer* buffer, unsigned long 
 void EcgBufferHelpers::getChannelRangeInBuffer(PacketBuffer* buffer, unsigned long from, unsigned long count,
                                                UBPChannels::UBPChannelNames channel, double& min, double& max)
 {
-    min = std::numeric_limits<double>::max();
-    max = std::numeric_limits<double>::lowest();
-    unsigned long p = from;
-    UBPpacket frame;
-    for (unsigned long i = 0; i < count; ++i) {
-        if (buffer->getPacket(frame, p) != 0) {
-            qDebug() << "EcgBufferHelpers::getChannelRangeInBuffer error pointer" << p << count << from;
-            return;
-        }
-        const double value = DrawPlots::getValueForChannel(frame, channel);
-        max = std::max(max, value);
-        min = std::min(min, value);
-    }
+    rangeInBuffer(buffer, from, count, &channel, &channel + 1, min, max, "getChannelRangeInBuffer");
 }
 
 void EcgBufferHelpers::getAllChannelsRangeInBuffer(PacketBuffer* buffer, unsigned long from, unsigned long count,
                                                    double& min, double& max)
 {
-    min = std::numeric_limits<double>::max();
-    max = std::numeric_limits<double>::lowest();
-    unsigned long p = from;
-    UBPpacket frame;
-    for (unsigned long i = 0; i < count; ++i) {
-        if (buffer->getPacket(frame, p) != 0) {
-            qDebug() << "EcgBufferHelpers::getAllChannelsRangeInBuffer error pointer" << p << count << from;
-            return;
-        }
-        for (const Channel lead : kLeads) {
-            const double value = DrawPlots::getValueForChannel(frame, lead);
-            max = std::max(max, value);
-            min = std::min(min, value);
-        }
-    }
+    rangeInBuffer(buffer, from, count, std::begin(kLeads), std::end(kLeads), min, max,
+                  "getAllChannelsRangeInBuffer");
 }
 
 double EcgBufferHelpers::getIntervalInMs(PacketBuffer* buffer, unsigned long from, unsigned long to)
