@@ -132,6 +132,35 @@ QByteArray deltaEncode(const std::vector<Frame>& frames)
     return frameBytes(differences);
 }
 
+QByteArray codeStream(std::initializer_list<std::pair<int, int>> codeAndWidth)
+{
+    CodeWriter writer;
+    for (const auto& [code, width] : codeAndWidth)
+        writer.write(static_cast<quint32>(code), width);
+    return writer.finish();
+}
+
+std::vector<LzwCase> lzwHandMadeCases()
+{
+    return {
+        { "empty input", QByteArray(), 4096, QByteArray() },
+        { "one 8-bit code", QByteArray("\x41", 1), 4096, QByteArray("A") },
+        { "one 8-bit code above 127", QByteArray("\xC1", 1), 4096, QByteArray("\xC1") },
+        // 0x41 with 8 bits, then 256 with 9 bits: the entry being defined (A A);
+        // the last 7 bits cannot complete a code and are dropped.
+        { "code being defined", QByteArray("\x41\x80\x00", 3), 4096, QByteArray("AAA") },
+        { "existing entries", codeStream({ { 'A', 8 }, { 'B', 9 }, { 256, 9 }, { 257, 9 } }), 4096,
+            QByteArray("ABABBA") },
+        { "chained entries", codeStream({ { 'a', 8 }, { 'b', 9 }, { 256, 9 }, { 258, 9 }, { 259, 9 } }),
+            16384, QByteArray("abababaabaa") }, // a, b, ab, aba, abaa
+        // 17 bits of codes in three bytes: the 7 padding bits are no code.
+        { "padding bits dropped", codeStream({ { 'x', 8 }, { 'y', 9 } }), 4096, QByteArray("xy") },
+        // Every code resets a dictionary of 256: all codes are 8 bits wide.
+        { "dictionary of the byte table only", codeStream({ { 'x', 8 }, { 'y', 8 }, { 'x', 8 } }), 256,
+            QByteArray("xyx") },
+    };
+}
+
 std::vector<QByteArray> lzwRoundTripInputs()
 {
     QRandomGenerator random(20240611);

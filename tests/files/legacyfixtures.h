@@ -7,6 +7,8 @@
 #include <QtGlobal>
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace legacyfixtures {
@@ -36,6 +38,19 @@ QByteArray lzwEncode(const QByteArray& data, int dictionarySize);
 // Width of the i-th code (1-based) after a start or a reset: 8 bits for the
 // first; afterwards the bit length of the next code to assign.
 int codeWidth(int index);
+
+// The stream of (code, width) pairs written by a CodeWriter.
+QByteArray codeStream(std::initializer_list<std::pair<int, int>> codeAndWidth);
+
+// A short LZW stream built by hand and what both decoders make of it.
+struct LzwCase
+{
+    const char* name;
+    QByteArray input;
+    int dictionarySize;
+    QByteArray expected;
+};
+std::vector<LzwCase> lzwHandMadeCases();
 
 // The difference stream: the first frame as it is, then each frame minus the
 // one before it, in wrapping 16-bit arithmetic.

@@ -19,6 +19,7 @@
 #include <vector>
 
 using legacyfixtures::CodeWriter;
+using legacyfixtures::codeStream;
 using legacyfixtures::codeWidth;
 
 namespace {
@@ -35,13 +36,6 @@ QByteArray decodeWithTheFirstDecoder(QByteArray input, int dictionarySize)
     return decoder.decompress();
 }
 
-QByteArray codes(std::initializer_list<std::pair<int, int>> codeAndWidth)
-{
-    CodeWriter writer;
-    for (const auto& [code, width] : codeAndWidth)
-        writer.write(static_cast<quint32>(code), width);
-    return writer.finish();
-}
 
 // `count` bits from bit `offset` on, one bit at a time; -1 past the end.
 qint64 bitsAt(const QByteArray& bytes, qint64 offset, int count)
@@ -289,29 +283,8 @@ TEST(LZWDictionary, FullDictionaryAddsNothing)
 
 TEST(LZWDecompressor, DecodesHandMadeStreamsLikeTheFirstDecoder)
 {
-    struct Case
-    {
-        const char* name;
-        QByteArray input;
-        int dictionarySize;
-        QByteArray expected;
-    };
-    const Case cases[] = {
-        { "empty input", QByteArray(), 4096, QByteArray() },
-        { "one 8-bit code", QByteArray("\xC1", 1), 4096, QByteArray("\xC1") },
-        // 0x41 with 8 bits, then 256 with 9 bits: the entry being defined (A A);
-        // the last 7 bits cannot complete a code and are dropped.
-        { "code being defined", QByteArray("\x41\x80\x00", 3), 4096, QByteArray("AAA") },
-        { "existing entries", codes({ { 'A', 8 }, { 'B', 9 }, { 256, 9 }, { 257, 9 } }), 4096,
-            QByteArray("ABABBA") },
-        { "chained entries", codes({ { 'a', 8 }, { 'b', 9 }, { 256, 9 }, { 258, 9 }, { 259, 9 } }),
-            16384, QByteArray("abababaabaa") }, // a, b, ab, aba, abaa
-        // Every code resets a dictionary of 256: all codes are 8 bits wide.
-        { "dictionary of the byte table only", codes({ { 'x', 8 }, { 'y', 8 }, { 'x', 8 } }), 256,
-            QByteArray("xyx") },
-    };
     const LogCapture log; // every stream ends with a logged short read
-    for (const Case& c : cases) {
+    for (const legacyfixtures::LzwCase& c : legacyfixtures::lzwHandMadeCases()) {
         EXPECT_EQ(decode(c.input, c.dictionarySize), c.expected) << c.name;
         if (c.dictionarySize > 256) {
             EXPECT_EQ(decodeWithTheFirstDecoder(c.input, c.dictionarySize), c.expected) << c.name;
@@ -340,9 +313,9 @@ TEST(LZWDecompressor, ReadsEightBitsAgainAfterTheLastEntry)
 TEST(LZWDecompressor, BadCodeFailsWithoutWritingAnyFile)
 {
     const QByteArray cases[] = {
-        codes({ { 'A', 8 }, { 258, 9 } }), // last code still 255
-        codes({ { 'A', 8 }, { 'B', 9 }, { 256, 9 }, { 300, 9 } }),
-        codes({ { 'A', 8 }, { 511, 9 } }),
+        codeStream({ { 'A', 8 }, { 258, 9 } }), // last code still 255
+        codeStream({ { 'A', 8 }, { 'B', 9 }, { 256, 9 }, { 300, 9 } }),
+        codeStream({ { 'A', 8 }, { 511, 9 } }),
     };
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
@@ -368,9 +341,9 @@ TEST(LZWDecompressor, BadCodeFailsWithoutWritingAnyFile)
 
 TEST(LZWDecompressor, DictionarySmallerThanTheByteTableOverflows)
 {
-    const QByteArray twoCodes = codes({ { 'A', 8 }, { 'B', 9 } });
+    const QByteArray twoCodes = codeStream({ { 'A', 8 }, { 'B', 9 } });
     const LogCapture log;
-    EXPECT_EQ(decode(codes({ { 'A', 8 } }), 100), QByteArray("A"));
+    EXPECT_EQ(decode(codeStream({ { 'A', 8 } }), 100), QByteArray("A"));
     try {
         decode(twoCodes, 100);
         ADD_FAILURE() << "no exception";
