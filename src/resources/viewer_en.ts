@@ -1351,20 +1351,6 @@
     </message>
 </context>
 <context>
-    <name>QWTBufferedECGGraph</name>
-    <message>
-        <source>QwtPlotCanvas { background : white; }</source>
-        <translation>QwtPlotCanvas { background : white; }</translation>
-    </message>
-</context>
-<context>
-    <name>QWTMainECGGraph</name>
-    <message>
-        <source>QwtPlotCanvas { background : white; }</source>
-        <translation>QwtPlotCanvas { background : white; }</translation>
-    </message>
-</context>
-<context>
     <name>QuonECGSettings</name>
     <message>
         <source>3 пров.</source>
@@ -1509,6 +1495,13 @@
     <message>
         <source>Ширина</source>
         <translation>Width</translation>
+    </message>
+</context>
+<context>
+    <name>QwtPaperGraph</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation>QwtPlotCanvas { background : white; }</translation>
     </message>
 </context>
 <context>

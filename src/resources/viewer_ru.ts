@@ -1351,20 +1351,6 @@
     </message>
 </context>
 <context>
-    <name>QWTBufferedECGGraph</name>
-    <message>
-        <source>QwtPlotCanvas { background : white; }</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>QWTMainECGGraph</name>
-    <message>
-        <source>QwtPlotCanvas { background : white; }</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>QuonECGSettings</name>
     <message>
         <source>3 пров.</source>
@@ -1508,6 +1494,13 @@
     </message>
     <message>
         <source>Ширина</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QwtPaperGraph</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
