@@ -15,8 +15,11 @@
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QVariantList>
+#include <QVector>
 
 #include <cstdio>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -36,7 +39,12 @@ class ConditionBuilder
 public:
     void add(const char* clause, const char* placeholder, const QVariant& value)
     {
-        m_condition += QLatin1String(clause);
+        addText(QLatin1String(clause));
+        addValue(placeholder, value);
+    }
+    void addText(const QString& clause) { m_condition += clause; }
+    void addValue(const char* placeholder, const QVariant& value)
+    {
         m_parameters.insert(QLatin1String(placeholder), value);
     }
     SQLBuiltConditions result() const { return SQLBuiltConditions(m_condition, m_parameters); }
@@ -621,6 +629,13 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS EcgIdentIndex ON Ecg(Ident)",
     // The browser's first page by received time reads it in index order.
     "CREATE INDEX IF NOT EXISTS EcgReceivedIndex ON Ecg(Received)",
+    // The browser finds the ECGs of matching patients through their medical
+    // records, and walks the patients in name order for a page sorted by name.
+    "CREATE INDEX IF NOT EXISTS EcgMedicalRecordIdIndex ON Ecg(MedicalRecordId)",
+    "CREATE INDEX IF NOT EXISTS MedicalRecordPatientIdIndex ON MedicalRecord(PatientId)",
+    "CREATE INDEX IF NOT EXISTS PatientBirthDateIndex ON Patient(BirthDate)",
+    "CREATE INDEX IF NOT EXISTS PatientNameIndex ON Patient((COALESCE(FamilyName,'') || ' ' || "
+    "COALESCE(GivenName,'') || ' ' || COALESCE(MiddleName,'')))",
 };
 
 } // namespace
@@ -1243,6 +1258,17 @@ void bindConditions(QSqlQuery& query, const SQLBuiltConditions& conditions)
 
 namespace {
 
+// The joined tables of the metadata queries, with a hint of how to read Ecg
+// ("" for SQLite's choice, else "NOT INDEXED " or "INDEXED BY <index> ").
+QString metaDataSource(const char* ecgHint)
+{
+    return QStringLiteral("Ecg AS a1 ") + QLatin1String(ecgHint)
+        + QStringLiteral("LEFT JOIN MedicalRecord AS a2 ON (a1.MedicalRecordId = a2.Id) LEFT JOIN "
+                         "Device AS a3 ON (a1.DeviceId = a3.Id) LEFT JOIN Patient AS a4 ON "
+                         "(a2.PatientId = a4.Id) LEFT JOIN UserAccount AS a5 ON (a1.AuthorId = "
+                         "a5.Id) ");
+}
+
 // The tables a count needs: Ecg and those the condition names (the patient's
 // through the medical record). Each join matches at most one row, by the
 // joined table's key, so a join the condition does not name cannot change the
@@ -1307,6 +1333,88 @@ int SQLiteECGDatabaseService::getECGMetadataCount(const ECGFullSearchCriteria& c
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+namespace {
+
+// Defined with the search clauses below.
+SQLBuiltConditions narrowingConditions(sqlite3* connection, const ECGFullSearchCriteria& criteria);
+
+// Binds the condition's values and the page's limit and offset, then reads
+// every row; false on a failed step (no rows then).
+bool readPage(SQLiteStatement& query, const SQLBuiltConditions& conditions, int offset, int limit,
+              QList<ECGDBMetadata>& rows)
+{
+    const QMap<QString, QVariant> parameters = conditions.queryParameters();
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        query.bind(it.key(), it.value());
+    query.bind(QStringLiteral(":rowlimit"), limit);
+    query.bind(QStringLiteral(":rowoffset"), offset);
+    int stepped = 0;
+    while ((stepped = query.step()) > 0)
+        rows.append(metadataFromStatement(query));
+    if (stepped < 0) {
+        rows.clear();
+        return false;
+    }
+    return true;
+}
+
+// How much a walk in the page's order may read before it is given up:
+// SQLite's virtual machine steps, counted in blocks (a block is about half a
+// millisecond of the browser's joins).
+constexpr int kWalkBlockSteps = 1000;
+constexpr int kWalkBlocks = 150;
+
+int countDownWalk(void* blocksLeft)
+{
+    return --*static_cast<int*>(blocksLeft) < 0 ? 1 : 0;
+}
+
+// Reads a page by a statement that walks the rows in the page's order and
+// stops at its end, which is quick while matching rows are many. Where they
+// are few, the walk reads most of the tables before the page is full, and
+// it is given up. False: the page is still to be read.
+bool walkPage(sqlite3* connection, const QString& statement, const SQLBuiltConditions& conditions,
+              int offset, int limit, QList<ECGDBMetadata>& rows)
+{
+    SQLiteStatement query;
+    if (!connection || !query.prepare(connection, statement))
+        return false;
+    int blocksLeft = kWalkBlocks;
+    sqlite3_progress_handler(connection, kWalkBlockSteps, countDownWalk, &blocksLeft);
+    const bool read = readPage(query, conditions, offset, limit, rows);
+    sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+    return read;
+}
+
+// The page of a search sorted by patient name, descending, walking the
+// patients in name order (PatientNameIndex) to their medical records and
+// ECGs. The walk leaves out the ECGs without a patient; their name is two
+// blanks, so they belong to the page only when a row of it does not sort
+// above that name: the page is taken only when it is full and its last name
+// sorts above. A file without the indexes has nothing to walk.
+bool walkNameDescendingPage(sqlite3* connection, const ECGFullSearchCriteria& criteria,
+                            int offset, int limit, QList<ECGDBMetadata>& rows)
+{
+    const SQLBuiltConditions conditions = SQLiteECGDatabaseService::buildSearchCriteria(criteria);
+    const QString statement = QStringLiteral(" SELECT ")
+        + SQLiteECGDatabaseService::buildMetaDataFieldList()
+        + QStringLiteral(
+              " FROM Patient AS a4 CROSS JOIN MedicalRecord AS a2 ON (a2.PatientId = a4.Id) "
+              "CROSS JOIN Ecg AS a1 INDEXED BY EcgMedicalRecordIdIndex ON (a1.MedicalRecordId = "
+              "a2.Id) LEFT JOIN Device AS a3 ON (a1.DeviceId = a3.Id) LEFT JOIN UserAccount AS a5 "
+              "ON (a1.AuthorId = a5.Id) WHERE ")
+        + conditions.condition()
+        + QStringLiteral(" ORDER BY PatientName DESC, +a1.rowid DESC LIMIT :rowlimit OFFSET "
+                         ":rowoffset");
+    if (walkPage(connection, statement, conditions, offset, limit, rows) && rows.size() == limit
+        && rows.constLast().patientFullName().compare(QLatin1String("  ")) > 0)
+        return true;
+    rows.clear();
+    return false;
+}
+
+} // namespace
+
 QList<ECGDBMetadata> SQLiteECGDatabaseService::searchECGMetadata(
     const ECGFullSearchCriteria& criteria, ECGDBMetadataField sortField, bool sortDescending,
     int offset, int limit)
@@ -1314,43 +1422,61 @@ QList<ECGDBMetadata> SQLiteECGDatabaseService::searchECGMetadata(
     QSqlDatabase db = connection();
     if (!isUsable(db))
         return {};
-    const SQLBuiltConditions conditions = buildSearchCriteria(criteria);
-    QString statement = QStringLiteral(" SELECT ") + buildMetaDataFieldList()
-        + QStringLiteral(" FROM ") + buildMetaDataSourceQuery() + QStringLiteral(" WHERE ")
-        + conditions.condition();
+    sqlite3* handle = sqliteConnection(db);
+    // A negative offset is none, a negative limit no limit.
+    offset = qMax(0, offset);
+    QList<ECGDBMetadata> rows;
+    if (sortField == ECGDBMetadataField::PatientName && sortDescending && limit > 0
+        && walkNameDescendingPage(handle, criteria, offset, limit, rows))
+        return rows;
+
     // The row id last, so that rows equal in the sort field keep one order
-    // from page to page; it follows the direction, so that an index on the
-    // sort column (which ends in the row id) gives the order as it stands.
+    // from page to page; it follows the direction, so that the index on the
+    // received time (which ends in the row id) gives the order as it stands.
+    // For the other columns it is an expression: a bare row id in the order
+    // lets SQLite read the whole table through an index of Ecg (each ends in
+    // the row id), twice as slow as reading the table.
+    QString order;
     const QString column = sortColumn(sortField);
     if (!column.isEmpty()) {
         const QString direction = sortDescending ? QStringLiteral(" DESC ") : QString();
-        statement += QStringLiteral(" ORDER BY ") + column + direction + QStringLiteral(", a1.rowid")
-            + direction;
+        const QString rowId = sortField == ECGDBMetadataField::Received
+            ? QStringLiteral(", a1.rowid")
+            : QStringLiteral(", +a1.rowid");
+        order = QStringLiteral(" ORDER BY ") + column + direction + rowId + direction;
     } else {
-        statement += QStringLiteral(" ORDER BY a1.rowid ");
+        order = QStringLiteral(" ORDER BY a1.rowid ");
     }
-    // A negative limit is no limit, a negative offset none.
-    statement += QStringLiteral(" LIMIT :rowlimit OFFSET :rowoffset");
+    order += QStringLiteral(" LIMIT :rowlimit OFFSET :rowoffset");
+    const auto statementOf = [&order](const SQLBuiltConditions& conditions, const char* hint) {
+        return QStringLiteral(" SELECT ") + buildMetaDataFieldList() + QStringLiteral(" FROM ")
+            + metaDataSource(hint) + QStringLiteral(" WHERE ") + conditions.condition() + order;
+    };
 
+    // In the order of the table or of the received time, the joined rows are
+    // read in the page's order (the table itself, or the index) and the walk
+    // stops at the page's end.
+    const char* walk = nullptr;
+    if (column.isEmpty())
+        walk = "NOT INDEXED ";
+    else if (sortField == ECGDBMetadataField::Received)
+        walk = "INDEXED BY EcgReceivedIndex ";
+    if (walk && limit > 0) {
+        const SQLBuiltConditions conditions = buildSearchCriteria(criteria);
+        if (walkPage(handle, statementOf(conditions, walk), conditions, offset, limit, rows))
+            return rows;
+    }
+
+    const SQLBuiltConditions conditions = narrowingConditions(handle, criteria);
+    const QString statement = statementOf(conditions, "");
     SQLiteStatement query;
-    if (!query.prepare(sqliteConnection(db), statement)) {
+    if (!query.prepare(handle, statement)) {
         qDebug().nospace().noquote() << "build metadata query failed: " << query.errorText() << "\n";
         qDebug().nospace().noquote() << statement << "\n";
         return {};
     }
-    const QMap<QString, QVariant> parameters = conditions.queryParameters();
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        query.bind(it.key(), it.value());
-    query.bind(QStringLiteral(":rowlimit"), limit);
-    query.bind(QStringLiteral(":rowoffset"), offset);
-    QList<ECGDBMetadata> rows;
-    int stepped = 0;
-    while ((stepped = query.step()) > 0)
-        rows.append(metadataFromStatement(query));
-    if (stepped < 0) {
+    if (!readPage(query, conditions, offset, limit, rows))
         qDebug().nospace().noquote() << "failed to query metadata : " << query.errorText() << "\n";
-        return {};
-    }
     return rows;
 }
 
@@ -1387,69 +1513,171 @@ ECGDBMetadata SQLiteECGDatabaseService::getEcgMetadata(const ECGIndex& index)
     return query.next() ? metadataFromRow(query) : ECGDBMetadata();
 }
 
-SQLBuiltConditions SQLiteECGDatabaseService::buildSearchCriteria(
-    const ECGFullSearchCriteria& criteria)
-{
-    ConditionBuilder builder;
+namespace {
 
+// The tables a search clause reads: the ECG's own row, or the row of its
+// patient (through the medical record), device or author.
+enum class SearchTable { Ecg, Patient, Device, Account };
+
+struct SearchClause
+{
+    SearchTable table;
+    const char* text;
+    const char* placeholder;
+    QVariant value;
+};
+
+// One clause per criterion that is set, in a fixed order.
+QVector<SearchClause> searchClauses(const ECGFullSearchCriteria& criteria)
+{
+    QVector<SearchClause> clauses;
     // Substring matches lower both sides with the connection's Unicode lower()
     // and put the percent signs around the bound text inside SQL; a percent
     // sign or underscore typed by the user keeps its LIKE meaning. Texts are
     // not trimmed: a blank is a criterion too.
     const PatientDBSearchCriteria patient = criteria.patientSearchCriteria();
     if (!patient.familyName().isEmpty())
-        builder.add(" AND (lower(a4.FamilyName) LIKE '%' || lower(:pfname) || '%' ) ", ":pfname",
-                    patient.familyName());
+        clauses.append({SearchTable::Patient, " AND (lower(a4.FamilyName) LIKE '%' || lower(:pfname) || '%' ) ", ":pfname",
+                    patient.familyName()});
     if (!patient.givenName().isEmpty())
-        builder.add(" AND (lower(a4.GivenName) LIKE '%' || lower(:pgname) || '%' ) ", ":pgname",
-                    patient.givenName());
+        clauses.append({SearchTable::Patient, " AND (lower(a4.GivenName) LIKE '%' || lower(:pgname) || '%' ) ", ":pgname",
+                    patient.givenName()});
     if (!patient.middleName().isEmpty())
-        builder.add(" AND (lower(a4.MiddleName) LIKE '%' || lower(:pmname) || '%' ) ", ":pmname",
-                    patient.middleName());
+        clauses.append({SearchTable::Patient, " AND (lower(a4.MiddleName) LIKE '%' || lower(:pmname) || '%' ) ", ":pmname",
+                    patient.middleName()});
     if (patient.birthDate().isValid())
-        builder.add(" AND (a4.BirthDate = :pbdate) ", ":pbdate",
-                    patient.birthDate().toString(kDateFormat));
+        clauses.append({SearchTable::Patient, " AND (a4.BirthDate = :pbdate) ", ":pbdate",
+                    patient.birthDate().toString(kDateFormat)});
     if (!patient.ident().isEmpty())
-        builder.add(" AND (lower(a4.Ident) LIKE '%' || lower(:pident) || '%' ) ", ":pident",
-                    patient.ident());
+        clauses.append({SearchTable::Patient, " AND (lower(a4.Ident) LIKE '%' || lower(:pident) || '%' ) ", ":pident",
+                    patient.ident()});
 
     const ECGDBSearchCriteria ecg = criteria.ecgSearchCriteria();
     if (!ecg.ident().isEmpty())
-        builder.add(" AND (a1.Ident = :eident) ", ":eident", ecg.ident());
+        clauses.append({SearchTable::Ecg, " AND (a1.Ident = :eident) ", ":eident", ecg.ident()});
     // Each end of the range by itself; the stored text has the same fixed
     // width, so text order is time order, whole seconds, both ends inclusive.
     const DateTimeRange received = ecg.received();
     if (received.from().isValid())
-        builder.add(" AND (a1.Received >= :ecgrecvmin) ", ":ecgrecvmin",
-                    received.from().toString(kDateTimeFormat));
+        clauses.append({SearchTable::Ecg, " AND (a1.Received >= :ecgrecvmin) ", ":ecgrecvmin",
+                    received.from().toString(kDateTimeFormat)});
     if (received.to().isValid())
-        builder.add(" AND (a1.Received <= :ecgrecvmax) ", ":ecgrecvmax",
-                    received.to().toString(kDateTimeFormat));
+        clauses.append({SearchTable::Ecg, " AND (a1.Received <= :ecgrecvmax) ", ":ecgrecvmax",
+                    received.to().toString(kDateTimeFormat)});
     if (ecg.cableType() != ECGCableTypes::NotGiven)
-        builder.add(" AND (a1.CableType = :cbltp) ", ":cbltp", static_cast<int>(ecg.cableType()));
+        clauses.append({SearchTable::Ecg, " AND (a1.CableType = :cbltp) ", ":cbltp", static_cast<int>(ecg.cableType())});
     if (ecg.leadSystem() != ECGLeadSystems::Unknown)
-        builder.add(" AND (a1.LeadSystem = :lstp) ", ":lstp", static_cast<int>(ecg.leadSystem()));
+        clauses.append({SearchTable::Ecg, " AND (a1.LeadSystem = :lstp) ", ":lstp", static_cast<int>(ecg.leadSystem())});
     if (ecg.hasRheo() != TristateType::Any)
-        builder.add(" AND (a1.HasRheography = :hasrheo) ", ":hasrheo", tristateValue(ecg.hasRheo()));
+        clauses.append({SearchTable::Ecg, " AND (a1.HasRheography = :hasrheo) ", ":hasrheo", tristateValue(ecg.hasRheo())});
     if (ecg.hasPM() != TristateType::Any)
-        builder.add(" AND (a1.HasPacemaker = :haspm) ", ":haspm", tristateValue(ecg.hasPM()));
+        clauses.append({SearchTable::Ecg, " AND (a1.HasPacemaker = :haspm) ", ":haspm", tristateValue(ecg.hasPM())});
     if (ecg.hasBreaks() != TristateType::Any)
-        builder.add(" AND (a1.HasBreaks = :hasbrk) ", ":hasbrk", tristateValue(ecg.hasBreaks()));
+        clauses.append({SearchTable::Ecg, " AND (a1.HasBreaks = :hasbrk) ", ":hasbrk", tristateValue(ecg.hasBreaks())});
 
     UserDBSearchCriteria user = criteria.userSearchCriteria();
     if (!user.login().isEmpty())
-        builder.add(" AND (lower(a5.AccountName) LIKE '%' || lower(:alogin) || '%' ) ", ":alogin",
-                    user.login());
+        clauses.append({SearchTable::Account, " AND (lower(a5.AccountName) LIKE '%' || lower(:alogin) || '%' ) ", ":alogin",
+                    user.login()});
     if (!user.id().isNull())
-        builder.add(" AND ( a1.AuthorId = :aid ) ", ":aid", user.id().toString());
+        clauses.append({SearchTable::Ecg, " AND ( a1.AuthorId = :aid ) ", ":aid", user.id().toString()});
 
     const DeviceDBSearchCriteria device = criteria.deviceSearchCriteria();
     if (!device.serial().isEmpty())
-        builder.add(" AND (lower(a3.DeviceSerial) LIKE '%' || lower(:serial) || '%' ) ", ":serial",
-                    device.serial());
+        clauses.append({SearchTable::Device, " AND (lower(a3.DeviceSerial) LIKE '%' || lower(:serial) || '%' ) ", ":serial",
+                    device.serial()});
     if (!device.id().isNull())
-        builder.add(" AND ( a1.DeviceId = :devid ) ", ":devid", device.id().toString());
+        clauses.append({SearchTable::Ecg, " AND ( a1.DeviceId = :devid ) ", ":devid", device.id().toString()});
 
+    return clauses;
+}
+
+// The clauses of one table, as a condition of that table's rows alone.
+QString tableCondition(const QVector<SearchClause>& clauses, SearchTable table)
+{
+    QString condition;
+    for (const SearchClause& clause : clauses) {
+        if (clause.table == table)
+            condition += QLatin1String(clause.text);
+    }
+    return condition;
+}
+
+// Whether the clauses hold for an ECG whose joined row is missing, its
+// columns NULL: lower() of NULL is the empty text, which a pattern of
+// percent signs matches. A failed check counts as holding.
+bool holdsForMissingRow(sqlite3* connection, const QVector<SearchClause>& clauses,
+                        SearchTable table, const char* nullRow)
+{
+    SQLiteStatement query;
+    if (!connection
+        || !query.prepare(connection, QStringLiteral("SELECT 1 FROM ") + QLatin1String(nullRow)
+                              + QStringLiteral(" WHERE (1 = 1) ") + tableCondition(clauses, table)))
+        return true;
+    for (const SearchClause& clause : clauses) {
+        if (clause.table == table)
+            query.bind(QLatin1String(clause.placeholder), clause.value);
+    }
+    return query.step() != 0;
+}
+
+// The search condition on the ECG's own columns where that matches the same
+// ECGs. Each joined row is found by its table's key, so "the joined row
+// exists and matches" is "the ECG's key is among the keys of matching rows";
+// no key column holds NULL. Where the clauses of a table also hold for a
+// missing row, they stay on the joined row. The small tables are searched
+// once instead of once per ECG, and the ECGs are found by the index on
+// their key column.
+SQLBuiltConditions narrowingConditions(sqlite3* connection, const ECGFullSearchCriteria& criteria)
+{
+    const QVector<SearchClause> clauses = searchClauses(criteria);
+    struct Narrowing {
+        SearchTable table;
+        const char* nullRow;
+        const char* head;
+        const char* tail;
+    };
+    static const Narrowing narrowings[] = {
+        {SearchTable::Patient,
+         "(SELECT NULL AS FamilyName, NULL AS GivenName, NULL AS MiddleName, NULL AS BirthDate, "
+         "NULL AS Ident) AS a4",
+         " AND (a1.MedicalRecordId IN (SELECT a2.Id FROM MedicalRecord AS a2 WHERE a2.PatientId "
+         "IN (SELECT a4.Id FROM Patient AS a4 WHERE (1 = 1) ",
+         "))) "},
+        {SearchTable::Account, "(SELECT NULL AS AccountName) AS a5",
+         " AND (a1.AuthorId IN (SELECT a5.Id FROM UserAccount AS a5 WHERE (1 = 1) ", ")) "},
+        {SearchTable::Device, "(SELECT NULL AS DeviceSerial) AS a3",
+         " AND (a1.DeviceId IN (SELECT a3.Id FROM Device AS a3 WHERE (1 = 1) ", ")) "},
+    };
+    QVector<SearchTable> joined {SearchTable::Ecg};
+    QString narrowed;
+    for (const Narrowing& narrowing : narrowings) {
+        const QString condition = tableCondition(clauses, narrowing.table);
+        if (condition.isEmpty())
+            continue;
+        if (holdsForMissingRow(connection, clauses, narrowing.table, narrowing.nullRow))
+            joined.append(narrowing.table);
+        else
+            narrowed += QLatin1String(narrowing.head) + condition + QLatin1String(narrowing.tail);
+    }
+    ConditionBuilder builder;
+    for (const SearchClause& clause : clauses) {
+        if (joined.contains(clause.table))
+            builder.addText(QLatin1String(clause.text));
+        builder.addValue(clause.placeholder, clause.value);
+    }
+    builder.addText(narrowed);
+    return builder.result();
+}
+
+} // namespace
+
+SQLBuiltConditions SQLiteECGDatabaseService::buildSearchCriteria(
+    const ECGFullSearchCriteria& criteria)
+{
+    ConditionBuilder builder;
+    for (const SearchClause& clause : searchClauses(criteria))
+        builder.add(clause.text, clause.placeholder, clause.value);
     return builder.result();
 }
 
@@ -1466,8 +1694,5 @@ QString SQLiteECGDatabaseService::buildMetaDataFieldList()
 
 QString SQLiteECGDatabaseService::buildMetaDataSourceQuery()
 {
-    return QStringLiteral(
-        "Ecg AS a1 LEFT JOIN MedicalRecord AS a2 ON (a1.MedicalRecordId = a2.Id) LEFT JOIN Device "
-        "AS a3 ON (a1.DeviceId = a3.Id) LEFT JOIN Patient AS a4 ON (a2.PatientId = a4.Id) LEFT "
-        "JOIN UserAccount AS a5 ON (a1.AuthorId = a5.Id) ");
+    return metaDataSource("");
 }

@@ -298,3 +298,77 @@ TEST_F(ServiceSearch, CountsAgreeWithTheRowsWhateverTheCriteriaName)
         EXPECT_EQ(search(criteria.at(i)).size(), expected[i]);
     }
 }
+
+// Pages read one after another give the whole list once, in order, also
+// where rows tie in the sort field, where a page reaches the ECG without a
+// patient, and where a criterion on a joined row matches a missing row.
+TEST_F(ServiceSearch, PagesJoinUpInEveryOrderAndCriterion)
+{
+    // A second ECG of the second patient, received at the same time.
+    sql(QStringLiteral("INSERT INTO Ecg(Id,OrganizationId,MedicalRecordId,DeviceId,AuthorId,Ident,"
+                       "Acquired,Received,OriginalFileName,StorageFilePath) SELECT '%1',"
+                       "OrganizationId,MedicalRecordId,DeviceId,AuthorId,'K2b',Acquired,Received,"
+                       "'o','o2' FROM Ecg WHERE Ident = 'K2'")
+            .arg(QUuid::createUuid().toString()));
+    ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Ecg")).toInt(), 6);
+    // The fourth patient's name is two blanks, as the ECG without a patient.
+    sql(QStringLiteral("UPDATE Patient SET FamilyName = '' WHERE FamilyName = 'Сидоров'"));
+
+    struct Order {
+        ECGDBMetadataField field;
+        bool descending;
+        QStringList all;
+    };
+    // By character codes of the UTF-8 texts; ties by insertion, in the
+    // sort's direction.
+    const Order orders[] = {
+        {ECGDBMetadataField::None, false, {"K1", "K2", "K3", "K4", "orphan", "K2b"}},
+        {ECGDBMetadataField::PatientName, true, {"K3", "K2b", "K2", "K1", "orphan", "K4"}},
+        {ECGDBMetadataField::PatientName, false, {"K4", "orphan", "K1", "K2", "K2b", "K3"}},
+        {ECGDBMetadataField::Received, true, {"orphan", "K4", "K3", "K2b", "K2", "K1"}},
+    };
+    ECGFullSearchCriteria bySerial;
+    bySerial.setDeviceSearchCriteria(DeviceDBSearchCriteria(QStringLiteral("C02"), QUuid()));
+    ECGFullSearchCriteria anySerial;
+    anySerial.setDeviceSearchCriteria(DeviceDBSearchCriteria(QStringLiteral("%"), QUuid()));
+    ECGFullSearchCriteria anyLogin;
+    anyLogin.setUserSearchCriteria(UserDBSearchCriteria(QStringLiteral("%%"), QUuid()));
+    struct Criterion {
+        const char* name;
+        ECGFullSearchCriteria criteria;
+        QStringList found;
+    };
+    const QStringList everyRow {"K1", "K2", "K3", "K4", "orphan", "K2b"};
+    const Criterion criteria[] = {
+        {"none", ECGFullSearchCriteria(), everyRow},
+        // lower() of a missing row's NULL is the empty text, which "%" matches.
+        {"family %", familyName(QStringLiteral("%")), everyRow},
+        {"serial %", anySerial, everyRow},
+        {"login %%", anyLogin, everyRow},
+        {"family иванов", familyName(QStringLiteral("иванов")), {"K1", "K3"}},
+        {"serial C02", bySerial, {"K1", "K2", "K3", "K4", "K2b"}},
+    };
+    for (const Criterion& c : criteria) {
+        for (const Order& order : orders) {
+            QStringList expected;
+            for (const QString& ident : order.all) {
+                if (c.found.contains(ident))
+                    expected.append(ident);
+            }
+            for (int limit = 1; limit <= 4; ++limit) {
+                QStringList paged;
+                for (int offset = 0; offset <= expected.size(); offset += limit) {
+                    paged += idents(call([this, &c, &order, offset, limit] {
+                        return m_service->searchECGMetadata(c.criteria, order.field,
+                                                            order.descending, offset, limit);
+                    }));
+                }
+                EXPECT_EQ(paged, expected) << c.name << ", field " << static_cast<int>(order.field)
+                                           << (order.descending ? " descending" : "")
+                                           << ", pages of " << limit;
+            }
+            EXPECT_EQ(idents(search(c.criteria, order.field, order.descending)), expected)
+                << c.name << ", field " << static_cast<int>(order.field);
+        }
+    }
+}
