@@ -483,30 +483,25 @@ TEST_F(LiveChartTest, PointsPerTickFollowTheSpeed)
         }
     }
 
-    // A speed of 0 or below draws nothing outside 1x1.
-    for (const double speed : {0.0, -5.0}) {
-        ecg->speed = speed;
-        buffer = bufferWith(400);
-        position = 0;
-        x = 7;
-        p.drawDataPoints(buffer.get(), position, x);
-        EXPECT_EQ(p.samplesPerPoint, 1.0) << speed;
-        EXPECT_EQ(x, 7u) << speed;
-        EXPECT_EQ(position, 0.0) << speed;
-    }
-    // The single lead is not held to the count: it draws a frame a point
-    // whatever the speed, up to the newest frame.
-    p.singleChannel = static_cast<qint32>(Channel::UBP_I);
-    p.setCurrentViewMode(Mode::Mode1x1, 0);
-    showChart();
-    for (const double speed : {0.0, -5.0}) {
-        ecg->speed = speed;
-        buffer = bufferWith(400);
-        position = 0;
-        x = 0;
-        p.drawDataPoints(buffer.get(), position, x);
-        EXPECT_EQ(x, 401u) << speed;
-        EXPECT_EQ(position, 401.0) << speed;
+    // A speed of 0 or below draws nothing outside 1x1. The single lead is not
+    // held to the count: it draws a frame a point whatever the speed, up to
+    // the newest frame.
+    for (const bool single : {false, true}) {
+        if (single) {
+            p.singleChannel = static_cast<qint32>(Channel::UBP_I);
+            p.setCurrentViewMode(Mode::Mode1x1, 0);
+            showChart();
+        }
+        for (const double speed : {0.0, -5.0}) {
+            ecg->speed = speed;
+            buffer = bufferWith(400);
+            position = 0;
+            x = 7;
+            p.drawDataPoints(buffer.get(), position, x);
+            EXPECT_EQ(p.samplesPerPoint, 1.0) << speed;
+            EXPECT_EQ(x, single ? 408u : 7u) << speed;
+            EXPECT_EQ(position, single ? 401.0 : 0.0) << speed;
+        }
     }
 }
 
