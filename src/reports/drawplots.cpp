@@ -388,9 +388,17 @@ void DrawPlots::initChart(QChartView* view)
         label->setText(item.name);
         label->setPos(10, item.labelY);
         label->setVisible(true);
+        // The outlined text is drawn once into a pixmap, not rebuilt from its
+        // glyph outlines on every redraw of the sweep.
+        label->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
 
         auto* line = new QLineSeries();
-        line->setPen(QPen(item.color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // Cosmetic: the chart is never scaled, so the line is the same one
+        // pixel wide, drawn by the fast line rasteriser instead of stroking
+        // round joins at each of the 480 points.
+        QPen pen(item.color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setCosmetic(true);
+        line->setPen(pen);
         line->setName(item.name);
         series.append(line);
         chart->addSeries(line);
