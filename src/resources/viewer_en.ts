@@ -1461,13 +1461,6 @@
     </message>
 </context>
 <context>
-    <name>QwtCalibratedShapeWidget</name>
-    <message>
-        <source>QwtPlotCanvas { background : white; }</source>
-        <translation>QwtPlotCanvas { background : white; }</translation>
-    </message>
-</context>
-<context>
     <name>QwtControlPulseGraph</name>
     <message>
         <source>QwtPlotCanvas { background : white; }</source>
@@ -1480,10 +1473,6 @@
 </context>
 <context>
     <name>QwtMeasureShapeWidget</name>
-    <message>
-        <source>QwtPlotCanvas { background : white; }</source>
-        <translation>QwtPlotCanvas { background : white; }</translation>
-    </message>
     <message>
         <source>Courier New</source>
         <translation>Courier New</translation>
@@ -1525,6 +1514,13 @@
     <message>
         <source>мВ</source>
         <translation>mV</translation>
+    </message>
+</context>
+<context>
+    <name>QwtShapeWidget</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
+        <translation>QwtPlotCanvas { background : white; }</translation>
     </message>
 </context>
 <context>

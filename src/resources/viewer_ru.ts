@@ -1461,13 +1461,6 @@
     </message>
 </context>
 <context>
-    <name>QwtCalibratedShapeWidget</name>
-    <message>
-        <source>QwtPlotCanvas { background : white; }</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>QwtControlPulseGraph</name>
     <message>
         <source>QwtPlotCanvas { background : white; }</source>
@@ -1480,10 +1473,6 @@
 </context>
 <context>
     <name>QwtMeasureShapeWidget</name>
-    <message>
-        <source>QwtPlotCanvas { background : white; }</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>Courier New</source>
         <translation type="unfinished"></translation>
@@ -1524,6 +1513,13 @@
     </message>
     <message>
         <source>мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QwtShapeWidget</name>
+    <message>
+        <source>QwtPlotCanvas { background : white; }</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
