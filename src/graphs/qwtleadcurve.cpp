@@ -111,10 +111,20 @@ void QwtLeadCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const Q
     QPolygon polyline(std::max(last - first + 1, 2));
     QPoint* out = polyline.data();
     int count = 0;
+    // The samples a curve is given as a vector are read straight from it,
+    // others copied first.
+    QVector<QPointF> samples;
+    if (const auto* array = dynamic_cast<const QwtArraySeriesData<QPointF>*>(series)) {
+        samples = array->samples();
+    } else {
+        samples.resize(static_cast<int>(series->size()));
+        for (int i = first; i <= last; ++i)
+            samples[i] = series->sample(static_cast<size_t>(i));
+    }
+    const QPointF* const data = samples.constData();
     for (int i = first; i <= last; ++i) {
-        const QPointF sample = series->sample(static_cast<size_t>(i));
-        const QPoint point(qRound(qBound(leftLimit, xMap.transform(sample.x()), rightLimit)),
-                           qRound(qBound(top, yMap.transform(sample.y()), bottom)));
+        const QPoint point(qRound(qBound(leftLimit, xMap.transform(data[i].x()), rightLimit)),
+                           qRound(qBound(top, yMap.transform(data[i].y()), bottom)));
         if (count == 0 || out[count - 1] != point)
             out[count++] = point;
     }
