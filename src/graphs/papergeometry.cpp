@@ -185,6 +185,97 @@ QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotS
     return points;
 }
 
+bool ColumnPlan::fits(int count, double step, double advance) const
+{
+    return samples == count && timeStep == step && pixelAdvance == advance;
+}
+
+ColumnPlan columnPlan(int samples, double timeStep, double pixelAdvance)
+{
+    ColumnPlan plan;
+    plan.samples = std::max(samples, 0);
+    plan.timeStep = timeStep;
+    plan.pixelAdvance = pixelAdvance;
+    if (samples <= 0)
+        return plan;
+    // The same sums, in the same order, as thinning one sample at a time: the
+    // first sample opens the first column, each later one closes the open
+    // column once a pixel has been advanced since the last close.
+    double x = timeStep;
+    double pixels = pixelAdvance;
+    double pixelsAtEmission = 0.0;
+    for (int k = 1; k < samples; ++k) {
+        if (pixels - pixelsAtEmission >= 1.0) {
+            plan.closes.push_back(k);
+            plan.xs.push_back(x);
+            pixelsAtEmission = pixels;
+        }
+        x += timeStep;
+        pixels += pixelAdvance;
+    }
+    plan.endX = x;
+    return plan;
+}
+
+QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotSettings& row,
+                                 const ColumnPlan& plan, DataExtent* extent)
+{
+    if (row.step() != 1 || values.size() != static_cast<size_t>(plan.samples)
+        || plan.closes.size() > static_cast<size_t>(std::numeric_limits<int>::max() / 2 - 1))
+        return decimatedPoints(values, row, plan.timeStep, plan.pixelAdvance, extent);
+    QVector<QPointF> points;
+    if (values.empty())
+        return points;
+
+    const double yOffset = row.yOffset();
+    const double unitSize = row.unitSize();
+    const int* const value = values.data();
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
+    const int columns = static_cast<int>(plan.closes.size());
+    points.resize(1 + 2 * columns);
+    QPointF* out = points.data();
+    *out++ = QPointF(0.0, yOffset + unitSize * rawToValue(value[0]));
+    int start = 0;
+    for (int column = 0; column <= columns; ++column) {
+        // The last column is still open: its samples only extend the extent.
+        const bool closed = column < columns;
+        const int end = closed ? plan.closes[static_cast<size_t>(column)] : plan.samples;
+        // The column's first sample counts as reached at its start: an
+        // extreme never passed stays at index -1, before any other.
+        double low = yOffset + unitSize * rawToValue(value[start]);
+        double high = low;
+        int lowAt = -1;
+        int highAt = -1;
+        lowest = std::min(lowest, low);
+        highest = std::max(highest, high);
+        for (int i = start + 1; i < end; ++i) {
+            const double y = yOffset + unitSize * rawToValue(value[i]);
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
+            if (y < low) {
+                low = y;
+                lowAt = i;
+            }
+            if (y > high) {
+                high = y;
+                highAt = i;
+            }
+        }
+        if (closed) {
+            const double x = plan.xs[static_cast<size_t>(column)];
+            *out++ = QPointF(x, lowAt < highAt ? low : high);
+            *out++ = QPointF(x, lowAt < highAt ? high : low);
+        }
+        start = end;
+    }
+    if (extent) {
+        extent->extend(QPointF(0.0, lowest));
+        extent->extend(QPointF(plan.endX - plan.timeStep, highest));
+    }
+    return points;
+}
+
 QVector<QPointF> channelPoints(const std::vector<int>& values, const LeadPlotSettings& row,
                                double timeStep, DataExtent* extent)
 {

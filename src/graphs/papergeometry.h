@@ -101,6 +101,29 @@ double rowValue(double y, const LeadPlotSettings& row);
 // given) is extended with every sample's point.
 QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotSettings& row,
                                  double timeStep, double pixelAdvance, DataExtent* extent);
+// Where the columns of `samples` samples close, at `timeStep` millimetres
+// and `pixelAdvance` pixels a sample: the index of each sample that closes a
+// column and its x, and the x after the last sample. They do not depend on
+// the values, so one plan serves every lead of a redraw, and every redraw
+// while the three stay the same.
+struct ColumnPlan
+{
+    int samples = 0;
+    double timeStep = 0.0;
+    double pixelAdvance = 0.0;
+    std::vector<int> closes;
+    std::vector<double> xs;
+    double endX = 0.0;
+
+    // Whether the plan was made for exactly these.
+    bool fits(int samples, double timeStep, double pixelAdvance) const;
+};
+ColumnPlan columnPlan(int samples, double timeStep, double pixelAdvance);
+// decimatedPoints of a row of step 1 along a plan made for values.size()
+// samples; a row of another step, or values of another count, are thinned
+// without it.
+QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotSettings& row,
+                                 const ColumnPlan& plan, DataExtent* extent);
 // Every value as a point, each repeated row.step() times.
 QVector<QPointF> channelPoints(const std::vector<int>& values, const LeadPlotSettings& row,
                                double timeStep, DataExtent* extent);

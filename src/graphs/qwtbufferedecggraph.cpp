@@ -154,8 +154,16 @@ void QWTBufferedECGGraph::drawCurves()
             curve->setSamples(QVector<QPointF>());
             continue;
         }
-        curve->setSamples(papergeometry::decimatedPoints(
-            buffer->readLSChannel(row.lsChannel(), limit), row, timeStep, pixelAdvance, &m_extent));
+        const std::vector<int> values = buffer->readLSChannel(row.lsChannel(), limit);
+        if (row.step() != 1 || values.size() > size_t(std::numeric_limits<int>::max())) {
+            curve->setSamples(
+                papergeometry::decimatedPoints(values, row, timeStep, pixelAdvance, &m_extent));
+            continue;
+        }
+        const int count = static_cast<int>(values.size());
+        if (!m_columnPlan.fits(count, timeStep, pixelAdvance))
+            m_columnPlan = papergeometry::columnPlan(count, timeStep, pixelAdvance);
+        curve->setSamples(papergeometry::decimatedPoints(values, row, m_columnPlan, &m_extent));
     }
 }
 

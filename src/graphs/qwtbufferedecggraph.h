@@ -61,4 +61,7 @@ private:
     QwtRulerOverlay* m_rulerOverlay = nullptr;
     QwtPlotMarker* m_pointerMarker = nullptr;
     QwtPicker* m_magnifier = nullptr;
+    // Where the columns of the last redraw closed; kept while the sample
+    // count, the time step and the pixel advance stay the same.
+    papergeometry::ColumnPlan m_columnPlan;
 };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace papergeometry;
 
@@ -121,6 +122,103 @@ TEST(DecimationTest, EveryQrsPeakOfADenseRecordSurvivesInOrder)
     }
     EXPECT_EQ(seen, spikes);
     EXPECT_LT(points.size(), 2 * 10000 * 3.78 * step + 3);
+}
+
+TEST(DecimationTest, AgreesWithTheColumnRuleTakenSampleBySample)
+{
+    // The rule written out one repeated sample at a time, as plainly as it
+    // reads: a close when a pixel has been advanced since the last one, the
+    // extremes in the order of their indices, which are not reset at a close.
+    const auto byTheRule = [](const std::vector<int>& values, const LeadPlotSettings& r,
+                              double timeStep, double pixelAdvance, DataExtent* extent) {
+        QVector<QPointF> points;
+        double x = 0.0;
+        double pixels = 0.0;
+        double emitted = 0.0;
+        double low = 0.0;
+        double high = 0.0;
+        int lowAt = 0;
+        int highAt = 0;
+        int k = 0;
+        for (const int v : values) {
+            const double y = r.yOffset() + r.unitSize() * (v / 1000.0);
+            for (int repeat = 0; repeat < r.step(); ++repeat) {
+                if (k == 0) {
+                    points.append(QPointF(x, y));
+                    low = high = y;
+                } else if (pixels - emitted >= 1.0) {
+                    points.append(QPointF(x, lowAt < highAt ? low : high));
+                    points.append(QPointF(x, lowAt < highAt ? high : low));
+                    low = high = y;
+                    emitted = pixels;
+                }
+                extent->extend(QPointF(x, y));
+                if (y < low) {
+                    low = y;
+                    lowAt = k;
+                }
+                if (y > high) {
+                    high = y;
+                    highAt = k;
+                }
+                x += timeStep;
+                pixels += pixelAdvance;
+                ++k;
+            }
+        }
+        return points;
+    };
+
+    std::mt19937 random(20261217);
+    struct Case
+    {
+        const char* name;
+        int frequency;
+        double pxPerMM;
+        double speed;
+        int step;
+        int noise;
+    };
+    const Case cases[] = {
+        { "500 Hz on a wide screen", 500, 3.78, 25.0, 1, 300 },
+        { "1000 Hz, several samples a column", 1000, 3.78, 25.0, 1, 2000 },
+        { "a zoomed view, under one sample a column", 250, 3.78 * 7, 50.0, 1, 300 },
+        { "respiration repeated four times", 500, 4.0, 12.5, 4, 800 },
+        { "flat runs of equal values", 500, 3.78, 25.0, 1, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_int_distribution<int> jitter(-c.noise, c.noise);
+        std::vector<int> values(7000);
+        int level = 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            level = i % 600 == 300 ? 1800 : level / 2 + jitter(random);
+            values[i] = level;
+        }
+        const double timeStep = c.speed / c.frequency;
+        const double advance = c.pxPerMM * timeStep;
+        // One plan serves both rows, as it serves every lead of a redraw.
+        const ColumnPlan plan = columnPlan(static_cast<int>(values.size()), timeStep, advance);
+        for (const double unitSize : { 10.0, -7.5 }) {
+            const LeadPlotSettings r = row(42.0, unitSize, c.step);
+            DataExtent plain;
+            const QVector<QPointF> expected = byTheRule(values, r, timeStep, advance, &plain);
+            DataExtent fast;
+            EXPECT_EQ(decimatedPoints(values, r, timeStep, advance, &fast), expected);
+            DataExtent planned;
+            EXPECT_EQ(decimatedPoints(values, r, plan, &planned), expected);
+            // A plan made for another count is not followed.
+            const ColumnPlan shorter
+                = columnPlan(static_cast<int>(values.size()) - 1, timeStep, advance);
+            EXPECT_EQ(decimatedPoints(values, r, shorter, nullptr), expected);
+            for (const DataExtent& e : { fast, planned }) {
+                EXPECT_EQ(e.xMin, plain.xMin);
+                EXPECT_EQ(e.xMax, plain.xMax);
+                EXPECT_EQ(e.yMin, plain.yMin);
+                EXPECT_EQ(e.yMax, plain.yMax);
+            }
+        }
+    }
 }
 
 TEST(PaperTicksTest, WholeMillimetresFromTheOffsetWithMultiplesOfFiveMajor)

@@ -241,6 +241,54 @@ TEST_F(LiveGraphTest, AllSamplesAreDrawnUnlessStreamingThenOnlyTheNewestThatFit)
     EXPECT_NEAR(curve->boundingRect().top(), oldestShown, 0.011);
 }
 
+TEST_F(LiveGraphTest, EachRedrawThinsAlongTheColumnsOfItsOwnSpeedZoomAndSampleCount)
+{
+    // Where the columns close is kept from one redraw to the next while the
+    // sample count, the paper speed, the density and the zoom stay the same;
+    // after a change of any of them a redraw must not follow the old closes.
+    showOnly({ ECGChannelNames::I, ECGChannelNames::V2 });
+    auto* graph = makeGraph();
+    const auto wave = [](int i) { return short((i * 37) % 900 - 450); };
+    writeSamples(3000, wave);
+    graph->Redraw(true);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "nothing", [] {} },
+        { "the paper speed", [&] { setPaper(4.0, 50.0, 10.0, false); } },
+        // Half the density at twice the speed: the same pixels a sample, the
+        // columns close at the same samples, but at other x.
+        { "the speed with the density", [&] { setPaper(2.0, 100.0, 10.0, false); } },
+        { "the zoom", [&] { m_visual->setGlobalScale(3.0); } },
+        { "the sample count", [&] { writeSamples(777, wave); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        setFrequency(500);
+        graph->Redraw(true);
+        const papergeometry::PaperScale scale = graph->paperScale();
+        const double timeStep = (1.0 / 500) * scale.speed;
+        const double advance = scale.pxPerMMX * scale.globalScale * timeStep;
+        int drawn = 0;
+        for (const LeadPlotSettings& row : m_visual->currentPlotSettings(true)) {
+            const QVector<QPointF> expected = papergeometry::decimatedPoints(
+                m_buffer->readLSChannel(row.lsChannel()), row, timeStep, advance, nullptr);
+            QwtLeadCurve* curve = graph->curves().value(row.lsChannel());
+            ASSERT_NE(curve, nullptr);
+            QVector<QPointF> points;
+            for (size_t i = 0; i < curve->dataSize(); ++i)
+                points.append(curve->sample(i));
+            EXPECT_EQ(points, expected) << static_cast<int>(row.lsChannel());
+            ++drawn;
+        }
+        EXPECT_EQ(drawn, 2);
+    }
+}
+
 TEST_F(LiveGraphTest, UnusableScalesDrawAtTheDefaultsAndNoFrequencyDrawsNothing)
 {
     showOnly({ ECGChannelNames::I });
