@@ -15,6 +15,31 @@ namespace papergeometry {
 
 namespace {
 
+// The extremes of the open column: a value strictly beyond one of them
+// replaces it and records the index at which it was reached.
+struct ColumnExtremes
+{
+    double low = 0.0;
+    double high = 0.0;
+    int lowAt = 0;
+    int highAt = 0;
+
+    void take(double y, int at)
+    {
+        if (y < low) {
+            low = y;
+            lowAt = at;
+        }
+        if (y > high) {
+            high = y;
+            highAt = at;
+        }
+    }
+    // The two extremes in the order they were reached.
+    QPointF first(double x) const { return QPointF(x, lowAt < highAt ? low : high); }
+    QPointF second(double x) const { return QPointF(x, lowAt < highAt ? high : low); }
+};
+
 bool finitePositive(double value)
 {
     return std::isfinite(value) && value > 0;
@@ -131,10 +156,8 @@ QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotS
     double x = 0.0;
     double pixels = 0.0;
     double pixelsAtEmission = 0.0;
-    double columnMin = 0.0;
-    double columnMax = 0.0;
-    int minIndex = 0;
-    int maxIndex = 0;
+    // The indices are not reset when a column closes.
+    ColumnExtremes column;
     int k = 0;
     bool first = true;
     double lowest = std::numeric_limits<double>::infinity();
@@ -148,29 +171,17 @@ QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotS
         for (int repeat = 0; repeat < step; ++repeat) {
             if (first) {
                 out[count++] = QPointF(x, y);
-                columnMin = columnMax = y;
+                column.low = column.high = y;
                 first = false;
             } else if (pixels - pixelsAtEmission >= 1.0) {
                 if (count + 2 > points.size())
                     points.resize(points.size() * 2 + 2), out = points.data();
-                if (minIndex < maxIndex) {
-                    out[count++] = QPointF(x, columnMin);
-                    out[count++] = QPointF(x, columnMax);
-                } else {
-                    out[count++] = QPointF(x, columnMax);
-                    out[count++] = QPointF(x, columnMin);
-                }
-                columnMin = columnMax = y;
+                out[count++] = column.first(x);
+                out[count++] = column.second(x);
+                column.low = column.high = y;
                 pixelsAtEmission = pixels;
             }
-            if (y < columnMin) {
-                columnMin = y;
-                minIndex = k;
-            }
-            if (y > columnMax) {
-                columnMax = y;
-                maxIndex = k;
-            }
+            column.take(y, k);
             x += timeStep;
             pixels += pixelAdvance;
             ++k;
@@ -243,29 +254,20 @@ QVector<QPointF> decimatedPoints(const std::vector<int>& values, const LeadPlotS
         const int end = closed ? plan.closes[static_cast<size_t>(column)] : plan.samples;
         // The column's first sample counts as reached at its start: an
         // extreme never passed stays at index -1, before any other.
-        double low = yOffset + unitSize * rawToValue(value[start]);
-        double high = low;
-        int lowAt = -1;
-        int highAt = -1;
-        lowest = std::min(lowest, low);
-        highest = std::max(highest, high);
+        const double opening = yOffset + unitSize * rawToValue(value[start]);
+        ColumnExtremes extremes { opening, opening, -1, -1 };
+        lowest = std::min(lowest, opening);
+        highest = std::max(highest, opening);
         for (int i = start + 1; i < end; ++i) {
             const double y = yOffset + unitSize * rawToValue(value[i]);
             lowest = std::min(lowest, y);
             highest = std::max(highest, y);
-            if (y < low) {
-                low = y;
-                lowAt = i;
-            }
-            if (y > high) {
-                high = y;
-                highAt = i;
-            }
+            extremes.take(y, i);
         }
         if (closed) {
             const double x = plan.xs[static_cast<size_t>(column)];
-            *out++ = QPointF(x, lowAt < highAt ? low : high);
-            *out++ = QPointF(x, lowAt < highAt ? high : low);
+            *out++ = extremes.first(x);
+            *out++ = extremes.second(x);
         }
         start = end;
     }
