@@ -630,10 +630,13 @@ const char* const kIndexes[] = {
     // The browser's first page by received time reads it in index order.
     "CREATE INDEX IF NOT EXISTS EcgReceivedIndex ON Ecg(Received)",
     // The browser finds the ECGs of matching patients through their medical
-    // records, and walks the patients in name order for a page sorted by name.
+    // records, and walks the patients or devices in the order of a column for
+    // a page sorted by it.
     "CREATE INDEX IF NOT EXISTS EcgMedicalRecordIdIndex ON Ecg(MedicalRecordId)",
     "CREATE INDEX IF NOT EXISTS MedicalRecordPatientIdIndex ON MedicalRecord(PatientId)",
     "CREATE INDEX IF NOT EXISTS PatientBirthDateIndex ON Patient(BirthDate)",
+    "CREATE INDEX IF NOT EXISTS PatientIdentIndex ON Patient(Ident)",
+    "CREATE INDEX IF NOT EXISTS DeviceSerialIndex ON Device(DeviceSerial)",
     "CREATE INDEX IF NOT EXISTS PatientNameIndex ON Patient((COALESCE(FamilyName,'') || ' ' || "
     "COALESCE(GivenName,'') || ' ' || COALESCE(MiddleName,'')))",
 };
@@ -1339,9 +1342,10 @@ namespace {
 SQLBuiltConditions narrowingConditions(sqlite3* connection, const ECGFullSearchCriteria& criteria);
 
 // Binds the condition's values and the page's limit and offset, then reads
-// every row; false on a failed step (no rows then).
+// every row; false on a failed step (no rows then). With a key column, its
+// value in the last row is kept (null for NULL).
 bool readPage(SQLiteStatement& query, const SQLBuiltConditions& conditions, int offset, int limit,
-              QList<ECGDBMetadata>& rows)
+              QList<ECGDBMetadata>& rows, int keyColumn = -1, QVariant* lastKey = nullptr)
 {
     const QMap<QString, QVariant> parameters = conditions.queryParameters();
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
@@ -1349,8 +1353,11 @@ bool readPage(SQLiteStatement& query, const SQLBuiltConditions& conditions, int 
     query.bind(QStringLiteral(":rowlimit"), limit);
     query.bind(QStringLiteral(":rowoffset"), offset);
     int stepped = 0;
-    while ((stepped = query.step()) > 0)
+    while ((stepped = query.step()) > 0) {
         rows.append(metadataFromStatement(query));
+        if (lastKey)
+            *lastKey = query.isNull(keyColumn) ? QVariant() : QVariant(query.text(keyColumn));
+    }
     if (stepped < 0) {
         rows.clear();
         return false;
@@ -1374,42 +1381,80 @@ int countDownWalk(void* blocksLeft)
 // are few, the walk reads most of the tables before the page is full, and
 // it is given up. False: the page is still to be read.
 bool walkPage(sqlite3* connection, const QString& statement, const SQLBuiltConditions& conditions,
-              int offset, int limit, QList<ECGDBMetadata>& rows)
+              int offset, int limit, QList<ECGDBMetadata>& rows, int keyColumn = -1,
+              QVariant* lastKey = nullptr)
 {
     SQLiteStatement query;
     if (!connection || !query.prepare(connection, statement))
         return false;
     int blocksLeft = kWalkBlocks;
     sqlite3_progress_handler(connection, kWalkBlockSteps, countDownWalk, &blocksLeft);
-    const bool read = readPage(query, conditions, offset, limit, rows);
+    const bool read = readPage(query, conditions, offset, limit, rows, keyColumn, lastKey);
     sqlite3_progress_handler(connection, 0, nullptr, nullptr);
     return read;
 }
 
-// The page of a search sorted by patient name, descending, walking the
-// patients in name order (PatientNameIndex) to their medical records and
-// ECGs. The walk leaves out the ECGs without a patient; their name is two
-// blanks, so they belong to the page only when a row of it does not sort
-// above that name: the page is taken only when it is full and its last name
-// sorts above. A file without the indexes has nothing to walk.
-bool walkNameDescendingPage(sqlite3* connection, const ECGFullSearchCriteria& criteria,
-                            int offset, int limit, QList<ECGDBMetadata>& rows)
+// The joined tables read from the patient, in the order of one of its
+// columns, or from the device, in serial order.
+const char* const kFromPatient =
+    " FROM Patient AS a4 CROSS JOIN MedicalRecord AS a2 ON (a2.PatientId = a4.Id) CROSS JOIN Ecg "
+    "AS a1 INDEXED BY EcgMedicalRecordIdIndex ON (a1.MedicalRecordId = a2.Id) LEFT JOIN Device AS "
+    "a3 ON (a1.DeviceId = a3.Id) LEFT JOIN UserAccount AS a5 ON (a1.AuthorId = a5.Id) ";
+const char* const kFromDevice =
+    " FROM Device AS a3 CROSS JOIN Ecg AS a1 INDEXED BY EcgDeviceIdIndex ON (a1.DeviceId = a3.Id) "
+    "LEFT JOIN MedicalRecord AS a2 ON (a1.MedicalRecordId = a2.Id) LEFT JOIN Patient AS a4 ON "
+    "(a2.PatientId = a4.Id) LEFT JOIN UserAccount AS a5 ON (a1.AuthorId = a5.Id) ";
+
+// A descending sort on a column of the patient or the device, walked from
+// that table through the index on the column (PatientNameIndex,
+// PatientBirthDateIndex, PatientIdentIndex, DeviceSerialIndex).
+struct DescendingWalk
 {
-    const SQLBuiltConditions conditions = SQLiteECGDatabaseService::buildSearchCriteria(criteria);
-    const QString statement = QStringLiteral(" SELECT ")
-        + SQLiteECGDatabaseService::buildMetaDataFieldList()
-        + QStringLiteral(
-              " FROM Patient AS a4 CROSS JOIN MedicalRecord AS a2 ON (a2.PatientId = a4.Id) "
-              "CROSS JOIN Ecg AS a1 INDEXED BY EcgMedicalRecordIdIndex ON (a1.MedicalRecordId = "
-              "a2.Id) LEFT JOIN Device AS a3 ON (a1.DeviceId = a3.Id) LEFT JOIN UserAccount AS a5 "
-              "ON (a1.AuthorId = a5.Id) WHERE ")
-        + conditions.condition()
-        + QStringLiteral(" ORDER BY PatientName DESC, +a1.rowid DESC LIMIT :rowlimit OFFSET "
-                         ":rowoffset");
-    if (walkPage(connection, statement, conditions, offset, limit, rows) && rows.size() == limit
-        && rows.constLast().patientFullName().compare(QLatin1String("  ")) > 0)
-        return true;
-    rows.clear();
+    ECGDBMetadataField field;
+    const char* source;
+    // The column of the sort field in the field list.
+    int keyColumn;
+    // The field of an ECG without that row: NULL, or a text.
+    const char* missingKey;
+};
+
+const DescendingWalk kDescendingWalks[] = {
+    {ECGDBMetadataField::PatientName, kFromPatient, 7, "  "},
+    {ECGDBMetadataField::BirthDate, kFromPatient, 9, nullptr},
+    {ECGDBMetadataField::PatientIdent, kFromPatient, 11, nullptr},
+    {ECGDBMetadataField::DeviceSerial, kFromDevice, 12, nullptr},
+};
+
+// The page of a search sorted descending by a column of the patient or the
+// device, walking that table in the column's order to the ECGs and stopping
+// at the end of the page instead of sorting every matching ECG. The walk
+// leaves out the ECGs without that row; they sort at or below the missing
+// row's field, so they belong to the page only when a row of it does not
+// sort above: the page is taken only when it is full and its last row sorts
+// above. A file without the indexes has nothing to walk.
+bool walkDescendingPage(sqlite3* connection, const ECGFullSearchCriteria& criteria,
+                        ECGDBMetadataField field, int offset, int limit,
+                        QList<ECGDBMetadata>& rows)
+{
+    for (const DescendingWalk& walk : kDescendingWalks) {
+        if (walk.field != field)
+            continue;
+        const SQLBuiltConditions conditions =
+            SQLiteECGDatabaseService::buildSearchCriteria(criteria);
+        const QString statement = QStringLiteral(" SELECT ")
+            + SQLiteECGDatabaseService::buildMetaDataFieldList() + QLatin1String(walk.source)
+            + QStringLiteral(" WHERE ") + conditions.condition() + QStringLiteral(" ORDER BY ")
+            + SQLiteECGDatabaseService::sortColumn(field)
+            + QStringLiteral(" DESC, +a1.rowid DESC LIMIT :rowlimit OFFSET :rowoffset");
+        QVariant lastKey;
+        if (walkPage(connection, statement, conditions, offset, limit, rows, walk.keyColumn,
+                     &lastKey)
+            && rows.size() == limit && !lastKey.isNull()
+            && (!walk.missingKey
+                || lastKey.toString().compare(QLatin1String(walk.missingKey)) > 0))
+            return true;
+        rows.clear();
+    }
     return false;
 }
 
@@ -1426,8 +1471,8 @@ QList<ECGDBMetadata> SQLiteECGDatabaseService::searchECGMetadata(
     // A negative offset is none, a negative limit no limit.
     offset = qMax(0, offset);
     QList<ECGDBMetadata> rows;
-    if (sortField == ECGDBMetadataField::PatientName && sortDescending && limit > 0
-        && walkNameDescendingPage(handle, criteria, offset, limit, rows))
+    if (sortDescending && limit > 0
+        && walkDescendingPage(handle, criteria, sortField, offset, limit, rows))
         return rows;
 
     // The row id last, so that rows equal in the sort field keep one order

@@ -326,6 +326,10 @@ TEST_F(ServiceSearch, PagesJoinUpInEveryOrderAndCriterion)
         {ECGDBMetadataField::PatientName, true, {"K3", "K2b", "K2", "K1", "orphan", "K4"}},
         {ECGDBMetadataField::PatientName, false, {"K4", "orphan", "K1", "K2", "K2b", "K3"}},
         {ECGDBMetadataField::Received, true, {"orphan", "K4", "K3", "K2b", "K2", "K1"}},
+        // One birth date for every patient but the fourth; NULL last.
+        {ECGDBMetadataField::BirthDate, true, {"K2b", "K3", "K2", "K1", "orphan", "K4"}},
+        {ECGDBMetadataField::PatientIdent, true, {"K4", "K3", "K2b", "K2", "K1", "orphan"}},
+        {ECGDBMetadataField::DeviceSerial, true, {"K4", "K3", "K2b", "K2", "K1", "orphan"}},
     };
     ECGFullSearchCriteria bySerial;
     bySerial.setDeviceSearchCriteria(DeviceDBSearchCriteria(QStringLiteral("C02"), QUuid()));
