@@ -35,6 +35,7 @@
 #include "support/damagedrecordfile.h"
 #include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
+#include "support/onestartup.h"
 #include "support/programsettings.h"
 #include "support/randomecgdocument.h"
 
@@ -83,7 +84,12 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000)
 class ApplicationShellTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void SetUp() override
+    {
+        if (!onestartup::runsAlone())
+            GTEST_SKIP() << onestartup::SkipReason;
+        ASSERT_TRUE(m_dir.isValid());
+    }
 
     // Starts the program with `arguments` after the program name.
     void startUp(const QStringList& arguments = {})
@@ -299,6 +305,8 @@ protected:
     void SetUp() override
     {
         ApplicationShellTest::SetUp();
+        if (IsSkipped())
+            return;
         // The program's formats are registered by the start-up; the test's
         // files are written with a format of its own.
         NelvoFileFormat format;

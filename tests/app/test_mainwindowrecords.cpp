@@ -29,6 +29,7 @@
 #include "support/heldrecord.h"
 #include "scriptedprompts.h"
 
+#include "support/onestartup.h"
 #include "support/randomecgdocument.h"
 
 #include <QApplication>
@@ -53,7 +54,12 @@ const QString Refusal = QStringLiteral("Ошибка|Остановите рег
 class WindowRecordsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void SetUp() override
+    {
+        if (!onestartup::runsAlone())
+            GTEST_SKIP() << onestartup::SkipReason;
+        ASSERT_TRUE(m_dir.isValid());
+    }
 
     // Starts the program over the temporary root with scripted prompts and
     // waits until its database is open.
