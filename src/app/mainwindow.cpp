@@ -185,24 +185,24 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildToolBars()
 {
-    QToolBar* tools = addToolBar(tr("Инструменты"));
+    QToolBar* tools = addToolBar(QStringLiteral("Инструменты"));
     tools->addWidget(m_toolbar);
     tools->setMaximumWidth(964);
     tools->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    QToolBar* information = addToolBar(tr("Информация"));
+    QToolBar* information = addToolBar(QStringLiteral("Информация"));
     information->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* spacer = new QLabel(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     information->addWidget(spacer);
 
-    QToolBar* session = addToolBar(tr("Сессия"));
+    QToolBar* session = addToolBar(QStringLiteral("Сессия"));
     session->setContentsMargins(0, 0, 0, 0);
     session->addWidget(m_sessionInfo);
     session->setMaximumWidth(256);
     session->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    QToolBar* indicators = addToolBar(tr("Индикаторы"));
+    QToolBar* indicators = addToolBar(QStringLiteral("Индикаторы"));
     indicators->setContentsMargins(0, 0, 0, 0);
     indicators->addWidget(m_indicators);
     indicators->setMaximumWidth(256);
@@ -211,11 +211,11 @@ void MainWindow::buildToolBars()
 
 void MainWindow::buildSidePanels()
 {
-    auto* metadata = new QToolBar(tr("Редактор метаданных"), this);
+    auto* metadata = new QToolBar(QStringLiteral("Редактор метаданных"), this);
     addToolBar(Qt::RightToolBarArea, metadata);
-    auto* patientButton = new VerticalPushButton(tr("Данные пациента"));
-    auto* studyButton = new VerticalPushButton(tr("Отчёт"));
-    auto* parametersButton = new VerticalPushButton(tr("Результаты измерений"));
+    auto* patientButton = new VerticalPushButton(QStringLiteral("Данные пациента"));
+    auto* studyButton = new VerticalPushButton(QStringLiteral("Отчёт"));
+    auto* parametersButton = new VerticalPushButton(QStringLiteral("Результаты измерений"));
     for (VerticalPushButton* button : { patientButton, studyButton, parametersButton })
         button->setCheckable(true);
     metadata->addWidget(studyButton);
@@ -230,12 +230,12 @@ void MainWindow::buildSidePanels()
         QWidget* panel;
         VerticalPushButton* button;
     } panels[] = {
-        { QT_TR_NOOP("Отчёт"), m_studyPanel, studyButton },
-        { QT_TR_NOOP("Пациент"), m_patientPanel, patientButton },
-        { QT_TR_NOOP("Результаты измерений"), m_parametersPanel, parametersButton },
+        { "Отчёт", m_studyPanel, studyButton },
+        { "Пациент", m_patientPanel, patientButton },
+        { "Результаты измерений", m_parametersPanel, parametersButton },
     };
     for (const auto& panel : panels) {
-        auto* dock = new QDockWidget(tr(panel.title), this);
+        auto* dock = new QDockWidget(QString::fromUtf8(panel.title), this);
         dock->setWidget(panel.panel);
         dock->hide();
         addDockWidget(Qt::RightDockWidgetArea, dock);
@@ -509,7 +509,7 @@ void MainWindow::onPointerChanged()
         return;
     const ECGChannelNames channel = m_mainGraphVM->currentChannel();
     m_leadLabel->setText(tr("Отведение: %1").arg(LeadSystemConversion::GetChannelName(channel)));
-    m_xLabel->setText(tr("X: %1 сек").arg(readoutNumber(m_mainGraphVM->currentX())));
+    m_xLabel->setText(QStringLiteral("X: %1 сек").arg(readoutNumber(m_mainGraphVM->currentX())));
     double value = m_mainGraphVM->currentY();
     QString unit = tr("мВ");
     if (channel == ECGChannelNames::Resp) {
@@ -530,8 +530,8 @@ void MainWindow::onGraphValue(ECGChannelNames channel, double time, double value
     // The live graph reports its values through the main graph view model;
     // a graph that reports them here writes them into the X and Y labels.
     m_leadLabel->setText(LeadSystemConversion::GetChannelName(channel));
-    m_xLabel->setText(tr("%1 сек").arg(graphNumber(time)));
-    m_yLabel->setText(tr("%1 мВ").arg(graphNumber(value)));
+    m_xLabel->setText(QStringLiteral("%1 сек").arg(graphNumber(time)));
+    m_yLabel->setText(QStringLiteral("%1 мВ").arg(graphNumber(value)));
 }
 
 void MainWindow::onGlobalScaleSelected(int index)
@@ -581,10 +581,10 @@ void MainWindow::onDocumentChanges(ECGDocumentEditor*, ECGDocument* pDocument)
 void MainWindow::updateHeader(ECGDocument* pDocument)
 {
     if (!pDocument) {
-        setWindowTitle(tr("Новое обследование"));
+        setWindowTitle(QStringLiteral("Новое обследование"));
         return;
     }
-    setWindowTitle(tr("обсл.№ %1 Дата: %2 Пациент: %3")
+    setWindowTitle(QStringLiteral("обсл.№ %1 Дата: %2 Пациент: %3")
                        .arg(pDocument->identCode(),
                            pDocument->study().acquired().toString(QStringLiteral("dd.MM.yyyy")),
                            pDocument->patientRecord().shortInfo()));

@@ -112,7 +112,7 @@ void RecordExports::exportPDF()
             prompts()->openUrl(QUrl::fromLocalFile(fileName));
     } else if (failure.failed) {
         qDebug().noquote().nospace() << "printing failed: " << failure.text << "\n";
-        prompts()->warning(m_host.window, tr("Ошибка"), failure.text);
+        prompts()->warning(m_host.window, QStringLiteral("Ошибка"), failure.text);
     }
 }
 

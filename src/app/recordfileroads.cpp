@@ -66,12 +66,12 @@ ECGDBStorage* RecordFileRoads::storage() const
 
 void RecordFileRoads::showError(const QString& text) const
 {
-    prompts()->warning(m_host.window, tr("Ошибка"), text);
+    prompts()->warning(m_host.window, QStringLiteral("Ошибка"), text);
 }
 
 void RecordFileRoads::showReadError(const QString& fileName) const
 {
-    showError(tr("Невозможно прочитать файл %1").arg(fileName));
+    showError(QStringLiteral("Невозможно прочитать файл %1").arg(fileName));
 }
 
 void RecordFileRoads::openFile()
@@ -125,8 +125,8 @@ void RecordFileRoads::fileChecked(const QString& fileName, const QString& checkS
         loadDocumentFromBase(idx);
         return;
     }
-    const QMessageBox::StandardButton answer = prompts()->question(m_host.window, tr("Загрузка файла"),
-        tr("Файл %1 отсутствует в базе данных. Загрузить его в базу данных?").arg(fileName),
+    const QMessageBox::StandardButton answer = prompts()->question(m_host.window, QStringLiteral("Загрузка файла"),
+        QStringLiteral("Файл %1 отсутствует в базе данных. Загрузить его в базу данных?").arg(fileName),
         QMessageBox::Yes | QMessageBox::No);
 
     ECGDocumentContainer* container = loadableContainer(fileName);

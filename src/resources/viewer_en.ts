@@ -1098,62 +1098,6 @@
         <source>Остановите регистрацию, чтобы открыть запись</source>
         <translation>Stop the recording to open a record</translation>
     </message>
-    <message>
-        <source>Инструменты</source>
-        <translation>Tools</translation>
-    </message>
-    <message>
-        <source>Информация</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>Сессия</source>
-        <translation>Session</translation>
-    </message>
-    <message>
-        <source>Индикаторы</source>
-        <translation>Indicators</translation>
-    </message>
-    <message>
-        <source>Редактор метаданных</source>
-        <translation>Metadata editor</translation>
-    </message>
-    <message>
-        <source>Данные пациента</source>
-        <translation>Patient data</translation>
-    </message>
-    <message>
-        <source>Отчёт</source>
-        <translation>Report</translation>
-    </message>
-    <message>
-        <source>Результаты измерений</source>
-        <translation>Measurement results</translation>
-    </message>
-    <message>
-        <source>Пациент</source>
-        <translation>Patient</translation>
-    </message>
-    <message>
-        <source>X: %1 сек</source>
-        <translation>X: %1 s</translation>
-    </message>
-    <message>
-        <source>%1 сек</source>
-        <translation>%1 s</translation>
-    </message>
-    <message>
-        <source>%1 мВ</source>
-        <translation>%1 mV</translation>
-    </message>
-    <message>
-        <source>Новое обследование</source>
-        <translation>New examination</translation>
-    </message>
-    <message>
-        <source>обсл.№ %1 Дата: %2 Пациент: %3</source>
-        <translation>exam No. %1 Date: %2 Patient: %3</translation>
-    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>
@@ -1172,30 +1116,6 @@
     <message>
         <source>Ошибка</source>
         <translation>Error</translation>
-    </message>
-    <message>
-        <source>Ошибка синхронизации</source>
-        <translation>Synchronisation error</translation>
-    </message>
-    <message>
-        <source>Невозможно скачать файл с устройства</source>
-        <translation>Cannot download the file from the device</translation>
-    </message>
-    <message>
-        <source>Невозможно прочитать файл %1</source>
-        <translation>Cannot read the file %1</translation>
-    </message>
-    <message>
-        <source>Возникли проблемы с настрокой данного устройства&#xa;Оно может работать некорректно</source>
-        <translation>There were problems setting up this device&#xa;It may not work correctly</translation>
-    </message>
-    <message>
-        <source>Синхронизация</source>
-        <translation>Synchronisation</translation>
-    </message>
-    <message>
-        <source>Синхронизация файлов завершена</source>
-        <translation>File synchronisation complete</translation>
     </message>
 </context>
 <context>
@@ -1688,10 +1608,6 @@
         <source>Файлы DICOM (*.dcm)</source>
         <translation>DICOM files (*.dcm)</translation>
     </message>
-    <message>
-        <source>Ошибка</source>
-        <translation>Error</translation>
-    </message>
 </context>
 <context>
     <name>RecordFileRoads</name>
@@ -1711,32 +1627,12 @@
         <source>Файлы ЭКГ (*.iecg)</source>
         <translation>ECG files (*.iecg)</translation>
     </message>
-    <message>
-        <source>Ошибка</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Невозможно прочитать файл %1</source>
-        <translation>Cannot read the file %1</translation>
-    </message>
-    <message>
-        <source>Загрузка файла</source>
-        <translation>Loading a file</translation>
-    </message>
-    <message>
-        <source>Файл %1 отсутствует в базе данных. Загрузить его в базу данных?</source>
-        <translation>The file %1 is not in the database. Load it into the database?</translation>
-    </message>
 </context>
 <context>
     <name>RecordRecalculation</name>
     <message>
         <source>Анализ не выполнен (код %1): %2</source>
         <translation>Analysis not performed (code %1): %2</translation>
-    </message>
-    <message>
-        <source>Ошибка</source>
-        <translation>Error</translation>
     </message>
 </context>
 <context>

@@ -1098,62 +1098,6 @@
         <source>Остановите регистрацию, чтобы открыть запись</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Инструменты</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Информация</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Сессия</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Индикаторы</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Редактор метаданных</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Данные пациента</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Отчёт</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Результаты измерений</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Пациент</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>X: %1 сек</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 сек</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 мВ</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Новое обследование</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>обсл.№ %1 Дата: %2 Пациент: %3</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>
@@ -1171,30 +1115,6 @@
     </message>
     <message>
         <source>Ошибка</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ошибка синхронизации</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Невозможно скачать файл с устройства</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Невозможно прочитать файл %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Возникли проблемы с настрокой данного устройства&#xa;Оно может работать некорректно</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Синхронизация</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Синхронизация файлов завершена</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1688,10 +1608,6 @@
         <source>Файлы DICOM (*.dcm)</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Ошибка</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>RecordFileRoads</name>
@@ -1711,31 +1627,11 @@
         <source>Файлы ЭКГ (*.iecg)</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Ошибка</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Невозможно прочитать файл %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Загрузка файла</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Файл %1 отсутствует в базе данных. Загрузить его в базу данных?</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>RecordRecalculation</name>
     <message>
         <source>Анализ не выполнен (код %1): %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ошибка</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
