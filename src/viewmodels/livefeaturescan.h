@@ -33,7 +33,6 @@ public:
 
     // The samples a scan now reads.
     int sampleCount() const;
-    bool isPending() const { return m_timer.isActive(); }
 
 public slots:
     void request();
