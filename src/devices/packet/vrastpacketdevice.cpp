@@ -34,8 +34,6 @@ VrastPacketDevice::VrastPacketDevice(const VrastState& state, VrastPacketConnect
             &VrastPacketDevice::onConnectionError);
         connect(m_connection, &VrastPacketConnection::packetReceived, this,
             &VrastPacketDevice::onPacketAvailable);
-        connect(m_connection, &VrastPacketConnection::packetSent, this,
-            &VrastPacketDevice::onPacketSent);
     }
     connect(this->settings(), &UserSettingsManager::settingsChanged, this,
         &VrastPacketDevice::onUserSettingsChanged, Qt::QueuedConnection);
@@ -234,8 +232,6 @@ void VrastPacketDevice::onPacketAvailable()
     }
 }
 
-void VrastPacketDevice::onPacketSent() { }
-
 void VrastPacketDevice::onPingResponse() { }
 
 void VrastPacketDevice::onTimer()
@@ -284,9 +280,4 @@ void VrastPacketDevice::storeFilterState(const DeviceFilterState& state)
 QString VrastPacketDevice::getStateString(VrastStateEntryRole role, const QString& defaultText) const
 {
     return m_state.get().getString(role, defaultText);
-}
-
-QString VrastPacketDevice::getStateString(const QString& entryName, const QString& defaultText) const
-{
-    return m_state.get().getString(entryName, defaultText);
 }

@@ -63,7 +63,6 @@ public slots:
     void setCachedState(QList<VrastStateEntry> cachedState);
 
     void onPacketAvailable();
-    void onPacketSent();
     void onPingResponse();
     void onTimer();
     void onUserSettingsChanged();
@@ -93,7 +92,6 @@ protected:
     void storeFilterState(const DeviceFilterState& state);
     void storeState(const VrastState& state) { m_state.set(state); }
     QString getStateString(VrastStateEntryRole role, const QString& defaultText) const;
-    QString getStateString(const QString& entryName, const QString& defaultText) const;
     UserSettingsManager* settings() const;
 
 private slots:
