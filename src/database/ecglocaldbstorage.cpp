@@ -48,6 +48,15 @@ void logLine(const QString& text)
     qDebug().noquote().nospace() << text;
 }
 
+// How tidying the unfinished file of `path` went: "<did> <path>" or
+// "cannot <could> <path>".
+void logTidied(bool done, const char* did, const char* could, const QString& path)
+{
+    logLine(QStringLiteral("ECGLOCALSTORAGE: ")
+        + (done ? QString(QLatin1String(did)) : QStringLiteral("cannot ") + QLatin1String(could))
+        + QLatin1Char(' ') + path + QLatin1Char('\n'));
+}
+
 // NOT NULL text columns: a null text would bind SQL NULL.
 QString nonNull(const QString& text)
 {
@@ -145,23 +154,15 @@ void ECGLocalDBStorage::tidyLeftovers()
             // committed, since a write is finished before its COMMIT) goes.
             ECGDocument written;
             if (!m_fileStorage->loadECG(partPath(path), written)) {
-                const bool removed = m_fileStorage->discardECG(path);
-                logLine(QStringLiteral("ECGLOCALSTORAGE: ")
-                    + (removed ? QStringLiteral("removed the damaged unfinished file of ")
-                               : QStringLiteral("cannot remove the damaged unfinished file of "))
-                    + path + QLatin1Char('\n'));
+                logTidied(m_fileStorage->discardECG(path), "removed the damaged unfinished file of",
+                    "remove the damaged unfinished file of", path);
                 continue;
             }
-            const bool done = m_fileStorage->commitECG(path);
-            logLine(QStringLiteral("ECGLOCALSTORAGE: ")
-                + (done ? QStringLiteral("finished the file of ") : QStringLiteral("cannot finish the file of "))
-                + path + QLatin1Char('\n'));
+            logTidied(m_fileStorage->commitECG(path), "finished the file of", "finish the file of", path);
         } else {
             // A save whose rows never came, or a removal whose rows went.
-            const bool done = m_fileStorage->discardECG(path);
-            logLine(QStringLiteral("ECGLOCALSTORAGE: ")
-                + (done ? QStringLiteral("removed the unfinished file of ") : QStringLiteral("cannot remove the unfinished file of "))
-                + path + QLatin1Char('\n'));
+            logTidied(m_fileStorage->discardECG(path), "removed the unfinished file of",
+                "remove the unfinished file of", path);
         }
     }
 }
