@@ -157,13 +157,6 @@ double sample_at(const utils::dynamic_array<int>& lead, long long index)
         : 0.0;
 }
 
-// Perpendicular distance of sample k from the line through samples a and b,
-// in the plane of sample index against amplitude.
-double distance_from_chord(const utils::dynamic_array<int>& x, long long a, long long b, long long k)
-{
-    return ChordWalk::distance(x, a, b, k);
-}
-
 void straighten(utils::dynamic_array<int>& x, utils::dynamic_array<int>& base_line, long long k, int value)
 {
     const std::size_t index = static_cast<std::size_t>(k);
@@ -215,7 +208,7 @@ void Measurer::find_base_line_by_fixed_min_interval(unsigned char lead, ECGData&
         for (;;) {
             bool near = true;
             while (next <= i - 1) {
-                if (distance_from_chord(x, a, b, next) > 5.0) {
+                if (ChordWalk::distance(x, a, b, next) > 5.0) {
                     near = false;
                     break;
                 }
