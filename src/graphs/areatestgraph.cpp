@@ -1,17 +1,11 @@
 #include "graphs/areatestgraph.h"
 
+#include "graphs/chartpaperaxis.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QVBoxLayout>
 #include <QValueAxis>
-
-namespace {
-
-const QColor kGridColour(233, 105, 44);
-// A line every millimetre between the 5 mm ones.
-constexpr int kMinorTicks = 4;
-
-} // namespace
 
 AreaTestGraph::AreaTestGraph(QWidget* parent)
     : QWidget(parent)
@@ -36,19 +30,9 @@ AreaTestGraph::AreaTestGraph(QWidget* parent)
     m_chartView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_layout->addWidget(m_chartView);
 
-    for (QValueAxis* axis : {m_axisX, m_axisY}) {
-        axis->setGridLinePen(QPen(QBrush(kGridColour), 0.5, Qt::SolidLine));
-        axis->setMinorGridLinePen(QPen(QBrush(kGridColour), 0.3, Qt::SolidLine));
-    }
+    chartpaperaxis::styleAsPaper(m_axisX);
+    chartpaperaxis::styleAsPaper(m_axisY);
     m_axisX->setRange(0.0, 2.5);
     m_axisY->setRange(-5.0, 5.0);
     setLayout(m_layout);
-    for (QValueAxis* axis : {m_axisX, m_axisY}) {
-        axis->setLabelsVisible(false);
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0.0);
-        axis->setTickInterval(5.0);
-        axis->setMinorTickCount(kMinorTicks);
-        axis->setTitleVisible(false);
-    }
 }

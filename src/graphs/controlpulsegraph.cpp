@@ -1,5 +1,6 @@
 #include "graphs/controlpulsegraph.h"
 
+#include "graphs/chartpaperaxis.h"
 #include "graphs/controlpulsegraphprivate.h"
 #include "graphs/papergeometry.h"
 #include "graphs/simpletextannotation.h"
@@ -19,9 +20,6 @@
 namespace {
 
 constexpr int kRedrawIntervalMs = 50;
-const QColor kGridColour(233, 105, 44);
-// A line every millimetre between the 5 mm ones.
-constexpr int kMinorTicks = 4;
 constexpr double kRespirationPulseHeight = 10.0;
 
 QVector<QPointF> pulse(double y0, double height)
@@ -55,10 +53,8 @@ ControlPulseGraph::ControlPulseGraph(QWidget* parent, const GraphSources& source
     m_d->chart->legend()->hide();
     m_d->chart->setMargins(QMargins(0, 0, 0, 0));
 
-    for (QValueAxis* axis : {m_d->axisX, m_d->axisY}) {
-        axis->setGridLinePen(QPen(QBrush(kGridColour), 0.5, Qt::SolidLine));
-        axis->setMinorGridLinePen(QPen(QBrush(kGridColour), 0.3, Qt::SolidLine));
-    }
+    chartpaperaxis::styleAsPaper(m_d->axisX);
+    chartpaperaxis::styleAsPaper(m_d->axisY);
     m_d->axisX->setRange(0.0, 25.0);
     m_d->axisY->setRange(-5.0, 5.0);
 
@@ -68,15 +64,6 @@ ControlPulseGraph::ControlPulseGraph(QWidget* parent, const GraphSources& source
     m_d->chart->setContentsMargins(0, 0, 0, 0);
     m_d->chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_d->chart->setBackgroundRoundness(0);
-
-    for (QValueAxis* axis : {m_d->axisX, m_d->axisY}) {
-        axis->setLabelsVisible(false);
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0.0);
-        axis->setTickInterval(5.0);
-        axis->setMinorTickCount(kMinorTicks);
-        axis->setTitleVisible(false);
-    }
 
     if (m_sources.globalSettings)
         connect(m_sources.globalSettings, &GlobalSettingsManager::settingsChanged, this,

@@ -1,5 +1,6 @@
 #include "graphs/mainecggraph.h"
 
+#include "graphs/chartpaperaxis.h"
 #include "graphs/mainecgchartview.h"
 #include "graphs/mainecggraphprivate.h"
 #include "graphs/plotsynchronizationrequest.h"
@@ -24,29 +25,11 @@
 namespace {
 
 constexpr int kRedrawIntervalMs = 100;
-const QColor kGridColour(233, 105, 44);
-// A line every millimetre between the 5 mm ones.
-constexpr int kMinorTicks = 4;
-
-QPen gridPen(double width)
-{
-    return QPen(QBrush(kGridColour), width, Qt::SolidLine);
-}
 
 // Up to the next multiple of 5 mm; one already on a multiple stays.
 double roundUpToFive(double value)
 {
     return std::ceil(value / 5.0) * 5.0;
-}
-
-void paperTicks(QtCharts::QValueAxis* axis)
-{
-    axis->setTickType(QtCharts::QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0.0);
-    axis->setTickInterval(5.0);
-    axis->setMinorTickCount(kMinorTicks);
-    axis->setLabelsVisible(false);
-    axis->setTitleVisible(false);
 }
 
 } // namespace
@@ -90,10 +73,8 @@ MainECGGraph::MainECGGraph(QWidget* parent, const GraphSources& sources)
     m_d->chart->addAxis(m_d->axisTime, Qt::AlignBottom);
     m_d->layout->addWidget(m_d->chartView);
 
-    for (QValueAxis* axis : {m_d->axisX, m_d->axisY}) {
-        axis->setGridLinePen(gridPen(0.5));
-        axis->setMinorGridLinePen(gridPen(0.3));
-    }
+    chartpaperaxis::styleAsPaper(m_d->axisX);
+    chartpaperaxis::styleAsPaper(m_d->axisY);
     m_d->axisTime->setGridLineVisible(false);
     m_d->axisTime->setMinorGridLineVisible(false);
 
@@ -144,8 +125,6 @@ MainECGGraph::MainECGGraph(QWidget* parent, const GraphSources& sources)
     m_d->timer->setInterval(kRedrawIntervalMs);
     m_d->timer->start();
 
-    paperTicks(m_d->axisX);
-    paperTicks(m_d->axisY);
     m_d->axisTime->setTickType(QValueAxis::TicksDynamic);
     m_d->axisTime->setTickAnchor(0.0);
     m_d->axisTime->setTickInterval(1.0);
