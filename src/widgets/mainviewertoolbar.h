@@ -76,7 +76,6 @@ protected:
 
 private:
     void retranslate();
-    void applyFilterEnabled();
 
     ApplicationCommandVM* m_commands = nullptr;
     QPointer<ECGRegistrationSettingsVM> m_registrationVM;
