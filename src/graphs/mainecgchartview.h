@@ -30,12 +30,6 @@ public:
     QPointF ScreenToReal(const QPointF& point);
     QPointF RealToScreen(const QPointF& point);
 
-    bool isPanning() const { return m_panning; }
-    double scrollXMin() const { return m_xMin; }
-    double scrollXMax() const { return m_xMax; }
-    double scrollYMin() const { return m_yMin; }
-    double scrollYMax() const { return m_yMax; }
-
 signals:
     void pointerCoordsChanged(QPointF point);
     void valueChanged(ECGChannelNames currentLead, double seconds, double value);

@@ -41,7 +41,6 @@ public:
     QwtScaleDiv horizontalDiv() const { return m_hDiv; }
     QwtScaleDiv verticalDiv() const { return m_vDiv; }
     QwtPlotGrid* grid() const { return m_grid; }
-    PlotGraphicItem* figureItem() const { return m_figure; }
 
 signals:
     void boundsChanged(const QRect& rect);
