@@ -4,27 +4,15 @@
 #include "app/applicationlog.h"
 #include "app/interfacetranslator.h"
 #include "app/mainwindow.h"
-#include "database/databaseenumerations.h"
 #include "database/databasemetatypes.h"
 #include "database/defaultdbaccountsource.h"
 #include "database/ecgdbdefaultfilestorage.h"
-#include "database/ecgfullsearchcriteria.h"
 #include "database/ecglocaldbstorage.h"
 #include "database/sqliteecgdatabaseservice.h"
-#include "devices/advanceddevicesearchoptions.h"
 #include "devices/defaultdevicemanager.h"
 #include "devices/demodevicesearcher.h"
-#include "devices/deviceconnectiontype.h"
-#include "devices/devicefilelistresponse.h"
-#include "devices/devicefileresponse.h"
-#include "devices/devicegetfilecommandcontext.h"
 #include "devices/devicemetatypes.h"
-#include "devices/deviceremovefileresponse.h"
-#include "devices/deviceresponsebase.h"
-#include "devices/devicesamplingresponse.h"
 #include "devices/legacydevicesearcher.h"
-#include "devices/legacyfilelistresponse.h"
-#include "devices/legacysamplingresponsecontext.h"
 #include "devices/packet/devicepacketmetatypes.h"
 #include "devices/packet/vrastdevicesearcher.h"
 #include "files/devicecontainerprovider.h"
@@ -34,8 +22,6 @@
 #include "files/fscontainerprovider.h"
 #include "files/nelvofileformat.h"
 #include "graphs/plotsynchronizationrequest.h"
-#include "model/ecgenumerations.h"
-#include "model/recordedsample.h"
 #include "session/ecgdocumenteditor.h"
 #include "session/plotvisualizationsettingsmanager.h"
 #include "session/samplerecorder.h"
@@ -154,21 +140,7 @@ void ApplicationShell::startUp(const QStringList& arguments)
 void ApplicationShell::registerTypes()
 {
     qRegisterMetaType<RecordDurationMode>("RecordDurationMode");
-    qRegisterMetaType<ECGChannelNames>("ECGChannelNames");
-    qRegisterMetaType<RecordedSample>("RecordedSample");
-    qRegisterMetaType<DeviceResponseBase*>("DeviceResponseBase*");
-    qRegisterMetaType<DeviceFileListResponse*>("DeviceFileListResponse*");
-    qRegisterMetaType<DeviceFileResponse*>("DeviceFileResponse*");
-    qRegisterMetaType<LegacyFileListResponse*>("LegacyFileListResponse*");
-    qRegisterMetaType<DeviceGetFileCommandContext*>("DeviceGetFileCommandContext*");
-    qRegisterMetaType<DeviceRemoveFileResponse*>("DeviceRemoveFileResponse*");
-    qRegisterMetaType<DeviceConnectionType>("DeviceConnectionType");
-    qRegisterMetaType<ECGCableTypes>("ECGCableTypes");
-    qRegisterMetaType<AdvancedDeviceSearchOptions*>("AdvancedDeviceSearchOptions*");
     qRegisterMetaType<QBluetoothDeviceInfo>("QBluetoothDeviceInfo");
-    qRegisterMetaType<DeviceSamplingResponse*>("DeviceSamplingResponse*");
-    qRegisterMetaType<LegacySamplingResponseContext*>("LegacySamplingResponseContext*");
-    qRegisterMetaType<ECGFullSearchCriteria>("ECGFullSearchCriteria");
 
     registerDeviceMetaTypes();
     registerDevicePacketMetaTypes();
