@@ -2,6 +2,7 @@
 
 #include "app/mainwindowprompts.h"
 #include "dialogs/aboutdialog.h"
+#include "dialogs/printfailurelistener.h"
 #include "dialogs/settingsdialog.h"
 #include "files/filedocumentcontainer.h"
 #include "files/mitbihfileexporter.h"
@@ -24,41 +25,6 @@
 
 #include <exception>
 #include <memory>
-
-namespace {
-
-// Hears a print form's failed(): takes its text once and closes the dialog.
-class PrintFailure : public QObject
-{
-    Q_OBJECT
-public:
-    PrintFailure(QObject* form, QDialog* dialog)
-        : m_form(form)
-        , m_dialog(dialog)
-    { }
-
-    bool failed = false;
-    QString text;
-
-public slots:
-    void onFailed()
-    {
-        if (failed)
-            return;
-        failed = true;
-        if (auto* form = qobject_cast<printform*>(m_form))
-            text = form->errorText();
-        else
-            QMetaObject::invokeMethod(m_form, "errorText", Qt::DirectConnection, Q_RETURN_ARG(QString, text));
-        m_dialog->reject();
-    }
-
-private:
-    QObject* m_form;
-    QDialog* m_dialog;
-};
-
-} // namespace
 
 RecordExports::RecordExports(Host host, QObject* parent)
     : QObject(parent)
@@ -101,7 +67,7 @@ void RecordExports::exportPDF()
     form->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form);
 
-    PrintFailure failure(form, &dialog);
+    PrintFailureListener failure(form, &dialog);
     connect(form, SIGNAL(succeeded()), &dialog, SLOT(accept()));
     connect(form, SIGNAL(cancelled()), &dialog, SLOT(reject()));
     connect(form, SIGNAL(failed()), &failure, SLOT(onFailed()));
@@ -211,5 +177,3 @@ void RecordExports::showAboutDialog()
     prompts()->runModal(dialog);
     qDebug() << "about dialog is now active";
 }
-
-#include "recordexports.moc"

@@ -5,6 +5,7 @@
 #include "database/ecgdbtablemodel.h"
 #include "dialogs/dbextendedsearchdialog.h"
 #include "dialogs/dbheaderview.h"
+#include "dialogs/printfailurelistener.h"
 #include "model/responsesettle.h"
 #include "reports/printform.h"
 #include "ui_databrowserdialog.h"
@@ -32,40 +33,6 @@ void logFailure(const char* what, ECGDBStorageResponse* response, const QString&
     qDebug().noquote().nospace() << what << message << "\n";
     response->deleteLater();
 }
-
-// Hears a print form's failed(): takes its text once and closes the dialog.
-class PrintOutcome : public QObject
-{
-    Q_OBJECT
-public:
-    PrintOutcome(QObject* form, QDialog* dialog)
-        : m_form(form)
-        , m_dialog(dialog)
-    { }
-
-    bool failed = false;
-    QString text;
-
-public slots:
-    void onFailed()
-    {
-        if (failed)
-            return;
-        failed = true;
-        // The print dialog's errorText() is a plain member; other forms offer
-        // it as an invokable method.
-        if (auto* form = qobject_cast<printform*>(m_form))
-            text = form->errorText();
-        else if (!QMetaObject::invokeMethod(
-                     m_form, "errorText", Qt::DirectConnection, Q_RETURN_ARG(QString, text)))
-            qDebug().noquote() << "the print form gives no error text\n";
-        m_dialog->reject();
-    }
-
-private:
-    QObject* m_form;
-    QDialog* m_dialog;
-};
 
 } // namespace
 
@@ -284,7 +251,7 @@ void DataBrowserDialog::printDocument(const ECGDocument& document)
     layout->addWidget(form);
 
     QDialog* dialog = printDialog.get();
-    PrintOutcome outcome(form, dialog);
+    PrintFailureListener outcome(form, dialog);
     connect(form, SIGNAL(succeeded()), dialog, SLOT(accept()));
     connect(form, SIGNAL(cancelled()), dialog, SLOT(reject()));
     connect(form, SIGNAL(failed()), &outcome, SLOT(onFailed()));
@@ -339,5 +306,3 @@ void DataBrowserDialog::changeEvent(QEvent* event)
         ui->retranslateUi(this);
     QDialog::changeEvent(event);
 }
-
-#include "databrowserdialog.moc"
