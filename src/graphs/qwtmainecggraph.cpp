@@ -61,6 +61,13 @@ QList<QPointF> QWTMainECGGraph::ComputeDecimatedGraphPoints(
     const RecordedSampleArray& sampleArray, const LeadPlotSettings& channelVisualSettings,
     double timeStep)
 {
+    return toList(decimatedCurvePoints(sampleArray, channelVisualSettings, timeStep));
+}
+
+QVector<QPointF> QWTMainECGGraph::decimatedCurvePoints(const RecordedSampleArray& sampleArray,
+                                                       const LeadPlotSettings& channelVisualSettings,
+                                                       double timeStep)
+{
     const papergeometry::PaperScale scale = paperScale();
     const std::vector<int> values = sampleArray.ReadLSChannel(channelVisualSettings.lsChannel());
     const QVector<QPointF> points = papergeometry::decimatedPoints(
@@ -71,7 +78,7 @@ QList<QPointF> QWTMainECGGraph::ComputeDecimatedGraphPoints(
                               .arg(points.size())
                               .arg(produced)
                               .arg(step);
-    return toList(points);
+    return points;
 }
 
 void QWTMainECGGraph::drawCurves()
@@ -96,8 +103,7 @@ void QWTMainECGGraph::drawCurves()
             curve->setSamples(QVector<QPointF>());
             continue;
         }
-        const QList<QPointF> points = ComputeDecimatedGraphPoints(samples, row, timeStep);
-        curve->setSamples(QVector<QPointF>(points.begin(), points.end()));
+        curve->setSamples(decimatedCurvePoints(samples, row, timeStep));
     }
 }
 

@@ -33,4 +33,10 @@ protected:
     // Past the data's end the right edge stays on it, even where that puts
     // the left edge before 0.
     QPointF panTo(const QPointF& delta, const QRectF& bounds) const override;
+
+private:
+    // The decimated points of the row's lead, in the form the curve takes.
+    QVector<QPointF> decimatedCurvePoints(const RecordedSampleArray& sampleArray,
+                                          const LeadPlotSettings& channelVisualSettings,
+                                          double timeStep);
 };
