@@ -148,13 +148,9 @@ public:
     QwtControlPulseGraph* pulseStrip() const { return m_pulseStrip; }
     MainViewerToolbar* recordingToolbar() const { return m_toolbar; }
     ECGNotifierWidget* notifier() const { return m_notifier; }
-    QStringList& pendingDeviceFiles() { return m_pendingDeviceFiles; }
     ECGDocumentEditor* editor() const { return m_editor; }
     SampleRecorder* recorder() const { return m_recorder; }
     DefaultDeviceManager* devices() const { return m_devices; }
-
-    // How many calibration offers are open (0 or 1).
-    bool isCalibrationOffered() const { return m_calibrationRunning || m_calibrationQueued; }
 
 public slots:
     void OnNewFile();
@@ -233,7 +229,6 @@ private:
     bool m_pointerDirty = false;
     QPointer<LeadVisibilityVM> m_leadVisibilityVM;
     QPointer<MainGraphVM> m_mainGraphVM;
-    QStringList m_pendingDeviceFiles;
     bool m_calibrationRunning = false;
     bool m_calibrationQueued = false;
 
