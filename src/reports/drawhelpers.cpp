@@ -265,9 +265,15 @@ void DrawHelpers::drawChannelData(QPainter& painter, const QList<DrawPlots::lead
     const double step = rate / (packetsPerMm * speed);
     if (!(step > 0.0) || !std::isfinite(step) || !(packetsPerMm > 0.0) || !std::isfinite(packetsPerMm))
         return;
-    const double points = std::floor(static_cast<double>(count) / step);
-    if (points < 1.0)
+    if (count == 0)
         return;
+    // Point i stands for the whole frames from floor(begin + i * step) up to
+    // the next point's first frame; the last point takes what is left of the
+    // count. Every frame is read once, and the frame range of a point is
+    // computed from the start, so no rounding adds up along a page.
+    const double begin = static_cast<double>(position);
+    const double end = begin + static_cast<double>(count);
+    const double points = std::ceil(static_cast<double>(count) / step);
 
     painter.save();
     const double mmPerPacket = 1.0 / packetsPerMm;
@@ -288,32 +294,35 @@ void DrawHelpers::drawChannelData(QPainter& painter, const QList<DrawPlots::lead
     for (QPolygonF& trace : traces)
         trace.reserve(reserve);
 
-    double pos = static_cast<double>(position);
+    double from = begin;
     double previousX = plotRect.left();
     UBPpacket packet;
     UBPpacket previous;
-    for (double i = 0; i < points; i += 1.0) {
+    for (double i = 0; from < end; i += 1.0) {
         if (std::floor(previousX) > plotRect.right()) {
             qDebug() << "DrawHelpers::drawChannelData trimmed at" << previousX << plotRect.right() << i;
             break;
         }
-        const double before = pos;
-        if (buffer->getAveragePacket(packet, pos, step) != 0) {
-            qDebug() << "DrawHelpers::drawChannelData error buffer read" << i << points << count << step;
-            break;
-        }
-        // A step of less than one frame sometimes spans no whole frame and
-        // yields an empty one: the point keeps the trace where it stands
-        // instead of dropping to the zero line.
-        if (std::floor(pos) == std::floor(before)) {
+        const double to = std::min(end, std::max(from, std::floor(begin + (i + 1.0) * step)));
+        if (to > from) {
+            double pos = from;
+            if (buffer->getAveragePacket(packet, pos, to - from) != 0) {
+                qDebug() << "DrawHelpers::drawChannelData error buffer read" << i << points << count << step;
+                break;
+            }
+        } else {
+            // A step of less than one frame sometimes spans no whole frame:
+            // the point keeps the trace where it stands instead of dropping
+            // to the zero line.
             if (i > 0) {
                 packet = previous;
             } else {
-                const unsigned long at = static_cast<unsigned long>(before);
+                const unsigned long at = static_cast<unsigned long>(from);
                 buffer->getSinglePacket(packet, at);
             }
             packet.pacemaker = false;
         }
+        from = to;
         previous = packet;
         const double x = plotRect.left() + i * mmPerPacket;
         for (int j = 0; j < items.size(); ++j) {
@@ -336,7 +345,7 @@ void DrawHelpers::drawChannelData(QPainter& painter, const QList<DrawPlots::lead
         else if (trace.size() > 1)
             painter.drawPolyline(trace);
     }
-    position = static_cast<unsigned long>(pos);
+    position = static_cast<unsigned long>(from);
     painter.restore();
 }
 
@@ -563,18 +572,24 @@ void DrawHelpers::drawPlotAllPages(QPainter& painter, QPagedPaintDevice& device,
         offset -= rowHeight;
     }
 
-    unsigned long position = start;
-    unsigned long remaining = count;
-    unsigned long chunk = static_cast<unsigned long>(packetsPerPage);
+    // Page k holds the frames from start + k * packetsPerPage on, whatever
+    // the trace of an earlier page managed to read: each page's trace stands
+    // under its own seconds, and the last page ends with the last frame.
+    const unsigned long perPage = static_cast<unsigned long>(packetsPerPage);
+    unsigned long done = 0;
     long long firstSecond = 0;
-    while (remaining > 0) {
-        chunk = std::min(chunk, remaining);
-        remaining -= chunk;
+    while (done < count) {
+        const unsigned long chunk = std::min(perPage, count - done);
+        unsigned long position = start + done;
         if (pageNumber > 1)
             device.newPage();
         drawPlotPage(painter, pageNumber, pageCount, static_cast<int>(firstSecond), packetsPerMm, gridRect,
                      plotRect, meta, buffer, position, chunk, items, rate);
+        if (position != start + done + chunk)
+            qDebug() << "DrawHelpers::drawPlotAllPages page" << pageNumber << "drew frames up to" << position
+                     << "of" << start + done + chunk;
         ++pageNumber;
+        done += chunk;
         firstSecond += secondsPerPage;
     }
 }

@@ -64,8 +64,10 @@ public:
     // not positive draws the line and "сек" only.
     static void drawTimeline(QPainter& painter, double speed, const QRect& plotRect, int firstSecond);
     // The traces of every item from count frames at position, one clamped
-    // polyline per row; position ends where reading stopped. Nothing is drawn
-    // unless the step (frames per drawn point) is positive and finite.
+    // polyline per row; every frame is drawn once, the last point taking
+    // what is left after the whole steps. position ends where reading
+    // stopped (position + count when all was drawn). Nothing is drawn unless
+    // the step (frames per drawn point) is positive and finite.
     static void drawChannelData(QPainter& painter, const QList<DrawPlots::leadListItem>& items,
                                 double packetsPerMm, PacketBuffer* buffer, unsigned long& position,
                                 unsigned long count, const ECGMetaData& meta, const QRect& plotRect, int rate);
@@ -91,7 +93,8 @@ public:
                              PacketBuffer* buffer, unsigned long& position, unsigned long count,
                              const QList<DrawPlots::leadListItem>& items, int rate);
     // Every page of one pass of the view mode over count frames from start;
-    // pageNumber runs on per page. Nothing is drawn without a row or with
+    // page k draws the packetsPerPage frames from start + k * packetsPerPage
+    // under the seconds from k * secondsPerPage. pageNumber runs on per page. Nothing is drawn without a row or with
     // packetsPerPage of 0 or less.
     static void drawPlotAllPages(QPainter& painter, QPagedPaintDevice& device, int& pageNumber, int pageCount,
                                  double packetsPerMm, int packetsPerPage, int secondsPerPage, QRect gridRect,

@@ -256,7 +256,6 @@ TEST_F(DrawHelpersTest, TracesDrawNothingWithoutAWholeStep)
         unsigned long count;
         int rate;
     } cases[] = {
-        {2, 9, 500},           // a step of 10 frames, 9 left
         {20, 100, 0},          // no rate: no step
         {20, 100, -500},       // a backward step
         {0, 100, 500},         // an infinite step
@@ -271,6 +270,29 @@ TEST_F(DrawHelpersTest, TracesDrawNothingWithoutAWholeStep)
     }
     finished();
     EXPECT_FALSE(anyIn(image, QRect(0, 0, 2100, 2970), isInked));
+}
+
+TEST_F(DrawHelpersTest, TracesDrawTheFramesLeftAfterTheWholeSteps)
+{
+    // Steps of 10 frames (2 points a millimetre at 25 mm/s). 9 frames make
+    // one point of their own; 25 frames two whole steps and a third point of
+    // the 5 left. Each call ends where its frames end.
+    auto buffer = frames(100, [](UBPpacket& frame, unsigned long i) { frame.channels[0] = i == 30 ? 1000 : 0; });
+    const QList<DrawPlots::leadListItem> items = {row(UBPChannels::UBPChannelNames::UBP_I, 50)};
+    unsigned long position = 7;
+    DrawHelpers::drawChannelData(painter, items, 2, buffer.get(), position, 9, meta, QRect(20, 40, 150, 100), 500);
+    EXPECT_EQ(position, 16u);
+    DrawHelpers::drawChannelData(painter, items, 2, buffer.get(), position, 25, meta, QRect(20, 140, 150, 100), 500);
+    EXPECT_EQ(position, 41u);
+    finished();
+    // The lone point at the plot's left edge, 90 mm down.
+    EXPECT_TRUE(anyIn(image, QRect(197, 897, 6, 6), isDark));
+    // Frame 30 lifts the second point (20.5 mm) 10 mm above the zero line at
+    // 190 mm; the third point (21 mm) brings the trace back down to it, and
+    // the pen (1 mm) ends half a millimetre beyond.
+    EXPECT_TRUE(anyIn(image, QRect(203, 1795, 4, 4), isDark));
+    EXPECT_TRUE(anyIn(image, QRect(211, 1897, 3, 6), isDark));
+    EXPECT_FALSE(anyIn(image, QRect(217, 1780, 40, 140), isDark));
 }
 
 TEST_F(DrawHelpersTest, TracesStopAtTheRightEdgeAndAtTheEndOfTheFrames)

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -527,10 +529,12 @@ TEST_F(PrintFormTest, LeadPagesCarryEverySecondOfTheRecordTrueToScale)
                     zero = y;
                 }
             }
-            // Half a millivolt up only the pulses' rising and falling strokes are crossed.
+            // Half a millivolt up only the pulses' rising and falling strokes
+            // are crossed. A page starts on a whole second, with a pulse: that
+            // one rises at the plot's edge and shows only its fall.
             const QList<reportpages::PixelRun> strokes
                 = reportpages::runsInRow(image, zero - static_cast<int>(5 * PxPerMm), x0, x1, reportpages::isDark);
-            ASSERT_GE(strokes.size(), 2) << c.speed << " page " << page;
+            ASSERT_GE(strokes.size(), 1) << c.speed << " page " << page;
             for (int i = 2; i < strokes.size(); ++i)
                 EXPECT_NEAR(strokes.at(i).centre() - strokes.at(i - 2).centre(), c.speed * PxPerMm,
                             c.speed * PxPerMm * 0.005)
@@ -538,6 +542,130 @@ TEST_F(PrintFormTest, LeadPagesCarryEverySecondOfTheRecordTrueToScale)
             pulses += (strokes.size() + 1) / 2;
         }
         EXPECT_EQ(pulses, Seconds) << c.speed;
+    }
+}
+
+namespace {
+
+// A marker of 1 mV in every lead from 0.5 s to 0.6 s of each second, and a
+// last one over the record's final 60 ms; nothing else.
+constexpr double MarkerAt = 0.5;
+constexpr double TailLength = 0.06;
+ECGDocument markerRecord(int seconds, int rate)
+{
+    ECGDocument document = reportfixtures::makeRecord(LeadSystemConversion(), seconds * rate, rate);
+    QVector<RecordedSample> samples = document.constSampleArray().samples();
+    const int tail = samples.size() - static_cast<int>(std::lround(TailLength * rate));
+    for (int i = 0; i < samples.size(); ++i) {
+        const int inSecond = i % rate;
+        const bool high = (inSecond >= rate / 2 && inSecond < rate * 6 / 10) || i >= tail;
+        for (int c = 1; c <= 12; ++c)
+            samples[i].ecgSample.setValue(static_cast<ECGChannelNames>(c), high ? 1000 : 0);
+    }
+    document.setSampleArray(RecordedSampleArray(LeadSystemConversion(), samples, rate, 8));
+    return document;
+}
+
+} // namespace
+
+// Every page of a long report stands under its own seconds: the markers of
+// the first and the last page sit where their time labels say, and the
+// record's last frames are drawn.
+TEST_F(PrintFormTest, MarkersStandUnderTheirSecondsOnTheFirstAndLastPage)
+{
+    constexpr double PxPerMm = 10; // 254 dpi
+    constexpr int Rate = 500;
+    const struct
+    {
+        int seconds;
+        double speed;
+        const char* button;
+    } cases[] = {{14, 12.5, "pushButton_speed_12"}, {14, 25, "pushButton_speed_25"}, {14, 50, "pushButton_speed_50"},
+                 {120, 12.5, "pushButton_speed_12"}, {120, 25, "pushButton_speed_25"},
+                 {120, 50, "pushButton_speed_50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + " s at " + std::to_string(c.speed) + " mm/s");
+        QSettings(optionsFile(), QSettings::NativeFormat).clear();
+        auto form = makeForm();
+        form->setDocument(markerRecord(c.seconds, Rate));
+        const QString pdf = dir.filePath(QStringLiteral("markers.pdf"));
+        form->setPDFFileName(pdf);
+        click(*form, "pushButton_pdf");
+        click(*form, c.button);
+        click(*form, "checkBox_measures"); // plots only
+        QSignalSpy ok(form.get(), &printform::succeeded);
+        click(*form, "pushButton_print");
+        ASSERT_EQ(ok.count(), 1) << form->errorText().toStdString();
+
+        const printform::PageGeometry g = printform::pageGeometry(c.speed, Rate);
+        const int pages = (c.seconds + g.secondsPerPage - 1) / g.secondsPerPage;
+        const QList<QList<reportpages::Word>> words = reportpages::pdfWords(pdf);
+        ASSERT_EQ(words.size(), pages);
+        // The printable area's origin on the sheet: the 10 mm margin ends on
+        // a whole pixel of the writer's 96 dpi.
+        const double origin = std::floor(10 / 25.4 * 96) * 25.4 / 96;
+        for (const int page : {0, pages - 1}) {
+            const bool last = page == pages - 1;
+            const int firstSecond = page * g.secondsPerPage;
+            const int endSecond = std::min(c.seconds, firstSecond + g.secondsPerPage);
+            // The time labels over the plot: second -> x on the sheet (mm).
+            QMap<int, double> labels;
+            for (const reportpages::Word& word : words.at(page)) {
+                bool number = false;
+                const int second = word.text.toInt(&number);
+                if (number && word.box.left() > origin + g.plot.left() - 0.5
+                    && std::abs(word.box.bottom() - (origin + g.top)) < 2.0)
+                    labels.insert(second, word.box.left());
+            }
+            ASSERT_TRUE(labels.contains(firstSecond)) << "page " << page + 1;
+            // Where the labels say a moment stands: from the nearest label at
+            // or before it.
+            const auto labelledX = [&](double t) {
+                auto it = labels.upperBound(static_cast<int>(std::floor(t)));
+                --it;
+                return it.value() + (t - it.key()) * c.speed;
+            };
+            QList<double> expected;
+            for (int second = firstSecond; second < endSecond; ++second)
+                expected.append(labelledX(second + MarkerAt));
+            if (last)
+                expected.append(labelledX(c.seconds - TailLength));
+
+            // The top row's band, from the plot's top down 26 mm.
+            const int cropTop = static_cast<int>((origin + g.top) * PxPerMm);
+            const QImage image
+                = reportpages::renderPage(pdf, page + 1, 254, dir.path(), QRect(0, cropTop, 2100, 260), false);
+            ASSERT_EQ(image.width(), 2100);
+            const int x0 = static_cast<int>((origin + g.plot.left() - 0.3) * PxPerMm);
+            const int x1 = static_cast<int>((origin + g.right + 1) * PxPerMm);
+            int zero = 0;
+            int most = -1;
+            for (int y = static_cast<int>(3 * PxPerMm); y < image.height(); ++y) {
+                int dark = 0;
+                for (int x = x0; x <= x1; ++x)
+                    dark += reportpages::isDark(image, x, y) ? 1 : 0;
+                if (dark > most) {
+                    most = dark;
+                    zero = y;
+                }
+            }
+            // Half a millivolt up only the markers' strokes are crossed: up
+            // and down for every second's marker, up alone for the last one.
+            const QList<reportpages::PixelRun> strokes
+                = reportpages::runsInRow(image, zero - static_cast<int>(5 * PxPerMm), x0, x1, reportpages::isDark);
+            const int markers = endSecond - firstSecond;
+            EXPECT_EQ(strokes.size(), 2 * markers + (last ? 1 : 0)) << "page " << page + 1;
+            double worst = 0;
+            for (int i = 0; i < expected.size() && 2 * i < strokes.size(); ++i) {
+                const double offset = strokes.at(2 * i).centre() / PxPerMm - expected.at(i);
+                EXPECT_NEAR(offset, 0.0, 0.5) << "page " << page + 1 << " marker " << i;
+                if (std::abs(offset) > std::abs(worst))
+                    worst = offset;
+            }
+            std::cout << "[ markers  ] " << c.seconds << " s at " << c.speed << " mm/s, page " << page + 1 << " of "
+                      << pages << ": " << expected.size() << " markers, largest offset from their labels "
+                      << QString::number(worst, 'f', 2).toStdString() << " mm\n";
+        }
     }
 }
 
