@@ -20,6 +20,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -67,6 +68,22 @@ QString defaultSystemPrinter()
     return info.printerName() + QLatin1Char(' ') + printer.printerSelectionOption()
         + QString::number(printer.resolution()) + QStringLiteral("DPI");
 }
+
+// The form's size as drawn; it grows only where its rows need more.
+constexpr int FormWidth = 480;
+constexpr int FormMaxWidth = 527;
+constexpr int FormHeight = 650;
+
+// The captions' colours, as a style sheet of the form's own. Under the
+// application's style sheet the form's widgets take the application's
+// palette rather than the form's (dark text on the form's black), and a
+// palette set on a widget is dropped whenever it is polished anew, as when
+// the form goes into its caller's dialog. Labels read #efefef; a section box
+// reads #efefef while it is chosen and available (its section active), grey
+// otherwise.
+const char* const CaptionStyle = "QLabel { color: #efefef; }"
+                                 "QCheckBox { color: gray; }"
+                                 "QCheckBox:checked:enabled { color: #efefef; }";
 
 // A figure of the summary: "-" where there is no interval to compute it from.
 QString intervalFigure(bool any, double value)
@@ -120,14 +137,16 @@ printform::printform(QWidget* parent)
     , m_defaultPrinter(&defaultSystemPrinter)
 {
     ui->setupUi(this);
+    m_formBuilt = true;
     // The form's font is not installed here; the report's own family is.
     setFont(QFont(DrawHelpers::getPdfFont().family(), 12));
+    setStyleSheet(QLatin1String(CaptionStyle));
     m_documentLoaded = false;
     ui->pushButton_stop->hide();
 
     connect(ui->pushButton_Cancel, &QPushButton::released, this, &printform::handleButtonBack);
     connect(ui->pushButton_termo, &QPushButton::released, this, [this] { setTarget(1); });
-    connect(ui->pushButton_pdf, &QPushButton::released, this, [this] { setTarget(3); });
+    connect(ui->pushButton_pdf, &QPushButton::released, this, &printform::handleSelectPDF);
     connect(ui->pushButton_usb, &QPushButton::released, this, &printform::handleSelectUSB);
     for (QCheckBox* box : {ui->checkBox_QR, ui->checkBox_header, ui->checkBox_plots, ui->checkBox_measures,
                            ui->checkBox_rhytmogram, ui->checkBox_histogram, ui->checkBox_scattergram,
@@ -167,6 +186,7 @@ printform::printform(QWidget* parent)
     m_documentLoaded = false;
     m_samplingFrequency = 500;
     loadSettings();
+    fitToCaptions();
 }
 
 printform::~printform()
@@ -184,9 +204,53 @@ void printform::setDefaultPrinterSource(std::function<QString()> source)
 
 void printform::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    switch (event->type()) {
+    case QEvent::LanguageChange:
         ui->retranslateUi(this);
+        if (m_titledWindow && m_titledWindow == window())
+            m_titledWindow->setWindowTitle(windowTitle());
+        fitToCaptions();
+        break;
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        fitToCaptions();
+        break;
+    default:
+        break;
+    }
     QWidget::changeEvent(event);
+}
+
+void printform::showEvent(QShowEvent* event)
+{
+    fitToCaptions();
+    QWidget* top = window();
+    if (top != this && top->windowTitle().isEmpty()) {
+        top->setWindowTitle(windowTitle());
+        m_titledWindow = top;
+    }
+    QWidget::showEvent(event);
+}
+
+void printform::fitToCaptions()
+{
+    // Called from the form's own events, some of them while setupUi still
+    // builds the form.
+    if (!m_formBuilt || layout() == nullptr)
+        return;
+    const QSize needed = layout()->totalMinimumSize();
+    const int width = std::max(FormWidth, needed.width());
+    const int height = std::max(FormHeight, needed.height());
+    setMinimumSize(width, height);
+    setMaximumSize(std::max(FormMaxWidth, width), height);
+}
+
+bool printform::hasRecord(const char* operation) const
+{
+    if (m_documentLoaded && m_buffer != nullptr)
+        return true;
+    qDebug() << "printform::" << operation << "without a record: nothing to print";
+    return false;
 }
 
 void printform::setTarget(int target)
@@ -513,23 +577,9 @@ void printform::updateListAnalizes()
             section.second->setEnabled(false);
         }
     }
-
-    QPalette shown = ui->checkBox_QR->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        shown.setColor(group, QPalette::Window, QColor(0xef, 0xef, 0xef));
-        shown.setColor(group, QPalette::WindowText, QColor(0xef, 0xef, 0xef));
-    }
-    QPalette greyed = shown;
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        greyed.setColor(group, QPalette::WindowText, QColor(Qt::gray));
-    ui->checkBox_QR->setPalette(m_printQR ? shown : greyed);
-    const std::pair<QCheckBox*, bool> boxes[] = {
-        {ui->checkBox_plots, m_activePlots},           {ui->checkBox_measures, m_activeMeasures},
-        {ui->checkBox_rhytmogram, m_activeRhytmogram}, {ui->checkBox_histogram, m_activeHistogram},
-        {ui->checkBox_scattergram, m_activeScattergram}, {ui->checkBox_tkc, m_activeTKC},
-        {ui->checkBox_report, m_activeReport},         {ui->checkBox_autoanalize, m_activeAutoAnalize}};
-    for (const auto& box : boxes)
-        box.first->setPalette(box.second ? shown : greyed);
+    // The boxes' colours follow their checked and enabled states through
+    // the form's style sheet: light while active (QR: while chosen), grey
+    // otherwise.
 }
 
 bool printform::passHasRows(int pass) const
@@ -636,6 +686,11 @@ void printform::handleSelectUSB()
     updateForm();
 }
 
+void printform::handleSelectPDF()
+{
+    setTarget(3);
+}
+
 void printform::handleButtonStop()
 {
     qDebug() << "handleButtonStop";
@@ -650,6 +705,8 @@ void printform::slotTimerUpdateStatus() { }
 void printform::handleButtonPrint()
 {
     qDebug() << "handleButtonPrint";
+    if (!hasRecord("handleButtonPrint"))
+        return;
     saveSettings();
     ui->pushButton_print->hide();
     ui->pushButton_stop->show();
@@ -736,6 +793,8 @@ bool printform::printOnUSB()
 
 bool printform::createPDF()
 {
+    if (!hasRecord("createPDF"))
+        return false;
     QByteArray bytes;
     {
         QBuffer target(&bytes);

@@ -27,6 +27,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -123,9 +124,14 @@ public slots:
     bool printOnPDF();
     bool printOnUSB();
     void handleSelectUSB();
+    // The PDF file as the target, as the PDF button chooses it; the PDF
+    // export opens the dialog with it chosen.
+    void handleSelectPDF();
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Gives an untitled window that holds the form the form's title.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // One text line of the summary, at its offset from the top of an endless
@@ -144,8 +150,14 @@ private:
                           RRintervals& intervals, int& page, int pageCount);
     bool passHasRows(int pass) const;
     void setTarget(int target);
+    // The form keeps its 480 x 650 unless its rows need more at its font.
+    void fitToCaptions();
+    // Without a record there is nothing to print; logs the refusal.
+    bool hasRecord(const char* operation) const;
 
     QString m_settingsName = QStringLiteral("printform.ini");
+    QPointer<QWidget> m_titledWindow;
+    bool m_formBuilt = false;
     Ui::print_form* ui = nullptr;
     bool m_documentLoaded = false;
     ECGMetaData m_metaData;

@@ -10,8 +10,11 @@
 #include "support/randomecgdocument.h"
 #include "support/unwritablefolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
@@ -19,14 +22,22 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
 #include <memory>
+
+static void initViewerResources()
+{
+    Q_INIT_RESOURCE(viewer);
+}
 
 namespace {
 
@@ -115,8 +126,11 @@ TEST_F(PrintFormTest, FormHoldsItsWidgetsWithTheirTextsAndStartStates)
 {
     auto form = makeForm();
     EXPECT_EQ(form->objectName(), QStringLiteral("print_form"));
-    EXPECT_EQ(form->minimumSize(), QSize(480, 650));
-    EXPECT_EQ(form->maximumSize(), QSize(527, 650));
+    // 480 to 527 wide, fixed in height: 650 or what its rows need at its
+    // font, whichever is more.
+    EXPECT_EQ(form->minimumWidth(), 480);
+    EXPECT_GE(form->minimumHeight(), 650);
+    EXPECT_EQ(form->maximumSize(), QSize(527, form->minimumHeight()));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Печать"));
     EXPECT_EQ(form->font().pointSize(), 12);
     const struct
@@ -667,6 +681,172 @@ TEST_F(PrintFormTest, MarkersStandUnderTheirSecondsOnTheFirstAndLastPage)
                       << QString::number(worst, 'f', 2).toStdString() << " mm\n";
         }
     }
+}
+
+namespace {
+
+// Pixels of the rectangle whose grey level stands well apart from the
+// rectangle's most common colour (its background).
+int contrastingPixels(const QImage& image, const QRect& rect)
+{
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    int contrasting = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            contrasting += std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 60 ? 1 : 0;
+    return contrasting;
+}
+
+} // namespace
+
+// The dialog as the program shows it: the application's style sheet, the
+// form in a dialog of its caller. Every caption's text stands out from its
+// background, fits its widget, and no widget leaves the form.
+TEST_F(PrintFormTest, CaptionsReadInTheRunningStyleSheet)
+{
+    initViewerResources();
+    QFile sheet(QStringLiteral(":/stylesheet/palvenor.qss"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Unstyle
+    {
+        ~Unstyle() { qApp->setStyleSheet(QString()); }
+    } unstyle;
+
+    for (const char* target : {"", "pushButton_pdf", "pushButton_usb"}) {
+        SCOPED_TRACE(target);
+        QSettings(optionsFile(), QSettings::NativeFormat).clear();
+        // In the callers' order: the form takes its record, then goes into
+        // their dialog.
+        auto* form = new printform();
+        form->setDefaultPrinterSource([] { return QStringLiteral("office"); });
+        form->setDocument(pulseRecord(4, 500));
+        form->setPDFFileName(dir.filePath(QStringLiteral("shown.pdf")));
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        form->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(form);
+        dialog.show();
+        if (*target != '\0')
+            click(*form, target);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Печать"));
+        const QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect formRect(form->mapTo(&dialog, QPoint(0, 0)), form->size());
+
+        std::vector<std::pair<QWidget*, QString>> captions;
+        for (const char* name : {"label_file_name", "label_selected_printer", "label_papercount", "label_drawmode",
+                                 "label_paper_speed", "label_gainmode", "label_2", "label"}) {
+            QLabel* label = child<QLabel>(*form, name);
+            captions.emplace_back(label, label->text());
+        }
+        for (QCheckBox* box : form->findChildren<QCheckBox*>())
+            captions.emplace_back(box, box->text());
+        ASSERT_EQ(captions.size(), 18u);
+        for (const auto& caption : captions) {
+            QWidget* widget = caption.first;
+            const QString name = widget->objectName();
+            ASSERT_FALSE(caption.second.isEmpty()) << name.toStdString();
+            // The text's part of the widget: a check box's beside its box.
+            QRect text = widget->rect();
+            if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+                QStyleOptionButton option;
+                option.initFrom(box);
+                option.text = box->text();
+                text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            }
+            const QRect onShot(widget->mapTo(&dialog, text.topLeft()), text.size());
+            EXPECT_TRUE(formRect.contains(QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size())))
+                << name.toStdString();
+            EXPECT_GT(contrastingPixels(shot, onShot & shot.rect()), 20) << name.toStdString();
+            const QFontMetrics metrics(widget->font());
+            EXPECT_LE(metrics.horizontalAdvance(caption.second), text.width()) << name.toStdString();
+            EXPECT_LE(metrics.height(), text.height()) << name.toStdString();
+        }
+        // An active section reads lighter than one the record does not allow.
+        const auto lightest = [&](const char* name) {
+            QCheckBox* box = child<QCheckBox>(*form, name);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            int most = 0;
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    most = std::max(most, qGray(shot.pixel(box->mapTo(&dialog, QPoint(x, y)))));
+            return most;
+        };
+        EXPECT_GT(lightest("checkBox_plots"), lightest("checkBox_rhytmogram") + 40);
+        // The rows stand apart, top to bottom, all inside the form.
+        int previousBottom = -1;
+        for (const char* name : {"label_file_name", "file_info", "label_selected_printer", "pushButton_termo",
+                                 "label_drawmode", "pushButton_mode_1x12", "label_paper_speed", "pushButton_speed_5",
+                                 "label_gainmode", "pushButton_gain_2", "label_2", "pushButton_resp_10", "label",
+                                 "checkBox_QR", "checkBox_report", "pushButton_Cancel"}) {
+            QWidget* widget = child<QWidget>(*form, name);
+            const QRect rect(widget->mapTo(form, QPoint(0, 0)), widget->size());
+            EXPECT_GT(rect.top(), previousBottom) << name;
+            EXPECT_LE(rect.bottom(), form->height() - 1) << name;
+            previousBottom = rect.bottom();
+        }
+    }
+}
+
+// The print road's public slots called straight, before any record: they
+// print nothing, write nothing, start no print program and emit nothing.
+TEST_F(PrintFormTest, PrintSlotsDoNothingWithoutARecord)
+{
+    const QString marker = dir.filePath(QStringLiteral("printed"));
+    const QString program = dir.filePath(QStringLiteral("lpr.sh"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const bool usb : {false, true}) {
+        SCOPED_TRACE(usb ? "system printer" : "PDF file");
+        auto form = makeForm();
+        form->setPrintProgram(program);
+        const QString pdf = dir.filePath(QStringLiteral("nothing.pdf"));
+        form->setPDFFileName(pdf);
+        click(*form, usb ? "pushButton_usb" : "pushButton_pdf");
+        click(*form, "checkBox_QR"); // the summary page, which reads the frames
+        EXPECT_FALSE(child<QPushButton>(*form, "pushButton_print")->isEnabled());
+        QSignalSpy ok(form.get(), &printform::succeeded);
+        QSignalSpy failed(form.get(), &printform::failed);
+        form->handleButtonPrint();
+        EXPECT_FALSE(form->createPDF());
+        EXPECT_FALSE(form->printOnPDF());
+        EXPECT_FALSE(form->printOnUSB());
+        EXPECT_EQ(ok.count() + failed.count(), 0);
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_FALSE(QFile::exists(marker));
+        EXPECT_TRUE(child<QPushButton>(*form, "pushButton_stop")->isHidden());
+        EXPECT_TRUE(child<QPushButton>(*form, "pushButton_Cancel")->isEnabled());
+    }
+    // A record without samples still prints its summary.
+    auto form = makeForm();
+    form->setDocument(reportfixtures::makeRecord(LeadSystemConversion(), 0));
+    const QString pdf = dir.filePath(QStringLiteral("empty.pdf"));
+    form->setPDFFileName(pdf);
+    form->handleSelectPDF();
+    click(*form, "checkBox_QR");
+    QSignalSpy ok(form.get(), &printform::succeeded);
+    click(*form, "pushButton_print");
+    EXPECT_EQ(ok.count(), 1) << form->errorText().toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
 }
 
 TEST_F(PrintFormTest, SummaryWithoutIntervalsPrintsDashesAndItsQrCodeReadsBack)
