@@ -60,6 +60,9 @@ void RecordExports::exportPDF()
         qDebug().noquote() << "no print form to print with\n";
         return;
     }
+    // The file is named already: the form prints into it.
+    if (auto* print = qobject_cast<printform*>(form))
+        print->handleSelectPDF();
     QDialog dialog(m_host.window);
     dialog.setModal(true);
     auto* layout = new QVBoxLayout(&dialog);

@@ -6,6 +6,7 @@
 #include "dialogs/aboutdialog.h"
 #include "dialogs/settingsdialog.h"
 #include "files/mitbihfileexporter.h"
+#include "reports/printform.h"
 #include "session/ecgdocumenteditor.h"
 #include "settings/environmentsettingssource.h"
 
@@ -22,7 +23,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 
@@ -276,6 +280,37 @@ TEST_F(RecordExportsTest, PdfOpensTheWrittenFileOnlyAfterSuccess)
     prompts.saveName.clear();
     exports->exportPDF();
     EXPECT_TRUE(printedTo.isEmpty());
+}
+
+// The real print form: opened from the PDF export with the file named, it
+// prints into that file without the user choosing the target again.
+TEST_F(RecordExportsTest, PdfExportOpensThePrintFormOnTheFileTarget)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); // the print options
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    RecordExports::Host host;
+    host.window = &window;
+    host.prompts = [this] { return &prompts; };
+    host.editor = &editor;
+    host.printForm = &RecordExports::defaultPrintForm;
+    RecordExports real(host);
+    prompts.saveName = path(QStringLiteral("report.pdf"));
+    prompts.modal = [](QDialog& dialog) {
+        auto* form = dialog.findChild<printform*>();
+        EXPECT_NE(form, nullptr);
+        if (form == nullptr)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(form->selectedPrinter(), 3);
+        auto* print = form->findChild<QPushButton*>(QStringLiteral("pushButton_print"));
+        EXPECT_TRUE(print->isEnabled());
+        QTest::mouseClick(print, Qt::LeftButton);
+        return dialog.result();
+    };
+    real.exportPDF();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(contents(QStringLiteral("report.pdf")).startsWith("%PDF"));
+    EXPECT_EQ(catcher.opened, QList<QUrl>({ QUrl::fromLocalFile(prompts.saveName) }));
 }
 
 TEST_F(RecordExportsTest, SelfTestLogsItsOutcomeAndLeavesNoTemporaryFile)
