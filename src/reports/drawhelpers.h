@@ -94,8 +94,8 @@ public:
                              const QList<DrawPlots::leadListItem>& items, int rate);
     // Every page of one pass of the view mode over count frames from start;
     // page k draws the packetsPerPage frames from start + k * packetsPerPage
-    // under the seconds from k * secondsPerPage. pageNumber runs on per page. Nothing is drawn without a row or with
-    // packetsPerPage of 0 or less.
+    // under the seconds from k * secondsPerPage. pageNumber runs on per page.
+    // Nothing is drawn without a row or with packetsPerPage of 0 or less.
     static void drawPlotAllPages(QPainter& painter, QPagedPaintDevice& device, int& pageNumber, int pageCount,
                                  double packetsPerMm, int packetsPerPage, int secondsPerPage, QRect gridRect,
                                  const QRect& plotRect, const ECGMetaData& meta, PacketBuffer* buffer,

@@ -249,7 +249,7 @@ bool printform::hasRecord(const char* operation) const
 {
     if (m_documentLoaded && m_buffer != nullptr)
         return true;
-    qDebug() << "printform::" << operation << "without a record: nothing to print";
+    qDebug().nospace() << "printform::" << operation << " without a record: nothing to print";
     return false;
 }
 
