@@ -7,11 +7,21 @@
 #include <QLabel>
 #include <QSpacerItem>
 
+namespace {
+
+// Pixels between neighbouring columns.
+constexpr int ColumnGap = 8;
+
+} // namespace
+
 SessionInfoWidget::SessionInfoWidget(QWidget* parent, ECGDocumentEditor* editor)
     : QWidget(parent)
 {
     m_layout = new QGridLayout(this);
     m_layout->setSpacing(0);
+    // Captions and values stand apart also when a short or missing value
+    // leaves the spanning rows nothing to widen the columns with.
+    m_layout->setHorizontalSpacing(ColumnGap);
     m_layout->setContentsMargins(0, 0, 0, 0);
     // Fixed captions, the same in every interface language.
     addLabel(QStringLiteral("Сессия №"), 0, 0);

@@ -7,6 +7,7 @@
 #include "session/ecgdocumenteditor.h"
 #include "support/offscreenwidgetfixture.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -28,6 +29,22 @@ protected:
         m_editor.currentDocument()->setIdentCode(ident);
         m_editor.setPatientRecord(patient);
         m_editor.setEcgStudy(ECGStudy(acquired, QString()));
+    }
+
+    // The horizontal extent of a label's text in the widget's coordinates.
+    static QPair<int, int> textSpan(QWidget* widget, QLabel* label)
+    {
+        const int left = label->mapTo(widget, label->contentsRect().topLeft()).x();
+        return {left, left + label->fontMetrics().horizontalAdvance(label->text())};
+    }
+    static QLabel* caption(QWidget* widget, const QString& text)
+    {
+        for (QLabel* label : widget->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                return label;
+        }
+        ADD_FAILURE() << "no caption " << text.toStdString();
+        return nullptr;
     }
 
     RecordedSampleBuffer m_buffer {1000, nullptr};
@@ -94,6 +111,56 @@ TEST_F(SessionInfoWidgetTest, FollowsEveryRecordEventOfTheEditor)
     EXPECT_EQ(widget->ageLabel()->text(), QStringLiteral("0"));
     EXPECT_EQ(widget->sexLabel()->text(), QStringLiteral("М"));
     delete widget;
+}
+
+TEST_F(SessionInfoWidgetTest, AgeAndSexStandApartWhateverTheRecordHolds)
+{
+    // In the window's tool bar the block has the width it asks for.
+    auto* widget = showWidget(new SessionInfoWidget(nullptr, &m_editor), QSize(256, 120));
+    QLabel* age = caption(widget, QStringLiteral("Возраст"));
+    QLabel* sex = caption(widget, QStringLiteral("Пол"));
+    ASSERT_TRUE(age && sex);
+
+    struct Row
+    {
+        const char* what;
+        QDateTime acquired;
+        const char* familyName;
+        int yearsOld;
+    };
+    const QDate today = QDate::currentDate();
+    const Row rows[] = {
+        {"no date, no name, age 0", QDateTime(), "", 0},
+        {"no date, short name", QDateTime(), "Ли", 7},
+        {"a date and a name", QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)), "Иванова", 42},
+        {"age of three digits", QDateTime(), "", 104},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PatientRecord patient;
+        patient.setFamilyName(QString::fromUtf8(row.familyName));
+        if (row.yearsOld > 0)
+            patient.setBirthDate(today.addYears(-row.yearsOld));
+        openRecord(patient, row.acquired, QStringLiteral("1"));
+        widget->layout()->activate();
+        widget->setFixedSize(widget->sizeHint());
+        widget->layout()->activate();
+        ASSERT_EQ(widget->ageLabel()->text(), QString::number(row.yearsOld));
+
+        // Left to right: "Возраст", the age, "Пол", the sex letter, each
+        // text at least a few pixels clear of the one before.
+        const QList<QLabel*> order {age, widget->ageLabel(), sex, widget->sexLabel()};
+        for (int i = 1; i < order.size(); ++i) {
+            const auto before = textSpan(widget, order.at(i - 1));
+            const auto after = textSpan(widget, order.at(i));
+            EXPECT_GE(after.first - before.second, 4)
+                << order.at(i - 1)->text().toStdString() << " | " << order.at(i)->text().toStdString();
+        }
+        // Nothing of the row is cut off by its label.
+        for (QLabel* label : order)
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+    }
 }
 
 } // namespace
