@@ -35,7 +35,9 @@ void BatteryChargeVM::onDeviceConnected(CompoundDevice* pDevice)
 void BatteryChargeVM::onDeviceDisconnected(CompoundDevice* pDevice)
 {
     m_deviceConnections.remove(pDevice);
-    setPercentCharge(0);
+    // No device, no charge: the indicator shows no battery at all, not an
+    // empty one.
+    setPercentCharge(NoCharge);
 }
 
 void BatteryChargeVM::onDeviceChargeChanged()

@@ -16,7 +16,6 @@ BatteryChargeWidget::BatteryChargeWidget(QWidget* parent)
     m_label = new QLabel(this);
     m_label->setFixedSize(68, 32);
     m_label->setScaledContents(true);
-    m_label->setPixmap(m_pictures.at(0));
     layout->addWidget(m_label, 0, 0);
 }
 
@@ -33,7 +32,9 @@ void BatteryChargeWidget::setViewModel(BatteryChargeVM* pVM)
 
 int BatteryChargeWidget::pictureIndex(int percentCharge)
 {
-    if (percentCharge <= 0)
+    if (percentCharge < 0)
+        return -1;
+    if (percentCharge == 0)
         return 0;
     if (percentCharge > 99)
         return 5;
@@ -46,7 +47,11 @@ void BatteryChargeWidget::OnChargeChanged()
 {
     if (!m_vm)
         return;
-    m_label->setPixmap(m_pictures.at(pictureIndex(m_vm->percentCharge())));
+    const int index = pictureIndex(m_vm->percentCharge());
+    if (index < 0)
+        m_label->clear();
+    else
+        m_label->setPixmap(m_pictures.at(index));
 }
 
 void BatteryChargeWidget::paintEvent(QPaintEvent*)

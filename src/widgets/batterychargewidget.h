@@ -8,8 +8,8 @@
 class BatteryChargeVM;
 class QLabel;
 
-// A battery picture in six charge steps; picture 0 until the bound view
-// model first announces a charge. Only displays.
+// A battery picture in six charge steps; no picture while no charge is
+// known (no device, or none that has told its charge yet). Only displays.
 class BatteryChargeWidget : public QWidget
 {
     Q_OBJECT
@@ -20,8 +20,9 @@ public:
     // Drops the earlier view model; null unbinds.
     void setViewModel(BatteryChargeVM* pVM);
 
-    // The step shown for a charge in percent: 0 for 0 or less, 1 to 4 for
-    // each 20 % below 100 (1 also for 1-19), 5 above 99.
+    // The step shown for a charge in percent: none (-1) for a negative
+    // charge, which stands for no known charge; 0 for 0, 1 to 4 for each
+    // 20 % below 100 (1 also for 1-19), 5 above 99.
     static int pictureIndex(int percentCharge);
 
     QLabel* pictureLabel() const { return m_label; }

@@ -92,7 +92,7 @@ TEST_F(DeviceIndicatorVMTest, EdgeCases)
                 return trace;
             },
             { "60", "60", "0", "72", "0", "75" } },
-        { "the battery reads -1 until the first report and 0 after the disconnection",
+        { "the battery reads -1 (no charge) until the first report and after the disconnection",
             [](DeviceIndicatorRig& r) {
                 QStringList trace;
                 const auto note = [&] { trace << QString::number(r.battery.percentCharge()); };
@@ -105,7 +105,7 @@ TEST_F(DeviceIndicatorVMTest, EdgeCases)
                 note();
                 return trace;
             },
-            { "-1", "-1", "100", "0" } },
+            { "-1", "-1", "100", "-1" } },
         { "a break is shown at once, its end at the next tick and once",
             [](DeviceIndicatorRig& r) {
                 QStringList trace;
@@ -239,7 +239,7 @@ TEST_F(DeviceIndicatorVMTest, ADeviceDeletedBeforeItsQueuedReportsAreHandledIsNe
         rig->inDeviceThread([] {});
         rig->deleteDevice();
         deliverPostedEvents();
-        EXPECT_EQ(rig->battery.percentCharge(), 0);
+        EXPECT_EQ(rig->battery.percentCharge(), BatteryChargeVM::NoCharge);
         EXPECT_TRUE(rig->notifications.isEmpty());
     }
     // Deleted after its connection was reported, before the report arrives.

@@ -26,18 +26,19 @@ QImage pictureImage(const QString& name)
 }
 
 // The battery picture the widget shows, as the resource index it matches;
-// -1 when it matches none.
+// NoPicture when the label shows none, -2 for a picture that matches none.
+constexpr int NoPicture = -1;
 int shownBattery(BatteryChargeWidget* widget)
 {
     const QPixmap shown = widget->pictureLabel()->pixmap(Qt::ReturnByValue);
     if (shown.isNull())
-        return -1;
+        return NoPicture;
     const QImage image = shown.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int i = 0; i < 6; ++i) {
         if (image == pictureImage(QStringLiteral(":/pictures/battery-%1").arg(i)))
             return i;
     }
-    return -1;
+    return -2;
 }
 
 // Row visibility of the warning lines as "icon+text" flags, e.g. "10 00 11".
@@ -125,7 +126,8 @@ TEST_F(ToolbarIndicationWidgetTest, StartsWithItsGridAndStartingDisplay)
     EXPECT_EQ(heart->contentsMargins(), QMargins(1, 1, 1, 1));
 
     EXPECT_EQ(m_panel->batteryIndicator()->pictureLabel()->size(), QSize(68, 32));
-    EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), 0);
+    // No device yet: no battery at all.
+    EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), NoPicture);
 
     EcgWarningsWidget* warnings = m_panel->warningsIndicator();
     EXPECT_EQ(warningRows(warnings), QStringLiteral("00 00 00"));
@@ -151,8 +153,10 @@ TEST_F(ToolbarIndicationWidgetTest, TheBatteryPictureFollowsTheChargeInSixSteps)
         int charge;
         int picture;
     };
-    const Row rows[] = {{-1, 0}, {0, 0}, {1, 1}, {19, 1}, {20, 1}, {39, 1}, {40, 2}, {59, 2}, {60, 3},
-        {79, 3}, {80, 4}, {99, 4}, {100, 5}, {150, 5}, {-40, 0}};
+    // A negative charge is no known charge: no picture, also after a charge.
+    const Row rows[] = {{-1, NoPicture}, {0, 0}, {1, 1}, {19, 1}, {20, 1}, {39, 1}, {40, 2},
+        {59, 2}, {60, 3}, {79, 3}, {80, 4}, {99, 4}, {100, 5}, {150, 5}, {-40, NoPicture}, {7, 1},
+        {-1, NoPicture}};
     for (const Row& row : rows) {
         m_rig->battery.setPercentCharge(row.charge);
         EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), row.picture) << row.charge;
@@ -205,7 +209,7 @@ TEST_F(ToolbarIndicationWidgetTest, WarningRowsAreIndependentAndARebindSilencesT
     m_rig->connectDevice();
     m_rig->reportHeartRate(72);
     EXPECT_EQ(warningRows(warnings), QStringLiteral("00 11 11"));
-    EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), 0);
+    EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), NoPicture);
     // The second view models heard the device too and are shown.
     EXPECT_EQ(m_panel->heartRateIndicator()->valueLabel()->text(), QStringLiteral("72"));
     second.setLeadBreak(false);
@@ -217,7 +221,7 @@ TEST_F(ToolbarIndicationWidgetTest, WarningRowsAreIndependentAndARebindSilencesT
     second.setArrhythmia(false);
     secondBattery.setPercentCharge(100);
     EXPECT_EQ(warningRows(warnings), QStringLiteral("00 00 11"));
-    EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), 0);
+    EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), NoPicture);
     m_panel->setViewModel(static_cast<HeartRateVM*>(nullptr));
 }
 
@@ -230,7 +234,12 @@ TEST_F(ToolbarIndicationWidgetTest, TheDevicesReportsReachTheIndicators)
     m_rig->settle();
     EXPECT_EQ(m_panel->heartRateIndicator()->valueLabel()->text(), QStringLiteral("72"));
     EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), 2);
+    // Without a device the battery goes away, rather than reading empty.
     m_rig->disconnectDevice();
+    EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), NoPicture);
+    m_rig->connectDevice();
+    m_rig->inDeviceThread([device] { device->setChargePercent(0); });
+    m_rig->settle();
     EXPECT_EQ(shownBattery(m_panel->batteryIndicator()), 0);
 }
 
