@@ -5,12 +5,24 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpacerItem>
+
+namespace {
+
+// Whole centimetres and kilograms: digits only, and few enough of them to
+// read as an int, so no key the user types turns the field into "no value".
+const QRegularExpression WholeNumber(QStringLiteral("[0-9]{0,9}"));
+
+} // namespace
 
 PatientDataWidget::PatientDataWidget(QWidget* parent)
     : QWidget(parent)
@@ -61,6 +73,13 @@ PatientDataWidget::PatientDataWidget(QWidget* parent)
     m_birthDateEdit->setCalendarPopup(true);
     m_birthDateEdit->setCalendarWidget(m_calendar);
     m_birthDateEdit->setSpecialValueText(QStringLiteral(" "));
+    // The blank takes a typed date and opens its calendar at today's month.
+    m_birthDateEdit->installEventFilter(this);
+    m_calendar->installEventFilter(this);
+    connect(m_birthDateEdit, &QDateEdit::editingFinished, this, &PatientDataWidget::dropUntypedDate);
+
+    for (QLineEdit* count : {m_heightEdit, m_weightEdit})
+        count->setValidator(new QRegularExpressionValidator(WholeNumber, count));
 
     m_layout->addWidget(m_title, 0, 0, 1, 2, Qt::AlignCenter);
     m_layout->addWidget(m_identCaption, 1, 0);
@@ -111,6 +130,39 @@ void PatientDataWidget::setViewModel(PatientDataVM* pVM)
     connect(m_vm, &PatientDataVM::heightChanged, this, &PatientDataWidget::onHeightChanges);
     connect(m_vm, &PatientDataVM::weightChanged, this, &PatientDataWidget::onWeightChanges);
     connect(m_vm, &PatientDataVM::medicationChanged, this, &PatientDataWidget::onMedicationChanges);
+}
+
+bool PatientDataWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool blank = m_birthDateEdit->date() == m_birthDateEdit->minimumDate();
+    if (watched == m_birthDateEdit && event->type() == QEvent::KeyPress && blank) {
+        // The blank has no sections to type into: a digit starts from
+        // today's date, first section selected, and overwrites it. Nothing
+        // is written before the typed keys change the date.
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty() && text.at(0).isDigit()) {
+            const QSignalBlocker blocker(m_birthDateEdit);
+            m_untypedDate = QDate::currentDate();
+            m_birthDateEdit->setDate(m_untypedDate);
+            m_birthDateEdit->setSelectedSection(m_birthDateEdit->sectionAt(0));
+        }
+    } else if (watched == m_calendar && event->type() == QEvent::Show && blank) {
+        // Shown, not selected: a selection would be taken for the user's.
+        const QDate today = QDate::currentDate();
+        m_calendar->setCurrentPage(today.year(), today.month());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PatientDataWidget::dropUntypedDate()
+{
+    // Left without a date of the user's own: the field is blank again, as
+    // the record has no date.
+    if (!m_untypedDate.isValid())
+        return;
+    m_untypedDate = QDate();
+    const QSignalBlocker blocker(m_birthDateEdit);
+    m_birthDateEdit->setDate(m_birthDateEdit->minimumDate());
 }
 
 void PatientDataWidget::showText(QLineEdit* edit, const QString& value)
@@ -179,6 +231,7 @@ void PatientDataWidget::onBirthDateChanges()
     // before its minimum and ignores an invalid one: none of that may reach
     // the record.
     const QSignalBlocker blocker(m_birthDateEdit);
+    m_untypedDate = QDate();
     const QDate date = m_vm->birthDate();
     if (date.isValid() && date > m_birthDateEdit->minimumDate() && date <= m_birthDateEdit->maximumDate())
         m_birthDateEdit->setDate(date);
@@ -236,6 +289,11 @@ void PatientDataWidget::onSexEdited(int value)
 
 void PatientDataWidget::onBirthDateEdited(const QDate& value)
 {
+    // The date put up for typing is no date of the user's until a key has
+    // changed it (Return announces it unchanged).
+    if (m_untypedDate.isValid() && value == m_untypedDate)
+        return;
+    m_untypedDate = QDate();
     // The minimum is the blank "no date": choosing it writes no date.
     if (m_vm)
         m_vm->setBirthDate(value > m_birthDateEdit->minimumDate() ? value : QDate());

@@ -18,7 +18,8 @@ class QRadioButton;
 // through the view model at once; the model's announcements refresh the
 // fields without writing back, leaving a field alone while its text already
 // reads as the stored value (rewriting it would move the cursor under the
-// user's fingers). The texts are fixed Russian ones.
+// user's fingers). Height and weight take digits only. The texts are fixed
+// Russian ones.
 class PatientDataWidget : public QWidget
 {
     Q_OBJECT
@@ -49,7 +50,11 @@ public slots:
     void onWeightEdited(const QString& value);
     void onMedicationEdited(const QString& value);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void dropUntypedDate();
     static void showText(QLineEdit* edit, const QString& value);
     static void showCount(QLineEdit* edit, int value);
     static int countOf(const QString& text);
@@ -78,4 +83,7 @@ private:
     QLineEdit* m_weightEdit = nullptr;
     QLineEdit* m_medicationEdit = nullptr;
     QPointer<PatientDataVM> m_vm;
+    // The date the blank birth date shows for typing while no typed key has
+    // changed it; invalid otherwise.
+    QDate m_untypedDate;
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(PatientDataWidgetTest, TypingWritesEachKeyAndKeepsTheCursor)
     EXPECT_EQ(stored().givenName(), "Ivanov");
 }
 
-TEST_F(PatientDataWidgetTest, HeightAndWeightReadAsWholeNumbersOrNone)
+TEST_F(PatientDataWidgetTest, HeightAndWeightTakeOnlyDigitsAndNeverEmptyWhileTyping)
 {
     load(recordWith(6, [](PatientRecord& p) {
         p.setHeight(0);
@@ -125,20 +126,61 @@ TEST_F(PatientDataWidgetTest, HeightAndWeightReadAsWholeNumbersOrNone)
     EXPECT_EQ(written, QList<int>({1, 17, 175}));
     EXPECT_EQ(height->text(), "175");
 
-    // A letter makes the text no number: no height, and the field empties.
-    guievents::typeText(height, QStringLiteral("x"));
-    EXPECT_EQ(written, QList<int>({1, 17, 175, 0}));
-    EXPECT_EQ(height->text(), "");
+    // Keys that make no whole number are not taken: the text, the stored
+    // value and the cursor stay, key after key.
+    struct Row
+    {
+        const char* field;
+        const char* typed;
+        const char* shown;
+        int stored;
+    };
+    const Row rows[] = {
+        {"weightEdit", "72,5", "725", 725},
+        {"weightEdit", "72.", "72", 72},
+        {"weightEdit", "-", "", 0},
+        {"weightEdit", "1e3", "13", 13},
+        {"heightEdit", "180 x", "180", 180},
+        {"heightEdit", "1234567890", "123456789", 123456789},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        QLineEdit* field = edit(row.field);
+        field->setFocus();
+        field->selectAll();
+        guievents::pressKey(field, Qt::Key_Backspace);
+        ASSERT_EQ(field->text(), "");
+        const QString typed = QString::fromUtf8(row.typed);
+        QString before;
+        for (const QChar key : typed) {
+            guievents::typeText(field, QString(key));
+            // The field never loses what it held.
+            EXPECT_TRUE(field->text().startsWith(before)) << field->text().toStdString();
+            before = field->text();
+        }
+        EXPECT_EQ(field->text(), QString::fromUtf8(row.shown));
+        EXPECT_EQ(field->cursorPosition(), field->text().size());
+        const PatientRecord patient = stored();
+        EXPECT_EQ(QString::fromUtf8(row.field) == "heightEdit" ? patient.height() : patient.weight(),
+            row.stored);
+    }
 
-    // A minus over a stored 0 changes nothing, so it stays.
-    clearWrites();
+    // "72," typed over the stored 72 keeps "72" and writes nothing.
     QLineEdit* weight = edit("weightEdit");
-    guievents::typeText(weight, QStringLiteral("-"));
+    weight->setFocus();
+    weight->selectAll();
+    guievents::typeText(weight, QStringLiteral("72"));
+    clearWrites();
+    guievents::typeText(weight, QStringLiteral(","));
+    EXPECT_EQ(weight->text(), "72");
     EXPECT_EQ(writes(), 0);
-    EXPECT_EQ(weight->text(), "-");
-    guievents::typeText(weight, QStringLiteral("7"));
-    EXPECT_EQ(stored().weight(), -7);
-    EXPECT_EQ(weight->text(), "-7");
+    EXPECT_EQ(stored().weight(), 72);
+
+    // Erasing the digits is still "no weight".
+    guievents::pressKey(weight, Qt::Key_Backspace);
+    guievents::pressKey(weight, Qt::Key_Backspace);
+    EXPECT_EQ(weight->text(), "");
+    EXPECT_EQ(stored().weight(), 0);
 }
 
 TEST_F(PatientDataWidgetTest, SexAndBirthDateAreWrittenOnceForEachUserChoice)
@@ -196,6 +238,58 @@ TEST_F(PatientDataWidgetTest, ABirthDateTheEditCannotHoldIsShownEmptyAndNeverWri
     emit dateEdit()->calendarWidget()->activated(QDate(2001, 3, 4));
     EXPECT_EQ(stored().birthDate(), QDate(2001, 3, 4));
     EXPECT_EQ(writes(), 2);
+}
+
+TEST_F(PatientDataWidgetTest, ABlankBirthDateTakesATypedDateAndItsCalendarOpensAtToday)
+{
+    // Record files always hold a date: the missing one is put into the editor.
+    load(record(10));
+    PatientRecord undated = stored();
+    undated.setBirthDate(QDate());
+    m_editor.setPatientRecord(undated);
+    QDateEdit* date = dateEdit();
+    ASSERT_EQ(date->text().trimmed(), "");
+    // The format a Russian desktop gives; the test's own locale may differ.
+    date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    date->setFocus();
+    clearWrites();
+
+    // The calendar of the blank opens at today's month, and a day picked
+    // there is the date.
+    QCalendarWidget* calendar = date->calendarWidget();
+    QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(date->width() - 6, date->height() / 2));
+    flushEvents();
+    ASSERT_TRUE(calendar->isVisible());
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(calendar->yearShown(), today.year());
+    EXPECT_EQ(calendar->monthShown(), today.month());
+    EXPECT_EQ(writes(), 0);
+    EXPECT_FALSE(stored().birthDate().isValid());
+    calendar->window()->hide();
+    flushEvents();
+    EXPECT_EQ(date->text().trimmed(), "");
+
+    // Typed digits make the date, section by section.
+    date->setFocus();
+    guievents::typeText(date, QStringLiteral("15031970"));
+    EXPECT_EQ(date->date(), QDate(1970, 3, 15));
+    EXPECT_EQ(stored().birthDate(), QDate(1970, 3, 15));
+    EXPECT_GE(writes(), 1);
+
+    // A key that changes nothing and leaves no date of the user's: the blank
+    // comes back and nothing was written.
+    PatientRecord patient = stored();
+    patient.setBirthDate(QDate());
+    m_editor.setPatientRecord(patient);
+    ASSERT_EQ(date->text().trimmed(), "");
+    clearWrites();
+    // "0" is no day yet: today's date stays under it.
+    guievents::typeText(date, QStringLiteral("0"));
+    EXPECT_EQ(writes(), 0);
+    guievents::pressKey(date, Qt::Key_Return);
+    EXPECT_EQ(date->text().trimmed(), "");
+    EXPECT_EQ(writes(), 0);
+    EXPECT_FALSE(stored().birthDate().isValid());
 }
 
 TEST_F(PatientDataWidgetTest, EveryEditIsInTheRecordAtOnceAndSurvivesAnotherRecord)
