@@ -243,6 +243,13 @@ void MainWindow::buildSidePanels()
         m_sidePanels.append(SidePanelEntry { dock, panel.button });
         connect(panel.button, &QAbstractButton::toggled, this,
             [this, index](bool checked) { setSidePanelEnabled(index, checked); });
+        // A dock closed by its own title button is closed for its side-bar
+        // button too.
+        VerticalPushButton* button = panel.button;
+        connect(dock->toggleViewAction(), &QAction::toggled, button, [button](bool shown) {
+            if (!shown)
+                button->setChecked(false);
+        });
     }
 }
 

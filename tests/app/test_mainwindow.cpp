@@ -39,6 +39,7 @@
 #include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -245,6 +246,23 @@ TEST_F(MainWindowTest, AtMostOneSidePanelIsOpen)
     // Unchecking the open panel's button leaves none open.
     panels[1].button->click();
     EXPECT_EQ(open(), (QList<bool> { false, false, false }));
+
+    // A dock closed by its own title button unchecks its side-bar button,
+    // which then opens it again with one click.
+    for (int i = 0; i < panels.size(); ++i) {
+        SCOPED_TRACE(i);
+        panels[i].button->click();
+        ASSERT_TRUE(panels[i].dock->isVisible());
+        auto* close = panels[i].dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+        ASSERT_NE(close, nullptr);
+        ASSERT_TRUE(close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_EQ(open(), (QList<bool> { false, false, false }));
+        panels[i].button->click();
+        EXPECT_TRUE(panels[i].dock->isVisible());
+        panels[i].button->click();
+        EXPECT_EQ(open(), (QList<bool> { false, false, false }));
+    }
 }
 
 TEST_F(MainWindowTest, PointerReadoutIsWrittenOncePerTick)
