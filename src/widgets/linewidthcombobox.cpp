@@ -1,5 +1,7 @@
 #include "widgets/linewidthcombobox.h"
 
+#include "widgets/linewidthvalue.h"
+
 #include <QPainter>
 #include <QStyleOptionComboBox>
 
@@ -18,11 +20,11 @@ void LineWidthComboBox::paintEvent(QPaintEvent*)
     if (currentIndex() < 0)
         return;
 
-    const int w = model()->index(currentIndex(), 0, rootModelIndex()).data(Qt::UserRole + 1).toInt();
+    const double w = lineWidthValue(model()->index(currentIndex(), 0, rootModelIndex()).data(Qt::UserRole + 1));
     const QRect field =
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     // No bar taller than the widget, whatever the item holds.
-    const int barHeight = qMin(w, height());
+    const int barHeight = lineWidthBarHeight(w, height());
     if (barHeight > 0) {
         const QRect bar(QPoint(field.left() - 3, field.top()),
             QPoint(field.right() - 3, field.top() + barHeight - 1));
@@ -33,5 +35,5 @@ void LineWidthComboBox::paintEvent(QPaintEvent*)
     }
     painter.setPen(initialPen);
     const QRect numberRect(QPoint(field.right() - 25, field.top()), QPoint(field.right() + 9, field.bottom()));
-    painter.drawText(numberRect, Qt::AlignRight | Qt::AlignVCenter, QString::number(w));
+    painter.drawText(numberRect, Qt::AlignRight | Qt::AlignVCenter, lineWidthText(w));
 }

@@ -1,6 +1,7 @@
 #include "widgets/linewidthdelegate.h"
 
 #include "widgets/itembackground.h"
+#include "widgets/linewidthvalue.h"
 
 #include <QPainter>
 
@@ -14,10 +15,10 @@ void LineWidthDelegate::paint(
 {
     painter->save();
     fillItemBackground(painter, option);
-    const int w = index.data(Qt::UserRole + 1).toInt();
+    const double w = lineWidthValue(index.data(Qt::UserRole + 1));
     const QRect& r = option.rect;
     // No bar taller than the item, whatever the item holds.
-    const int barHeight = qMin(w, r.height());
+    const int barHeight = lineWidthBarHeight(w, r.height());
     if (barHeight > 0) {
         const QRect bar(QPoint(r.left() + 5, r.top() + 3), QPoint(r.right() - 32, r.top() + 2 + barHeight));
         painter->fillRect(bar, Qt::black);
@@ -25,7 +26,7 @@ void LineWidthDelegate::paint(
         painter->drawRect(bar.adjusted(0, 0, -1, -1));
     }
     const QRect numberRect(QPoint(r.right() - 53, r.top()), QPoint(r.right() - 19, r.bottom()));
-    painter->drawText(numberRect, Qt::AlignRight | Qt::AlignVCenter, QString::number(w));
+    painter->drawText(numberRect, Qt::AlignRight | Qt::AlignVCenter, lineWidthText(w));
     painter->restore();
 }
 

@@ -130,6 +130,27 @@ TEST_F(PictureComboTest, TheWidthComboShowsABarAsHighAsTheWidthAndTheNumber)
     EXPECT_TRUE(imageprobe::rowsInColumn(none, field.left() + field.width() / 3, field.top(), field.bottom(),
         imageprobe::darkerThan(60)).isEmpty());
     EXPECT_GT(imageprobe::count(none, numberBox, imageprobe::darkerThan(128)), 0);
+
+    // A stored width between the listed ones: a bar of at least one pixel,
+    // and its own number rather than the whole one below it.
+    const struct {
+        double width;
+        int bar;
+        int sameNumberAs; // the listed item whose number it must not show
+    } between[] = {{0.3, 1, 5}, {2.5, 3, 1}};
+    for (const auto& row : between) {
+        combo->addItem(QString::number(row.width));
+        combo->setItemData(combo->count() - 1, row.width, ValueRole);
+        combo->setCurrentIndex(combo->count() - 1);
+        const QImage image = imageprobe::render(combo);
+        EXPECT_EQ(imageprobe::rowsInColumn(image, field.left() + field.width() / 3, field.top(), field.bottom(),
+                      imageprobe::darkerThan(60)).size(),
+            row.bar)
+            << row.width;
+        const QImage number = image.copy(numberBox);
+        combo->setCurrentIndex(row.sameNumberAs);
+        EXPECT_NE(number, imageprobe::render(combo).copy(numberBox)) << row.width;
+    }
 }
 
 TEST_F(PictureComboTest, DelegatesPaintSwatchesAndBarsInItemsOfOneSize)
