@@ -88,14 +88,52 @@ bool inByteRange(int component)
     return component >= 0 && component <= 255;
 }
 
-// The width item of a stored thickness: trunc(thickness - 1) when that is a
-// position 0..4, checked in floating point first (a huge or non-finite
-// thickness has no int); -1 otherwise.
-int widthIndex(double thickness)
+// Selects the width item of a stored thickness. A finite thickness that is
+// not one of the listed widths gets an item of its own, in order, so that the
+// box shows what is stored; a non-finite one leaves the box without a
+// current item.
+void selectWidth(QComboBox* box, double thickness)
 {
-    if (!std::isfinite(thickness) || thickness <= 0.0 || thickness >= 6.0)
-        return -1;
-    return static_cast<int>(std::trunc(thickness - 1.0));
+    if (!std::isfinite(thickness)) {
+        box->setCurrentIndex(-1);
+        return;
+    }
+    int at = 0;
+    for (; at < box->count(); ++at) {
+        const double listed = box->itemData(at, ValueRole).toDouble();
+        if (listed == thickness) {
+            box->setCurrentIndex(at);
+            return;
+        }
+        if (listed > thickness)
+            break;
+    }
+    box->insertItem(at, QString::number(thickness));
+    box->setItemData(at, thickness, ValueRole);
+    box->setCurrentIndex(at);
+}
+
+// Selects the colour item of a stored colour; a colour not in the list gets
+// an item of its own at the end. A colour with a component outside 0-255 has
+// no picture: the box is left without a current item.
+void selectColour(QComboBox* box, const ColorSettings& stored)
+{
+    if (!inByteRange(stored.red()) || !inByteRange(stored.green()) || !inByteRange(stored.blue())
+        || !inByteRange(stored.alpha())) {
+        box->setCurrentIndex(-1);
+        return;
+    }
+    const QColor wanted(stored.red(), stored.green(), stored.blue(), stored.alpha());
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->itemData(i, ValueRole).value<QColor>().rgba() == wanted.rgba()) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    }
+    const int at = box->count();
+    box->addItem(QString::number(at + 1));
+    box->setItemData(at, wanted, ValueRole);
+    box->setCurrentIndex(at);
 }
 
 } // namespace
@@ -331,7 +369,7 @@ void SettingsDialog::initECGSettingsPage()
         QComboBox* box = it.value();
         box->setStyleSheet(sheet);
         fillLineWidthComboBox(box);
-        box->setCurrentIndex(widthIndex(preferences.ecgPlotSettings(it.key()).thickness()));
+        selectWidth(box, preferences.ecgPlotSettings(it.key()).thickness());
     }
 
     const QMap<ECGChannelNames, QComboBox*> colors = lineColorComboBoxes();
@@ -339,20 +377,9 @@ void SettingsDialog::initECGSettingsPage()
         QComboBox* box = it.value();
         box->setStyleSheet(sheet);
         fillColorComboBox(LeadColors, box);
-        const ColorSettings stored = preferences.ecgPlotSettings(it.key()).color();
-        int index = 0;
-        if (inByteRange(stored.red()) && inByteRange(stored.green()) && inByteRange(stored.blue())
-            && inByteRange(stored.alpha())) {
-            const QRgb wanted = qRgba(stored.red(), stored.green(), stored.blue(), stored.alpha());
-            for (int i = 0; i < LeadColors.size(); ++i) {
-                if (LeadColors.at(i).rgba() == wanted) {
-                    index = i;
-                    break;
-                }
-            }
-        }
-        box->setCurrentIndex(index);
+        selectColour(box, preferences.ecgPlotSettings(it.key()).color());
     }
+    rememberShownValues();
 
     fillColorComboBox(BackgroundColors, ui->backgroudColorComboBox);
     fillColorComboBox(GridColors, ui->gridColorComboBox);
@@ -416,6 +443,27 @@ void SettingsDialog::fillLeadSetComboBox(int selectedValue)
     for (int i = 0; i < items.size(); ++i) {
         box->addItem(items.at(i).first);
         box->setItemData(i, static_cast<int>(items.at(i).second), ValueRole);
+    }
+    // A stored set the list does not offer is shown as it is, so that the
+    // box never stands for a set the user did not choose.
+    if (box->findData(selectedValue, ValueRole) < 0) {
+        QString name;
+        switch (static_cast<ECGLeadSystems>(selectedValue)) {
+        case ECGLeadSystems::Frank:
+            name = tr("По Франку");
+            break;
+        case ECGLeadSystems::Slopak:
+            name = tr("По Слопаку");
+            break;
+        case ECGLeadSystems::Unknown:
+            name = tr("Не указана");
+            break;
+        default:
+            name = QString::number(selectedValue);
+            break;
+        }
+        box->addItem(name);
+        box->setItemData(box->count() - 1, selectedValue, ValueRole);
     }
     selectByValue(box, selectedValue);
 }
@@ -546,32 +594,38 @@ void SettingsDialog::readPagesInto(UserSettings& settings) const
     ECGPreferenceSettings preferences = settings.ecgPreferenceSettings();
     preferences.setEnableResp(ui->useRespCheckBox->isChecked());
     preferences.setEnableDemoMode(ui->enableDemoModeCheckBox->isChecked());
-    preferences.setLeadSystem(static_cast<ECGLeadSystems>(
-        ui->chooseLeadSetComboBox->currentData(ValueRole).toInt()));
+    const int leadSet = ui->chooseLeadSetComboBox->currentData(ValueRole).toInt();
+    if (leadSet != m_shownLeadSet)
+        preferences.setLeadSystem(static_cast<ECGLeadSystems>(leadSet));
 
-    QList<ECGChannelNames> custom;
-    for (const QString& name : m_userLeads->stringList())
-        custom.append(m_nameLeads.value(name, ECGChannelNames::None));
-    preferences.setCustomLeads(custom);
+    // The custom list is the user's own choice: only the custom set edits it.
+    if (leadSet == static_cast<int>(ECGLeadSystems::Custom)) {
+        QList<ECGChannelNames> custom;
+        for (const QString& name : m_userLeads->stringList())
+            custom.append(m_nameLeads.value(name, ECGChannelNames::None));
+        preferences.setCustomLeads(custom);
+    }
 
+    // A line value the user left as shown stays as stored, whatever it is.
     const QMap<ECGChannelNames, QComboBox*> widths = lineWidthComboBoxes();
     const QMap<ECGChannelNames, QComboBox*> colors = lineColorComboBoxes();
     for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
         const ECGChannelNames lead = it.key();
-        PlotLineSettings line = preferences.ecgPlotSettings(lead);
-        const QColor color = colors.value(lead)->currentData(ValueRole).value<QColor>();
-        ColorSettings stored = line.color();
-        if (color.isValid()) {
-            stored.setRed(color.red());
-            stored.setGreen(color.green());
-            stored.setBlue(color.blue());
-            stored.setAlpha(color.alpha());
-        } else {
-            stored = ColorSettings(0, 0, 0, 255);
-        }
-        line.setColor(stored);
         QComboBox* width = it.value();
-        line.setThickness(width->currentIndex() >= 0 ? width->currentData(ValueRole).toInt() : 0);
+        QComboBox* colour = colors.value(lead);
+        const bool newWidth = width->currentIndex() != m_shownIndex.value(width, -1);
+        const bool newColour = colour->currentIndex() != m_shownIndex.value(colour, -1);
+        if (!newWidth && !newColour)
+            continue;
+        PlotLineSettings line = preferences.ecgPlotSettings(lead);
+        if (newColour) {
+            const QColor chosen = colour->currentData(ValueRole).value<QColor>();
+            line.setColor(chosen.isValid()
+                    ? ColorSettings(chosen.red(), chosen.green(), chosen.blue(), chosen.alpha())
+                    : ColorSettings(0, 0, 0, 255));
+        }
+        if (newWidth)
+            line.setThickness(width->currentIndex() >= 0 ? width->currentData(ValueRole).toDouble() : 0.0);
         preferences.setECGPlotSettings(lead, line);
     }
     settings.setECGPreferenceSettings(preferences);
@@ -591,6 +645,17 @@ void SettingsDialog::onSave()
         m_settings->setUserSettings(settings);
     }
     retranslate();
+    rememberShownValues();
+}
+
+void SettingsDialog::rememberShownValues()
+{
+    m_shownLeadSet = ui->chooseLeadSetComboBox->currentData(ValueRole).toInt();
+    m_shownIndex.clear();
+    for (QComboBox* box : lineWidthComboBoxes())
+        m_shownIndex.insert(box, box->currentIndex());
+    for (QComboBox* box : lineColorComboBoxes())
+        m_shownIndex.insert(box, box->currentIndex());
 }
 
 void SettingsDialog::onUserPasswordSettingButton()

@@ -36,9 +36,13 @@ void fillColorComboBox(const QList<QColor>& colors, QComboBox* box);
 
 // The program settings: the interface language on the main page and the ECG
 // display preferences on the ECG page; the network, device and account pages
-// are forms that store nothing. OK and Apply store every value of both working
-// pages in one write of the user settings; Cancel, Escape and closing store
-// nothing, and no change of a control writes anything.
+// are forms that store nothing. OK and Apply store the values of both working
+// pages in one write of the user settings; the lead set, the line widths and
+// the line colours only where the user changed what the box showed, and the
+// custom lead list only while the custom set is chosen. Each of those boxes
+// shows the stored value, with an item of its own for one outside its list.
+// Cancel, Escape and closing store nothing, and no change of a control writes
+// anything.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -98,6 +102,9 @@ private:
     void fillDevicePageComboBoxes();
     void fillLeadSetComboBox(int selectedValue);
     void fillOffsetComboBox();
+    // What the lead-set, width and colour boxes show now is what a save
+    // leaves alone.
+    void rememberShownValues();
     // Sets the form texts and the translated combos again in the current
     // language; the lead set on show stays selected.
     void retranslate();
@@ -119,6 +126,8 @@ private:
     QList<QPair<QString, QString>> m_languages;
     QMap<ECGChannelNames, QString> m_leadNames;
     QHash<QString, ECGChannelNames> m_nameLeads;
+    int m_shownLeadSet = 0;
+    QHash<const QComboBox*, int> m_shownIndex;
 
     QPointer<UserSettingsManager> m_settings;
     QPointer<PlotVisualizationSettingsManager> m_plots;

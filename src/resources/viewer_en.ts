@@ -2053,6 +2053,18 @@ settings</translation>
         <translation>Custom</translation>
     </message>
     <message>
+        <source>Не указана</source>
+        <translation>Not specified</translation>
+    </message>
+    <message>
+        <source>По Франку</source>
+        <translation>Frank</translation>
+    </message>
+    <message>
+        <source>По Слопаку</source>
+        <translation>Slopak</translation>
+    </message>
+    <message>
         <source>0</source>
         <translation>0</translation>
     </message>

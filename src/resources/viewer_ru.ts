@@ -2051,6 +2051,18 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Не указана</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>По Франку</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>По Слопаку</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>0</source>
         <translation type="unfinished"></translation>
     </message>

@@ -8,8 +8,14 @@
 #include "model/recordedsamplearray.h"
 #include "model/devicerecord.h"
 #include "support/imageprobe.h"
+#include "widgets/colorcombobox.h"
+#include "widgets/linewidthcombobox.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTextDocument>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -72,6 +78,100 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// Where a widget draws its text, in its own coordinates, and the box the
+// text is clipped to; an empty text gives an empty rectangle.
+struct TextPlace {
+    QRect text;
+    QRect room;
+};
+
+TextPlace textPlace(QWidget* widget)
+{
+    const auto place = [widget](const QRect& room, Qt::Alignment alignment, const QString& text) {
+        const QSize size = widget->fontMetrics().size(Qt::TextShowMnemonic, text);
+        return TextPlace { QStyle::alignedRect(widget->layoutDirection(), alignment, size, room), room };
+    };
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->text().isEmpty() || Qt::mightBeRichText(label->text()))
+            return {};
+        QRect room = label->contentsRect();
+        if (label->wordWrap()) {
+            const QRect wrapped = label->fontMetrics().boundingRect(
+                room, int(label->alignment()) | Qt::TextWordWrap, label->text());
+            return { wrapped, room };
+        }
+        return place(room, label->alignment(), label->text());
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (button->text().isEmpty())
+            return {};
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        if (qobject_cast<QCheckBox*>(button)) {
+            const QRect room = button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+            return place(room, Qt::AlignLeft | Qt::AlignVCenter, button->text());
+        }
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        return place(room, Qt::AlignCenter, button->text());
+    }
+    if (auto* box = qobject_cast<QComboBox*>(widget)) {
+        // The picture combos draw no item text.
+        if (box->currentText().isEmpty() || qobject_cast<ColorComboBox*>(box)
+            || qobject_cast<LineWidthComboBox*>(box))
+            return {};
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.currentText = box->currentText();
+        option.subControls = QStyle::SC_All;
+        const QRect room
+            = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        return place(room, Qt::AlignLeft | Qt::AlignVCenter, box->currentText());
+    }
+    return {};
+}
+
+// The texts of `root`'s visible widgets that do not fit where they are drawn:
+// wider or taller than the box the widget clips them to, or reaching outside
+// a parent up to `root`.
+QStringList clippedTexts(QWidget* root)
+{
+    QStringList clipped;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        const TextPlace at = textPlace(widget);
+        if (at.text.isEmpty())
+            continue;
+        QString what;
+        if (at.text.width() > at.room.width() || at.text.height() > at.room.height())
+            what = QString("%1x%2 text in %3x%4")
+                       .arg(at.text.width())
+                       .arg(at.text.height())
+                       .arg(at.room.width())
+                       .arg(at.room.height());
+        for (QWidget* parent = widget; what.isEmpty() && parent && parent != root;
+             parent = parent->parentWidget()) {
+            QWidget* outer = parent->parentWidget();
+            if (!outer)
+                break;
+            const QRect inOuter(widget->mapTo(outer, at.text.topLeft()), at.text.size());
+            if (!outer->rect().contains(inOuter))
+                what = QString("outside %1").arg(outer->objectName());
+        }
+        if (!what.isEmpty()) {
+            const QString text = qobject_cast<QLabel*>(widget) ? qobject_cast<QLabel*>(widget)->text()
+                : qobject_cast<QAbstractButton*>(widget)         ? qobject_cast<QAbstractButton*>(widget)->text()
+                                                                 : qobject_cast<QComboBox*>(widget)->currentText();
+            clipped << QString("%1 \"%2\": %3").arg(widget->objectName(), text, what);
+        }
+    }
+    return clipped;
+}
+
 class SettingsDialogTest : public SettingsDialogRig
 {
 protected:
@@ -97,12 +197,20 @@ protected:
         click(button("moveAllToLeft"));
         choose("ecgOffsetComboBox", "3");
         for (const char* suffix : LineSuffixes) {
-            combo(("leadLineWidthComboBox_" + std::string(suffix)).c_str())->setCurrentIndex(3);
-            combo(("leadLineColorComboBox_" + std::string(suffix)).c_str())->setCurrentIndex(7);
+            chooseValue(("leadLineWidthComboBox_" + std::string(suffix)).c_str(), 4);
+            chooseValue(("leadLineColorComboBox_" + std::string(suffix)).c_str(), QColor(0, 0, 255));
         }
         combo("backgroudColorComboBox")->setCurrentIndex(3);
         combo("gridColorComboBox")->setCurrentIndex(4);
         choose("sipheringTypeComboBox", "WEP");
+    }
+
+    void chooseValue(const char* comboName, const QVariant& value)
+    {
+        QComboBox* box = combo(comboName);
+        const int index = box->findData(value, Qt::UserRole + 1);
+        ASSERT_GE(index, 0) << comboName << " has no " << value.toString().toStdString();
+        box->setCurrentIndex(index);
     }
 
     // What the file holds, read by a manager of its own.
@@ -155,6 +263,53 @@ TEST_F(SettingsDialogTest, OpensOnTheMainPageAndReachesDevicePagesOnlyWhileADevi
     EXPECT_EQ(shownPage(), 5);
     for (const auto& entry : reachable)
         EXPECT_FALSE(button(entry.first)->isEnabled()) << entry.first;
+}
+
+TEST_F(SettingsDialogTest, NoTextIsClippedOnAnyPageAtTheDialogsSizeInEitherLanguage)
+{
+    // Every set in the lead-set box, the longest ones included.
+    changePreferences([](ECGPreferenceSettings& p) { p.setLeadSystem(ECGLeadSystems::Slopak); });
+    followLanguage();
+    FakeCompoundDevice device;
+    struct FontBack {
+        QFont font = QApplication::font();
+        ~FontBack() { QApplication::setFont(font); }
+    } fontBack;
+    const QFont testFont = fontBack.font;
+    // The tests' font, and the monospaced one of the program at its size.
+    for (const QFont& font : { testFont, QFont(QStringLiteral("DejaVu Sans Mono"), 12) })
+    for (const char* language : { "Русский", "Английский" }) {
+        SCOPED_TRACE(language);
+        SCOPED_TRACE(font.family().toStdString());
+        QApplication::setFont(font);
+        SettingsDialog* dialog = open();
+        // Connected while the dialog is open: every page is reachable.
+        if (m_devices->connectedDevice())
+            m_devices->disconnectDevice();
+        connectDevice(device);
+        choose("uiLanguageComboBox", QString::fromUtf8(language));
+        apply();
+        deliverPostedEvents();
+        ASSERT_EQ(dialog->size(), QSize(1024, 600));
+        for (int page = 0; page < 6; ++page) {
+            dialog->onNavigationButton(static_cast<SettingsDialog::NavigationButton>(page));
+            deliverPostedEvents();
+            EXPECT_EQ(clippedTexts(dialog), QStringList()) << "page " << page;
+            // The longest item of each text combo fits too.
+            for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+                if (!box->isVisible())
+                    continue;
+                const int shown = box->currentIndex();
+                for (int i = 0; i < box->count(); ++i) {
+                    box->setCurrentIndex(i);
+                    EXPECT_EQ(clippedTexts(box->parentWidget()), QStringList()) << "item " << i;
+                }
+                box->setCurrentIndex(shown);
+            }
+        }
+        // The language is chosen afresh in the next dialog.
+        changeSettings([](UserSettings& settings) { settings.setUISettings(UISettings("ru")); });
+    }
 }
 
 TEST_F(SettingsDialogTest, ADeviceConnectedBeforeOpeningLeavesTheDevicePagesDisabled)
@@ -325,24 +480,28 @@ struct StoredSystemCase {
     const char* shown;
     bool listsEnabled;
     ECGLeadSystems saved;
+    int count; // the four sets of the list, and the stored one when it is none of them
 };
 
 TEST_F(SettingsDialogTest, TheStoredLeadSystemSelectsItsItemAndEnablesTheListsOnlyForCustom)
 {
     const StoredSystemCase cases[] = {
-        { ECGLeadSystems::Standard, "Стандартная", false, ECGLeadSystems::Standard },
-        { ECGLeadSystems::Cabrera, "По Кабрера", false, ECGLeadSystems::Cabrera },
-        { ECGLeadSystems::Nab, "По Небу", false, ECGLeadSystems::Nab },
-        { ECGLeadSystems::Custom, "Пользовательская", true, ECGLeadSystems::Custom },
-        { ECGLeadSystems::Frank, "Стандартная", false, ECGLeadSystems::Standard },
-        { ECGLeadSystems::Slopak, "Стандартная", false, ECGLeadSystems::Standard },
-        { ECGLeadSystems::Unknown, "Стандартная", false, ECGLeadSystems::Standard },
+        { ECGLeadSystems::Standard, "Стандартная", false, ECGLeadSystems::Standard, 4 },
+        { ECGLeadSystems::Cabrera, "По Кабрера", false, ECGLeadSystems::Cabrera, 4 },
+        { ECGLeadSystems::Nab, "По Небу", false, ECGLeadSystems::Nab, 4 },
+        { ECGLeadSystems::Custom, "Пользовательская", true, ECGLeadSystems::Custom, 4 },
+        // A set the list does not offer is shown as itself and kept.
+        { ECGLeadSystems::Frank, "По Франку", false, ECGLeadSystems::Frank, 5 },
+        { ECGLeadSystems::Slopak, "По Слопаку", false, ECGLeadSystems::Slopak, 5 },
+        { ECGLeadSystems::Unknown, "Не указана", false, ECGLeadSystems::Unknown, 5 },
     };
     for (const StoredSystemCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.stored));
         changePreferences([&](ECGPreferenceSettings& p) { p.setLeadSystem(c.stored); });
         open();
-        EXPECT_EQ(combo("chooseLeadSetComboBox")->currentText(), QString::fromUtf8(c.shown));
+        QComboBox* sets = combo("chooseLeadSetComboBox");
+        EXPECT_EQ(sets->currentText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(sets->count(), c.count);
         for (const char* name : { "templateLeadSetList", "userLeadSetList" })
             EXPECT_EQ(child<QListView>(name)->isEnabled(), c.listsEnabled) << name;
         for (const char* name : { "moveSelectedToRight", "moveSelectedToLeft", "moveAllToRight",
@@ -350,7 +509,19 @@ TEST_F(SettingsDialogTest, TheStoredLeadSystemSelectsItsItemAndEnablesTheListsOn
             EXPECT_EQ(button(name)->isEnabled(), c.listsEnabled) << name;
         apply();
         EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().leadSystem(), c.saved);
+        // Still shown after the save's refill, and kept by a second save.
+        EXPECT_EQ(sets->currentText(), QString::fromUtf8(c.shown));
+        click(buttonOf(QDialogButtonBox::Ok));
+        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().leadSystem(), c.saved);
     }
+
+    // Chosen away from a set outside the list, the chosen one is stored.
+    changePreferences([&](ECGPreferenceSettings& p) { p.setLeadSystem(ECGLeadSystems::Frank); });
+    open();
+    choose("chooseLeadSetComboBox", "По Кабрера");
+    apply();
+    EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().leadSystem(), ECGLeadSystems::Cabrera);
+    EXPECT_EQ(combo("chooseLeadSetComboBox")->count(), 4);
 }
 
 TEST_F(SettingsDialogTest, LeavingTheCustomLeadSetDisablesTheListsAndClearsTheirSelections)
@@ -416,17 +587,57 @@ TEST_F(SettingsDialogTest, MovingLeadsAppendsToTheOtherListAndTheUserOrderIsStor
     EXPECT_EQ(listNames("templateLeadSetList"), standard + othersThenS1);
     EXPECT_TRUE(listNames("userLeadSetList").isEmpty());
 
-    // A standard lead set still stores the user list, in its order.
+    // The custom set stores the user list in its order.
     users->setCurrentIndex(QModelIndex());
     templates->setCurrentIndex(templates->model()->index(standard.indexOf("V6"), 0));
     click(button("moveSelectedToRight"));
     templates->setCurrentIndex(templates->model()->index(standard.indexOf("I"), 0));
     click(button("moveSelectedToRight"));
+    apply();
+    ECGPreferenceSettings stored = m_manager->userSettings().ecgPreferenceSettings();
+    EXPECT_EQ(stored.leadSystem(), ECGLeadSystems::Custom);
+    EXPECT_EQ(stored.customLeads(), (QList<C> { C::V6, C::I }));
+
+    // Another set leaves the stored custom list as it was, whatever the
+    // lists show.
+    click(button("moveAllToRight"));
     choose("chooseLeadSetComboBox", "Стандартная");
     apply();
-    const ECGPreferenceSettings stored = m_manager->userSettings().ecgPreferenceSettings();
+    stored = m_manager->userSettings().ecgPreferenceSettings();
     EXPECT_EQ(stored.leadSystem(), ECGLeadSystems::Standard);
     EXPECT_EQ(stored.customLeads(), (QList<C> { C::V6, C::I }));
+}
+
+TEST_F(SettingsDialogTest, OnlyTheCustomSetWritesTheCustomList)
+{
+    // Every way of saving with another set: an untouched dialog over each
+    // stored set, a language change, and leaving the custom set.
+    const QList<C> mine { C::V5, C::aVL, C::II };
+    for (const ECGLeadSystems system : { ECGLeadSystems::Standard, ECGLeadSystems::Cabrera,
+             ECGLeadSystems::Nab, ECGLeadSystems::Frank }) {
+        SCOPED_TRACE(static_cast<int>(system));
+        changePreferences([&](ECGPreferenceSettings& p) {
+            p.setLeadSystem(system);
+            p.setCustomLeads(mine);
+        });
+        open();
+        choose("uiLanguageComboBox", "Английский");
+        click(buttonOf(QDialogButtonBox::Ok));
+        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().customLeads(), mine);
+        EXPECT_EQ(reread().ecgPreferenceSettings().customLeads(), mine);
+        changeSettings([](UserSettings& settings) { settings.setUISettings(UISettings("ru")); });
+    }
+
+    changePreferences([&](ECGPreferenceSettings& p) {
+        p.setLeadSystem(ECGLeadSystems::Custom);
+        p.setCustomLeads(mine);
+    });
+    open();
+    click(button("moveAllToLeft"));
+    choose("chooseLeadSetComboBox", "По Небу");
+    apply();
+    EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().customLeads(), mine);
+    EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().leadSystem(), ECGLeadSystems::Nab);
 }
 
 TEST_F(SettingsDialogTest, AStoredCustomListOpensInItsOrderAndSurvivesALanguageChange)
@@ -458,23 +669,25 @@ TEST_F(SettingsDialogTest, AStoredCustomListOpensInItsOrderAndSurvivesALanguageC
 
 struct ThicknessCase {
     double stored;
-    int shownIndex; // -1: no current item
-    double saved;
+    const char* shown; // nullptr: no current item
+    int count;
 };
 
-TEST_F(SettingsDialogTest, TheStoredThicknessSelectsItsWidthItemWithinRange)
+TEST_F(SettingsDialogTest, EachWidthBoxShowsItsStoredThicknessAndKeepsItUntouched)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const ThicknessCase cases[] = {
-        { 0.3, 0, 1.0 },
-        { 1.0, 0, 1.0 },
-        { 2.5, 1, 2.0 },
-        { 5.99, 4, 5.0 },
-        { 6.0, -1, 0.0 },
-        { 0.0, -1, 0.0 },
-        { -1.0, -1, 0.0 },
-        { 1e300, -1, 0.0 },
-        { std::numeric_limits<double>::quiet_NaN(), -1, 0.0 },
-        { std::numeric_limits<double>::infinity(), -1, 0.0 },
+        { 0.3, "0.3", 6 },
+        { 1.0, "1", 5 },
+        { 2.5, "2.5", 6 },
+        { 5.0, "5", 5 },
+        { 5.99, "5.99", 6 },
+        { 6.0, "6", 6 },
+        { 0.0, "0", 6 },
+        { -1.0, "-1", 6 },
+        { 1e300, "1e+300", 6 },
+        { nan, nullptr, 5 },
+        { std::numeric_limits<double>::infinity(), nullptr, 5 },
     };
     for (const ThicknessCase& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -483,31 +696,55 @@ TEST_F(SettingsDialogTest, TheStoredThicknessSelectsItsWidthItemWithinRange)
         });
         open();
         QComboBox* width = combo("leadLineWidthComboBox_V2");
-        EXPECT_EQ(width->count(), 5);
-        EXPECT_EQ(width->currentIndex(), c.shownIndex);
-        if (c.shownIndex >= 0) {
-            EXPECT_EQ(width->currentText(), QString::number(c.shownIndex + 1));
+        EXPECT_EQ(width->count(), c.count);
+        if (c.shown) {
+            EXPECT_EQ(width->currentText(), QString::fromUtf8(c.shown));
+            EXPECT_EQ(width->currentData(Qt::UserRole + 1).toDouble(), c.stored);
+        } else {
+            EXPECT_EQ(width->currentIndex(), -1);
         }
+        // The widths stay in order with the stored one among them.
+        for (int i = 1; i < width->count(); ++i)
+            EXPECT_LT(width->itemData(i - 1, Qt::UserRole + 1).toDouble(),
+                width->itemData(i, Qt::UserRole + 1).toDouble());
+
         apply();
-        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings(C::V2).thickness(),
-            c.saved);
+        const double saved = m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings(C::V2).thickness();
+        if (std::isnan(c.stored)) {
+            EXPECT_TRUE(std::isnan(saved));
+        } else {
+            EXPECT_EQ(saved, c.stored);
+        }
+
+        // A width the user picks is stored, also the stored one picked back.
+        chooseValue("leadLineWidthComboBox_V2", 3);
+        apply();
+        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings(C::V2).thickness(), 3.0);
+        if (c.shown) {
+            width->setCurrentIndex(width->findText(QString::fromUtf8(c.shown)));
+            apply();
+            EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings(C::V2).thickness(),
+                c.stored);
+        }
     }
 }
 
 struct ColourCase {
     ColorSettings stored;
-    int shownIndex;
-    ColorSettings saved;
+    int shownIndex; // -1: no current item
+    int count;
 };
 
-TEST_F(SettingsDialogTest, TheStoredColourSelectsItsListItemAndAnUnknownOneShowsBlack)
+TEST_F(SettingsDialogTest, EachColourBoxShowsItsStoredColourAndKeepsItUntouched)
 {
     const ColourCase cases[] = {
-        { ColorSettings(255, 0, 0, 255), 2, ColorSettings(255, 0, 0, 255) },
-        { ColorSettings(128, 0, 0, 255), 10, ColorSettings(128, 0, 0, 255) },
-        { ColorSettings(255, 0, 0, 128), 0, ColorSettings(0, 0, 0, 255) },
-        { ColorSettings(1, 2, 3, 255), 0, ColorSettings(0, 0, 0, 255) },
-        { ColorSettings(511, 0, 0, 255), 0, ColorSettings(0, 0, 0, 255) },
+        { ColorSettings(255, 0, 0, 255), 2, 11 },
+        { ColorSettings(128, 0, 0, 255), 10, 11 },
+        // Outside the list: an item of its own, after the list.
+        { ColorSettings(255, 0, 0, 128), 11, 12 },
+        { ColorSettings(1, 2, 3, 255), 11, 12 },
+        // No colour at all: nothing to show, and nothing written over it.
+        { ColorSettings(511, 0, 0, 255), -1, 11 },
     };
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(c.shownIndex);
@@ -516,30 +753,61 @@ TEST_F(SettingsDialogTest, TheStoredColourSelectsItsListItemAndAnUnknownOneShows
         });
         open();
         QComboBox* colour = combo("leadLineColorComboBox_aVF");
-        EXPECT_EQ(colour->count(), 11);
+        EXPECT_EQ(colour->count(), c.count);
         EXPECT_EQ(colour->currentIndex(), c.shownIndex);
+        if (c.shownIndex >= 0) {
+            const QColor shown = colour->currentData(Qt::UserRole + 1).value<QColor>();
+            EXPECT_EQ(ColorSettings(shown.red(), shown.green(), shown.blue(), shown.alpha()), c.stored);
+            EXPECT_EQ(colour->currentText(), QString::number(c.shownIndex + 1));
+        }
         apply();
-        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings(C::aVF).color(),
-            c.saved);
+        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings(C::aVF),
+            PlotLineSettings(c.stored, 2.0));
+
+        // A picked colour is stored and the width stays.
+        chooseValue("leadLineColorComboBox_aVF", QColor(0, 255, 0));
+        apply();
+        EXPECT_EQ(m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings(C::aVF),
+            PlotLineSettings(ColorSettings(0, 255, 0, 255), 2.0));
     }
 }
 
-TEST_F(SettingsDialogTest, LeadsWithoutLineSettingsShowWidthOneAndBlackAndAreStoredSo)
+TEST_F(SettingsDialogTest, OkWritesOnlyTheLineValuesTheUserChanged)
 {
+    // A user's stored state that the lists cannot all show: lead set Frank,
+    // thin default lines, a colour of an older version, and leads without
+    // any line settings.
+    changePreferences([](ECGPreferenceSettings& p) {
+        p.setLeadSystem(ECGLeadSystems::Frank);
+        p.setCustomLeads({ C::V1 });
+        p.setECGPlotSettings(C::I, PlotLineSettings(ColorSettings(10, 20, 30, 255), 0.3));
+        p.setECGPlotSettings(C::II, PlotLineSettings(ColorSettings(0, 0, 255, 255), 1.5));
+        p.setECGPlotSettings(C::V1, PlotLineSettings(ColorSettings(0, 0, 0, 255), 0.3));
+    });
+    const ECGPreferenceSettings before = m_manager->userSettings().ecgPreferenceSettings();
     open();
-    for (const char* suffix : LineSuffixes) {
-        EXPECT_EQ(combo(("leadLineWidthComboBox_" + std::string(suffix)).c_str())->currentText(),
-            QStringLiteral("1"))
-            << suffix;
-        QComboBox* colour = combo(("leadLineColorComboBox_" + std::string(suffix)).c_str());
-        EXPECT_EQ(colour->currentData(Qt::UserRole + 1).value<QColor>(), QColor(Qt::black)) << suffix;
-    }
-    apply();
-    const auto lines = m_manager->userSettings().ecgPreferenceSettings().ecgPlotSettings();
-    EXPECT_EQ(lines.keys(), (QList<C> { C::I, C::II, C::III, C::aVR, C::aVL, C::aVF, C::V1, C::V2,
-                                C::V3, C::V4, C::V5, C::V6, C::Resp }));
-    for (const PlotLineSettings& line : lines)
-        EXPECT_EQ(line, PlotLineSettings(ColorSettings(0, 0, 0, 255), 1.0));
+    // Leads without settings show the program's default line.
+    EXPECT_EQ(combo("leadLineWidthComboBox_V6")->currentText(), QStringLiteral("0.3"));
+    EXPECT_EQ(combo("leadLineColorComboBox_V6")->currentData(Qt::UserRole + 1).value<QColor>(),
+        QColor(Qt::black));
+
+    chooseValue("leadLineWidthComboBox_I", 2);
+    chooseValue("leadLineColorComboBox_V6", QColor(255, 0, 0));
+    click(buttonOf(QDialogButtonBox::Ok));
+
+    ECGPreferenceSettings expected = before;
+    expected.setECGPlotSettings(C::I, PlotLineSettings(ColorSettings(10, 20, 30, 255), 2.0));
+    expected.setECGPlotSettings(C::V6, PlotLineSettings(ColorSettings(255, 0, 0, 255), 0.3));
+    UserSettings wanted = m_manager->userSettings();
+    wanted.setECGPreferenceSettings(expected);
+    EXPECT_EQ(describe(reread()), describe(wanted));
+    EXPECT_EQ(reread().ecgPreferenceSettings().ecgPlotSettings().size(), 4);
+
+    // An untouched second dialog writes nothing new at all.
+    const QString once = describe(reread());
+    open();
+    click(buttonOf(QDialogButtonBox::Ok));
+    EXPECT_EQ(describe(reread()), once);
 }
 
 TEST_F(SettingsDialogTest, ReadAheadSurvivesAReopenAndBackgroundAndGridAreNeverStored)
