@@ -379,7 +379,7 @@ void SettingsDialog::initECGSettingsPage()
         fillColorComboBox(LeadColors, box);
         selectColour(box, preferences.ecgPlotSettings(it.key()).color());
     }
-    rememberShownValues();
+    rememberShownValues(false);
 
     fillColorComboBox(BackgroundColors, ui->backgroudColorComboBox);
     fillColorComboBox(GridColors, ui->gridColorComboBox);
@@ -645,17 +645,34 @@ void SettingsDialog::onSave()
         m_settings->setUserSettings(settings);
     }
     retranslate();
-    rememberShownValues();
+    rememberShownValues(true);
 }
 
-void SettingsDialog::rememberShownValues()
+void SettingsDialog::rememberShownValues(bool onlyStored)
 {
-    m_shownLeadSet = ui->chooseLeadSetComboBox->currentData(ValueRole).toInt();
-    m_shownIndex.clear();
-    for (QComboBox* box : lineWidthComboBoxes())
-        m_shownIndex.insert(box, box->currentIndex());
-    for (QComboBox* box : lineColorComboBoxes())
-        m_shownIndex.insert(box, box->currentIndex());
+    // After a save, a box whose value did not reach the settings (a failed
+    // write) keeps its change pending for the next save.
+    const ECGPreferenceSettings stored = m_settings->userSettings().ecgPreferenceSettings();
+    const int leadSet = ui->chooseLeadSetComboBox->currentData(ValueRole).toInt();
+    if (!onlyStored || leadSet == static_cast<int>(stored.leadSystem()))
+        m_shownLeadSet = leadSet;
+    const QMap<ECGChannelNames, QComboBox*> widths = lineWidthComboBoxes();
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
+        QComboBox* box = it.value();
+        if (!onlyStored || box->currentIndex() == m_shownIndex.value(box, -1)
+            || box->currentData(ValueRole).toDouble() == stored.ecgPlotSettings(it.key()).thickness())
+            m_shownIndex.insert(box, box->currentIndex());
+    }
+    const QMap<ECGChannelNames, QComboBox*> colours = lineColorComboBoxes();
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it) {
+        QComboBox* box = it.value();
+        const QColor shown = box->currentData(ValueRole).value<QColor>();
+        if (!onlyStored || box->currentIndex() == m_shownIndex.value(box, -1)
+            || (shown.isValid()
+                && ColorSettings(shown.red(), shown.green(), shown.blue(), shown.alpha())
+                    == stored.ecgPlotSettings(it.key()).color()))
+            m_shownIndex.insert(box, box->currentIndex());
+    }
 }
 
 void SettingsDialog::onUserPasswordSettingButton()

@@ -103,8 +103,9 @@ private:
     void fillLeadSetComboBox(int selectedValue);
     void fillOffsetComboBox();
     // What the lead-set, width and colour boxes show now is what a save
-    // leaves alone.
-    void rememberShownValues();
+    // leaves alone; with `onlyStored`, only where it is what the settings
+    // hold.
+    void rememberShownValues(bool onlyStored);
     // Sets the form texts and the translated combos again in the current
     // language; the lead set on show stays selected.
     void retranslate();

@@ -473,6 +473,16 @@ TEST_F(SettingsDialogTest, AFailedWriteKeepsEveryPreviousValue)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(describe(m_manager->userSettings()), before);
     EXPECT_EQ(combo("uiLanguageComboBox")->currentText(), QStringLiteral("Русский"));
+
+    // The changes that did not reach the file are still the user's: the
+    // next save, once the file can be written, stores them.
+    ASSERT_TRUE(QDir(filePath()).removeRecursively());
+    choose("uiLanguageComboBox", "Английский");
+    apply();
+    const ECGPreferenceSettings stored = reread().ecgPreferenceSettings();
+    EXPECT_EQ(stored.leadSystem(), ECGLeadSystems::Custom);
+    EXPECT_EQ(stored.ecgPlotSettings().size(), 13);
+    EXPECT_EQ(stored.ecgPlotSettings(C::V4), PlotLineSettings(ColorSettings(0, 0, 255, 255), 4.0));
 }
 
 struct StoredSystemCase {
