@@ -18,9 +18,13 @@
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -147,6 +151,8 @@ QList<LeadPlotSettings> QwtPaperGraph::drawnRows() const
 
 void QwtPaperGraph::setOffsets(const QPointF& offset)
 {
+    // The user has moved the paper: the first view lets go.
+    m_firstViewHeld = false;
     m_xOffset = offset.x();
     m_yOffset = offset.y();
 }
@@ -176,10 +182,22 @@ void QwtPaperGraph::RecalculateAxes()
 {
     const papergeometry::PaperScale scale = paperScale();
     const QRectF bounds = getRealCanvasBounds();
-    m_plot->setAxisScale(QwtPlot::xBottom, m_xOffset / scale.speed,
-                         (m_xOffset + bounds.width()) / scale.speed);
+    const double from = m_xOffset / scale.speed;
+    const double to = (m_xOffset + bounds.width()) / scale.speed;
+    m_plot->setAxisScale(QwtPlot::xBottom, from, to);
     m_plot->setAxisAutoScale(QwtPlot::xBottom, false);
     PaperGrid::setPaperAxes(m_plot, bounds);
+    if (from != m_secondsFrom || to != m_secondsTo) {
+        // New labels need new room at the scale's ends. The plot lays its
+        // axes out again only on a resize or, while shown, on a posted layout
+        // request; until then the seconds would stand off the paper (by
+        // several pixels after the first show). So the axis is laid out with
+        // the paper now.
+        m_secondsFrom = from;
+        m_secondsTo = to;
+        m_plot->updateAxes();
+        m_plot->updateLayout();
+    }
 }
 
 void QwtPaperGraph::RequestRedraw(bool reCreateSeries)
@@ -241,7 +259,35 @@ void QwtPaperGraph::Redraw(bool createNewSeries)
     drawCurves();
     m_extent.roundOut();
     bringViewBack();
+    showFirstView();
     refreshOverlays();
+}
+
+void QwtPaperGraph::showFirstView()
+{
+    if (!m_firstViewHeld || !isVisible())
+        return;
+    const QList<LeadPlotSettings> rows = drawnRows();
+    if (rows.isEmpty())
+        return;
+    const QRectF bounds = getRealCanvasBounds();
+    // The top row's one-unit level (1 mV above its baseline), out to the
+    // next 5 mm line as the data extent is rounded.
+    const LeadPlotSettings& top = rows.first();
+    const double level = std::max(top.yOffset(), top.yOffset() + top.unitSize());
+    const double y = std::ceil(level / 5.0) * 5.0 - bounds.height();
+    if (!(bounds.height() > 0.0) || !std::isfinite(y) || y == m_yOffset)
+        return;
+    m_yOffset = y;
+    RecalculateAxes();
+    if (m_sources.visualSettings)
+        m_sources.visualSettings->setOffset(m_xOffset, m_yOffset);
+}
+
+void QwtPaperGraph::showEvent(QShowEvent* event)
+{
+    EcgGraphBase::showEvent(event);
+    showFirstView();
 }
 
 void QwtPaperGraph::bringViewBack()
@@ -267,6 +313,7 @@ void QwtPaperGraph::OnCanvasBoundsChanged(QRect rect)
     RecalculateAxes();
     if (m_sources.visualSettings)
         m_sources.visualSettings->setGraphBounds(getRealCanvasBounds());
+    showFirstView();
     refreshOverlays();
 }
 

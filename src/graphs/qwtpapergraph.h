@@ -27,6 +27,11 @@ class QwtPlotCurve;
 // done by a 100 ms timer, at most one per tick; scrolling by the wheel and by
 // panning within the drawn data. A graph says where its samples come from
 // (drawCurves) and what its curves are (makeCurve).
+//
+// The first view puts the top row (lead I in a standard record), up to its
+// 1 mV level, at the top edge of the canvas, and keeps it there through
+// resizes, redraws and changes of the rows until the user first moves the
+// paper (panning, the magnifier); the wheel and panning are not changed by it.
 class QwtPaperGraph : public EcgGraphBase
 {
     Q_OBJECT
@@ -93,11 +98,12 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // The drawn rows (visible leads, top first).
     QList<LeadPlotSettings> drawnRows() const;
-    // Moves the view's left and bottom edges; the axes follow on
-    // RecalculateAxes.
+    // Moves the view's left and bottom edges, as the user's tools do; the
+    // axes follow on RecalculateAxes.
     void setOffsets(const QPointF& offset);
 
     HeldGraphSources m_sources;
@@ -108,6 +114,9 @@ private:
     void deleteCurves();
     // The x offset after a redraw that drew data ending left of the view.
     void bringViewBack();
+    // Puts the view at the first view (above) while it is held and the graph
+    // is shown with rows to draw.
+    void showFirstView();
 
     const bool m_zoomed;
     mutable papergeometry::ComplaintOnce m_complaint;
@@ -119,6 +128,10 @@ private:
     bool m_recreateSeries = false;
     double m_xOffset = 0.0;
     double m_yOffset = 0.0;
+    bool m_firstViewHeld = true;
+    // The seconds axis' range as last laid out.
+    double m_secondsFrom = 0.0;
+    double m_secondsTo = 0.0;
     QwtDragMover* m_dragMover = nullptr;
     PlotGraphicItem* m_graphicItem = nullptr;
 };

@@ -180,21 +180,26 @@ TEST_F(ControlPulseTest, BesideTheLiveGraphEveryPulseStandsOnItsLeadsBaselineAls
         const int graphColumn = graph->plot()->canvas()->mapTo(window, QPoint(300, 0)).x();
         return std::make_pair(traceRuns(image, stripColumn), traceRuns(image, graphColumn));
     };
+    // The first view: 673 px of canvas at 4 px/mm show 168 mm up to lead I's
+    // 1 mV level, 22 .. 190 mm: leads I, II and III.
+    deliverPostedEvents();
+    ASSERT_GT(graph->yOffset(), 20.0);
+    EXPECT_EQ(strip->yOffset(), graph->yOffset());
     const auto before = baselines();
-    // 673 px of canvas at 4 px/mm show 0 .. 168 mm: leads II and III.
-    ASSERT_EQ(before.second.size(), 2);
+    ASSERT_EQ(before.second.size(), 3);
     ASSERT_EQ(before.first.size(), before.second.size());
     for (int i = 0; i < before.first.size(); ++i)
         EXPECT_NEAR(before.first[i], before.second[i], 1.0);
 
-    // The paper dragged down as far as the data let it (to 190 - 168 mm).
+    // The paper dragged up as far as the data let it (to 0 .. 168 mm): leads
+    // II and III.
     QWidget* canvas = graph->plot()->canvas();
-    guievents::mouseDrag(canvas, QPoint(300, 200), QPoint(300, 400));
-    ASSERT_GT(graph->yOffset(), 20.0);
+    guievents::mouseDrag(canvas, QPoint(300, 400), QPoint(300, 200));
+    ASSERT_EQ(graph->yOffset(), 0.0);
     deliverPostedEvents();
     EXPECT_EQ(strip->yOffset(), graph->yOffset());
     const auto after = baselines();
-    ASSERT_EQ(after.second.size(), 3);
+    ASSERT_EQ(after.second.size(), 2);
     ASSERT_EQ(after.first.size(), after.second.size());
     for (int i = 0; i < after.first.size(); ++i)
         EXPECT_NEAR(after.first[i], after.second[i], 1.0);

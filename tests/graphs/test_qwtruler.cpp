@@ -12,6 +12,19 @@
 
 #include <QSignalSpy>
 
+namespace {
+
+// The live graph with the paper placed by the test, as the user's tools place
+// it.
+class PlacedGraph : public QWTBufferedECGGraph
+{
+public:
+    using QWTBufferedECGGraph::QWTBufferedECGGraph;
+    using QwtPaperGraph::setOffsets;
+};
+
+} // namespace
+
 // 400 Hz, 25 mm/s, 4 px/mm: 0.0625 mm and a quarter pixel a sample, so the
 // curve has a pair of points every 0.25 mm (4 samples). Lead II holds 1.5 mV
 // for the first 0.6 s and 0.3 mV after.
@@ -24,10 +37,15 @@ protected:
         showOnly({ ECGChannelNames::II });
         setFrequency(400);
         writeLeadII(2000);
-        m_graph = show(new QWTBufferedECGGraph(nullptr, sources()), QSize(800, 900));
+        auto* graph = show(new PlacedGraph(nullptr, sources()), QSize(800, 900));
+        // The paper's bottom edge at 0 mm, so that the labels above lead II's
+        // 1.5 mV stay on the canvas.
+        graph->setOffsets(QPointF(0.0, 0.0));
+        m_graph = graph;
         m_graph->setMainGraphVM(&m_vm);
         m_vm.setRulerActive(true);
         m_graph->Redraw(true);
+        m_graph->RecalculateAxes();
         m_canvas = m_graph->plot()->canvas();
     }
 
