@@ -1,5 +1,6 @@
 #include "graphs/qwtcontrolpulsegraph.h"
 
+#include "graphs/fittinglabelscaledraw.h"
 #include "graphs/qwtcompat.h"
 #include "graphs/papergrid.h"
 #include "graphs/qwtecgplot.h"
@@ -42,6 +43,8 @@ QwtControlPulseGraph::QwtControlPulseGraph(QWidget* parent, const GraphSources& 
     qwtcompat::setAxisVisible(m_plot, QwtPlot::yLeft, false);
     qwtcompat::setAxisVisible(m_plot, QwtPlot::xTop, false);
     qwtcompat::setAxisVisible(m_plot, QwtPlot::xBottom, true);
+    // The strip is narrow: its time scale labels only what fits.
+    m_plot->setAxisScaleDraw(QwtPlot::xBottom, new FittingLabelScaleDraw);
     m_plot->setAxisScale(QwtPlot::xTop, 1, 1);
     m_plot->setAxisScale(QwtPlot::yLeft, 1, 1);
     m_layout->addWidget(m_plot);

@@ -10,10 +10,15 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QPainter>
+
+#include <algorithm>
 
 static void initViewerResources()
 {
@@ -105,6 +110,87 @@ TEST_F(ControlPulseTest, APulseIsOneMillivoltHighAndFifteenMillimetresOfScreenWi
         EXPECT_LE(name.bottom(), baseline);
         EXPECT_GE(name.left(), xMap.p1() - 1);
         EXPECT_EQ(entryOf(strip, ECGChannelNames::V4).marker()->label().text(), "V4");
+        delete strip;
+    }
+}
+
+// The strip's time scale under its 80 px: each label is either drawn whole
+// or not at all, and no two drawn labels share a pixel of their rectangles.
+// A label counts as drawn when the strip's axis holds the ink of that label
+// drawn alone into its rectangle.
+TEST_F(ControlPulseTest, TheTimeScaleDrawsOnlyLabelsThatFitBesideEachOther)
+{
+    for (int width : {80, 120, 400}) {
+        SCOPED_TRACE(width);
+        auto* strip = makeStrip(QSize(width, 600));
+        QwtScaleWidget* axis = strip->plot()->axisWidget(QwtPlot::xBottom);
+        ASSERT_TRUE(axis->isVisible());
+        const QImage image = imageprobe::render(axis);
+        const QwtScaleDraw* scale = axis->scaleDraw();
+        const QList<double> ticks = scale->scaleDiv().ticks(QwtScaleDiv::MajorTick);
+        ASSERT_GE(ticks.size(), 3);
+
+        QList<QRect> drawn;
+        QRect band;
+        for (const double value : ticks) {
+            const QRect rect = scale->boundingLabelRect(axis->font(), value);
+            band = band.united(rect);
+            // Laid out and centred under its tick as the plot library draws a
+            // label of a bottom scale.
+            QwtText text = scale->label(value);
+            text.setRenderFlags(0);
+            text.setLayoutAttribute(QwtText::MinimumLayout);
+            const QSizeF size = text.textSize(axis->font());
+            QImage alone(image.size(), QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            {
+                QPainter painter(&alone);
+                painter.setFont(axis->font());
+                painter.setPen(axis->palette().color(QPalette::Text));
+                painter.translate(scale->labelPosition(value) - QPointF(size.width() / 2.0, 0.0));
+                text.draw(&painter, QRect(QPoint(0, 0), size.toSize()));
+            }
+            int ink = 0;
+            int found = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    if (!alone.rect().contains(x, y) || imageprobe::lightness(alone.pixel(x, y)) > 128)
+                        continue;
+                    ++ink;
+                    if (image.rect().contains(x, y) && imageprobe::lightness(image.pixel(x, y)) < 160)
+                        ++found;
+                }
+            }
+            ASSERT_GT(ink, 0) << "label " << value;
+            if (found >= ink * 9 / 10)
+                drawn.append(rect);
+        }
+        ASSERT_GE(drawn.size(), 2) << "at most one label";
+        for (int i = 0; i < drawn.size(); ++i) {
+            EXPECT_GE(drawn[i].left(), 0) << "label " << i;
+            EXPECT_LT(drawn[i].right(), axis->width()) << "label " << i;
+            for (int j = i + 1; j < drawn.size(); ++j) {
+                EXPECT_FALSE(drawn[i].intersects(drawn[j]))
+                    << "labels " << i << " and " << j << " overlap";
+            }
+        }
+        if (width >= 400) {
+            EXPECT_EQ(drawn.size(), ticks.size()) << "room for every label";
+        }
+        // Below the ticks there is no text outside the drawn labels.
+        const QRect labelRows(0, band.top(), axis->width(), band.height());
+        for (int y = labelRows.top(); y <= labelRows.bottom(); ++y) {
+            for (int x = 0; x < axis->width(); ++x) {
+                if (imageprobe::lightness(image.pixel(x, y)) >= 128)
+                    continue;
+                const bool inside = std::any_of(drawn.begin(), drawn.end(), [x, y](const QRect& r) {
+                    return r.adjusted(-1, -1, 1, 1).contains(x, y);
+                });
+                EXPECT_TRUE(inside) << "text outside the drawn labels at " << x << ", " << y;
+                if (!inside)
+                    y = labelRows.bottom(), x = axis->width();
+            }
+        }
         delete strip;
     }
 }
