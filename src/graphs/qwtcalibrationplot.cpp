@@ -71,6 +71,19 @@ double QwtCalibrationPlot::crossSide(double width, double height)
                     std::floor(height / 10.0 - 1.0) * 10.0 - 10.0);
 }
 
+QwtScaleMap QwtCalibrationPlot::canvasMap(int axisId) const
+{
+    QwtScaleMap map = QwtPlot::canvasMap(axisId);
+    if (axisEnabled(axisId) || !canvas())
+        return map;
+    const QRect pixels = canvas()->contentsRect();
+    if (axisId == QwtPlot::yLeft || axisId == QwtPlot::yRight)
+        map.setPaintInterval(pixels.top() + pixels.height(), pixels.top());
+    else
+        map.setPaintInterval(pixels.left(), pixels.left() + pixels.width());
+    return map;
+}
+
 QwtScaleDiv QwtCalibrationPlot::millimetreDiv(double extent)
 {
     QList<double> minor;
@@ -89,9 +102,10 @@ QwtScaleDiv QwtCalibrationPlot::millimetreDiv(double extent)
 
 double QwtCalibrationPlot::layOutFigure(double rx, double ry, const Decoration& decoration)
 {
-    const QRect pixels = canvas()->contentsRect();
-    const double width = pixels.width() / rx;
-    const double height = pixels.height() / ry;
+    const QwtScaleMap xMap = canvasMap(QwtPlot::xTop);
+    const QwtScaleMap yMap = canvasMap(QwtPlot::yLeft);
+    const double width = (xMap.p2() - xMap.p1()) / rx;
+    const double height = (yMap.p1() - yMap.p2()) / ry;
 
     m_hDiv = millimetreDiv(width);
     m_vDiv = millimetreDiv(height);
@@ -104,7 +118,10 @@ double QwtCalibrationPlot::layOutFigure(double rx, double ry, const Decoration& 
     QwtGraphic graphic;
     if (side > 0.0) {
         QPainter painter(&graphic);
-        painter.setPen(QPen(QBrush(Qt::black), 0.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        // Flat caps: a line ends where its points do, so the painted cross is
+        // exactly `side` units across and down (square caps would add half
+        // the pen at each end, 2 px of a 200 px figure at 4 px a unit).
+        painter.setPen(QPen(QBrush(Qt::black), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
         painter.drawLine(QPointF(0.0, side / 2.0), QPointF(side, side / 2.0));
         painter.drawLine(QPointF(side / 2.0, 0.0), QPointF(side / 2.0, side));
         if (decoration)

@@ -18,6 +18,10 @@ class QPainter;
 // axes (top and left) with a cross 10 grid millimetres from the left and the
 // bottom edge. It reports every resize of its canvas, so that its figure can
 // be laid out anew.
+//
+// The paper spans the whole canvas: a canvas of 400 px laid out at 4 px a
+// unit holds 100 units, each exactly 4 px, so the cross the user measures is
+// exactly as many pixels long as the density is computed from.
 class QwtCalibrationPlot : public QwtPlot
 {
     Q_OBJECT
@@ -41,6 +45,11 @@ public:
     QwtScaleDiv horizontalDiv() const { return m_hDiv; }
     QwtScaleDiv verticalDiv() const { return m_vDiv; }
     QwtPlotGrid* grid() const { return m_grid; }
+
+    // For the hidden paper axes, maps reaching from the canvas's left edge to
+    // its right edge (its bottom edge to its top edge), not to the last pixel
+    // inside: the paper's unit is then exactly the pixels it is laid out at.
+    QwtScaleMap canvasMap(int axisId) const override;
 
 signals:
     void boundsChanged(const QRect& rect);

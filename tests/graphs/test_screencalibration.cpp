@@ -133,20 +133,74 @@ TEST_F(CalibrationFigureTest, UnusableDensitiesAreNotTakenByEitherFigure)
     EXPECT_DOUBLE_EQ(check->figureWidth(), 200.0);
 }
 
-TEST_F(CalibrationFigureTest, MeasuringCrossLinesSpanItsSizeInPixels)
+// The user measures the painted cross with a ruler and the density is the
+// cross's stated size in pixels over that length: the painted lines must be
+// exactly that long, and the paper (on which the check figure is laid out)
+// must keep a grid unit at exactly the density's pixels over the whole canvas.
+TEST_F(CalibrationFigureTest, PaintedCrossIsExactlyItsStatedSizeOnFullCanvasPaper)
 {
-    auto* figure = showWidget(new QwtMeasureShapeWidget, QSize(400, 300));
-    const QImage image = renderPlot(figure->plot());
-    // Lower left corner at 10 units (40 px) from the left and the bottom;
-    // the square caps of the 2-px pen reach 1 px past each end.
-    const CrossExtent cross = measureCross(image, 47, 252);
-    EXPECT_NEAR(cross.right - cross.left + 1, 200 + 2, 1);
-    EXPECT_NEAR(cross.bottom - cross.top + 1, 200 + 2, 1);
-    EXPECT_NEAR(cross.left, 40 - 1, 1);
-    EXPECT_NEAR(cross.bottom, 299 - 40 + 1, 1);
+    struct Case
+    {
+        bool measuring;
+        double density;
+        QSize canvas;
+        double statedPixels;
+    };
+    const Case cases[] = {
+        {true, 4.0, QSize(400, 300), 200.0}, {true, 4.0, QSize(800, 800), 720.0},
+        {false, 4.0, QSize(380, 300), 200.0}, {false, 4.0, QSize(800, 800), 720.0},
+        {false, 5.0, QSize(380, 300), 200.0}, {false, 5.0, QSize(1000, 1000), 900.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.measuring ? "measuring" : "check") << " figure at "
+                                          << c.density << " px/mm on " << c.canvas.width() << " x "
+                                          << c.canvas.height());
+        QwtShapeWidget* figure = nullptr;
+        if (c.measuring) {
+            figure = new QwtMeasureShapeWidget;
+        } else {
+            figure = new QwtCalibratedShapeWidget;
+            figure->setHRes(c.density);
+            figure->setVRes(c.density);
+        }
+        showWidget(figure, c.canvas);
+        ASSERT_EQ(figure->plot()->canvas()->size(), c.canvas);
+        ASSERT_DOUBLE_EQ(figure->figureWidth(), c.statedPixels);
+        ASSERT_DOUBLE_EQ(figure->figureHeight(), c.statedPixels);
+
+        const QImage image = renderPlot(figure->plot());
+        // The cross's lower left corner stands 10 grid units from the left and
+        // the bottom edge of the canvas. It is looked for off the grid lines,
+        // which are drawn over it.
+        const int corner = qRound(10 * c.density);
+        const CrossExtent cross
+            = measureCross(image, corner + 6, c.canvas.height() - 1 - corner - 6);
+        const int across = cross.right - cross.left + 1;
+        const int down = cross.bottom - cross.top + 1;
+        EXPECT_NEAR(across, c.statedPixels, 1) << "painted across: " << across << " px";
+        EXPECT_NEAR(down, c.statedPixels, 1) << "painted down: " << down << " px";
+        EXPECT_NEAR(cross.left, corner, 1);
+        EXPECT_NEAR(cross.bottom, c.canvas.height() - 1 - corner, 1);
+
+        // Grid lines along a row and a column clear of the cross: line k at
+        // k units from the left (from the bottom), to the far edge.
+        const QVector<int> columns = imageprobe::runStarts(
+            imageprobe::columnsInRow(image, 2, 0, image.width() - 1, isGrid));
+        const QVector<int> rows = imageprobe::runStarts(
+            imageprobe::rowsInColumn(image, 2, 0, image.height() - 1, isGrid));
+        ASSERT_EQ(columns.size(), static_cast<int>(std::ceil(c.canvas.width() / c.density)));
+        for (int k = 0; k < columns.size(); ++k)
+            EXPECT_NEAR(columns[k], k * c.density, 0.5) << "vertical line " << k;
+        ASSERT_GE(rows.size(), static_cast<int>(std::ceil(c.canvas.height() / c.density)) - 1);
+        for (int k = 1; k <= rows.size(); ++k) {
+            EXPECT_NEAR(rows[rows.size() - k], c.canvas.height() - k * c.density, 0.5)
+                << "horizontal line " << k;
+        }
+        delete figure;
+    }
 }
 
-TEST_F(CalibrationFigureTest, CheckCrossStandsOnTheGridAtTheCalibratedDensities)
+TEST_F(CalibrationFigureTest, CheckFigureReportsItsSideAtTheCalibratedDensities)
 {
     for (double density : {4.0, 5.0}) {
         SCOPED_TRACE(density);
@@ -158,25 +212,6 @@ TEST_F(CalibrationFigureTest, CheckCrossStandsOnTheGridAtTheCalibratedDensities)
         QSignalSpy reports(figure, &QwtCalibratedShapeWidget::calibratedSizeChanged);
         figure->recalculateSize();
         EXPECT_EQ(reports.first().at(0).toSizeF(), QSizeF(side, side));
-
-        const QImage image = renderPlot(figure->plot());
-        const int corner = static_cast<int>(10 * density);
-        // The pen is half a grid unit wide; its square caps reach a quarter
-        // unit past each end.
-        const double caps = 0.5 * density;
-        const CrossExtent cross = measureCross(image, corner + 7, 299 - corner - 7);
-        EXPECT_NEAR(cross.right - cross.left + 1, side * density + caps, 1);
-        EXPECT_NEAR(cross.bottom - cross.top + 1, side * density + caps, 1);
-        EXPECT_NEAR(cross.left, corner - caps / 2, 1);
-        EXPECT_NEAR(cross.bottom, 299 - corner + caps / 2, 1);
-
-        // Grid lines along a row clear of the cross: one every density
-        // pixels, counted from the left edge.
-        const QVector<int> lines = imageprobe::runStarts(imageprobe::columnsInRow(
-            image, 2, 0, image.width() - 1, isGrid));
-        ASSERT_GT(lines.size(), 10);
-        for (int i = 1; i < lines.size(); ++i)
-            EXPECT_NEAR(lines[i] - lines[i - 1], density, 1) << i;
         delete figure;
     }
 }
@@ -295,14 +330,70 @@ TEST_F(CalibrationDialogTest, LengthsGivingNoUsableDensityChangeNothing)
     }
 }
 
+// A stored density the graphs cannot use opens at 4 px/mm, and the view
+// model holds those 4 px/mm too: an edit of one axis leaves the other at 4,
+// and an OK stores usable densities on both axes.
 TEST_F(CalibrationDialogTest, AnUncalibratedScreenOpensAtFourPixelsPerMillimetre)
 {
-    auto* dialog = showDialog(0.0, true);
-    EXPECT_EQ(text(dialog, "editWidth"), "50");
-    EXPECT_EQ(text(dialog, "labelHVal"), QStringLiteral("4 пикс/мм"));
-    EXPECT_EQ(dialog->findChild<QwtCalibratedShapeWidget*>("calibratedShape")->hRes(), 4.0);
-    retype(dialog, "editWidth", "40");
-    EXPECT_DOUBLE_EQ(m_vm->hRes(), 5.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double stored : {0.0, -4.0, nan, 250.0}) {
+        SCOPED_TRACE(stored);
+        auto* dialog = showDialog(stored, false);
+        EXPECT_EQ(text(dialog, "editWidth"), "50");
+        EXPECT_EQ(text(dialog, "editHeight"), "50");
+        EXPECT_EQ(text(dialog, "labelHVal"), QStringLiteral("4 пикс/мм"));
+        EXPECT_EQ(text(dialog, "labelVVal"), QStringLiteral("4 пикс/мм"));
+        EXPECT_EQ(dialog->findChild<QwtCalibratedShapeWidget*>("calibratedShape")->hRes(), 4.0);
+        EXPECT_EQ(m_vm->hRes(), 4.0);
+        EXPECT_EQ(m_vm->vRes(), 4.0);
+
+        retype(dialog, "editWidth", "40");
+        EXPECT_DOUBLE_EQ(m_vm->hRes(), 5.0);
+        EXPECT_EQ(m_vm->vRes(), 4.0);
+        EXPECT_EQ(text(dialog, "labelHVal"), "5");
+        EXPECT_EQ(text(dialog, "labelVVal"), "4");
+        EXPECT_EQ(dialog->findChild<QwtCalibratedShapeWidget*>("calibratedShape")->vRes(), 4.0);
+
+        dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        const ScreenResolutionSettings taken = m_vm->currentSettings();
+        EXPECT_TRUE(ScreenResolutionSettings::isUsableDensity(taken.pxPerMMX()));
+        EXPECT_TRUE(ScreenResolutionSettings::isUsableDensity(taken.pxPerMMY()));
+        delete dialog;
+    }
+}
+
+// Below 30 grid units the cross has no positive size: a negative length
+// typed against it must not give a (positive) density.
+TEST_F(CalibrationDialogTest, ACrossWithoutPositiveSizeGivesNoDensity)
+{
+    struct Case
+    {
+        int canvas;
+        QString typed;
+    };
+    // 60 px: a side of -10 units, -40 px (-8 mm would give 5 px/mm);
+    // 100 px: a side of 0.
+    const Case cases[] = {{60, QStringLiteral("-8")}, {60, QStringLiteral("-40")},
+                          {100, QStringLiteral("-8")}, {100, QStringLiteral("8")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.canvas << " px, " << c.typed.toStdString());
+        m_vm = std::make_unique<ScreenCalibrationVM>(CalibrationDrawingSettings(50, 50, 4, 4),
+                                                     ScreenResolutionSettings(4.0, 4.0, true));
+        auto* dialog = new ScreenCalibrationDialog;
+        auto* measure = dialog->findChild<QwtMeasureShapeWidget*>("measureShape");
+        measure->setFixedSize(c.canvas, c.canvas);
+        dialog->setViewModel(m_vm.get());
+        showWidget(dialog, QSize(900, 520));
+        ASSERT_LE(measure->figureWidth(), 0.0);
+        QSignalSpy changes(m_vm.get(), &ScreenCalibrationVM::settingsChanged);
+        retype(dialog, "editWidth", c.typed);
+        retype(dialog, "editHeight", c.typed);
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(m_vm->hRes(), 4.0);
+        EXPECT_EQ(m_vm->vRes(), 4.0);
+        delete dialog;
+    }
 }
 
 TEST_F(CalibrationDialogTest, ButtonsAcceptAndReject)
