@@ -16,19 +16,14 @@ QString number(double value)
     return QString::number(value, 'g', 6);
 }
 
-double usableOrFallback(double density)
-{
-    return ScreenResolutionSettings::isUsableDensity(density)
-        ? density
-        : ScreenCalibrationDialog::kFallbackDensity;
-}
-
 // The density a typed length gives at `pixels`, when the text reads as a
-// number and the density is one the graphs can use.
+// positive number, the figure has a positive size, and the density is one the
+// graphs can use. (A figure too small for the canvas has a size of 0 or less,
+// which over a negative length would give a positive density.)
 std::optional<double> densityOf(const QString& text, double pixels)
 {
     const std::optional<double> mm = DecimalReader::read(text);
-    if (!mm)
+    if (!mm || !(*mm > 0.0) || !(pixels > 0.0))
         return std::nullopt;
     const double density = pixels / *mm;
     if (!ScreenResolutionSettings::isUsableDensity(density))
@@ -71,8 +66,8 @@ void ScreenCalibrationDialog::setViewModel(ScreenCalibrationVM* viewModel)
     connect(viewModel, &ScreenCalibrationVM::settingsChanged, this,
             &ScreenCalibrationDialog::OnSettingsChanged);
 
-    const double h = usableOrFallback(viewModel->hRes());
-    const double v = usableOrFallback(viewModel->vRes());
+    const double h = viewModel->hRes();
+    const double v = viewModel->vRes();
     const CalibrationDrawingSettings d = viewModel->calibrationDrawSettings();
     ui->editWidth->setText(number(d.hRes() * d.drawWidth() / h));
     ui->editHeight->setText(number(d.vRes() * d.drawHeight() / v));

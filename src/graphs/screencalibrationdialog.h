@@ -22,11 +22,9 @@ public:
     explicit ScreenCalibrationDialog(QWidget* parent = nullptr);
     ~ScreenCalibrationDialog() override;
 
+    // The view model holds usable densities only (an unusable stored one
+    // starts at its fallback), which the dialog opens at.
     void setViewModel(ScreenCalibrationVM* viewModel);
-
-    // The density the dialog starts from when the view model's fails the
-    // usable-density check (a screen never calibrated stores 0).
-    static constexpr double kFallbackDensity = 4.0;
 
 public slots:
     void OnSettingsChanged();

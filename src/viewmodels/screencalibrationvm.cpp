@@ -8,7 +8,12 @@ ScreenCalibrationVM::ScreenCalibrationVM(const CalibrationDrawingSettings& drawS
     : QObject(parent)
     , m_resolution(resolution)
     , m_drawSettings(drawSettings)
-{ }
+{
+    if (!ScreenResolutionSettings::isUsableDensity(m_resolution.pxPerMMX()))
+        m_resolution.setPxPerMMX(kFallbackDensity);
+    if (!ScreenResolutionSettings::isUsableDensity(m_resolution.pxPerMMY()))
+        m_resolution.setPxPerMMY(kFallbackDensity);
+}
 
 double ScreenCalibrationVM::densityOf(double pixels, double size)
 {

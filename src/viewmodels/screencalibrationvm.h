@@ -15,11 +15,17 @@
 // taken: anything else (0, negative, NaN, infinite, or outside 1 to 100 px/mm)
 // would reach the global settings and every graph's scale. A measured size
 // must be finite and above 0, and the density it gives usable. Anything else
-// is ignored without a signal. GUI thread only.
+// is ignored without a signal. A given axis that is not usable (a screen never
+// calibrated stores 0) starts at kFallbackDensity, the density the dialog
+// shows and draws at, so that the settings taken after the dialog always hold
+// usable densities. GUI thread only.
 class ScreenCalibrationVM : public QObject
 {
     Q_OBJECT
 public:
+    // The density an unusable given axis starts at.
+    static constexpr double kFallbackDensity = 4.0;
+
     ScreenCalibrationVM(const CalibrationDrawingSettings& drawSettings,
         const ScreenResolutionSettings& resolution, QObject* parent = nullptr);
 

@@ -130,6 +130,48 @@ TEST(ScreenCalibrationVMTest, UnusableDensitiesAndSizesAreIgnoredWithoutASignal)
     EXPECT_EQ(vm.measuredHeight(), 2.0);
 }
 
+// A stored density the graphs cannot use (a screen never calibrated stores 0)
+// is replaced by the 4 px/mm the dialog opens at, axis by axis, so that an OK
+// never stores it back.
+TEST(ScreenCalibrationVMTest, UnusableStoredDensitiesStartAtFourPixelsPerMillimetre)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double storedX, storedY;
+        double hRes, vRes;
+    };
+    const Case cases[] = {
+        { 0.0, 0.0, 4.0, 4.0 },
+        { -3.0, 5.5, 4.0, 5.5 },
+        { 6.25, nan, 6.25, 4.0 },
+        { 0.5, 101.0, 4.0, 4.0 },
+        { 1.0, 100.0, 1.0, 100.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.storedX << " x " << c.storedY);
+        for (bool complete : { false, true }) {
+            ScreenCalibrationVM vm(Figure, ScreenResolutionSettings(c.storedX, c.storedY, complete));
+            EXPECT_EQ(vm.hRes(), c.hRes);
+            EXPECT_EQ(vm.vRes(), c.vRes);
+            EXPECT_EQ(vm.currentSettings().pxPerMMX(), c.hRes);
+            EXPECT_EQ(vm.currentSettings().pxPerMMY(), c.vRes);
+            EXPECT_EQ(vm.currentSettings().calibrationComplete(), complete);
+        }
+    }
+
+    // An edit of one axis leaves the other at the fallback, not at 0.
+    ScreenCalibrationVM vm(Figure, ScreenResolutionSettings(0.0, 0.0, false));
+    QSignalSpy changed(&vm, &ScreenCalibrationVM::settingsChanged);
+    vm.setMeasuredWidth(40.0);
+    EXPECT_EQ(vm.hRes(), 5.0);
+    EXPECT_EQ(vm.vRes(), 4.0);
+    EXPECT_EQ(changed.count(), 1);
+    // The fallback is a value held like any other.
+    vm.setVRes(4.0);
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST(ScreenCalibrationVMTest, EditsKeepTheCalibrationFlagAsGiven)
 {
     for (bool complete : { false, true }) {
