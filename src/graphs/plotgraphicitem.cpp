@@ -32,8 +32,13 @@ void PlotGraphicItem::draw(QPainter* painter, const QwtScaleMap& xMap, const Qwt
         return;
     // The graphic's points are mapped straight onto the rectangle. (The
     // graphic's own fitted rendering shrinks it until its pens fit inside,
-    // which would make a figure of known size a pen width short.)
-    const QRectF target = QwtScaleMap::transform(xMap, yMap, m_rect).normalized();
+    // which would make a figure of known size a pen width short; and the
+    // plot library's rectangle transform adds a pixel to the width and the
+    // height, so the corners are mapped one by one.)
+    const QRectF target = QRectF(QPointF(xMap.transform(m_rect.left()), yMap.transform(m_rect.top())),
+                                 QPointF(xMap.transform(m_rect.right()),
+                                         yMap.transform(m_rect.bottom())))
+                              .normalized();
     const QRectF source = m_graphic.controlPointRect();
     if (source.width() <= 0.0 || source.height() <= 0.0)
         return;

@@ -27,10 +27,12 @@ static void initViewerResources()
 
 namespace {
 
-// The black cross, told apart from the orange paper and its white.
+// The black cross, told apart from the orange paper and its white; where a
+// grid line is drawn over the cross the mixed pixel is still far darker than
+// any grid line on white.
 bool isCross(QRgb p)
 {
-    return imageprobe::lightness(p) < 240 && std::abs(qRed(p) - qBlue(p)) < 40;
+    return imageprobe::lightness(p) < 100;
 }
 
 bool isGrid(QRgb p)
@@ -177,8 +179,8 @@ TEST_F(CalibrationFigureTest, PaintedCrossIsExactlyItsStatedSizeOnFullCanvasPape
             = measureCross(image, corner + 6, c.canvas.height() - 1 - corner - 6);
         const int across = cross.right - cross.left + 1;
         const int down = cross.bottom - cross.top + 1;
-        EXPECT_NEAR(across, c.statedPixels, 1) << "painted across: " << across << " px";
-        EXPECT_NEAR(down, c.statedPixels, 1) << "painted down: " << down << " px";
+        EXPECT_NEAR(across, c.statedPixels, 0.5) << "painted across: " << across << " px";
+        EXPECT_NEAR(down, c.statedPixels, 0.5) << "painted down: " << down << " px";
         EXPECT_NEAR(cross.left, corner, 1);
         EXPECT_NEAR(cross.bottom, c.canvas.height() - 1 - corner, 1);
 
