@@ -68,10 +68,14 @@ struct RegexpCache {
     QCache<QString, QRegularExpression> patterns;
 };
 
+// The whole text of a value, by its length: a NUL inside it is a character
+// like any other, not its end.
 QString valueText(sqlite3_value* value)
 {
     const unsigned char* text = sqlite3_value_text(value);
-    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+    if (!text)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(text), sqlite3_value_bytes(value));
 }
 
 // regexp(pattern, subject): 1 when the subject matches the pattern anywhere.
@@ -147,8 +151,8 @@ void QModSQLiteDriver::customLower(sqlite3_context* context, int argumentCount,
         sqlite3_result_error(context, "Invalid number of arguments", -1);
         return;
     }
-    // NULL has no text and gives the empty text; the text ends at its first
-    // NUL character.
+    // NULL has no text and gives the empty text; a text is lowered whole, NUL
+    // characters included.
     const QByteArray lowered = valueText(arguments[0]).toLower().toUtf8();
     sqlite3_result_text(context, lowered.constData(), lowered.size(), SQLITE_TRANSIENT);
 }

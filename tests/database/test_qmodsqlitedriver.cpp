@@ -99,6 +99,16 @@ TEST_F(QModSQLiteDriverTest, LowerFoldsEveryScriptAndTakesTheTextFormOfAnyValue)
         query.bindValue(QStringLiteral(":v"), QStringLiteral("ОВ"));
         ASSERT_TRUE(query.exec() && query.next());
         EXPECT_EQ(query.value(0).toInt(), 3);
+        // A text is lowered whole, by its length: a NUL inside it does not
+        // end it, so two texts that differ after a NUL stay different.
+        const QString withNul = QStringLiteral("12345") + QChar(0) + QStringLiteral("9AB");
+        EXPECT_EQ(selectOne(db, select, withNul).toString(),
+                  QStringLiteral("12345") + QChar(0) + QStringLiteral("9ab"));
+        ASSERT_TRUE(query.prepare(QStringLiteral("SELECT lower(:a) = lower(:b)")));
+        query.bindValue(QStringLiteral(":a"), withNul);
+        query.bindValue(QStringLiteral(":b"), QStringLiteral("12345"));
+        ASSERT_TRUE(query.exec() && query.next());
+        EXPECT_EQ(query.value(0).toInt(), 0);
     });
 }
 
