@@ -34,4 +34,9 @@ struct DBEcg
     QString StorageFilePath;
     QString ExternalSystemId;
     QString ImportedFileChecksum;
+    // The MD5 digest of the record file as its latest committed save wrote
+    // it (the save's own transaction writes it with the rows): at opening, a
+    // ".part" beside the file is that save's file only when its digest
+    // matches. Null in rows written before the column existed.
+    QString StorageFileChecksum;
 };

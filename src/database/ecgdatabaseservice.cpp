@@ -10,6 +10,21 @@ bool ECGDatabaseService::isOpen() const
     return false;
 }
 
+quint64 ECGDatabaseService::failureCount() const
+{
+    return 0;
+}
+
+quint64 ECGDatabaseService::unusableCount() const
+{
+    return 0;
+}
+
+QString ECGDatabaseService::unusableReason() const
+{
+    return QString();
+}
+
 DBOrganization ECGDatabaseService::getOrganization(const QUuid& id)
 {
     Q_UNUSED(id)
@@ -235,6 +250,12 @@ int ECGDatabaseService::getEcgCountByStorageFilePath(const QString& path)
 {
     Q_UNUSED(path)
     return -1;
+}
+
+DBEcg ECGDatabaseService::getEcgByStorageFilePath(const QString& path)
+{
+    Q_UNUSED(path)
+    return DBEcg();
 }
 
 QList<DBEcg> ECGDatabaseService::getAllEcgs(const QUuid& organizationId)

@@ -42,6 +42,19 @@ public:
 
     virtual bool isOpen() const;
 
+    // How the service's operations went, for a caller that must tell a
+    // failure from an empty answer: it compares a count before and after its
+    // calls. failureCount() counts the operations that could not run their
+    // statements (the database not open, a statement refused);
+    // unusableCount() those among them that failed because the database
+    // cannot be opened, read or written at all (not open, not a database,
+    // damaged, unreadable), and unusableReason() says why the latest of these
+    // failed: the database file's path and the engine's message. The base:
+    // 0, 0 and "".
+    virtual quint64 failureCount() const;
+    virtual quint64 unusableCount() const;
+    virtual QString unusableReason() const;
+
     virtual DBOrganization getOrganization(const QUuid& id);
     virtual DBOrganization getOrganization(const QString& name);
     virtual QList<DBOrganization> getAllOrganizations();
@@ -94,6 +107,9 @@ public:
     // How many Ecg rows name the record file `path`; -1 when the database is
     // not open or the query fails (the base: -1).
     virtual int getEcgCountByStorageFilePath(const QString& path);
+    // The first Ecg row naming the record file `path` (the base: a default
+    // row).
+    virtual DBEcg getEcgByStorageFilePath(const QString& path);
     virtual QList<DBEcg> getAllEcgs(const QUuid& organizationId);
     virtual DBEcg insertEcg(const DBEcg& row);
     virtual bool removeEcg(const QUuid& id);

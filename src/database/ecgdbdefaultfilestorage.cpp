@@ -202,6 +202,11 @@ QString ECGDBDefaultFileStorage::resolve(const QString& path)
     return full;
 }
 
+bool ECGDBDefaultFileStorage::isOutsideTree(const QString& path)
+{
+    return settingsValid() && !path.isEmpty() && resolve(path).isEmpty();
+}
+
 bool ECGDBDefaultFileStorage::staysInTree(const QString& full)
 {
     const QString root = getPath();

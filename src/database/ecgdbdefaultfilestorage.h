@@ -63,6 +63,7 @@ public:
     bool discardECG(const QString& path) override;
     bool withdrawECG(const QString& path) override;
     QStringList leftoverECGs() override;
+    bool isOutsideTree(const QString& path) override;
 
     // The tree's root: the storage path + "/ECGS" ("/ECGS" while the storage
     // path is empty; no operation works there).

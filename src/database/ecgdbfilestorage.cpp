@@ -71,3 +71,9 @@ QStringList ECGDBFileStorage::leftoverECGs()
 {
     return {};
 }
+
+bool ECGDBFileStorage::isOutsideTree(const QString& path)
+{
+    Q_UNUSED(path)
+    return false;
+}

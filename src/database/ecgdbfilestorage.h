@@ -59,4 +59,8 @@ public:
     // The paths (without ".part") of every ".part" in the store that no
     // write of this store is working on.
     virtual QStringList leftoverECGs();
+    // Whether the store refuses `path` because it names a place outside its
+    // tree (absolute, climbing out, through a link that leads out); false
+    // while the store has no root. The base: false.
+    virtual bool isOutsideTree(const QString& path);
 };

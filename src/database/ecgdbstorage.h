@@ -67,6 +67,10 @@ public slots:
 signals:
     void opened();
     void closed();
+    // The opening found that the database cannot be opened or read: the
+    // database file's path and the engine's message. Emitted before
+    // opened(); the storage then answers its requests with failures.
+    void unavailable(const QString& reason);
 
 protected:
     // Run in the storage's thread.

@@ -9,6 +9,7 @@
 #include "database/ecgdbfilestorage.h"
 #include "model/threadidtext.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QStringList>
@@ -36,6 +37,15 @@ QString missingText() { return QStringLiteral("ЭКГ %1 не существуе
 QString removeNullText() { return QStringLiteral("Попытка удалить несуществующую ЭКГ!"); }
 QString removeFailureText() { return QStringLiteral("Не удалось удалить ЭКГ!"); }
 QString searchFailureText() { return QStringLiteral("Ошибка при получении данных ЭКГ"); }
+// Shown to the user as they stand, in the interface's language.
+QString unavailableText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "База данных недоступна: %1");
+}
+QString outsideTreeText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Файл записи находится вне хранилища");
+}
 
 void logWithThread(const char* text)
 {
@@ -124,6 +134,40 @@ bool ECGLocalDBStorage::collaboratorsPresent() const
     return m_service && m_fileStorage && m_accountSource;
 }
 
+QString ECGLocalDBStorage::unavailableOr(quint64 unusableBefore, const QString& failure) const
+{
+    if (m_service && m_service->unusableCount() != unusableBefore)
+        return unavailableText().arg(m_service->unusableReason());
+    return failure;
+}
+
+bool ECGLocalDBStorage::stampStoredFile(const ECGIndex& index)
+{
+    DBEcg row;
+    if (!index.ecgId().isNull())
+        row = m_service->getEcg(index.ecgId());
+    else if (!index.ecgIdent().isEmpty())
+        row = m_service->getEcg(index.ecgIdent());
+    if (row.Id.isNull() || !row.StorageFileChecksum.isEmpty() || row.StorageFilePath.isEmpty())
+        return true;
+    // Without a readable file there is nothing to overwrite; the overwrite
+    // fails on its own.
+    const QString checksum = m_fileStorage->ecgCheckSum(row.StorageFilePath);
+    if (checksum.isEmpty())
+        return true;
+    if (!m_service->transaction())
+        return false;
+    row.StorageFileChecksum = checksum;
+    DBEcg written;
+    if (!writeEcg(row, written) || !m_service->commit()) {
+        logLine(QStringLiteral("ECGLOCALSTORAGE: cannot keep the digest of the stored file of ")
+            + row.StorageFilePath + QLatin1Char('\n'));
+        m_service->rollback();
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Opening and closing
 // ---------------------------------------------------------------------------
@@ -131,9 +175,17 @@ bool ECGLocalDBStorage::collaboratorsPresent() const
 void ECGLocalDBStorage::doOpen()
 {
     logWithThread("ECGLOCALSTORAGE::doOpen ");
+    const quint64 unusable = m_service ? m_service->unusableCount() : 0;
     if (m_service)
         m_service->open();
     tidyLeftovers();
+    // The program goes on without records; it is told why once.
+    if (m_service && m_service->unusableCount() != unusable) {
+        const QString reason = m_service->unusableReason();
+        logLine(QStringLiteral("ECGLOCALSTORAGE: the database is unavailable: ") + reason
+            + QLatin1Char('\n'));
+        emit unavailable(reason);
+    }
     emit opened();
 }
 
@@ -148,10 +200,34 @@ void ECGLocalDBStorage::tidyLeftovers()
             logLine(QStringLiteral("ECGLOCALSTORAGE: left the unfinished file of ") + path
                 + QStringLiteral(" as it is\n"));
         } else if (rows > 0) {
-            // Committed rows whose file did not reach its name, or an
-            // overwrite beside its stored file, committed or not: a whole
-            // record goes in place; one cut short in its writing (never
-            // committed, since a write is finished before its COMMIT) goes.
+            const DBEcg row = m_service->getEcgByStorageFilePath(path);
+            if (row.Id.isNull()) {
+                logLine(QStringLiteral("ECGLOCALSTORAGE: left the unfinished file of ") + path
+                    + QStringLiteral(" as it is\n"));
+                continue;
+            }
+            if (!row.StorageFileChecksum.isEmpty()) {
+                // The row carries the digest of the file its latest committed
+                // save wrote, in the save's own transaction: a new record
+                // whose rename was cut short, an overwrite committed before
+                // its rename, or a stored file moved aside by a removal that
+                // never committed all match it and go in place. Anything
+                // else is the file of a save that never committed, and the
+                // stored file stays as it was confirmed.
+                if (m_fileStorage->ecgCheckSum(partPath(path)) == row.StorageFileChecksum) {
+                    logTidied(m_fileStorage->commitECG(path), "finished the file of",
+                        "finish the file of", path);
+                } else {
+                    logTidied(m_fileStorage->discardECG(path),
+                        "removed the uncommitted file of", "remove the uncommitted file of", path);
+                }
+                continue;
+            }
+            // A row written before the digest was kept: committed rows whose
+            // file did not reach its name, or an overwrite beside its stored
+            // file, committed or not: a whole record goes in place; one cut
+            // short in its writing (never committed, since a write is
+            // finished before its COMMIT) goes.
             ECGDocument written;
             if (!m_fileStorage->loadECG(partPath(path), written)) {
                 logTidied(m_fileStorage->discardECG(path), "removed the damaged unfinished file of",
@@ -309,7 +385,8 @@ bool ECGLocalDBStorage::writeEcg(const DBEcg& row, DBEcg& stored)
     const DBEcg check = m_service->getEcg(stored.Id);
     return !check.Id.isNull() && check.Ident == row.Ident
         && check.StorageFilePath == row.StorageFilePath
-        && check.MedicalRecordId == row.MedicalRecordId && check.DeviceId == row.DeviceId;
+        && check.MedicalRecordId == row.MedicalRecordId && check.DeviceId == row.DeviceId
+        && check.StorageFileChecksum == row.StorageFileChecksum;
 }
 
 bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, QString& failure)
@@ -405,6 +482,10 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
         return false;
     }
 
+    if (!stampStoredFile(document.ecgIndex())) {
+        failure = saveFailureText();
+        return false;
+    }
     if (!m_service->transaction()) {
         logLine(QStringLiteral("failed to start transaction\n"));
         failure = saveFailureText();
@@ -438,6 +519,11 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
             if (!m_fileStorage->saveECG(document, plan.existing.StorageFilePath))
                 return abandon(fileFailureText());
             writtenPath = plan.existing.StorageFilePath;
+            // The row takes the new file's digest in this transaction: the
+            // new file replaces the stored one only once it is committed.
+            row.StorageFileChecksum = m_fileStorage->ecgCheckSum(partPath(writtenPath));
+            if (row.StorageFileChecksum.isEmpty())
+                return abandon(fileFailureText());
         } else {
             if (document.ecgIndex().ecgIdent().isEmpty())
                 document.setECGIndex(ECGIndex(row.Id, plan.ident));
@@ -452,6 +538,7 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
                 return abandon(fileFailureText());
             row.StorageFilePath = path;
             row.OriginalFileName = QFileInfo(path).fileName();
+            row.StorageFileChecksum = newFileChecksum;
         }
 
         if (isNew) {
@@ -490,12 +577,20 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
         }
         if (!m_fileStorage->commitECG(writtenPath)) {
             // The rows are committed but the file is not in place: a new
-            // record's row goes again, so that neither stays without the other.
-            m_fileStorage->discardECG(writtenPath);
-            if (isNew && m_service->transaction()) {
-                m_service->removeEcg(written.Id);
-                if (!m_service->commit())
-                    m_service->rollback();
+            // record's row goes again, so that neither stays without the
+            // other. An overwrite's new file is the one its committed rows
+            // confirm: it stays beside the stored one, for the next opening
+            // to put in place.
+            if (isNew) {
+                m_fileStorage->discardECG(writtenPath);
+                if (m_service->transaction()) {
+                    m_service->removeEcg(written.Id);
+                    if (!m_service->commit())
+                        m_service->rollback();
+                }
+            } else {
+                logLine(QStringLiteral("ECGLOCALSTORAGE: the committed file of ") + writtenPath
+                    + QStringLiteral(" waits for the next opening\n"));
             }
             failure = fileFailureText();
             return false;
@@ -521,10 +616,11 @@ void ECGLocalDBStorage::doSaveDocumentAsync(ECGDocument document, ECGDBStorageRe
     }
     ECGIndex stored;
     QString failure;
+    const quint64 unusable = m_service->unusableCount();
     if (saveDocument(document, stored, failure))
         pResponse->setResponseData(QVariant::fromValue(stored));
     else
-        pResponse->setError(failure);
+        pResponse->setError(unavailableOr(unusable, failure));
 }
 
 // ---------------------------------------------------------------------------
@@ -539,6 +635,7 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
         pResponse->setError(loadFailureText());
         return;
     }
+    const quint64 unusable = m_service->unusableCount();
     try {
         DBEcg row;
         if (!index.ecgId().isNull())
@@ -546,7 +643,13 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
         else if (!index.ecgIdent().isEmpty())
             row = m_service->getEcg(index.ecgIdent());
         if (row.Id.isNull()) {
-            pResponse->setError(loadFailureText());
+            pResponse->setError(unavailableOr(unusable, loadFailureText()));
+            return;
+        }
+        // A path that leads out of the tree is a damaged row, not a missing
+        // file: the user is told so, and may remove the row.
+        if (m_fileStorage->isOutsideTree(row.StorageFilePath)) {
+            pResponse->setError(outsideTreeText());
             return;
         }
         if (!m_fileStorage->ecgExists(row.StorageFilePath)) {
@@ -575,7 +678,18 @@ void ECGLocalDBStorage::doGetImportedFileIndexAsync(QString checksum, ECGDBStora
     if (!pResponse)
         return;
     logLine(QStringLiteral("ECGLOCALSTORAGE::doGetImportedFileIndexAsync: ") + checksum);
-    const DBEcg row = m_service ? m_service->getEcgByImportedChecksum(checksum) : DBEcg();
+    if (!m_service) {
+        pResponse->setError(loadFailureText());
+        return;
+    }
+    // A look-up that failed is no answer: the record may well be stored.
+    const quint64 failures = m_service->failureCount();
+    const quint64 unusable = m_service->unusableCount();
+    const DBEcg row = m_service->getEcgByImportedChecksum(checksum);
+    if (m_service->failureCount() != failures) {
+        pResponse->setError(unavailableOr(unusable, loadFailureText()));
+        return;
+    }
     pResponse->setResponseData(QVariant::fromValue(
         row.Id.isNull() ? ECGIndex() : ECGIndex(row.Id, row.Ident)));
 }
@@ -586,17 +700,34 @@ bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
         failure = removeNullText();
         return false;
     }
+    const quint64 failures = m_service->failureCount();
     const DBEcg row = m_service->getEcg(index.ecgId());
     if (row.Id.isNull()) {
-        failure = missingText().arg(index.ecgId().toString());
+        failure = m_service->failureCount() != failures
+            ? removeFailureText()
+            : missingText().arg(index.ecgId().toString());
         return false;
     }
     failure = removeFailureText();
+    // A row whose path leads out of the tree goes alone: no file outside the
+    // tree is ever touched.
+    const bool outside = m_fileStorage->isOutsideTree(row.StorageFilePath);
     if (!m_service->transaction())
         return false;
     if (!m_service->removeEcg(row.Id)) {
         m_service->rollback();
         return false;
+    }
+    if (outside) {
+        if (!m_service->commit()) {
+            logLine(QStringLiteral("failed to commit transaction\n"));
+            m_service->rollback();
+            return false;
+        }
+        logLine(QStringLiteral("ECGLOCALSTORAGE: removed a row whose file lies outside the tree: ")
+            + row.StorageFilePath + QLatin1Char('\n'));
+        failure.clear();
+        return true;
     }
     // The file goes aside ("<path>.part") before the COMMIT and is removed
     // only after it: a failed COMMIT puts it back, and after a crash the next
@@ -629,10 +760,11 @@ void ECGLocalDBStorage::doRemoveDocument(ECGIndex index, ECGDBStorageResponse* p
         return;
     }
     QString failure;
+    const quint64 unusable = m_service->unusableCount();
     if (removeDocument(index, failure))
         pResponse->setResponseData(QVariant::fromValue(index));
     else
-        pResponse->setError(failure);
+        pResponse->setError(unavailableOr(unusable, failure));
 }
 
 // ---------------------------------------------------------------------------
@@ -645,6 +777,7 @@ void ECGLocalDBStorage::doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadat
     if (!pResponse)
         return;
     logWithThread("ECGLOCALSTORAGE::doSearchECG ");
+    const quint64 failures = m_service ? m_service->failureCount() : 0;
     const int count = m_service ? m_service->getECGMetadataCount(criteria) : -1;
     if (count < 0) {
         pResponse->setError(searchFailureText());
@@ -653,6 +786,10 @@ void ECGLocalDBStorage::doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadat
     QList<ECGDBMetadata> rows;
     if (count > 0)
         rows = m_service->searchECGMetadata(criteria, sortField, sortDescending, 0, -1);
+    if (m_service->failureCount() != failures) {
+        pResponse->setError(searchFailureText());
+        return;
+    }
     pResponse->setResponseData(QVariant::fromValue(DBListResult<ECGDBMetadata>(rows, count)));
 }
 
@@ -667,8 +804,14 @@ void ECGLocalDBStorage::doSearchPage(ECGFullSearchCriteria criteria,
         pResponse->setError(searchFailureText());
         return;
     }
+    // A page that could not be read is a failure, not an empty page.
+    const quint64 failures = m_service->failureCount();
     const QList<ECGDBMetadata> rows = m_service->searchECGMetadata(
         criteria, sortField, sortDescending, qMax(0, offset), limit);
+    if (m_service->failureCount() != failures) {
+        pResponse->setError(searchFailureText());
+        return;
+    }
     pResponse->setResponseData(QVariant::fromValue(DBListResult<ECGDBMetadata>(rows, rows.size())));
 }
 

@@ -35,8 +35,15 @@ class ECGDBFileStorage;
 // crash is finished by the file store the next time it answers for the path)
 // and a record file always has its row. A removal deletes the row with the
 // file moved aside, commits and only then removes the file; a failed COMMIT
-// is rolled back, saves' too, and leaves row and file as they were. At
-// opening, the ".part" files a crash left are finished or removed.
+// is rolled back, saves' too, and leaves row and file as they were. Every
+// save writes the digest of its new file into the Ecg row (an overwrite, in
+// the transaction that writes its rows), so at opening a ".part" a crash left
+// is put in place only when it is the file of a committed save, and removed
+// otherwise: the stored file stays the last one confirmed. A row whose path
+// leads out of the tree loads with its own message and is removed without
+// touching any file. When the database cannot be opened or read, the opening
+// says so by unavailable() and failed answers carry "База данных
+// недоступна: " with the reason.
 //
 // The ident of a new record is its device's serial followed by the device's
 // earlier record count (ECGIndex::createFromStandard); a count already used
@@ -121,11 +128,22 @@ private:
     bool removeDocument(const ECGIndex& index, QString& failure);
 
     // At opening: every ".part" the file store holds outside a write is put
-    // in place when a row names its path and it reads as a whole record, and
-    // removed otherwise.
+    // in place when a row names its path and its digest is the one the row's
+    // latest committed save wrote, and removed otherwise. For a row written
+    // without a digest (before it was kept), a ".part" that reads as a whole
+    // record goes in place.
     void tidyLeftovers();
 
     bool collaboratorsPresent() const;
+    // "База данных недоступна: <reason>" when an operation of the service
+    // found the database unusable since the count was `unusableBefore`,
+    // else `failure`.
+    QString unavailableOr(quint64 unusableBefore, const QString& failure) const;
+    // Before an overwrite of a row written without the digest of its file:
+    // gives the row the digest of the stored file in a transaction of its
+    // own, so that the overwrite's leftovers are judged by it. False when
+    // the database refused it.
+    bool stampStoredFile(const ECGIndex& index);
     QDateTime now() const;
 
     QPointer<ECGDatabaseService> m_service;

@@ -10,6 +10,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -323,7 +325,8 @@ QVariantList valuesOf(const DBEcg& r)
             textValue(r.OriginalFileName),
             textValue(r.StorageFilePath),
             textValue(r.ExternalSystemId),
-            textValue(r.ImportedFileChecksum)};
+            textValue(r.ImportedFileChecksum),
+            textValue(r.StorageFileChecksum)};
 }
 
 void readRow(const QSqlQuery& q, DBEcg& r)
@@ -348,6 +351,7 @@ void readRow(const QSqlQuery& q, DBEcg& r)
     r.StorageFilePath = textAt(q, 17);
     r.ExternalSystemId = textAt(q, 18);
     r.ImportedFileChecksum = textAt(q, 19);
+    r.StorageFileChecksum = textAt(q, 20);
 }
 
 QVariantList valuesOf(const DBEcgDiagnosis& r)
@@ -406,15 +410,133 @@ QSqlDatabase connection()
     return QSqlDatabase::database(kConnectionName, false);
 }
 
+// What went wrong on the one connection: every operation that could not run
+// its statements is counted, and so are, apart, those that failed because
+// the file cannot be used at all, with the latest such reason. Read by the
+// storage around its calls.
+struct ConnectionHealth
+{
+    QMutex mutex;
+    quint64 failures = 0;
+    quint64 unusable = 0;
+    QString unusableText;
+    // Why the last open() could not open the file; empty once it opened.
+    QString openFailure;
+};
+
+ConnectionHealth& health()
+{
+    static ConnectionHealth state;
+    return state;
+}
+
+// Engine codes that say the file itself cannot be opened, read or written
+// (rather than a refused row or statement).
+bool isUnusableCode(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "<database file>: <message>".
+QString reasonText(const QString& message)
+{
+    const QString file = QSqlDatabase::contains(kConnectionName)
+        ? QSqlDatabase::database(kConnectionName, false).databaseName()
+        : QString();
+    return file.isEmpty() ? message : file + QStringLiteral(": ") + message;
+}
+
+void noteUnusable(const QString& reason)
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    ++state.failures;
+    ++state.unusable;
+    state.unusableText = reason;
+}
+
+// A statement the engine refused with `code`.
+void noteFailure(int code, const QString& message)
+{
+    if (isUnusableCode(code)) {
+        noteUnusable(reasonText(message));
+        return;
+    }
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    ++state.failures;
+}
+
+void noteFailure(const QSqlError& error)
+{
+    noteFailure(error.nativeErrorCode().toInt(), error.databaseText());
+}
+
+// An operation asked for while the connection is not open.
+void noteNotOpen()
+{
+    QString reason;
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        reason = state.openFailure;
+    }
+    noteUnusable(reason.isEmpty() ? reasonText(QStringLiteral("the database is not open")) : reason);
+}
+
 bool isUsable(const QSqlDatabase& db)
 {
-    return db.isValid() && db.isOpen();
+    if (db.isValid() && db.isOpen())
+        return true;
+    noteNotOpen();
+    return false;
 }
 
 // One debug line: the operation's text, the error, "\n".
 void logFailure(const char* text, const QSqlError& error)
 {
+    noteFailure(error);
     qDebug().nospace().noquote() << text << error << "\n";
+}
+
+// A name that rows are found by (a patient's ident, a device's serial, an
+// account's login, the names of organisations, divisions, models and mail
+// boxes) never holds a NUL: a NUL would end the text where a C string is
+// read, and two names that differ only after it would meet. It is removed
+// from every such name before it is looked up or stored.
+QString nameKey(const QString& text)
+{
+    if (!text.contains(QChar(0)))
+        return text;
+    QString cleaned = text;
+    cleaned.remove(QChar(0));
+    return cleaned;
+}
+
+template <typename Row>
+void cleanNameKeys(Row&)
+{
+}
+void cleanNameKeys(DBOrganization& r) { r.OrganizationName = nameKey(r.OrganizationName); }
+void cleanNameKeys(DBDeviceModel& r) { r.ModelName = nameKey(r.ModelName); }
+void cleanNameKeys(DBUserAccount& r) { r.AccountName = nameKey(r.AccountName); }
+void cleanNameKeys(DBOrganizationDivision& r) { r.DivisionName = nameKey(r.DivisionName); }
+void cleanNameKeys(DBDevice& r) { r.DeviceSerial = nameKey(r.DeviceSerial); }
+void cleanNameKeys(DBPatient& r) { r.Ident = nameKey(r.Ident); }
+void cleanNameKeys(DBImapMailBox& r)
+{
+    r.Domain = nameKey(r.Domain);
+    r.MailBox = nameKey(r.MailBox);
 }
 
 // Binds ":v1", ":v2", ... to the values in their order, as input values.
@@ -491,6 +613,7 @@ Row upsert(const Row& given, const Upsert& upsert)
     Row row = given;
     if (row.Id.isNull())
         row.Id = QUuid::createUuid();
+    cleanNameKeys(row);
     QSqlQuery query(db);
     if (!query.prepare(QString::fromUtf8(upsert.statement)) && upsert.logsPrepare)
         logFailure("failed to prepare : ", query.lastError());
@@ -540,8 +663,8 @@ bool removeById(const QUuid& id, const char* statement, const char* failureText)
 #define ECG_COLUMNS                                                                              \
     "SELECT Id,OrganizationId,MedicalRecordId,DeviceId,AuthorId,CurrentOwnerId,Ident,Acquired,"  \
     "Received,LastAssigned,CableType,LeadSystem,HasRheography,HasPacemaker,HasBreaks,"           \
-    "DiagnosisCompletion,OriginalFileName,StorageFilePath,ExternalSystemId,ImportedFileChecksum " \
-    "FROM Ecg"
+    "DiagnosisCompletion,OriginalFileName,StorageFilePath,ExternalSystemId,ImportedFileChecksum," \
+    "StorageFileChecksum FROM Ecg"
 #define DIAGNOSIS_COLUMNS "SELECT Id,EcgId,AuthorId,Written,Diagnosis FROM EcgDiagnosis"
 #define MAILBOX_COLUMNS "SELECT Id,Domain,MailBox FROM ImapMailBox"
 #define MESSAGE_COLUMNS                                                                          \
@@ -597,13 +720,14 @@ const Upsert kInsertEcg {
     "INSERT INTO "
     "Ecg(Id,OrganizationId,MedicalRecordId,DeviceId,AuthorId,CurrentOwnerId,Ident,Acquired,"
     "Received,LastAssigned,CableType,LeadSystem,HasRheography,HasPacemaker,HasBreaks,"
-    "DiagnosisCompletion,OriginalFileName,StorageFilePath,ExternalSystemId,ImportedFileChecksum)"
+    "DiagnosisCompletion,OriginalFileName,StorageFilePath,ExternalSystemId,ImportedFileChecksum,"
+    "StorageFileChecksum)"
     "VALUES(:v1,:v2,:v3,:v4,:v5,:v6,:v7,:v8,:v9,:v10,:v11,:v12,:v13,:v14,:v15,:v16,:v17,:v18,:"
-    "v19,:v20) ON CONFLICT(Id) DO UPDATE SET OrganizationId = :v2,MedicalRecordId = "
+    "v19,:v20,:v21) ON CONFLICT(Id) DO UPDATE SET OrganizationId = :v2,MedicalRecordId = "
     ":v3,DeviceId = :v4,AuthorId = :v5,CurrentOwnerId = :v6,Ident = :v7,Acquired = "
     ":v8,Received = :v9,LastAssigned = :v10,CableType = :v11,LeadSystem = :v12,HasRheography = "
     ":v13,HasPacemaker = :v14,HasBreaks = :v15,DiagnosisCompletion = :v16,OriginalFileName = "
-    ":v17,StorageFilePath = :v18,ExternalSystemId = :v19",
+    ":v17,StorageFilePath = :v18,ExternalSystemId = :v19,StorageFileChecksum = :v21",
     true, "failed to insert new ecg : "};
 const Upsert kInsertDiagnosis {
     "INSERT INTO EcgDiagnosis(Id,EcgId,AuthorId,Written,Diagnosis) VALUES(:v1,:v2,:v3,:v4,:v5) "
@@ -667,6 +791,27 @@ bool SQLiteECGDatabaseService::isOpen() const
     return false;
 }
 
+quint64 SQLiteECGDatabaseService::failureCount() const
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.failures;
+}
+
+quint64 SQLiteECGDatabaseService::unusableCount() const
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.unusable;
+}
+
+QString SQLiteECGDatabaseService::unusableReason() const
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.unusableText;
+}
+
 // ---------------------------------------------------------------------------
 // Opening, schema, transactions, closing
 // ---------------------------------------------------------------------------
@@ -686,6 +831,15 @@ void SQLiteECGDatabaseService::open()
         return;
     }
 
+    {
+        // A new connection starts with a clean record of failures.
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        state.failures = 0;
+        state.unusable = 0;
+        state.unusableText.clear();
+        state.openFailure.clear();
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(new QModSQLiteDriver(), kConnectionName);
     const QString path = storagePath + QStringLiteral("/ECG.sqlite");
     QDir current;
@@ -693,8 +847,17 @@ void SQLiteECGDatabaseService::open()
         current.mkpath(storagePath);
     qDebug().nospace().noquote() << "Database path is set to: [" << path << "]\n";
     db.setDatabaseName(path);
-    if (!db.open())
+    if (!db.open()) {
+        const QString reason = path + QStringLiteral(": ") + db.lastError().databaseText();
+        qDebug().nospace().noquote() << "cannot open the database: " << reason << "\n";
+        {
+            ConnectionHealth& state = health();
+            QMutexLocker lock(&state.mutex);
+            state.openFailure = reason;
+        }
+        noteUnusable(reason);
         return;
+    }
     qDebug() << "a base has been opened successfully\n";
 
     {
@@ -757,8 +920,27 @@ bool SQLiteECGDatabaseService::createTables()
         if (!query.exec(table.createStatement)) {
             qDebug().nospace().noquote()
                 << table.failureText << query.lastError().databaseText() << "\n";
+            // A file that cannot hold its tables cannot be used, whatever
+            // the engine's reason.
+            noteUnusable(reasonText(query.lastError().databaseText()));
             return false;
         }
+    }
+    // The checksum of the record file its latest committed save wrote, a
+    // column later than the others: added to files made before it, where
+    // older rows keep it NULL.
+    bool hasFileChecksum = false;
+    if (query.exec(QStringLiteral("SELECT name FROM pragma_table_info('Ecg')"))) {
+        while (query.next())
+            hasFileChecksum = hasFileChecksum
+                || query.value(0).toString() == QLatin1String("StorageFileChecksum");
+    }
+    if (!hasFileChecksum
+        && !query.exec(QStringLiteral("ALTER TABLE Ecg ADD COLUMN StorageFileChecksum VARCHAR(64)"))) {
+        qDebug().nospace().noquote() << "failed to add the file checksum column: "
+                                     << query.lastError().databaseText() << "\n";
+        noteUnusable(reasonText(query.lastError().databaseText()));
+        return false;
     }
     for (const char* statement : kIndexes) {
         if (!query.exec(QString::fromUtf8(statement))) {
@@ -772,7 +954,12 @@ bool SQLiteECGDatabaseService::createTables()
 bool SQLiteECGDatabaseService::transaction()
 {
     QSqlDatabase db = connection();
-    return isUsable(db) && db.transaction();
+    if (!isUsable(db))
+        return false;
+    if (db.transaction())
+        return true;
+    noteFailure(db.lastError());
+    return false;
 }
 
 bool SQLiteECGDatabaseService::commit()
@@ -782,6 +969,7 @@ bool SQLiteECGDatabaseService::commit()
         return false;
     if (db.commit())
         return true;
+    noteFailure(db.lastError());
     qDebug().noquote().nospace() << "failed to commit transaction: " << db.lastError().text()
                                  << '\n';
     return false;
@@ -819,7 +1007,7 @@ DBOrganization SQLiteECGDatabaseService::getOrganization(const QString& name)
     return lookUpOne<DBOrganization>({ORGANIZATION_COLUMNS
                                       " WHERE lower(OrganizationName)=lower(:v1)",
                                       "failed to get organization by name: "},
-                                     {name});
+                                     {nameKey(name)});
 }
 
 QList<DBOrganization> SQLiteECGDatabaseService::getAllOrganizations()
@@ -852,7 +1040,7 @@ DBDeviceModel SQLiteECGDatabaseService::getDeviceModel(const QString& name)
 {
     return lookUpOne<DBDeviceModel>(
         {MODEL_COLUMNS " WHERE lower(ModelName)=lower(:v1)", "failed to get model by name: "},
-        {name});
+        {nameKey(name)});
 }
 
 QList<DBDeviceModel> SQLiteECGDatabaseService::getAllDeviceModels()
@@ -884,7 +1072,7 @@ DBUserAccount SQLiteECGDatabaseService::getUserAccount(const QString& name)
 {
     return lookUpOne<DBUserAccount>(
         {ACCOUNT_COLUMNS " WHERE lower(AccountName)=lower(:v1)", "failed to get user by name: "},
-        {name});
+        {nameKey(name)});
 }
 
 QList<DBUserAccount> SQLiteECGDatabaseService::getAllUserAccounts()
@@ -919,7 +1107,7 @@ DBOrganizationDivision SQLiteECGDatabaseService::getOrganizationDivision(
     return lookUpOne<DBOrganizationDivision>(
         {DIVISION_COLUMNS " WHERE OrganizationId=:v1 AND lower(DivisionName)=lower(:v2)",
          "failed to get organization division by name: "},
-        {uuidValue(organizationId), name});
+        {uuidValue(organizationId), nameKey(name)});
 }
 
 QList<DBOrganizationDivision> SQLiteECGDatabaseService::getAllOrganizationDivisions(
@@ -957,7 +1145,7 @@ DBDevice SQLiteECGDatabaseService::getDevice(const QUuid& divisionId, const QStr
     return lookUpOne<DBDevice>(
         {DEVICE_COLUMNS " WHERE OrganizationDivisionId=:v1 AND lower(DeviceSerial)=lower(:v2)",
          "failed to get organization device by serial: "},
-        {uuidValue(divisionId), serial});
+        {uuidValue(divisionId), nameKey(serial)});
 }
 
 QList<DBDevice> SQLiteECGDatabaseService::getAllDevices(const QUuid& divisionId)
@@ -1008,7 +1196,7 @@ DBPatient SQLiteECGDatabaseService::getPatient(const QString& ident)
 {
     return lookUpOne<DBPatient>(
         {PATIENT_COLUMNS " WHERE lower(Ident)=lower(:v1)", "failed to get patient by serial: "},
-        {ident});
+        {nameKey(ident)});
 }
 
 QList<DBPatient> SQLiteECGDatabaseService::getAllPatients()
@@ -1102,6 +1290,12 @@ int SQLiteECGDatabaseService::getEcgCountByStorageFilePath(const QString& path)
     return query.value(0).toInt();
 }
 
+DBEcg SQLiteECGDatabaseService::getEcgByStorageFilePath(const QString& path)
+{
+    return lookUpOne<DBEcg>(
+        {ECG_COLUMNS " WHERE StorageFilePath=:v1;", "failed to get ecg by file path: "}, {path});
+}
+
 QList<DBEcg> SQLiteECGDatabaseService::getAllEcgs(const QUuid& organizationId)
 {
     return lookUpAll<DBEcg>({ECG_COLUMNS " WHERE OrganizationId=:v1", "failed to get ecgs: "},
@@ -1163,7 +1357,7 @@ DBImapMailBox SQLiteECGDatabaseService::getImapMailBox(const QString& domain,
     return lookUpOne<DBImapMailBox>(
         {MAILBOX_COLUMNS " WHERE lower(Domain)=lower(:v1) AND lower(MailBox)=lower(:v2);",
          "failed to get mail box by name: "},
-        {domain, mailBox});
+        {nameKey(domain), nameKey(mailBox)});
 }
 
 QList<DBImapMailBox> SQLiteECGDatabaseService::getAllImapMailBoxes()
@@ -1516,12 +1710,15 @@ QList<ECGDBMetadata> SQLiteECGDatabaseService::searchECGMetadata(
     const QString statement = statementOf(conditions, "");
     SQLiteStatement query;
     if (!query.prepare(handle, statement)) {
+        noteFailure(handle ? sqlite3_errcode(handle) : SQLITE_CANTOPEN, query.errorText());
         qDebug().nospace().noquote() << "build metadata query failed: " << query.errorText() << "\n";
         qDebug().nospace().noquote() << statement << "\n";
         return {};
     }
-    if (!readPage(query, conditions, offset, limit, rows))
+    if (!readPage(query, conditions, offset, limit, rows)) {
+        noteFailure(sqlite3_errcode(handle), query.errorText());
         qDebug().nospace().noquote() << "failed to query metadata : " << query.errorText() << "\n";
+    }
     return rows;
 }
 
@@ -1583,19 +1780,19 @@ QVector<SearchClause> searchClauses(const ECGFullSearchCriteria& criteria)
     const PatientDBSearchCriteria patient = criteria.patientSearchCriteria();
     if (!patient.familyName().isEmpty())
         clauses.append({SearchTable::Patient, " AND (lower(a4.FamilyName) LIKE '%' || lower(:pfname) || '%' ) ", ":pfname",
-                    patient.familyName()});
+                    nameKey(patient.familyName())});
     if (!patient.givenName().isEmpty())
         clauses.append({SearchTable::Patient, " AND (lower(a4.GivenName) LIKE '%' || lower(:pgname) || '%' ) ", ":pgname",
-                    patient.givenName()});
+                    nameKey(patient.givenName())});
     if (!patient.middleName().isEmpty())
         clauses.append({SearchTable::Patient, " AND (lower(a4.MiddleName) LIKE '%' || lower(:pmname) || '%' ) ", ":pmname",
-                    patient.middleName()});
+                    nameKey(patient.middleName())});
     if (patient.birthDate().isValid())
         clauses.append({SearchTable::Patient, " AND (a4.BirthDate = :pbdate) ", ":pbdate",
                     patient.birthDate().toString(kDateFormat)});
     if (!patient.ident().isEmpty())
         clauses.append({SearchTable::Patient, " AND (lower(a4.Ident) LIKE '%' || lower(:pident) || '%' ) ", ":pident",
-                    patient.ident()});
+                    nameKey(patient.ident())});
 
     const ECGDBSearchCriteria ecg = criteria.ecgSearchCriteria();
     if (!ecg.ident().isEmpty())
@@ -1623,14 +1820,14 @@ QVector<SearchClause> searchClauses(const ECGFullSearchCriteria& criteria)
     UserDBSearchCriteria user = criteria.userSearchCriteria();
     if (!user.login().isEmpty())
         clauses.append({SearchTable::Account, " AND (lower(a5.AccountName) LIKE '%' || lower(:alogin) || '%' ) ", ":alogin",
-                    user.login()});
+                    nameKey(user.login())});
     if (!user.id().isNull())
         clauses.append({SearchTable::Ecg, " AND ( a1.AuthorId = :aid ) ", ":aid", user.id().toString()});
 
     const DeviceDBSearchCriteria device = criteria.deviceSearchCriteria();
     if (!device.serial().isEmpty())
         clauses.append({SearchTable::Device, " AND (lower(a3.DeviceSerial) LIKE '%' || lower(:serial) || '%' ) ", ":serial",
-                    device.serial()});
+                    nameKey(device.serial())});
     if (!device.id().isNull())
         clauses.append({SearchTable::Ecg, " AND ( a1.DeviceId = :devid ) ", ":devid", device.id().toString()});
 

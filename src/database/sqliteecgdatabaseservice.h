@@ -17,7 +17,8 @@ class QSqlQuery;
 // operation fetches it by name and answers its not-open result (see
 // ECGDatabaseService) when it is not open. Values always reach SQLite as bound
 // parameters. A failing statement writes one debug line: the operation's text,
-// the SQL error, "\n".
+// the SQL error, "\n". The names rows are found by have their NUL characters
+// removed before they are looked up or stored.
 class SQLiteECGDatabaseService : public ECGDatabaseService
 {
     Q_OBJECT
@@ -33,6 +34,12 @@ public:
 
     // Answers false, like the base (nothing asks it).
     bool isOpen() const override;
+
+    // Kept for the one connection, whichever service object uses it, and
+    // started afresh when open() makes the connection.
+    quint64 failureCount() const override;
+    quint64 unusableCount() const override;
+    QString unusableReason() const override;
 
     // Creates the eleven tables where they are missing, then the look-up
     // indexes. Stops at the first table that cannot be made (the ones before
@@ -88,9 +95,11 @@ public:
     DBEcg getEcg(const QString& ident) override;
     DBEcg getEcgByImportedChecksum(const QString& checksum) override;
     int getEcgCountByStorageFilePath(const QString& path) override;
+    DBEcg getEcgByStorageFilePath(const QString& path) override;
     QList<DBEcg> getAllEcgs(const QUuid& organizationId) override;
     // A null CurrentOwnerId and an invalid LastAssigned are stored as NULL;
-    // an update keeps the stored ImportedFileChecksum.
+    // an update keeps the stored ImportedFileChecksum and writes
+    // StorageFileChecksum.
     DBEcg insertEcg(const DBEcg& row) override;
     bool removeEcg(const QUuid& id) override;
 

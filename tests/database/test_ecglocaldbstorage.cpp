@@ -316,6 +316,64 @@ TEST_F(LocalStorageTest, PatientsAreFoundByIdentInAnyLetterCase)
         QStringLiteral("пациент-7|Петров|Пётр|аспирин|181|||1"));
 }
 
+// A NUL in a patient's ident or a device's serial neither ends the name
+// (which would merge two patients or two devices) nor reaches a row: it is
+// removed before any look-up or insert, whichever comes first.
+TEST_F(LocalStorageTest, NulCharactersInIdentsAndSerialsMergeNothing)
+{
+    const QChar nul(0);
+    struct Case
+    {
+        QString firstIdent, secondIdent, firstSerial, secondSerial;
+        QStringList idents, serials;
+    };
+    const QList<Case> cases {
+        { QStringLiteral("12345"), QStringLiteral("12345") + nul + QStringLiteral("999"),
+            QStringLiteral("S1"), QStringLiteral("S1"),
+            { QStringLiteral("12345"), QStringLiteral("12345999") }, { QStringLiteral("S1") } },
+        { QStringLiteral("A") + nul + QStringLiteral("B"), QStringLiteral("A"),
+            QStringLiteral("K") + nul + QStringLiteral("X"), QStringLiteral("K"),
+            { QStringLiteral("A"), QStringLiteral("AB") },
+            { QStringLiteral("K"), QStringLiteral("KX") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.firstIdent).replace(nul, QLatin1Char('0')).toStdString());
+        sql("DELETE FROM Ecg");
+        sql("DELETE FROM MedicalRecord");
+        sql("DELETE FROM Patient");
+        sql("DELETE FROM Device");
+        ECGDocument smith = recording(c.firstSerial, 1, c.firstIdent);
+        PatientRecord patient = smith.patientRecord();
+        patient.setFamilyName(QStringLiteral("Smith"));
+        smith.setPatientRecord(patient);
+        ECGDocument jones = recording(c.secondSerial, 2, c.secondIdent);
+        patient = jones.patientRecord();
+        patient.setFamilyName(QStringLiteral("Jones"));
+        jones.setPatientRecord(patient);
+        const ECGIndex first = saved(smith);
+        const ECGIndex second = saved(jones);
+
+        EXPECT_EQ(sql("SELECT group_concat(Ident, ',') FROM (SELECT Ident FROM Patient ORDER BY "
+                      "Ident)")
+                      .toString(),
+            c.idents.join(QLatin1Char(',')));
+        EXPECT_EQ(sql("SELECT group_concat(DeviceSerial, ',') FROM (SELECT DeviceSerial FROM "
+                      "Device ORDER BY DeviceSerial)")
+                      .toString(),
+            c.serials.join(QLatin1Char(',')));
+        const auto familyOf = [this](const ECGIndex& index) {
+            return sql(QStringLiteral("SELECT p.FamilyName FROM Ecg AS e JOIN MedicalRecord AS m "
+                                      "ON e.MedicalRecordId = m.Id JOIN Patient AS p ON "
+                                      "m.PatientId = p.Id WHERE e.Id = '%1'")
+                           .arg(index.ecgId().toString()))
+                .toString();
+        };
+        EXPECT_EQ(familyOf(first), QStringLiteral("Smith"));
+        EXPECT_EQ(familyOf(second), QStringLiteral("Jones"));
+        EXPECT_EQ(sql("SELECT COUNT(*) FROM Patient WHERE instr(Ident, char(0)) > 0").toInt(), 0);
+    }
+}
+
 TEST_F(LocalStorageTest, AnAccountSourceWithoutOrganisationOrUserFailsTheSave)
 {
     call([this] { m_accounts->noOrganization = true; });

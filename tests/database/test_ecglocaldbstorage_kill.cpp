@@ -3,6 +3,10 @@
 // database and the record tree must still agree, and an opening of the
 // storage tidies every unfinished file. 20 kills by default;
 // ECG_KILL_TEST_RUNS asks for more.
+//
+// A second test kills a process that only overwrites: after the opening that
+// follows each kill, every row's file loads and carries the row's patient.
+// 100 kills by default; ECG_OVERWRITE_KILL_RUNS asks for more.
 
 #include "database/ecgdbdefaultfilestorage.h"
 #include "database/qmodsqlitedriver.h"
@@ -113,6 +117,57 @@ void expectAgreement(GlobalSettingsManager& settings, const QString& storagePath
     }
 }
 
+int overwriteKillRuns()
+{
+    bool ok = false;
+    const int runs = qEnvironmentVariableIntValue("ECG_OVERWRITE_KILL_RUNS", &ok);
+    return ok && runs > 0 ? runs : 100;
+}
+
+struct RowPatient
+{
+    QString path;
+    QString ident;
+    QString familyName;
+};
+
+// Every Ecg row with the ident and family name of its medical record's
+// patient, read on a connection of the test.
+QList<RowPatient> readRowPatients(const QString& file)
+{
+    QList<RowPatient> rows;
+    const QString name = QStringLiteral("killpatients");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(new QModSQLiteDriver(), name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral(
+                    "SELECT e.StorageFilePath, p.Ident, p.FamilyName FROM Ecg AS e "
+                    "JOIN MedicalRecord AS m ON e.MedicalRecordId = m.Id "
+                    "JOIN Patient AS p ON m.PatientId = p.Id ORDER BY e.rowid"))) {
+                while (query.next())
+                    rows.append({ query.value(0).toString(), query.value(1).toString(),
+                        query.value(2).toString() });
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// Runs the child's opening alone (it tidies what a kill left) and waits.
+void openOnce(const QString& storagePath)
+{
+    QProcess opening;
+    opening.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    opening.start(QStringLiteral(ECG_KILLCHILD_PATH),
+        { storagePath, QStringLiteral("0"), QStringLiteral("open") });
+    ASSERT_TRUE(opening.waitForFinished(60000));
+    EXPECT_EQ(opening.exitCode(), 0);
+}
+
 QStringList unfinishedFiles(const QString& storagePath)
 {
     QStringList found;
@@ -201,4 +256,86 @@ TEST(LocalStorageKill, AKilledChildLeavesRowsAndFilesInAgreement)
         EXPECT_GT(overwritten, 0);
         EXPECT_GT(removed, 0);
     }
+}
+
+TEST(LocalStorageKill, AKilledOverwriteLeavesEveryRowWithTheFileOfItsPatient)
+{
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral(ECG_KILLCHILD_PATH)));
+    LogCapture quiet;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString storagePath = dir.filePath(QStringLiteral("store"));
+    EnvironmentSettingsSource::ScopedPathRoot root(dir.filePath(QStringLiteral("settings")));
+    GlobalSettingsManager settings;
+    GlobalSettings global = settings.globalSettings();
+    global.setDBStorageSettings(LocalDBStorageSettings(storagePath));
+    settings.setGlobalSettings(global);
+
+    QRandomGenerator random(20261217u);
+    const int runs = overwriteKillRuns();
+    int kills = 0;
+    int overwritten = 0;
+    int rowsChecked = 0;
+    int disagreements = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(ECG_KILLCHILD_PATH),
+            { storagePath, QString::number(random.bounded(1000000u)), QStringLiteral("overwrite") });
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // The kill falls within a few overwrites after the first one
+        // reported, so it lands in every step of one on any machine.
+        QByteArray output;
+        while (!output.contains("opened\n") && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("opened\n")) << output.toStdString();
+        QElapsedTimer sinceFirst;
+        while (!output.contains("overwrote ") && !output.contains("failed ")
+            && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        ASSERT_FALSE(output.contains("failed ")) << output.toStdString();
+        sinceFirst.start();
+        const int before = output.count("overwrote ");
+        while (output.count("overwrote ") == before && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        const qint64 oneUs = qBound<qint64>(1000, sinceFirst.nsecsElapsed() / 1000, 300000);
+        QThread::usleep(random.bounded(quint32(3 * oneUs)));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        ++kills;
+        output += child.readAllStandardOutput();
+        overwritten += output.count("overwrote ");
+        EXPECT_FALSE(output.contains("failed ")) << output.toStdString();
+
+        openOnce(storagePath);
+        ECGDBDefaultFileStorage files(&settings, NelvoFileFormat::instance());
+        const QList<RowPatient> rows
+            = readRowPatients(storagePath + QStringLiteral("/ECG.sqlite"));
+        EXPECT_GE(rows.size(), 4);
+        for (const RowPatient& row : rows) {
+            ++rowsChecked;
+            ECGDocument document;
+            if (!files.loadECG(row.path, document)) {
+                ++disagreements;
+                ADD_FAILURE() << "the file of a row does not load: " << row.path.toStdString();
+                continue;
+            }
+            if (document.patientRecord().ident() != row.ident
+                || document.patientRecord().familyName() != row.familyName) {
+                ++disagreements;
+                ADD_FAILURE() << row.path.toStdString() << ": the row names "
+                              << row.ident.toStdString() << ", the file "
+                              << document.patientRecord().ident().toStdString();
+            }
+        }
+        EXPECT_EQ(unfinishedFiles(storagePath), QStringList());
+        if (HasFailure())
+            break;
+    }
+    std::printf("overwrite kills %d: overwrites completed %d, rows checked %d, disagreements %d\n",
+        kills, overwritten, rowsChecked, disagreements);
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_EQ(kills, runs);
+    EXPECT_GT(overwritten, 0);
 }

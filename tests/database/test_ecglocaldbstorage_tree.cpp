@@ -127,10 +127,12 @@ TEST_F(LocalStorageTreeTest, SerialsFromDevicesStayInTheDatedDirectory)
         EXPECT_TRUE(path.startsWith(QStringLiteral("2024/03/05/09/"))) << path.toStdString();
         EXPECT_EQ(path.count(QLatin1Char('/')), 4) << path.toStdString();
         EXPECT_TRUE(QFileInfo(tree() + path).isFile());
-        // The row keeps the serial as the device sent it.
-        EXPECT_EQ(call([this, serial] {
+        // The row keeps the serial as the device sent it, without the NUL
+        // characters that pad a fixed-width field.
+        const QString stored = QString(serial).remove(QChar(0));
+        EXPECT_EQ(call([this, stored] {
             for (const DBDevice& device : m_service->getAllDevices(QUuid())) {
-                if (device.DeviceSerial == serial)
+                if (device.DeviceSerial == stored)
                     return true;
             }
             return false;
@@ -188,19 +190,46 @@ TEST_F(LocalStorageTreeTest, DamagedRowPathsReachNothingOutsideTheTree)
             query.bindValue(QStringLiteral(":id"), index.ecgId().toString());
             query.exec();
         });
-        EXPECT_EQ(load(index).message, QStringLiteral("ЭКГ %1 не существует!").arg(damaged));
-        // An overwrite is refused too, and the removal touches no file.
+        EXPECT_EQ(load(index).message, QStringLiteral("Файл записи находится вне хранилища"));
+        // An overwrite is refused too; the removal takes the row and touches
+        // no file.
         ECGDocument again
             = recording(QStringLiteral("D"), LeadSystemConversion(ECGLeadSystems::Standard, false), 6);
         again.setECGIndex(index);
         EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(again)).message,
             QStringLiteral("Невозможно сохранить файл!"));
-        outcomeOf(m_storage->removeDocumentAsync(index));
+        const int rows = ecgCount();
+        EXPECT_TRUE(outcomeOf(m_storage->removeDocumentAsync(index)).completed);
+        EXPECT_EQ(ecgCount(), rows - 1);
         EXPECT_TRUE(QFileInfo::exists(beside));
         EXPECT_TRUE(QFileInfo::exists(outside));
         EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc/passwd")));
         EXPECT_TRUE(QFileInfo::exists(tree() + stored)) << "the record's own file is not the row's";
     }
+}
+
+// A record file replaced by a link to a file outside the tree: the record
+// loads with its own message, and its removal takes the row alone.
+TEST_F(LocalStorageTreeTest, ARecordFileLinkedOutOfTheTreeLoadsWithItsMessageAndIsRemoved)
+{
+    const QString outside = m_dir.filePath(QStringLiteral("outside.iecg"));
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    const ECGIndex index = saved(recording(QStringLiteral("L"), leads, 7));
+    const QString file = tree() + pathOf(index);
+    const QByteArray bytes = bytesOf(file);
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(outside, file));
+
+    EXPECT_EQ(load(index).message, QStringLiteral("Файл записи находится вне хранилища"));
+    EXPECT_TRUE(outcomeOf(m_storage->removeDocumentAsync(index)).completed);
+    EXPECT_EQ(ecgCount(), 0);
+    EXPECT_EQ(bytesOf(outside), bytes);
+    EXPECT_EQ(QFileInfo(file).symLinkTarget(), QFileInfo(outside).absoluteFilePath());
 }
 
 TEST_F(LocalStorageTreeTest, AnOverwriteReplacesTheStoredFileInPlace)
@@ -225,9 +254,86 @@ TEST_F(LocalStorageTreeTest, AnOverwriteReplacesTheStoredFileInPlace)
     ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
     EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord().familyName(),
         QStringLiteral("Исправленная"));
-    // The row keeps the checksum of the file as first stored.
+    // The row keeps the checksum of the file as first stored, and the digest
+    // of the file it now has.
     EXPECT_EQ(loaded.data.value<ECGDocument>().importedFileChecksum(), checksum);
-    EXPECT_NE(call([this, path] { return m_files->ecgCheckSum(path); }), checksum);
+    const QString now = call([this, path] { return m_files->ecgCheckSum(path); });
+    EXPECT_NE(now, checksum);
+    EXPECT_EQ(call([this, index] { return m_service->getEcg(index.ecgId()).StorageFileChecksum; }),
+        now);
+
+    // A row written before the digest was kept gets it before its overwrite.
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL"));
+    edited.setStudy(ECGStudy(edited.study().acquired(), QStringLiteral("again")));
+    EXPECT_EQ(saved(edited), index);
+    EXPECT_EQ(call([this, index] { return m_service->getEcg(index.ecgId()).StorageFileChecksum; }),
+        call([this, path] { return m_files->ecgCheckSum(path); }));
+}
+
+// The state a kill leaves in an overwrite of "Alpha" by "Gamma": its new file
+// written beside the stored one, and its rows either never committed or
+// committed before the rename. The opening keeps the file the rows confirm.
+TEST_F(LocalStorageTreeTest, AnOverwriteCutShortKeepsTheFileItsRowsConfirm)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    const auto named = [&](const QString& family, quint32 seed) {
+        ECGDocument document = recording(QStringLiteral("S"), leads, seed);
+        PatientRecord patient = document.patientRecord();
+        patient.setIdent(family.toUpper());
+        patient.setFamilyName(family);
+        document.setPatientRecord(patient);
+        return document;
+    };
+    const auto familyOnLoad = [this](const ECGIndex& index) {
+        const StorageOutcome outcome = load(index);
+        EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
+        return outcome.data.value<ECGDocument>().patientRecord().familyName();
+    };
+    const auto rowFamily = [this](const ECGIndex& index) {
+        return call([this, index] { return m_service->getEcgMetadata(index).patientFullName(); })
+            .section(QLatin1Char(' '), 0, 0);
+    };
+
+    // Never committed: a store of the killed process wrote the new file, its
+    // rows rolled back.
+    const ECGIndex uncommitted = saved(named(QStringLiteral("Alpha"), 1));
+    const QString uncommittedFile = tree() + pathOf(uncommitted);
+    const QByteArray alphaBytes = bytesOf(uncommittedFile);
+    ECGDocument gamma = named(QStringLiteral("Gamma"), 2);
+    gamma.setECGIndex(uncommitted);
+    const QString uncommittedPath = pathOf(uncommitted);
+    ASSERT_TRUE(call([this, gamma, uncommittedPath] {
+        ECGDBDefaultFileStorage killed(m_settings.get(), NelvoFileFormat::instance());
+        return killed.saveECG(gamma, uncommittedPath);
+    }));
+
+    // Committed before the rename: the overwrite went through, and the files
+    // are put back as they stood between the COMMIT and the rename.
+    const ECGIndex committed = saved(named(QStringLiteral("Alpha"), 3));
+    const QString committedFile = tree() + pathOf(committed);
+    const QByteArray firstBytes = bytesOf(committedFile);
+    ECGDocument delta = named(QStringLiteral("Delta"), 4);
+    delta.setECGIndex(committed);
+    EXPECT_EQ(saved(delta), committed);
+    const QByteArray deltaBytes = bytesOf(committedFile);
+    {
+        QFile part(committedFile + QStringLiteral(".part"));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(deltaBytes);
+        QFile stored(committedFile);
+        ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stored.write(firstBytes);
+    }
+
+    openStorage();
+    EXPECT_FALSE(QFileInfo::exists(uncommittedFile + QStringLiteral(".part")));
+    EXPECT_FALSE(QFileInfo::exists(committedFile + QStringLiteral(".part")));
+    EXPECT_EQ(bytesOf(uncommittedFile), alphaBytes);
+    EXPECT_EQ(rowFamily(uncommitted), QStringLiteral("Alpha"));
+    EXPECT_EQ(familyOnLoad(uncommitted), QStringLiteral("Alpha"));
+    EXPECT_EQ(bytesOf(committedFile), deltaBytes);
+    EXPECT_EQ(rowFamily(committed), QStringLiteral("Delta"));
+    EXPECT_EQ(familyOnLoad(committed), QStringLiteral("Delta"));
 }
 
 // A second program reading the database holds its lock past the busy
@@ -277,11 +383,13 @@ TEST_F(LocalStorageTreeTest, ARefusedCommitKeepsRowAndFileAndIsRolledBack)
 }
 
 // What kills at each step leave, as the next opening finds it: a new record
-// committed but not renamed, an overwrite prepared beside its file, one cut
-// short in its writing, a removal committed with its file still aside, a save
-// whose rows never came. The opening puts a ".part" in place where a row
-// names it and it reads whole, and removes it otherwise; without an open
-// database it decides nothing.
+// committed but not renamed, an overwrite prepared beside its file and never
+// committed, one cut short in its writing, a removal committed with its file
+// still aside, a save whose rows never came, and an overwrite beside a row
+// written before rows kept the digest of their file. The opening puts a
+// ".part" in place where a row names it and its digest is the row's, and
+// removes it otherwise; beside a row without a digest, a ".part" that reads
+// whole goes in place. Without an open database it decides nothing.
 TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
 {
     const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
@@ -289,6 +397,10 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     const ECGIndex overwritten = saved(recording(QStringLiteral("B"), leads, 2));
     const ECGIndex removed = saved(recording(QStringLiteral("C"), leads, 3));
     const ECGIndex cutShort = saved(recording(QStringLiteral("E"), leads, 4));
+    const ECGIndex legacy = saved(recording(QStringLiteral("F"), leads, 5));
+    const QString legacyFile = tree() + pathOf(legacy);
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
+            .arg(legacy.ecgId().toString()));
     const QString cutShortFile = tree() + pathOf(cutShort);
     const QByteArray cutShortBytes = bytesOf(cutShortFile);
     const QString renamedFile = tree() + pathOf(renamed);
@@ -296,11 +408,13 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     const QString removedFile = tree() + pathOf(removed);
     const QString orphanFile = tree() + QStringLiteral("2024/03/05/09/D-0428-0000.iecg");
     const QByteArray renamedBytes = bytesOf(renamedFile);
+    const QByteArray overwrittenBytes = bytesOf(overwrittenFile);
     const QByteArray newBytes = bytesOf(removedFile);
 
     ASSERT_TRUE(QFile::rename(renamedFile, renamedFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, overwrittenFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, orphanFile + QStringLiteral(".part")));
+    ASSERT_TRUE(QFile::copy(removedFile, legacyFile + QStringLiteral(".part")));
     {
         QFile half(cutShortFile + QStringLiteral(".part"));
         ASSERT_TRUE(half.open(QIODevice::WriteOnly));
@@ -318,17 +432,19 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
 
     call([this] { m_service->close(); });
     openStorage();
-    EXPECT_EQ(parts(), 5);
+    EXPECT_EQ(parts(), 6);
 
     ASSERT_TRUE(call([] { return connection().open(); }));
     openStorage();
     EXPECT_EQ(parts(), 0);
     EXPECT_EQ(bytesOf(renamedFile), renamedBytes);
-    EXPECT_EQ(bytesOf(overwrittenFile), newBytes);
+    EXPECT_EQ(bytesOf(overwrittenFile), overwrittenBytes);
+    EXPECT_EQ(bytesOf(legacyFile), newBytes);
     EXPECT_FALSE(QFileInfo::exists(removedFile));
     EXPECT_FALSE(QFileInfo::exists(orphanFile));
     EXPECT_EQ(bytesOf(cutShortFile), cutShortBytes);
     EXPECT_TRUE(load(renamed).completed);
     EXPECT_TRUE(load(overwritten).completed);
     EXPECT_TRUE(load(cutShort).completed);
+    EXPECT_TRUE(load(legacy).completed);
 }

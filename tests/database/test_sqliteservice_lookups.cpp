@@ -160,6 +160,49 @@ TEST_F(ServiceLookUps, NamesIgnoreCaseForCyrillicButNotBlanksIdentsAreExact)
         call([this] { return m_service->getEcgByImportedChecksum(QStringLiteral("MD51")).Id.isNull(); }));
 }
 
+// A name with a NUL in it is looked up and stored without the NUL: it never
+// meets the name it begins with, and no stored name holds one.
+TEST_F(ServiceLookUps, NamesLoseTheirNulCharactersBeforeLookUpAndInsert)
+{
+    const StoredGraph g = m_graph;
+    const QChar nul(0);
+    const auto patientId = [this](const QString& ident) {
+        return call([this, ident] { return m_service->getPatient(ident).Id; });
+    };
+    const auto deviceId = [this, g](const QString& serial) {
+        return call([this, g, serial] { return m_service->getDevice(g.division.Id, serial).Id; });
+    };
+    const auto accountId = [this](const QString& login) {
+        return call([this, login] { return m_service->getUserAccount(login).Id; });
+    };
+    EXPECT_EQ(patientId(QStringLiteral("P") + nul + QStringLiteral("1")), g.patient.Id);
+    EXPECT_TRUE(patientId(QStringLiteral("P1") + nul + QStringLiteral("9")).isNull());
+    EXPECT_EQ(deviceId(QStringLiteral("C02") + nul + QStringLiteral("1")), g.device.Id);
+    EXPECT_TRUE(deviceId(QStringLiteral("C021") + nul + QStringLiteral("X")).isNull());
+    EXPECT_TRUE(accountId(QStringLiteral("doctor1") + nul + QStringLiteral("x")).isNull());
+
+    const DBPatient patient = call([this, nul] {
+        DBPatient row;
+        row.Ident = QStringLiteral("P1") + nul + QStringLiteral("9");
+        return m_service->insertPatient(row);
+    });
+    EXPECT_EQ(patient.Ident, QStringLiteral("P19"));
+    const DBDevice device = call([this, g, nul] {
+        DBDevice row = g.device;
+        row.Id = QUuid();
+        row.DeviceSerial = QStringLiteral("C021") + nul + QStringLiteral("X");
+        return m_service->insertDevice(row);
+    });
+    EXPECT_FALSE(device.Id.isNull());
+    EXPECT_EQ(sql(QStringLiteral("SELECT Ident FROM Patient WHERE Id = '%1'").arg(patient.Id.toString()))
+                  .toString(),
+              QStringLiteral("P19"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT DeviceSerial FROM Device WHERE Id = '%1'").arg(device.Id.toString()))
+                  .toString(),
+              QStringLiteral("C021X"));
+    EXPECT_NE(patientId(QStringLiteral("P19")), g.patient.Id);
+}
+
 TEST_F(ServiceLookUps, StoredValuesOfOtherFormsReadAsTheirDefaults)
 {
     const StoredGraph g = m_graph;

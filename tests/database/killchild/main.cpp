@@ -5,13 +5,15 @@
 // kills it at a random moment and checks that the database and the record
 // files still agree.
 //
-//     ecg_killchild <storage folder> <seed> [open]
+//     ecg_killchild <storage folder> <seed> [open | overwrite]
 //
 // Writes "opened\n" once the storage is open, then after every request that
 // completed "saved <ident>\n", "overwrote <ident>\n" or "removed <ident>\n",
 // and "failed <message>\n" after one that failed; every line is flushed at
 // once. With "open" it only opens the storage (which tidies what an earlier
-// kill left) and exits.
+// kill left) and exits. With "overwrite" it saves records until four are
+// stored and then only overwrites them, each time with another patient
+// (ident "P<n>", family name "Family<n>").
 
 #include "database/databasemetatypes.h"
 #include "database/dbauthenticatedaccountsource.h"
@@ -50,8 +52,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const bool openOnly = arguments.size() == 4 && arguments.at(3) == QLatin1String("open");
-    if (arguments.size() != 3 && !openOnly) {
-        std::fputs("usage: ecg_killchild <storage folder> <seed> [open]\n", stderr);
+    const bool overwriteOnly
+        = arguments.size() == 4 && arguments.at(3) == QLatin1String("overwrite");
+    if (arguments.size() != 3 && !openOnly && !overwriteOnly) {
+        std::fputs("usage: ecg_killchild <storage folder> <seed> [open | overwrite]\n", stderr);
         return 2;
     }
     qInstallMessageHandler(&quiet);
@@ -94,6 +98,27 @@ int main(int argc, char** argv)
             });
     };
     next = [&]() {
+        if (overwriteOnly) {
+            ++seed;
+            ECGDocument document = randomrecord::makeDocument(
+                seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 400);
+            document.setImportedFileChecksum(QString());
+            PatientRecord patient = document.patientRecord();
+            patient.setIdent(QStringLiteral("P%1").arg(seed));
+            patient.setFamilyName(QStringLiteral("Family%1").arg(seed));
+            document.setPatientRecord(patient);
+            if (stored.size() < 4) {
+                document.setECGIndex(ECGIndex());
+                ECGDBStorageResponse* response = storage.saveDocumentAsync(document);
+                whenSettled(response, QStringLiteral("saved"), [&stored, response]() {
+                    stored.append(response->responseData().value<ECGIndex>());
+                });
+                return;
+            }
+            document.setECGIndex(stored.at(int(seed % quint32(stored.size()))));
+            whenSettled(storage.saveDocumentAsync(document), QStringLiteral("overwrote"), [] { });
+            return;
+        }
         const quint32 choice = seed % 8;
         ++seed;
         if (stored.size() >= 4 && choice < 2) {
