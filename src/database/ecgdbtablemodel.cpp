@@ -370,6 +370,13 @@ void ECGDBTableModel::onPageError(
     // No retry until the next search: the view would ask again at once.
     m_moreRows = false;
     qDebug().noquote() << "Ошибка: " + message;
+    reportSearchFailure(message);
+}
+
+void ECGDBTableModel::reportSearchFailure(const QString& message)
+{
+    m_searchError = message;
+    emit searchFailed(message);
 }
 
 void ECGDBTableModel::finishSearch()
@@ -388,6 +395,8 @@ void ECGDBTableModel::onSearchComplete()
     const QList<ECGDBMetadata> rows = rowsOf(m_searchResponse->responseData());
     finishSearch();
     m_moreRows = rows.size() >= m_pageSize;
+    m_searchError.clear();
+    emit searchSucceeded();
     if (rows.isEmpty())
         return;
     if (!m_rows.isEmpty()) {
@@ -406,4 +415,5 @@ void ECGDBTableModel::onStorageError(const QString& errorMessage)
 {
     qDebug().noquote() << "Ошибка: " + errorMessage;
     finishSearch();
+    reportSearchFailure(errorMessage);
 }

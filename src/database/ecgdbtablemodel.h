@@ -25,7 +25,9 @@ class QTimer;
 // page; the view asks for the following pages (canFetchMore / fetchMore) as
 // it scrolls, so the model holds the rows fetched so far. A page shorter than
 // the page size is the last. Answers of a search that a newer one replaced
-// are dropped. A failed search leaves the table empty and logs the message.
+// are dropped. A failed search leaves the table empty (a failed later page
+// keeps the rows held), logs the message and announces it by
+// searchFailed(); a search that answers announces searchSucceeded().
 // Lives in the GUI thread; the storage answers from the database thread.
 class ECGDBTableModel : public QAbstractTableModel
 {
@@ -66,6 +68,13 @@ public:
     ECGDBStorageResponse* loadDocumentAsync(const ECGIndex& index);
     // The five columns' filter inputs.
     QVector<DBFilterDescriptor> filters() const;
+    // The storage's message of the latest failed page of the current search;
+    // empty while its pages answered.
+    QString searchError() const { return m_searchError; }
+
+signals:
+    void searchFailed(const QString& message);
+    void searchSucceeded();
 
 public slots:
     void onFilterValueChanged(int column, const QVariant& value);
@@ -81,6 +90,8 @@ private:
     void onPageError(ECGDBStorageResponse* response, quint64 generation, const QString& message);
     // Forgets the running search and deletes its response later.
     void finishSearch();
+    // Keeps the message of a failed page and announces it.
+    void reportSearchFailure(const QString& message);
     void forgetRemoval(ECGDBStorageResponse* response);
     void onRemoveComplete(ECGDBStorageResponse* response, const ECGIndex& removed);
     void onRemoveError(ECGDBStorageResponse* response, const QString& errorMessage);
@@ -104,6 +115,7 @@ private:
     // Counts the searches; a page answer of an earlier one is dropped.
     quint64 m_generation = 0;
     int m_pageSize = 200;
+    QString m_searchError;
     bool m_moreRows = false;
     // Removals the storage has not answered yet, with the search they were
     // asked in: the storage runs requests in order, so a page asked after a

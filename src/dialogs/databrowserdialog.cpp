@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -87,6 +88,15 @@ DataBrowserDialog::DataBrowserDialog(QWidget* parent)
     connect(actionDelete, &QAction::triggered, this, &DataBrowserDialog::onECGDelete);
     connect(actionPrint, &QAction::triggered, this, &DataBrowserDialog::onECGPrint);
     connect(header, &DBHeaderView::filterValueChanged, this, &DataBrowserDialog::onFilterValueChanged);
+
+    // A search that cannot read the database says so under the table
+    // instead of showing an empty table.
+    searchFailure = new QLabel(this);
+    searchFailure->setObjectName(QStringLiteral("lblSearchError"));
+    searchFailure->setTextFormat(Qt::PlainText);
+    searchFailure->setText(tr("Ошибка при получении данных ЭКГ"));
+    searchFailure->setVisible(false);
+    ui->verticalLayout->addWidget(searchFailure);
 }
 
 DataBrowserDialog::~DataBrowserDialog()
@@ -121,6 +131,12 @@ void DataBrowserDialog::setDataModel(ECGDBTableModel* tableModel, ECGDBStorage* 
     ui->tblMain->setModel(tableModel);
     if (tableModel) {
         header->setFilters(tableModel->filters());
+        connect(tableModel, &ECGDBTableModel::searchFailed, searchFailure, [this] {
+            searchFailure->setVisible(true);
+        });
+        connect(tableModel, &ECGDBTableModel::searchSucceeded, searchFailure, [this] {
+            searchFailure->setVisible(false);
+        });
         tableModel->setSearchCriteria(ECGFullSearchCriteria());
     }
     loadAvailableData();
@@ -302,7 +318,10 @@ void DataBrowserDialog::onGenerate()
 
 void DataBrowserDialog::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        if (searchFailure)
+            searchFailure->setText(tr("Ошибка при получении данных ЭКГ"));
+    }
     QDialog::changeEvent(event);
 }

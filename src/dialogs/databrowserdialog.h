@@ -16,6 +16,7 @@ class DBHeaderView;
 class ECGDBStorage;
 class ECGDBTableModel;
 class QAction;
+class QLabel;
 class QMenu;
 
 namespace Ui {
@@ -67,6 +68,8 @@ public:
 
     DBHeaderView* headerView() const { return header; }
     QMenu* menu() const { return contextMenu; }
+    // Under the table: shown while the model's search fails.
+    QLabel* searchFailureLabel() const { return searchFailure; }
 
 public slots:
     void onAdvancedSearch();
@@ -88,6 +91,7 @@ private:
     ECGDBTableModel* model = nullptr;
     DBHeaderView* header = nullptr;
     QMenu* contextMenu = nullptr;
+    QLabel* searchFailure = nullptr;
     QAction* actionOpen = nullptr;
     QAction* actionSend = nullptr;
     QAction* actionDelete = nullptr;

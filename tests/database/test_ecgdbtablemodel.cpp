@@ -288,8 +288,11 @@ TEST_F(ECGDBTableModelTest, ResultsInsertTheirListAndFailuresLeaveTheTableEmpty)
     settle();
     EXPECT_EQ(model.rowCount(), 0);
 
-    // A failure is logged, the table stays empty, the response goes.
+    // A failure is logged and announced, the table stays empty, the
+    // response goes.
     m_log.clear();
+    QSignalSpy failures(&model, &ECGDBTableModel::searchFailed);
+    QSignalSpy successes(&model, &ECGDBTableModel::searchSucceeded);
     model.setSearchCriteria(ECGFullSearchCriteria());
     model.onTimer();
     settle();
@@ -298,10 +301,28 @@ TEST_F(ECGDBTableModelTest, ResultsInsertTheirListAndFailuresLeaveTheTableEmpty)
     settle();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(m_log.lines().contains(QStringLiteral("Ошибка: Ошибка при получении данных ЭКГ")));
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.at(0).at(0).toString(), QStringLiteral("Ошибка при получении данных ЭКГ"));
+    EXPECT_EQ(model.searchError(), QStringLiteral("Ошибка при получении данных ЭКГ"));
     EXPECT_TRUE(failed.isNull());
     model.onTimer();
     settle();
     EXPECT_EQ(storage.count(QStringLiteral("page")), 4) << "no retry until the next change";
+
+    // The next search that answers clears it.
+    searchAndAnswer(model, storage, m_rows);
+    EXPECT_EQ(successes.count(), 1);
+    EXPECT_TRUE(model.searchError().isEmpty());
+    // A later page that fails is announced too; the rows held stay.
+    model.setPageSize(3);
+    searchAndAnswer(model, storage, m_rows);
+    ASSERT_TRUE(model.canFetchMore(QModelIndex()));
+    model.fetchMore(QModelIndex());
+    settle();
+    storage.last(QStringLiteral("page")).response->setError(QStringLiteral("Ошибка при получении данных ЭКГ"));
+    settle();
+    EXPECT_EQ(failures.count(), 2);
+    EXPECT_EQ(model.rowCount(), 3);
 }
 
 TEST_F(ECGDBTableModelTest, RemovalsAskTheStorageAndDropTheRemovedRecord)

@@ -16,6 +16,7 @@
 
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -408,4 +409,31 @@ TEST_F(BrowserOverLocalStorageTest, PagesJoinUpInEverySortAlsoWithDeletes)
     }
     EXPECT_EQ(deletes, 10);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Ecg")).toInt(), 20);
+}
+
+// A search the database cannot answer shows its failure under the table
+// instead of an empty table without a word; the next search that answers
+// takes the message away.
+TEST_F(BrowserOverLocalStorageTest, ASearchTheDatabaseCannotAnswerIsShownUnderTheTable)
+{
+    QList<Record> records = trickyRecords().mid(0, 3);
+    store(records);
+    sql(QStringLiteral("ALTER TABLE Ecg RENAME TO EcgAside"));
+    openBrowser();
+    QLabel* failure = dialog->findChild<QLabel*>(QStringLiteral("lblSearchError"));
+    ASSERT_NE(failure, nullptr);
+    ASSERT_EQ(failure, dialog->searchFailureLabel());
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_EQ(model->searchError(), QStringLiteral("Ошибка при получении данных ЭКГ"));
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->text(), QStringLiteral("Ошибка при получении данных ЭКГ"));
+    // It stands below the table.
+    EXPECT_GE(failure->mapTo(dialog, QPoint(0, 0)).y(),
+        table->mapTo(dialog, QPoint(0, table->height())).y());
+
+    sql(QStringLiteral("ALTER TABLE EcgAside RENAME TO Ecg"));
+    model->setSearchCriteria(ECGFullSearchCriteria());
+    search();
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_FALSE(failure->isVisible());
 }
