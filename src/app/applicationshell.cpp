@@ -54,6 +54,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QMetaType>
 #include <QSocketNotifier>
 #include <QSqlDatabase>
@@ -202,6 +203,21 @@ void ApplicationShell::buildDatabase()
 
     connect(GlobalSettingsManager::instance(), &GlobalSettingsManager::settingsChanged, storage,
         &ECGDBStorage::openAsync, Qt::QueuedConnection);
+    connect(storage, &ECGDBStorage::unavailable, this, &ApplicationShell::reportDatabaseUnavailable,
+        Qt::QueuedConnection);
+}
+
+void ApplicationShell::reportDatabaseUnavailable(const QString& reason)
+{
+    if (m_databaseUnavailableShown)
+        return;
+    m_databaseUnavailableShown = true;
+    const QString title = tr("Ошибка");
+    const QString text = tr("База данных недоступна: %1").arg(reason);
+    if (m_criticalBox)
+        m_criticalBox(m_window.get(), title, text);
+    else
+        QMessageBox::critical(m_window.get(), title, text);
 }
 
 void ApplicationShell::registerFormats()

@@ -15,6 +15,7 @@ class ECGFileFormatBase;
 class MainWindow;
 class QApplication;
 class QSocketNotifier;
+class QWidget;
 class QThread;
 
 // The running program: start-up builds it in a fixed order in the GUI thread
@@ -50,6 +51,10 @@ public:
     // Runs on the new main window before its view models are handed over
     // and before it is shown (tests script its prompts here).
     void setWindowPreparation(std::function<void(MainWindow&)> prepare) { m_prepareWindow = std::move(prepare); }
+    // Shows a critical message box (QMessageBox::critical by default); tests
+    // replace it before startUp().
+    using CriticalBox = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+    void setCriticalBox(CriticalBox box) { m_criticalBox = std::move(box); }
 
     // What start-up built, for the program's tests.
     MainWindow* mainWindow() const { return m_window.get(); }
@@ -81,6 +86,9 @@ private:
     void stopRecorder();
     void releaseDevice();
     void closeDatabase();
+    // Tells the user, once, that the database cannot be opened or read; the
+    // program goes on without records.
+    void reportDatabaseUnavailable(const QString& reason);
     // Runs the event loop until `done` or the local loop time-out; false
     // (with a debug line naming `what`) when the time ran out.
     bool waitLocally(const std::function<bool()>& done, const char* what);
@@ -97,6 +105,8 @@ private:
     QList<QObject*> m_viewModels;
     std::function<void(MainWindow&)> m_prepareWindow;
     int m_localLoopTimeoutMs = 10000;
+    CriticalBox m_criticalBox;
+    bool m_databaseUnavailableShown = false;
     bool m_started = false;
     bool m_shutDown = false;
 };

@@ -28,6 +28,17 @@
     </message>
 </context>
 <context>
+    <name>ApplicationShell</name>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>База данных недоступна: %1</source>
+        <translation>Database unavailable: %1</translation>
+    </message>
+</context>
+<context>
     <name>CompoundDevice</name>
     <message>
         <source>Неизвестная модель</source>
@@ -178,6 +189,10 @@
     <message>
         <source>Ошибка</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <source>Ошибка при получении данных ЭКГ</source>
+        <translation>Error retrieving ECG data</translation>
     </message>
 </context>
 <context>
@@ -469,6 +484,17 @@
     <message>
         <source>GdQT, мс:</source>
         <translation>GdQT, ms:</translation>
+    </message>
+</context>
+<context>
+    <name>ECGLocalDBStorage</name>
+    <message>
+        <source>База данных недоступна: %1</source>
+        <translation>Database unavailable: %1</translation>
+    </message>
+    <message>
+        <source>Файл записи находится вне хранилища</source>
+        <translation>The record file lies outside the storage</translation>
     </message>
 </context>
 <context>

@@ -28,6 +28,17 @@
     </message>
 </context>
 <context>
+    <name>ApplicationShell</name>
+    <message>
+        <source>Ошибка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>База данных недоступна: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CompoundDevice</name>
     <message>
         <source>Неизвестная модель</source>
@@ -177,6 +188,10 @@
     </message>
     <message>
         <source>Ошибка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка при получении данных ЭКГ</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -468,6 +483,17 @@
     </message>
     <message>
         <source>GdQT, мс:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ECGLocalDBStorage</name>
+    <message>
+        <source>База данных недоступна: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл записи находится вне хранилища</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

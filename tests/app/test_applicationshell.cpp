@@ -36,6 +36,7 @@
 #include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
 #include "support/onestartup.h"
+#include "settings/globalsettingsmanager.h"
 #include "support/programsettings.h"
 #include "support/randomecgdocument.h"
 
@@ -283,6 +284,38 @@ TEST_F(ApplicationShellTest, ADeviceThatNeverAnswersDoesNotHoldTheShutDown)
     EXPECT_EQ(log.count(QStringLiteral("shut-down: gave up waiting for the device after 300 ms\n")), 1);
     EXPECT_EQ(log.count(QStringLiteral("thread has been stopped\n")), 1);
     delete device;
+}
+
+// A database file that cannot be read is reported once, in a critical box
+// naming the file and the engine's message; the program goes on without
+// records and ends cleanly.
+TEST_F(ApplicationShellTest, AnUnreadableDatabaseIsReportedOnceAtStartUp)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("database"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/ECG.sqlite");
+    {
+        QFile junk(file);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(8192, 'j'));
+    }
+    QStringList boxes;
+    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
+        boxes.append(title + QLatin1Char('|') + text);
+    });
+    LogCapture log;
+    startUp();
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
+    // Settings saved again reopen the storage; nothing more is shown.
+    GlobalSettingsManager::instance()->setGlobalSettings(GlobalSettingsManager::instance()->globalSettings());
+    waitFor([] { return false; }, 300);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(),
+        QStringLiteral("Ошибка|База данных недоступна: ") + file + QStringLiteral(": file is not a database"));
+    EXPECT_EQ(runAndClose(), 0);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(8192, 'j'));
 }
 
 // The command line of one start: the record files named, the log flag.
