@@ -17,7 +17,7 @@
 // file aside to "<path>.part" before the caller commits the removal of its
 // row; discardECG then removes it, or commitECG puts it back when the commit
 // fails. A ".part" that a crash left behind is listed by leftoverECGs, to be
-// put in place where its row exists and removed where none does. Every operation that answers for a path first finishes a
+// put in place where its row confirms it and removed where none does. Every operation that answers for a path first finishes a
 // rename left pending by an interrupted save (file missing, ".part" present),
 // except while that path's own write is in progress in this store: between
 // saveECG and commitECG, "<path>.part" itself may be asked for (its checksum).

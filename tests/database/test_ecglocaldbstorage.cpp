@@ -457,6 +457,17 @@ TEST_F(LocalStorageTest, AFailedOverwriteKeepsTheStoredFile)
         EXPECT_EQ(partCount(), 0);
         EXPECT_EQ(count(QStringLiteral("Patient")), 1);
     }
+    // A rename refused after the COMMIT keeps the new file, which the
+    // committed row names by its digest, beside the stored one for the next
+    // opening to put in place.
+    failService({});
+    failFiles({ QStringLiteral("commit") });
+    EXPECT_EQ(save(withIndex(recording(QStringLiteral("S1"), 3, QStringLiteral("P-3")), index)).message,
+        QStringLiteral("Невозможно сохранить файл!"));
+    failFiles({});
+    EXPECT_EQ(partCount(), 1);
+    EXPECT_EQ(ecgRow(index.ecgId()).StorageFileChecksum,
+        call([this, path] { return m_files->ecgCheckSum(path + QStringLiteral(".part")); }));
 }
 
 // Rows written under an Id they already have report no failure by
