@@ -271,47 +271,13 @@ TEST(LocalStorageKill, AKilledOverwriteLeavesEveryRowWithTheFileOfItsPatient)
     global.setDBStorageSettings(LocalDBStorageSettings(storagePath));
     settings.setGlobalSettings(global);
 
-    QRandomGenerator random(20261217u);
-    const int runs = overwriteKillRuns();
-    int kills = 0;
-    int overwritten = 0;
+    // Every row's file loads and carries the row's patient, no unfinished
+    // file stays: checked while the storage rests after an opening.
     int rowsChecked = 0;
     int disagreements = 0;
-    for (int run = 0; run < runs; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(ECG_KILLCHILD_PATH),
-            { storagePath, QString::number(random.bounded(1000000u)), QStringLiteral("overwrite") });
-        ASSERT_TRUE(child.waitForStarted(10000));
-        // The kill falls within a few overwrites after the first one
-        // reported, so it lands in every step of one on any machine.
-        QByteArray output;
-        while (!output.contains("opened\n") && child.waitForReadyRead(60000))
-            output += child.readAllStandardOutput();
-        ASSERT_TRUE(output.contains("opened\n")) << output.toStdString();
-        QElapsedTimer sinceFirst;
-        while (!output.contains("overwrote ") && !output.contains("failed ")
-            && child.waitForReadyRead(60000))
-            output += child.readAllStandardOutput();
-        ASSERT_FALSE(output.contains("failed ")) << output.toStdString();
-        sinceFirst.start();
-        const int before = output.count("overwrote ");
-        while (output.count("overwrote ") == before && child.waitForReadyRead(60000))
-            output += child.readAllStandardOutput();
-        const qint64 oneUs = qBound<qint64>(1000, sinceFirst.nsecsElapsed() / 1000, 300000);
-        QThread::usleep(random.bounded(quint32(3 * oneUs)));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
-        ++kills;
-        output += child.readAllStandardOutput();
-        overwritten += output.count("overwrote ");
-        EXPECT_FALSE(output.contains("failed ")) << output.toStdString();
-
-        openOnce(storagePath);
+    const auto checkRows = [&]() {
         ECGDBDefaultFileStorage files(&settings, NelvoFileFormat::instance());
-        const QList<RowPatient> rows
-            = readRowPatients(storagePath + QStringLiteral("/ECG.sqlite"));
+        const QList<RowPatient> rows = readRowPatients(storagePath + QStringLiteral("/ECG.sqlite"));
         EXPECT_GE(rows.size(), 4);
         for (const RowPatient& row : rows) {
             ++rowsChecked;
@@ -330,9 +296,55 @@ TEST(LocalStorageKill, AKilledOverwriteLeavesEveryRowWithTheFileOfItsPatient)
             }
         }
         EXPECT_EQ(unfinishedFiles(storagePath), QStringList());
-        if (HasFailure())
+    };
+
+    QRandomGenerator random(20261217u);
+    const int runs = overwriteKillRuns();
+    int kills = 0;
+    int overwritten = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(ECG_KILLCHILD_PATH),
+            { storagePath, QString::number(random.bounded(1000000u)), QStringLiteral("overwrite") });
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray output;
+        while (!output.contains("opened\n") && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("opened\n")) << output.toStdString();
+        // The opening tidied what the last kill left; the child waits.
+        if (run > 0)
+            checkRows();
+        if (HasFailure()) {
+            child.kill();
+            child.waitForFinished(10000);
             break;
+        }
+        child.write("go\n");
+        // The kill falls within a few overwrites after one took its whole
+        // time, so it lands in every step of one on any machine.
+        QElapsedTimer sinceFirst;
+        while (!output.contains("overwrote ") && !output.contains("failed ")
+            && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        ASSERT_FALSE(output.contains("failed ")) << output.toStdString();
+        sinceFirst.start();
+        const int before = output.count("overwrote ");
+        while (output.count("overwrote ") == before && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        const qint64 oneUs = qBound<qint64>(1000, sinceFirst.nsecsElapsed() / 1000, 300000);
+        QThread::usleep(random.bounded(quint32(3 * oneUs)));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        ++kills;
+        output += child.readAllStandardOutput();
+        overwritten += output.count("overwrote ");
+        EXPECT_FALSE(output.contains("failed ")) << output.toStdString();
     }
+    // The opening after the last kill.
+    openOnce(storagePath);
+    checkRows();
     std::printf("overwrite kills %d: overwrites completed %d, rows checked %d, disagreements %d\n",
         kills, overwritten, rowsChecked, disagreements);
     EXPECT_EQ(disagreements, 0);

@@ -11,9 +11,10 @@
 // completed "saved <ident>\n", "overwrote <ident>\n" or "removed <ident>\n",
 // and "failed <message>\n" after one that failed; every line is flushed at
 // once. With "open" it only opens the storage (which tidies what an earlier
-// kill left) and exits. With "overwrite" it saves records until four are
-// stored and then only overwrites them, each time with another patient
-// (ident "P<n>", family name "Family<n>").
+// kill left) and exits. With "overwrite" it waits after "opened" for a line
+// on its standard input (the test reads the tidied storage meanwhile), then
+// saves records until four are stored and only overwrites them, each time
+// with another patient (ident "P<n>", family name "Family<n>").
 
 #include "database/databasemetatypes.h"
 #include "database/dbauthenticatedaccountsource.h"
@@ -152,6 +153,13 @@ int main(int argc, char** argv)
         if (openOnly) {
             QCoreApplication::quit();
             return;
+        }
+        if (overwriteOnly) {
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin)) {
+                QCoreApplication::quit();
+                return;
+            }
         }
         // The records of earlier runs can be overwritten and removed too.
         ECGDBStorageResponse* search = storage.searchAsync(ECGFullSearchCriteria());
