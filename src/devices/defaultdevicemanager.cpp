@@ -86,6 +86,14 @@ void DefaultDeviceManager::addSearcher(AbstractDeviceSearcher* pSearcher)
         &DefaultDeviceManager::onSearcherDeviceFound, Qt::QueuedConnection);
     connect(pSearcher, &AbstractDeviceSearcher::searchFinished, this,
         [this, pSearcher] { onSearcherSearchComplete(pSearcher); }, Qt::QueuedConnection);
+    // A stop that came while this searcher's start was still queued found
+    // nothing running to stop: the searcher is stopped once it has started.
+    connect(pSearcher, &AbstractDeviceSearcher::searchStarted, this,
+        [this, pSearcher] {
+            if (m_searching && m_stopRequested && pSearcher->searchInProgress())
+                pSearcher->stopSearch();
+        },
+        Qt::QueuedConnection);
     m_searchers.modify([&](QList<AbstractDeviceSearcher*>& list) { list.append(pSearcher); });
 }
 

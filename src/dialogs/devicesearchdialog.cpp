@@ -129,7 +129,9 @@ void DeviceSearchDialog::onCancel()
 
 void DeviceSearchDialog::reject()
 {
-    if (m_vm && m_vm->searchActive())
+    // Also a search whose start the device thread has not reported yet: the
+    // stop reaches the manager after the start.
+    if (m_vm && (m_vm->searchActive() || m_vm->searchRequested()))
         m_vm->stopSearch();
     QDialog::reject();
 }

@@ -41,6 +41,7 @@ void MainDeviceSearchVM::addConnectionSearchVM(ConnectionBasedSearchVM* pVM)
         pVM, &FoundDevicesVM::searchStarted, this,
         [this] {
             m_searchActive = true;
+            m_searchRequested = false;
             emit searchStarted();
         },
         Qt::DirectConnection);
@@ -48,6 +49,7 @@ void MainDeviceSearchVM::addConnectionSearchVM(ConnectionBasedSearchVM* pVM)
         pVM, &FoundDevicesVM::searchFinished, this,
         [this] {
             m_searchActive = false;
+            m_searchRequested = false;
             emit searchFinished();
         },
         Qt::DirectConnection);
@@ -66,8 +68,10 @@ void MainDeviceSearchVM::onConnectionSearchVMActivated(ConnectionBasedSearchVM* 
 void MainDeviceSearchVM::startSearch()
 {
     m_requestedDevice = nullptr;
-    if (m_activeSearch)
+    if (m_activeSearch) {
+        m_searchRequested = true;
         m_activeSearch->startSearch();
+    }
 }
 
 void MainDeviceSearchVM::startAdvancedSearch()
@@ -80,10 +84,12 @@ void MainDeviceSearchVM::startAdvancedSearch()
 void MainDeviceSearchVM::startAdvancedSearch(AdvancedDeviceSearchOptions* options)
 {
     m_requestedDevice = nullptr;
-    if (m_activeSearch && m_activeSearch->supportsAdvancedSearch())
+    if (m_activeSearch && m_activeSearch->supportsAdvancedSearch()) {
+        m_searchRequested = true;
         m_activeSearch->startAdvancedSearch(options);
-    else
+    } else {
         delete options;
+    }
 }
 
 void MainDeviceSearchVM::stopSearch()

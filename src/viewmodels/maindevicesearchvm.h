@@ -27,6 +27,9 @@ public:
     // The active search's transport, None without one.
     DeviceConnectionType currentConnectionType() const;
     bool searchActive() const { return m_searchActive; }
+    // A search was asked for and the device thread has not yet told whether
+    // it started (or ended).
+    bool searchRequested() const { return m_searchRequested; }
     bool supportsAdvancedSearch() const;
     // The device of the last connect request while it exists, else null.
     CompoundDevice* requestedDevice() const { return m_requestedDevice.data(); }
@@ -58,5 +61,6 @@ private:
     QMap<DeviceConnectionType, QPointer<ConnectionBasedSearchVM>> m_searches;
     QPointer<ConnectionBasedSearchVM> m_activeSearch;
     bool m_searchActive = false;
+    bool m_searchRequested = false;
     QPointer<CompoundDevice> m_requestedDevice;
 };

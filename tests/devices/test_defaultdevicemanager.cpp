@@ -275,6 +275,31 @@ TEST_F(DeviceManagerTest, AStopEndsTheSearchAfterTheRunningSearcherAndStartsNoOt
     EXPECT_EQ(m_log.count(QStringLiteral("search is complete\n")), 1);
 }
 
+// A stop queued right behind the start reaches the manager before the
+// searcher has begun: the searcher is stopped once it has, and the next
+// search runs.
+TEST_F(DeviceManagerTest, AStopRightBehindTheStartStopsTheSearcherOnceItHasBegun)
+{
+    FakeDeviceSearcher* searcher = addSearcher(DeviceConnectionType::LAN, Ending::WaitForStop);
+    start();
+    m_manager->startSearch(DeviceConnectionType::LAN);
+    m_manager->stopSearch();
+    settle();
+    EXPECT_EQ(searcher->calls(), listOf({ "type 2", "stop" }));
+    EXPECT_EQ(m_events, listOf({ "searchStarted", "searchComplete" }));
+    EXPECT_FALSE(searcher->searchInProgress());
+
+    m_events.clear();
+    m_manager->startSearch(DeviceConnectionType::LAN);
+    settle();
+    EXPECT_EQ(searcher->calls(), listOf({ "type 2", "stop", "type 2" }));
+    EXPECT_EQ(m_events, listOf({ "searchStarted" }));
+    m_manager->stopSearch();
+    settle();
+    EXPECT_EQ(searcher->stopCalls(), 2);
+    EXPECT_EQ(m_events, listOf({ "searchStarted", "searchComplete" }));
+}
+
 // A start while a search runs is ignored; the running search ends as usual.
 TEST_F(DeviceManagerTest, AStartDuringASearchIsIgnored)
 {

@@ -204,6 +204,32 @@ TEST_F(DeviceSearchDialogTest, EveryRejectionStopsARunningSearchOnceSoTheNextSea
     EXPECT_EQ(rig->lanSearcher->stopCalls(), stops);
 }
 
+// Escape right after "Поиск", before the device thread has reported the
+// start: the search is stopped all the same, so the next dialog's search runs.
+TEST_F(DeviceSearchDialogTest, ARejectionBeforeTheStartIsReportedStopsTheSearch)
+{
+    showTab(1);
+    button("btnSearch")->click();
+    ASSERT_FALSE(main->searchActive()) << "the start has not come back yet";
+    guievents::pressKey(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    rig->settle();
+    EXPECT_EQ(rig->searchesOf(QStringLiteral("type 2")), 1);
+    EXPECT_EQ(rig->lanSearcher->stopCalls(), 1);
+    EXPECT_FALSE(main->searchActive());
+    EXPECT_FALSE(main->searchRequested());
+    delete dialog;
+
+    dialog = openDialog(main.get());
+    startLanSearch();
+    EXPECT_EQ(rig->searchesOf(QStringLiteral("type 2")), 2) << "the second search was not swallowed";
+    button("btnSearch")->click();
+    rig->settle();
+    EXPECT_EQ(rig->lanSearcher->stopCalls(), 2);
+    EXPECT_FALSE(main->searchActive());
+}
+
 TEST_F(DeviceSearchDialogTest, TheExtendedSearchIsOfferedOnTheNetworkTabOnlyAndNotDuringASearch)
 {
     int rangeDialogs = 0;
