@@ -28,11 +28,10 @@ namespace {
 
 constexpr int kRandomRecords = 1000000;
 
-// Releases a response whose request failed; the dialog stays as it was.
-void logFailure(const char* what, ECGDBStorageResponse* response, const QString& message)
+// A request failed; the dialog stays as it was.
+void logFailure(const char* what, const QString& message)
 {
     qDebug().noquote().nospace() << what << message << "\n";
-    response->deleteLater();
 }
 
 } // namespace
@@ -101,7 +100,26 @@ DataBrowserDialog::DataBrowserDialog(QWidget* parent)
 
 DataBrowserDialog::~DataBrowserDialog()
 {
+    // Answers that have not reached their handlers (which never run now) go
+    // as soon as they settle, not with the storage.
+    for (const QPointer<ECGDBStorageResponse>& response : qAsConst(m_awaited)) {
+        if (response)
+            response->releaseWhenSettled();
+    }
     delete ui;
+}
+
+ECGDBStorageResponse* DataBrowserDialog::awaited(ECGDBStorageResponse* response)
+{
+    if (response)
+        m_awaited.append(response);
+    return response;
+}
+
+void DataBrowserDialog::release(ECGDBStorageResponse* response)
+{
+    m_awaited.removeAll(response);
+    response->deleteLater();
 }
 
 void DataBrowserDialog::setModalRun(ModalRun run)
@@ -154,29 +172,31 @@ void DataBrowserDialog::loadAvailableData()
 {
     if (!storage)
         return;
-    ECGDBStorageResponse* users = storage->getAllUsersAsync();
+    ECGDBStorageResponse* users = awaited(storage->getAllUsersAsync());
     onResponseSettled(
         users, this,
         [this, users]() {
             const QVariant data = users->responseData();
             if (data.canConvert<QList<DBUserAccount>>())
                 availableUsers = data.value<QList<DBUserAccount>>();
-            users->deleteLater();
+            release(users);
         },
-        [users](const QString& message) {
-            logFailure("user list request failed: ", users, message);
+        [this, users](const QString& message) {
+            logFailure("user list request failed: ", message);
+            release(users);
         });
-    ECGDBStorageResponse* devices = storage->getAllDevicesAsync();
+    ECGDBStorageResponse* devices = awaited(storage->getAllDevicesAsync());
     onResponseSettled(
         devices, this,
         [this, devices]() {
             const QVariant data = devices->responseData();
             if (data.canConvert<QList<DBDevice>>())
                 availableDevices = data.value<QList<DBDevice>>();
-            devices->deleteLater();
+            release(devices);
         },
-        [devices](const QString& message) {
-            logFailure("device list request failed: ", devices, message);
+        [this, devices](const QString& message) {
+            logFailure("device list request failed: ", message);
+            release(devices);
         });
 }
 
@@ -234,17 +254,18 @@ void DataBrowserDialog::onECGPrint()
 {
     if (!model || selectedIndex.isEmpty())
         return;
-    ECGDBStorageResponse* response = model->loadDocumentAsync(selectedIndex);
+    ECGDBStorageResponse* response = awaited(model->loadDocumentAsync(selectedIndex));
     onResponseSettled(
         response, this,
         [this, response]() {
             const QVariant data = response->responseData();
-            response->deleteLater();
+            release(response);
             if (data.canConvert<ECGDocument>())
                 printDocument(data.value<ECGDocument>());
         },
-        [response](const QString& message) {
-            logFailure("cannot load the record to print: ", response, message);
+        [this, response](const QString& message) {
+            logFailure("cannot load the record to print: ", message);
+            release(response);
         });
 }
 
@@ -302,17 +323,18 @@ void DataBrowserDialog::onGenerate()
 {
     if (!storage)
         return;
-    ECGDBStorageResponse* response = storage->generateRandomAsync(kRandomRecords);
+    ECGDBStorageResponse* response = awaited(storage->generateRandomAsync(kRandomRecords));
     onResponseSettled(
         response, this,
         [this, response]() {
             if (model)
                 model->setSearchCriteria(searchCriteria);
             loadAvailableData();
-            response->deleteLater();
+            release(response);
         },
-        [response](const QString& message) {
-            logFailure("generating test records failed: ", response, message);
+        [this, response](const QString& message) {
+            logFailure("generating test records failed: ", message);
+            release(response);
         });
 }
 

@@ -9,11 +9,13 @@
 #include <QDialog>
 #include <QList>
 #include <QModelIndex>
+#include <QPointer>
 
 #include <functional>
 
 class DBHeaderView;
 class ECGDBStorage;
+class ECGDBStorageResponse;
 class ECGDBTableModel;
 class QAction;
 class QLabel;
@@ -87,6 +89,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Keeps a storage answer the dialog waits for, so that the dialog can
+    // release it when it closes first; release() is its handlers' end.
+    ECGDBStorageResponse* awaited(ECGDBStorageResponse* response);
+    void release(ECGDBStorageResponse* response);
+
     Ui::DataBrowserDialog* ui;
     ECGDBTableModel* model = nullptr;
     DBHeaderView* header = nullptr;
@@ -107,4 +114,5 @@ private:
     SaveFilePrompt m_saveFilePrompt;
     WarningBox m_warningBox;
     PrintFormFactory m_printFormFactory;
+    QList<QPointer<ECGDBStorageResponse>> m_awaited;
 };

@@ -576,4 +576,36 @@ TEST_F(DataBrowserDialogTest, ListsReachTheExtendedSearchAndGenerationSearchesAg
     EXPECT_EQ(storage->count(QStringLiteral("page")), 2) << "the criteria were handed over again";
 }
 
+// A browser closed while its lists, a record to print and a generation are
+// still awaited leaves none of their answers behind (a whole record with
+// its samples among them): each goes once it settles, answered or failed.
+TEST_F(DataBrowserDialogTest, AnswersStillAwaitedGoWhenTheBrowserCloses)
+{
+    showRows({ makeRow(1) });
+    openMenuAt(0);
+    choose(QStringLiteral("Распечатать"));
+    dialog->onGenerate();
+    flushEvents();
+    QList<QPointer<ECGDBStorageResponse>> awaited;
+    for (const char* operation : { "users", "devices", "load", "generateRandom" }) {
+        const QPointer<ECGDBStorageResponse> response = storage->last(QLatin1String(operation)).response;
+        ASSERT_FALSE(response.isNull()) << operation;
+        awaited.append(response);
+    }
+    delete dialog;
+    dialog = nullptr;
+    flushEvents();
+    for (const auto& response : awaited)
+        ASSERT_FALSE(response.isNull()) << "nothing goes before it settles";
+    awaited[0]->setResponseData(QVariant::fromValue(QList<DBUserAccount>()));
+    awaited[1]->setError(QStringLiteral("late"));
+    awaited[2]->setResponseData(QVariant::fromValue(ECGDocument()));
+    awaited[3]->setResponseData(1000000);
+    flushEvents();
+    flushEvents();
+    for (int k = 0; k < awaited.size(); ++k)
+        EXPECT_TRUE(awaited[k].isNull()) << k;
+    EXPECT_EQ(storage->count(QStringLiteral("users")), 1) << "no handler of the closed browser ran";
+}
+
 #include "test_databrowserdialog.moc"
