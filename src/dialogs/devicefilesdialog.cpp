@@ -17,6 +17,8 @@ DeviceFilesDialog::DeviceFilesDialog(QWidget* parent)
     , ui(new Ui::DeviceFilesDialog)
 {
     ui->setupUi(this);
+    // The message names the file and quotes the device: never markup.
+    ui->lblOpenError->setTextFormat(Qt::PlainText);
     updateButtons();
 }
 

@@ -155,7 +155,10 @@ void FoundDevicesWidget::addDevice(CompoundDevice* pDev)
         { "lblAddress", device->deviceAddress(), AddressColumn },
     };
     for (const auto& text : texts) {
-        auto* label = new QLabel(text.text, this);
+        // The device's own texts: never read as markup.
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text.text);
         label->setObjectName(QLatin1String(text.name) + index);
         place(label, row, text.column);
     }

@@ -138,6 +138,8 @@ printform::printform(QWidget* parent)
 {
     ui->setupUi(this);
     m_formBuilt = true;
+    // Shows the printer's name as the system gives it: never markup.
+    ui->label_selected_printer->setTextFormat(Qt::PlainText);
     // The form's font is not installed here; the report's own family is.
     setFont(QFont(DrawHelpers::getPdfFont().family(), 12));
     setStyleSheet(QLatin1String(CaptionStyle));

@@ -45,7 +45,10 @@ SessionInfoWidget::SessionInfoWidget(QWidget* parent, ECGDocumentEditor* editor)
 
 QLabel* SessionInfoWidget::addLabel(const QString& text, int row, int column, int columnSpan)
 {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(this);
+    // The values come from the record (a patient's name): never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     m_layout->addWidget(label, row, column, 1, columnSpan, Qt::AlignLeft);
     return label;
 }

@@ -13,6 +13,7 @@
 #include "support/fakecompounddevice.h"
 #include "support/objectthread.h"
 #include "support/offscreenwidgetfixture.h"
+#include "support/plaintextlabel.h"
 #include "support/postedevents.h"
 #include "support/scripteddbstorage.h"
 #include "viewmodels/devicefilesvm.h"
@@ -250,6 +251,20 @@ TEST_F(DeviceFilesDialogTest, ARefusingDeviceLeavesTheDialogOpenWithItsListAndSh
     EXPECT_EQ(selectedRows(), QStringList { "a" });
     EXPECT_TRUE(message().isEmpty()); // only failed opens are shown
     EXPECT_FALSE(editor.hasContainer());
+}
+
+// The device's refusal and the file's name come from outside: a message
+// that looks like markup is shown as it stands.
+TEST_F(DeviceFilesDialogTest, AFailedOpenThatLooksLikeMarkupIsShownAsItStands)
+{
+    answerList({ QStringLiteral("<b>a</b>.ecg") });
+    selectRow(QStringLiteral("<b>a</b>.ecg"));
+    const QString refusal = QStringLiteral("<b>Отказ</b> устройства");
+    button("btnOpen")->click();
+    settle();
+    refuseLast(refusal);
+    EXPECT_EQ(message(), refusal);
+    EXPECT_TRUE(showsTextAsItStands(*dialog->findChild<QLabel*>(QStringLiteral("lblOpenError"))));
 }
 
 TEST_F(DeviceFilesDialogTest, AnOpenedFileClosesTheDialogAcceptedAndIsStoredOnlyOnce)

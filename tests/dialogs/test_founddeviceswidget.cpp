@@ -4,6 +4,7 @@
 #include "support/fakecompounddevice.h"
 #include "support/objectthread.h"
 #include "support/offscreenwidgetfixture.h"
+#include "support/plaintextlabel.h"
 #include "viewmodels/founddevicesvm.h"
 
 #include <QCheckBox>
@@ -68,6 +69,23 @@ protected:
 };
 
 } // namespace
+
+// A device reports its own name, model and address: text that looks like
+// markup is shown as it stands.
+TEST_F(FoundDevicesWidgetTest, NamesThatLookLikeMarkupAreShownAsTheyStand)
+{
+    const QStringList texts = { QStringLiteral("<b>Кардиограф</b>"), QStringLiteral("<i>Модель</i> 12"),
+        QStringLiteral("<img src=x>127.0.0.2") };
+    std::unique_ptr<FakeCompoundDevice> device(makeDevice(texts[0], texts[1], texts[2]));
+    vm.addDevice(device.get());
+    ASSERT_EQ(rowTexts(0), texts);
+    for (const char* name : { "lblName0", "lblModel0", "lblAddress0" }) {
+        auto* label = list->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(showsTextAsItStands(*label)) << name;
+    }
+    vm.removeDevice(device.get());
+}
 
 TEST_F(FoundDevicesWidgetTest, EveryChangeRebuildsAllRowsFromTheDevices)
 {

@@ -7,6 +7,7 @@
 #include "reportfixtures.h"
 #include "reportpagetools.h"
 #include "reports/packetbuffer.h"
+#include "support/plaintextlabel.h"
 #include "support/randomecgdocument.h"
 #include "support/unwritablefolder.h"
 
@@ -201,6 +202,19 @@ TEST_F(PrintFormTest, SectionsFollowTheRecordsBeatsLeadSystemAndFlags)
         EXPECT_TRUE(child<QCheckBox>(*form, "checkBox_plots")->isEnabled()) << what;
         EXPECT_TRUE(child<QCheckBox>(*form, "checkBox_QR")->isEnabled()) << what;
     }
+}
+
+// The printer's name comes from the system: one that looks like markup is
+// shown as it stands.
+TEST_F(PrintFormTest, APrinterNameThatLooksLikeMarkupIsShownAsItStands)
+{
+    auto form = makeForm();
+    form->setDefaultPrinterSource([] { return QStringLiteral("<b>Принтер</b>"); });
+    form->setDocument(markedRecord(5000, 500, 12));
+    click(*form, "pushButton_usb");
+    auto* label = child<QLabel>(*form, "label_selected_printer");
+    EXPECT_EQ(label->text(), QStringLiteral("USB: <b>Принтер</b>"));
+    EXPECT_TRUE(showsTextAsItStands(*label));
 }
 
 TEST_F(PrintFormTest, ClicksApplyTheRulesAndTheOptionsRoundTrip)

@@ -6,6 +6,7 @@
 #include "model/recordedsamplearray.h"
 #include "session/ecgdocumenteditor.h"
 #include "support/offscreenwidgetfixture.h"
+#include "support/plaintextlabel.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -86,6 +87,22 @@ TEST_F(SessionInfoWidgetTest, ShowsTheOpenRecordsSummary)
     // A null document empties the values and keeps the captions.
     widget->OnDocumentChanges(&m_editor, nullptr);
     EXPECT_EQ(values(widget), QStringList({"", "", "", "", ""}));
+    delete widget;
+}
+
+// A patient's name read from a record that looks like markup is shown as it
+// stands.
+TEST_F(SessionInfoWidgetTest, ANameThatLooksLikeMarkupIsShownAsItStands)
+{
+    auto* widget = new SessionInfoWidget(nullptr, &m_editor);
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("<b>Иванова</b>"));
+    patient.setGivenName(QStringLiteral("<i>Анна</i>"));
+    openRecord(patient, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)), QStringLiteral("<u>A-17</u>"));
+    EXPECT_EQ(widget->nameLabel()->text(), patient.fullName());
+    EXPECT_EQ(widget->sessionLabel()->text(), QStringLiteral("<u>A-17</u>"));
+    for (QLabel* label : widget->findChildren<QLabel*>())
+        EXPECT_TRUE(showsTextAsItStands(*label)) << label->text().toStdString();
     delete widget;
 }
 
