@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -282,8 +283,13 @@ TEST_F(DeviceManagerTest, AStopRightBehindTheStartStopsTheSearcherOnceItHasBegun
 {
     FakeDeviceSearcher* searcher = addSearcher(DeviceConnectionType::LAN, Ending::WaitForStop);
     start();
+    // The device thread waits until both requests are queued, so the stop
+    // comes before the searcher's queued start.
+    QSemaphore queued;
+    QMetaObject::invokeMethod(m_manager, [&queued] { queued.acquire(); }, Qt::QueuedConnection);
     m_manager->startSearch(DeviceConnectionType::LAN);
     m_manager->stopSearch();
+    queued.release();
     settle();
     EXPECT_EQ(searcher->calls(), listOf({ "type 2", "stop" }));
     EXPECT_EQ(m_events, listOf({ "searchStarted", "searchComplete" }));
