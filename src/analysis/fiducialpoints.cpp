@@ -111,30 +111,65 @@ bool corrects_P_bounds(const ECGData& data) noexcept
 void Measurer::find_all_fiducial_points(ECGData& data, MeasurementsByChannels& measurements)
 {
     bool invert = false;
+    // A lead in which the delineator finds no complex is left out of the
+    // all-lead steps, as a weak lead is; the run fails only when no searched
+    // lead gives a complex.
+    int first_without_complexes = -1;
+    bool delineated = false;
     for (unsigned lead = 0; lead < data.lead_count(); ++lead) {
         const long long range = std::llabs(static_cast<long long>(data.max_values[lead]) - data.min_values[lead]);
         // An absent lead has nothing to delineate, at any rate.
         const bool present = data.channel_present.test(lead);
+        bool left_out = false;
         if (present && (data.input_frequency == 250.0 || range > kSearchRange)) {
-            find_fiducial_points(static_cast<unsigned char>(lead), invert, data, measurements);
+            const bool found = search_lead(static_cast<unsigned char>(lead), invert, data, measurements);
             if (m_state.is_not_default_state())
                 return;
+            delineated = delineated
+                         || (lead < MeasurementsByChannels::LEAD_COUNT
+                             && measurements.measurements[lead].PQRST_number > 0);
+            if (!found) {
+                left_out = true;
+                if (first_without_complexes < 0)
+                    first_without_complexes = static_cast<int>(lead);
+                if (m_configuration.verbose)
+                    m_log.debug("Measurer::find_all_fiducial_points: lead [%u] has no P-QRS-T complexes and is "
+                                "left out\n",
+                                lead);
+            }
         }
         // The level sum is never negative, so with a positive amplification
-        // every lead reached here takes part in the all-lead steps.
+        // every lead reached here takes part in the all-lead steps, unless it
+        // was left out above.
         const double sum = std::fabs(static_cast<double>(data.min_values[lead]))
                            + std::fabs(static_cast<double>(data.max_values[lead]));
         const double amplification = data.amplification[lead];
         const bool taken = amplification != 0.0 ? sum / amplification >= 0.0 : sum > 0.0;
-        data.global_channels.set(lead, taken);
+        data.global_channels.set(lead, taken && !left_out);
     }
+    // Leads with signal were searched and none gave a complex: no result can
+    // come of this record.
+    if (first_without_complexes >= 0 && !delineated)
+        report_no_complexes(static_cast<unsigned char>(first_without_complexes));
+}
+
+void Measurer::report_no_complexes(unsigned char lead)
+{
+    m_state.report(StateCode::DATA_ERROR, "Measurer::find_fiducial_points: In channel [%d] no P-QRS-T complexes!",
+                   lead);
 }
 
 void Measurer::find_fiducial_points(unsigned char lead, bool& invert, ECGData& data,
                                     MeasurementsByChannels& measurements)
 {
+    if (!search_lead(lead, invert, data, measurements) && !m_state.is_not_default_state())
+        report_no_complexes(lead);
+}
+
+bool Measurer::search_lead(unsigned char lead, bool& invert, ECGData& data, MeasurementsByChannels& measurements)
+{
     if (lead >= MeasurementsByChannels::LEAD_COUNT || lead >= ECGData::MAX_LEADS)
-        return;
+        return true;
     Measurements& record = measurements.measurements[lead];
 
     // 1. Delineation.
@@ -153,18 +188,16 @@ void Measurer::find_fiducial_points(unsigned char lead, bool& invert, ECGData& d
     record.PQRST_number = waves.number;
     if (waves.number <= 0) {
         record.PQRST_number = 0;
-        m_state.report(StateCode::DATA_ERROR, "Measurer::find_fiducial_points: In channel [%d] no P-QRS-T complexes!",
-                       lead);
-        return;
+        return false;
     }
 
     // 4.
     m_preparer.reallocate_memory_for_found_points(lead, data, measurements);
     if (m_state.is_not_default_state())
-        return;
+        return true;
     init_qrs(lead, static_cast<unsigned long>(waves.number) + 2, measurements);
     if (m_state.is_not_default_state())
-        return;
+        return true;
 
     // 5. List m of the delineator goes to mark array m.
     utils::dynamic_array<int>* const targets[ecgpures::LIST_COUNT] = {
@@ -226,13 +259,13 @@ void Measurer::find_fiducial_points(unsigned char lead, bool& invert, ECGData& d
     if (count > 0 && !record.N_rez.usable()) {
         m_state.report(StateCode::MEMORY_ERROR, "Measurer::find_fiducial_points: failed to allocate memory for "
                                                 "'measurements.measurements[channel_id].N_rez'");
-        return;
+        return true;
     }
     record.J_rez = utils::create_array<int>(count);
     if (count > 0 && !record.J_rez.usable()) {
         m_state.report(StateCode::MEMORY_ERROR, "Measurer::find_fiducial_points: failed to allocate memory for "
                                                 "'measurements.measurements[channel_id].J_rez'");
-        return;
+        return true;
     }
     for (std::size_t i = 0; i < count; ++i) {
         record.N_rez[i] = record.N[i];
@@ -246,7 +279,7 @@ void Measurer::find_fiducial_points(unsigned char lead, bool& invert, ECGData& d
 
     // 15-17.
     if (!refine_again(lead, invert, data, measurements))
-        return;
+        return true;
 
     // 18. A calibration record's onset goes back to the nearest zero sample;
     // without one before it, N stays.
@@ -257,6 +290,7 @@ void Measurer::find_fiducial_points(unsigned char lead, bool& invert, ECGData& d
                 n = previous_zero(data.signal[lead], data.samples_number, n);
         }
     }
+    return true;
 }
 
 bool Measurer::second_refinement(unsigned char lead, bool& invert, ECGData& data,

@@ -37,7 +37,9 @@ public:
     // distance_limit, straightened when flatter than angle_limit degrees.
     void find_base_line_by_parameters(unsigned char lead, double distance_limit, double angle_limit, int step,
                                       ECGData& data);
-    // Fiducial points of the selected leads; updates global_channels.
+    // Fiducial points of the selected leads; updates global_channels. A
+    // searched lead without complexes is left out of global_channels; the
+    // run state becomes DATA_ERROR only when no searched lead has one.
     void find_all_fiducial_points(ECGData& data, MeasurementsByChannels& measurements);
     // Delineation of one lead and the refinement and corrections of its QRS
     // bounds; saves N and J after the first refinement in N_rez and J_rez.
@@ -194,6 +196,10 @@ public:
     static double calculate_angle_based_on_aVF(double aVF, double lead_I) noexcept;
 
 private:
+    // The work of find_fiducial_points without its failure: false when the
+    // delineator found no complex in the lead (the run state untouched).
+    bool search_lead(unsigned char lead, bool& invert, ECGData& data, MeasurementsByChannels& measurements);
+    void report_no_complexes(unsigned char lead);
     // One complex of correct_N_bounds and correct_J_bounds; false when the
     // level array could not be allocated (the run state is set then).
     bool correct_N_bound(unsigned char lead, int complex, ECGData& data, MeasurementsByChannels& measurements);

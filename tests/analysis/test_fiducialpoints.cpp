@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -214,14 +215,21 @@ TEST(FiducialPoints, FlatLeadsAreNotSearchedYetTakePartInTheAllLeadSteps)
     }
 }
 
-TEST(FiducialPoints, At250HzEveryLeadIsSearchedAndOneWithoutComplexesStopsTheRun)
+TEST(FiducialPoints, At250HzEveryLeadIsSearchedAndWithoutAnyComplexTheRunFails)
 {
     LevelsOnly run(250);
     run.measurer.find_all_fiducial_points(run.data, run.measurements);
     EXPECT_EQ(run.state.get_code(), StateCode::DATA_ERROR);
+    // Every lead was searched and left out; the text names the first.
     EXPECT_EQ(run.state.get_text(), "Measurer::find_fiducial_points: In channel [0] no P-QRS-T complexes!");
-    // The loop ends at the failing lead, before its lead set entry.
     EXPECT_TRUE(run.data.global_channels.none());
+
+    // One lead searched on its own still fails with its index.
+    LevelsOnly single(250);
+    bool invert = false;
+    single.measurer.find_fiducial_points(4, invert, single.data, single.measurements);
+    EXPECT_EQ(single.state.get_code(), StateCode::DATA_ERROR);
+    EXPECT_EQ(single.state.get_text(), "Measurer::find_fiducial_points: In channel [4] no P-QRS-T complexes!");
 }
 
 // --- All leads of real recordings ---
@@ -230,7 +238,8 @@ TEST(FiducialPoints, At250HzEveryLeadIsSearchedAndOneWithoutComplexesStopsTheRun
 // recording; `tweak` runs right after reading.
 struct RecordingSearch {
     bool prepare(const char* record, int seconds, int rate, int gain, bool lessMean,
-                 const std::function<void(mirvan::ECGData&)>& tweak = {})
+                 const std::function<void(mirvan::ECGData&)>& tweak = {},
+                 const std::function<void(wfdbtest::LibraryLeads&)>& alter = {})
     {
         wfdbtest::LibraryLeads source;
         QString error;
@@ -246,6 +255,8 @@ struct RecordingSearch {
                 subtractMean(lead);
         }
         source.samples = length;
+        if (alter)
+            alter(source);
         const wfdbtest::LibraryLeads leads = rate == source.rate ? source : convertedLeads(source, rate);
         const std::vector<const int*> pointers = leads.pointers();
         auto& s = stages;
@@ -348,6 +359,43 @@ TEST(FiducialPointsRecordings, AbsentLeadsAreNeverSearched)
             EXPECT_EQ(run.lead(k).PQRST_number, 0) << k;
         }
         EXPECT_EQ(run.data.global_channels.bits(), 0x0FFF);
+    }
+}
+
+// At 250 Hz and 645 units per millivolt, V5 of sel100 brought to 80 units
+// peak to peak is absent (weak), at 130 present yet flat for the delineator,
+// which finds no complex in it: it is left out of the all-lead steps and the
+// search goes on with lead II. At its own size it is searched and taken.
+TEST(FiducialPointsRecordings, ALeadWithoutComplexesIsLeftOutAndTheSearchGoesOn)
+{
+    SKIP_WITHOUT_RECORDINGS();
+    const struct {
+        double range; // 0: as recorded
+        bool present;
+        bool complexes;
+        bool taken;
+    } cases[] = {
+        { 80, false, false, true },
+        { 130, true, false, false },
+        { 0, true, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        RecordingSearch run;
+        ASSERT_TRUE(run.prepare("sel100", 4, 250, 645, true, {}, [&](wfdbtest::LibraryLeads& leads) {
+            std::vector<int>& v5 = leads.leads[10];
+            const auto extremes = std::minmax_element(v5.begin(), v5.end());
+            const double factor = c.range > 0 ? c.range / (*extremes.second - *extremes.first) : 1.0;
+            for (int& value : v5)
+                value = static_cast<int>(std::lround(value * factor));
+        }));
+        ASSERT_EQ(run.data.channel_present.test(10), c.present);
+        run.search();
+        EXPECT_FALSE(run.stages.state.is_not_default_state()) << run.stages.state.get_text();
+        EXPECT_GT(run.lead(1).PQRST_number, 2);
+        EXPECT_TRUE(run.data.global_channels.test(1));
+        EXPECT_EQ(run.lead(10).PQRST_number > 0, c.complexes);
+        EXPECT_EQ(run.data.global_channels.test(10), c.taken);
     }
 }
 

@@ -5,9 +5,13 @@
 #include "analysis/mirvan.h"
 #include "analysis/mirvanmain.h"
 
+#include "support/testdata.h"
+#include "support/wfdbtestreader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -514,6 +518,69 @@ TEST(Mirvan, ASecondStartAfterAFailureOnlyPrintsTheState)
     EXPECT_EQ(output, "ProgramState::print: Have error! Code: 6, Text: Mirvan::start: failed to allocate "
                       "memory for the records\n");
     EXPECT_TRUE(sameResult(result, MirvanResult()));
+}
+
+
+// Lead V5 (and lead II) of the first ten seconds of sel100 brought to
+// `range` units peak to peak.
+wfdbtest::LibraryLeads sel100Scaled(std::initializer_list<std::size_t> scaled, double range)
+{
+    wfdbtest::LibraryLeads input;
+    QString error;
+    if (!wfdbtest::loadLibraryLeads(testdata::recordingPath(QStringLiteral("sel100.hea")), input, error, 2500)) {
+        ADD_FAILURE() << error.toStdString();
+        return input;
+    }
+    for (auto& lead : input.leads)
+        subtractMean(lead);
+    for (const std::size_t k : scaled) {
+        std::vector<int>& lead = input.leads[k];
+        const auto extremes = std::minmax_element(lead.begin(), lead.end());
+        const double factor = range / (*extremes.second - *extremes.first);
+        for (int& v : lead)
+            v = static_cast<int>(std::lround(v * factor));
+    }
+    return input;
+}
+
+// A lead in which the delineator finds no complex (at 250 Hz and 645 units
+// per millivolt, a lead present by the reader's rule yet flat by the
+// delineator's) is left out like a weak lead: the other lead gives the
+// result. Only when the searched leads give none does the run fail with 8,
+// and with 7 when no lead is usable at all.
+TEST(MeasureAndAnalyze, ALeadWithoutComplexesIsLeftOutLikeAWeakLead)
+{
+    if (testdata::recordingsDir().isEmpty())
+        GTEST_SKIP() << "ECG recordings folder not found";
+    const struct {
+        const char* what;
+        std::initializer_list<std::size_t> scaled;
+        double range;
+        int code;
+        const char* text;
+    } cases[] = {
+        { "weak V5", { 10 }, 80, 0, "" },
+        { "V5 without complexes", { 10 }, 130, 0, "" },
+        { "both leads without complexes", { 1, 10 }, 130, 8,
+          "Measurer::find_fiducial_points: In channel [1] no P-QRS-T complexes!" },
+        { "both leads weak", { 1, 10 }, 80, 7, "Mirvan::start: No channels in ECG-file" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wfdbtest::LibraryLeads input = sel100Scaled(c.scaled, c.range);
+        ASSERT_EQ(input.leads.size(), 12u);
+        const std::vector<const int*> leads = input.pointers();
+        MirvanResult result;
+        std::pair<int, std::string> outcome;
+        capturedOutput([&] { outcome = mirvan::measure_and_analyze(result, 250, 645, 12, input.samples, leads.data()); });
+        EXPECT_EQ(outcome.first, c.code) << outcome.second;
+        EXPECT_NE(outcome.second.find(c.text), std::string::npos) << outcome.second;
+        if (c.code != 0)
+            continue;
+        EXPECT_GE(result.KolG_QRS, 10);
+        EXPECT_GE(result.measurements[1].N.size(), 10u);
+        EXPECT_TRUE(result.measurements[10].N.empty());
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,80 @@ TEST(WholeCallBaseline, RecordingsAgreeWithTheBaseline)
             EXPECT_NEAR(got.angleT, e.angleT, 1e-3) << label;
             EXPECT_EQ(got.axisClass, e.axisClass) << label;
             EXPECT_EQ(got.codes, e.codes) << label;
+        }
+    }
+}
+
+// Every ten-second window of each recording, one after the other, at the
+// rates the application and the recordings use: a lead in which the
+// delineator finds no complex is left out of the run like a weak lead, so no
+// window ends in code 8 for it. The codes per recording are printed.
+TEST(WholeCallBaseline, NoWindowStopsForALeadWithoutComplexes)
+{
+    if (testdata::recordingsDir().isEmpty())
+        GTEST_SKIP() << "ECG recordings folder not found";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "hundreds of whole calls: left to the unsanitized builds";
+#endif
+    struct Run
+    {
+        const char* record;
+        int rate;
+        bool lessMean;
+        std::vector<int> gains;
+    };
+    // At 250 Hz also the units of the three-lead device's records (645 per
+    // millivolt), where the delineator's flat rule differs from the reader's.
+    const Run runs[] = {
+        { "s0010_re", 1000, false, { 1, 1000 } },
+        { "s0010_re", 500, false, { 1, 1000 } },
+        { "sel100", 250, true, { 1, 645, 1000 } },
+        { "sel103", 250, true, { 1, 645, 1000 } },
+        { "100", 500, true, { 1, 1000 } },
+    };
+    constexpr int kSeconds = 10;
+    for (const Run& run : runs) {
+        wfdbtest::LibraryLeads whole;
+        QString error;
+        ASSERT_TRUE(wfdbtest::loadLibraryLeads(
+            testdata::recordingPath(QString::fromLatin1(run.record) + ".hea"), whole, error, -1))
+            << run.record << ": " << error.toStdString();
+        const int length = kSeconds * whole.rate;
+        for (const int gain : run.gains) {
+            std::map<int, int> codes;
+            std::vector<std::string> stopped;
+            for (int start = 0; start + length <= whole.samples; start += length) {
+                wfdbtest::LibraryLeads part = whole;
+                for (auto& lead : part.leads) {
+                    lead.assign(lead.begin() + start, lead.begin() + start + length);
+                    if (run.lessMean)
+                        subtractMean(lead);
+                }
+                part.samples = length;
+                const wfdbtest::LibraryLeads leads
+                    = run.rate == part.rate ? part : convertedLeads(part, run.rate);
+                const std::vector<const int*> pointers = leads.pointers();
+                MirvanResult result;
+                testing::internal::CaptureStdout();
+                const auto state = mirvan::measure_and_analyze(
+                    result, leads.rate, gain, 12, leads.samples, pointers.data());
+                std::fflush(stdout);
+                testing::internal::GetCapturedStdout();
+                ++codes[state.first];
+                if (state.first != 0)
+                    std::printf("%s %d Hz gain %d, window at %d s: code %d %s\n", run.record, run.rate, gain,
+                        start / whole.rate, state.first, state.second.c_str());
+                if (state.second.find("no P-QRS-T complexes") != std::string::npos)
+                    stopped.push_back(std::to_string(start / whole.rate) + " s: " + state.second);
+            }
+            std::string line;
+            for (const auto& code : codes)
+                line += " code " + std::to_string(code.first) + ": " + std::to_string(code.second);
+            std::printf(
+                "%s %d Hz gain %d, windows by code:%s\n", run.record, run.rate, gain, line.c_str());
+            EXPECT_TRUE(stopped.empty())
+                << run.record << " " << run.rate << " Hz: " << stopped.size()
+                << " windows stopped, the first at " << stopped.front();
         }
     }
 }
