@@ -118,6 +118,10 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     step_done(9);
     if (m_state.is_not_default_state())
         return;
+    // Some lead gave complexes here (the search fails otherwise).
+    bool searched = false;
+    for (unsigned lead = 0; lead < data.lead_count() && lead < MeasurementsByChannels::LEAD_COUNT; ++lead)
+        searched = searched || complex_count(measurements.measurements[lead]) > 0;
 
     // 10. Alignment and all-lead measurements.
     Measurements& allLeads = measurements.measurements[0];
@@ -204,13 +208,18 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     if (m_state.is_not_default_state())
         return;
 
-    // 21. Without one delineated lead (all absent, flat or constant) the
-    // result would be empty; that is no success.
+    // 21. Without one delineated lead the result would be empty; that is no
+    // success. No lead to search (all absent, flat or constant) is
+    // NO_CHANNELS; leads whose complexes the all-lead steps could not keep
+    // are a DATA_ERROR.
     bool delineated = false;
     for (unsigned lead = 0; lead < data.lead_count() && lead < MeasurementsByChannels::LEAD_COUNT; ++lead)
         delineated = delineated || complex_count(measurements.measurements[lead]) > 0;
     if (!delineated) {
-        m_state.report(StateCode::NO_CHANNELS, "Mirvan::start: No channels in ECG-file");
+        if (searched)
+            m_state.report(StateCode::DATA_ERROR, "Mirvan::start: No P-QRS-T complexes left in ECG-file");
+        else
+            m_state.report(StateCode::NO_CHANNELS, "Mirvan::start: No channels in ECG-file");
         return;
     }
     copy_result(result, data, measurements, analysis);

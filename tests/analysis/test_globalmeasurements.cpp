@@ -394,9 +394,9 @@ TEST(AllLeadDriver, RepairsOnADropOfThreeComplexesNotTwo)
         pipeline.start(result, 500, 1, 12, 5000, leads.data());
         testing::internal::GetCapturedStdout();
         // The repair searches the saw-tooth leads anew, which have no
-        // complex to give, so that run ends without a lead.
+        // complex to give, so that run ends with no complex left of lead I's.
         EXPECT_EQ(pipeline.get_state().get_code(),
-                  drop == 3 ? mirvan::StateCode::NO_CHANNELS : mirvan::StateCode::NO_ERROR);
+                  drop == 3 ? mirvan::StateCode::DATA_ERROR : mirvan::StateCode::NO_ERROR);
         EXPECT_EQ(aligned, 10);
         EXPECT_EQ(measured, 10 - drop);
         EXPECT_EQ(std::count(steps.begin(), steps.end(), 11), drop == 3 ? 1 : 0);

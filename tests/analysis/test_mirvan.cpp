@@ -583,4 +583,33 @@ TEST(MeasureAndAnalyze, ALeadWithoutComplexesIsLeftOutLikeAWeakLead)
     }
 }
 
+// Ten seconds of sel103 from 670 s at gain 1: leads II and V2 give
+// complexes, but none is left after the all-lead steps. Leads were usable,
+// so that is a DATA_ERROR, not "No channels".
+TEST(MeasureAndAnalyze, ComplexesLostInTheAllLeadStepsAreADataError)
+{
+    if (testdata::recordingsDir().isEmpty())
+        GTEST_SKIP() << "ECG recordings folder not found";
+    wfdbtest::LibraryLeads input;
+    QString error;
+    ASSERT_TRUE(wfdbtest::loadLibraryLeads(testdata::recordingPath(QStringLiteral("sel103.hea")), input, error, -1))
+        << error.toStdString();
+    const std::ptrdiff_t start = 670 * 250;
+    for (auto& lead : input.leads) {
+        ASSERT_GE(lead.size(), static_cast<std::size_t>(start + 2500));
+        lead.assign(lead.begin() + start, lead.begin() + start + 2500);
+        subtractMean(lead);
+    }
+    input.samples = 2500;
+    const std::vector<const int*> leads = input.pointers();
+    MirvanResult result = usedResult();
+    const MirvanResult before = result;
+    std::pair<int, std::string> outcome;
+    capturedOutput([&] { outcome = mirvan::measure_and_analyze(result, 250, 1, 12, input.samples, leads.data()); });
+    EXPECT_EQ(outcome.first, 8);
+    EXPECT_NE(outcome.second.find("Mirvan::start: No P-QRS-T complexes left in ECG-file"), std::string::npos)
+        << outcome.second;
+    EXPECT_TRUE(sameResult(result, before));
+}
+
 } // namespace

@@ -185,7 +185,8 @@ TEST(WholeCallBaseline, RecordingsAgreeWithTheBaseline)
 // Every ten-second window of each recording, one after the other, at the
 // rates the application and the recordings use: a lead in which the
 // delineator finds no complex is left out of the run like a weak lead, so no
-// window ends in code 8 for it. The codes per recording are printed.
+// window ends in code 8 for it. The codes per recording, and every window
+// that fails, are printed.
 TEST(WholeCallBaseline, NoWindowStopsForALeadWithoutComplexes)
 {
     if (testdata::recordingsDir().isEmpty())
