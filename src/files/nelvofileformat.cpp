@@ -11,6 +11,7 @@
 #include <ios>
 #include <system_error>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -198,8 +199,13 @@ QString NelvoFileFormat::supportedSchemeName()
 ECGDocument NelvoFileFormat::DeserializeDocument(const QByteArray& bytes)
 {
     cardioFile file;
-    // A damaged container still gives every record read before the damage.
-    file.loadFromBuffer(bytes);
+    const int loaded = file.loadFromBuffer(bytes);
+    if (loaded != 0 && !isWholeContainerWithTail(file, bytes)) {
+        // Not a container, cut short or a failed checksum: what was read
+        // before the damage is not handed out as the record.
+        qDebug() << "NelvoFileFormat::DeserializeDocument the container is damaged:" << loaded;
+        throw std::invalid_argument(DamagedContainerMessage);
+    }
 
     // Frank and Slopak have no conversion: std::invalid_argument leaves here,
     // and callers expect it.
@@ -226,7 +232,22 @@ ECGDocument NelvoFileFormat::DeserializeDocument(const QByteArray& bytes)
     } catch (const std::exception& error) {
         qDebug() << "NelvoFileFormat::DeserializeDocument cannot build the record:" << error.what();
     }
-    return ECGDocument();
+    throw std::invalid_argument(DamagedContainerMessage);
+}
+
+bool NelvoFileFormat::isWholeContainerWithTail(const cardioFile& file, const QByteArray& bytes)
+{
+    // Files of older writers may carry bytes after a complete container. The
+    // records read are written again the way every writer of the format
+    // writes them; the file holds a whole container when those bytes, with
+    // their checksum, stand at its start.
+    if (file.records().empty())
+        return false;
+    cardioFile rebuilt;
+    for (const cardioRecord& record : file.records())
+        rebuilt.addNewRecord(record);
+    const QByteArray whole = rebuilt.saveToBuffer();
+    return !whole.isEmpty() && bytes.size() > whole.size() && bytes.startsWith(whole);
 }
 
 LeadSystemConversion NelvoFileFormat::ReadLeadSystemConversion(const cardioFile& file) const

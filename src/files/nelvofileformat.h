@@ -162,6 +162,8 @@ public:
     static constexpr quint8 RespirationChannelByte = 30;
     // The message of the refusal of a record with too many samples.
     static constexpr const char* TooManySamplesMessage = "Document holds more samples than a record can";
+    // The message of the refusal of bytes that hold no whole container.
+    static constexpr const char* DamagedContainerMessage = "The record container is damaged";
 
     // The respiration step of every record read (the files do not store it).
     static constexpr int FileRespirationStep = 8;
@@ -180,11 +182,14 @@ public:
 
     // The container's bytes; empty only when they could not be made.
     QByteArray SerializeDocument(const ECGDocument& document) override;
-    // The record built from whatever records the bytes hold: a damaged
-    // container still gives every record read before the damage. Raises
-    // std::invalid_argument for the lead-system codes of Frank and Slopak,
-    // std::ios_base::failure (TooManySamplesMessage) for a lead of more than
-    // RecordedSampleArray::MaxSamples values, and nothing else.
+    // The record of a whole container; bytes after a whole container (as
+    // older writers left them) are ignored, and a whole container without
+    // samples gives a record without samples. Raises std::invalid_argument
+    // with DamagedContainerMessage for bytes that are no container, are cut
+    // short or fail the checksum (and for a record that cannot be built of
+    // them), std::invalid_argument for the lead-system codes of Frank and
+    // Slopak, std::ios_base::failure (TooManySamplesMessage) for a lead of
+    // more than RecordedSampleArray::MaxSamples values, and nothing else.
     ECGDocument DeserializeDocument(const QByteArray& bytes) override;
     bool canSerialize() override;
     bool canDeserialize() override;
@@ -326,6 +331,9 @@ public:
     static double decodeAmplitude(qint32 stored);
 
 private:
+    // The bytes start with the whole container of the records read, followed
+    // by other bytes.
+    static bool isWholeContainerWithTail(const cardioFile& file, const QByteArray& bytes);
     // A per-lead complex parameter stored as a duration or an amplitude.
     static void localComplexStoredParam(quint16 code, cardioFile& file, ECGComplexParameters& parameters,
                                         const LeadSystemConversion& conversion, ECGParameterSource source,

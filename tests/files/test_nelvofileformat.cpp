@@ -1449,49 +1449,60 @@ INSTANTIATE_TEST_SUITE_P(
 // Damaged input, threads, temporary files
 // ---------------------------------------------------------------------------
 
-TEST_F(NelvoFileFormatTest, DamagedContainersGiveWhatWasReadBeforeTheDamage)
+TEST_F(NelvoFileFormatTest, DamagedContainersAreRefusedAndAWholeOneWithATailIsRead)
 {
     const ECGDocument original = goldenDocument();
     const QByteArray bytes = m_format.SerializeDocument(original);
 
-    // A wrong checksum: every record is there.
+    // Leftover bytes after a complete container (as files of older writers
+    // have), shorter and longer than a record head: the record is read.
+    expectSameRecord(m_format.DeserializeDocument(bytes + QByteArray("old file tail")), original);
+    expectSameRecord(m_format.DeserializeDocument(bytes + QByteArray("\0\0", 2)), original);
+
     QByteArray badCrc = bytes;
     badCrc[badCrc.size() - 1] = static_cast<char>(badCrc.at(badCrc.size() - 1) ^ 0x55);
-    expectSameRecord(m_format.DeserializeDocument(badCrc), original);
-
-    // Leftover bytes after a complete container (as the demo record has).
-    expectSameRecord(m_format.DeserializeDocument(bytes + QByteArray("old file tail")), original);
-
-    // Cut inside the doctor's records: samples and patient are read, the rest
-    // keeps its defaults.
-    const QByteArray utf8Name = QStringLiteral("Dr. Smith").toUtf8();
-    const int cut = bytes.indexOf(utf8Name) + 3;
-    const ECGDocument partial = m_format.DeserializeDocument(bytes.left(cut));
-    EXPECT_EQ(partial.sampleArray().rawSamples(), withoutMark4(original.sampleArray().rawSamples()));
-    EXPECT_EQ(partial.patientRecord(), original.patientRecord());
-    EXPECT_EQ(partial.identCode(), original.identCode());
-    EXPECT_TRUE(partial.doctorRecord().userName().isEmpty());
-    EXPECT_TRUE(partial.deviceRecord().serial().isEmpty());
-    EXPECT_EQ(partial.autoGlobalEcgParameters(), AutoGlobalEcgParameters());
-    EXPECT_EQ(partial.sampleArray().getNumQRS(Source::AUTO), 0);
-    EXPECT_TRUE(partial.complexParameters() == ECGComplexParameters());
-
-    // Bytes that are no container at all give a record of defaults.
-    for (const QByteArray& junk : {QByteArray(), QByteArray("\x01\x02\x03", 3), QByteArray("\x02\x22\x00\x00\x22:", 6),
-                                   QByteArray(64, '\x01')}) {
-        const ECGDocument defaults = m_format.DeserializeDocument(junk);
-        EXPECT_EQ(defaults.sampleArray().leadSystem(), LeadSystemConversion());
-        EXPECT_TRUE(defaults.sampleArray().isEmpty());
-        EXPECT_TRUE(defaults.patientRecord().familyName().isEmpty());
-        EXPECT_EQ(defaults.patientRecord().birthDate(), QDate::currentDate());
-        EXPECT_EQ(defaults.patientRecord().height(), 0);
-        EXPECT_TRUE(defaults.doctorRecord().userName().isEmpty());
-        EXPECT_FALSE(defaults.study().acquired().isValid());
-        EXPECT_TRUE(defaults.ecgIndex().isEmpty());
-        EXPECT_TRUE(defaults.identCode().isEmpty());
-        EXPECT_TRUE(defaults.getInterpretationCodes().isEmpty());
-        EXPECT_EQ(defaults.complexParameters().getGlobalQtcFormula(Source::USER), -1);
+    QByteArray flipped = bytes;
+    flipped[bytes.size() / 2] = static_cast<char>(flipped.at(bytes.size() / 2) ^ 0x10);
+    const int insideDoctor = bytes.indexOf(QStringLiteral("Dr. Smith").toUtf8()) + 3;
+    QByteArray pdf("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+    QByteArray random(4096, '\0');
+    std::mt19937 generator(4096u);
+    for (char& byte : random)
+        byte = static_cast<char>(generator() & 0xFF);
+    random[0] = '\x01'; // passes the version byte, fails later
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } damaged[] = {
+        {"empty", QByteArray()},
+        {"four bytes", bytes.left(4)},
+        {"a failed checksum", badCrc},
+        {"a flipped bit", flipped},
+        {"cut inside the doctor's records", bytes.left(insideDoctor)},
+        {"cut before the checksum", bytes.left(bytes.size() - 4)},
+        {"cut one byte short", bytes.left(bytes.size() - 1)},
+        {"another version", QByteArray(1, '\x07') + bytes.mid(1)},
+        {"a PDF", pdf},
+        {"random bytes after the version byte", random},
+        {"ones", QByteArray(64, '\x01')},
+        {"a checksum after a tail", bytes.left(bytes.size() - 4) + QByteArray("tail") + bytes.right(4)},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.what);
+        try {
+            m_format.DeserializeDocument(c.bytes);
+            ADD_FAILURE() << "read as a record";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), NelvoFileFormat::DamagedContainerMessage);
+        }
     }
+
+    // A whole container without samples is a record without samples.
+    const ECGDocument empty
+        = m_format.DeserializeDocument(ContainerBytes().add(0, QStringLiteral("Иванов")).bytes());
+    EXPECT_TRUE(empty.sampleArray().isEmpty());
+    EXPECT_EQ(empty.patientRecord().familyName(), QStringLiteral("Иванов"));
 }
 
 TEST_F(NelvoFileFormatTest, MutatedFilesNeverCrash)
@@ -1557,7 +1568,10 @@ TEST_F(NelvoFileFormatTest, MutatedFilesNeverCrash)
         }
     }
     EXPECT_EQ(read + refused, 600);
-    EXPECT_GT(read, 300);
+    // Most mutations break the checksum; those that keep a whole container
+    // (a changed record 22 only, a tail after the checksum) are read.
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 300);
 }
 
 TEST_F(NelvoFileFormatTest, SharedInstanceServesSeveralThreadsAtOnce)
