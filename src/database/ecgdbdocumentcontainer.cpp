@@ -92,6 +92,13 @@ void ECGDBDocumentContainer::SaveDocument(
 void ECGDBDocumentContainer::SaveDocument(const ECGDocument& document, QObject* context,
     std::function<void(ECGIndex)>&& done, std::function<void(QString)>&& failed)
 {
+    SaveDocument(document, context, std::move(done), std::move(failed), std::function<void()>());
+}
+
+void ECGDBDocumentContainer::SaveDocument(const ECGDocument& document, QObject* context,
+    std::function<void(ECGIndex)>&& done, std::function<void(QString)>&& failed,
+    std::function<void()>&& stored)
+{
     m_held->document = document;
     const ECGIndex previous = m_held->document.ecgIndex();
     qDebug().noquote().nospace() << "saving ECG to database with " << previous.ecgId().toString()
@@ -110,7 +117,7 @@ void ECGDBDocumentContainer::SaveDocument(const ECGDocument& document, QObject* 
     const std::weak_ptr<Held> held = m_held;
     onResponseSettled(
         response, context,
-        [response, held, previous, done = std::move(done)]() {
+        [response, held, previous, done = std::move(done), stored = std::move(stored)]() {
             const QVariant data = response->responseData();
             response->deleteLater();
             const std::shared_ptr<Held> alive = held.lock();
@@ -120,6 +127,10 @@ void ECGDBDocumentContainer::SaveDocument(const ECGDocument& document, QObject* 
             alive->document.setECGIndex(saved);
             if (saved != previous && done)
                 done(saved);
+            // `done` may have handed the container on; the held record is
+            // not touched again.
+            if (stored)
+                stored();
         },
         [response, held, failed = std::move(failed)](const QString& message) {
             response->deleteLater();

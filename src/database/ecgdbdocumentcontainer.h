@@ -14,8 +14,9 @@ class ECGDBStorage;
 // hands a copy to the storage (saveDocumentAsync) and returns at once. When
 // the storage answers, in the thread of the context object given to the save:
 // the held record takes the returned ECGIndex and `done` hears it when it
-// differs from the index the record had before the save; a refused save is
-// logged and `failed` hears the message. Either way the response is released.
+// differs from the index the record had before the save, then `stored` hears
+// that the record is stored; a refused save is logged and `failed` hears the
+// message. Either way the response is released.
 //
 // A save may still be pending when the container is deleted: the pending
 // handler then only releases the response (done and failed are not called).
@@ -43,6 +44,11 @@ public:
         std::function<void(ECGIndex)>&& done) override;
     void SaveDocument(const ECGDocument& document, QObject* context,
         std::function<void(ECGIndex)>&& done, std::function<void(QString)>&& failed) override;
+    // `stored` follows `done` (when that is called) once the storage has
+    // stored the record.
+    void SaveDocument(const ECGDocument& document, QObject* context,
+        std::function<void(ECGIndex)>&& done, std::function<void(QString)>&& failed,
+        std::function<void()>&& stored) override;
     // The held record's imported-file checksum.
     QString importedChecksum() override;
 

@@ -39,6 +39,15 @@ void ECGDocumentContainer::SaveDocument(const ECGDocument& document, QObject* co
     SaveDocument(document, context, std::move(done));
 }
 
+void ECGDocumentContainer::SaveDocument(const ECGDocument& document, QObject* context,
+    std::function<void(ECGIndex)>&& done, std::function<void(QString)>&& failed,
+    std::function<void()>&& stored)
+{
+    SaveDocument(document, context, std::move(done), std::move(failed));
+    if (stored)
+        stored();
+}
+
 QString ECGDocumentContainer::importedChecksum()
 {
     return QString();

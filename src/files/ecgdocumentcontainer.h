@@ -39,6 +39,14 @@ public:
     // overrides it.
     virtual void SaveDocument(const ECGDocument& document, QObject* context,
         std::function<void(ECGIndex)>&& done, std::function<void(QString)>&& failed);
+    // The same, and `stored` hears that the record was stored: the kinds that
+    // save at once call it before returning (their failures are thrown), the
+    // database kind in the thread of context once the storage has stored the
+    // record, whether its identity changed or not. Exactly one of `stored`
+    // and `failed` is heard for a save that is answered.
+    virtual void SaveDocument(const ECGDocument& document, QObject* context,
+        std::function<void(ECGIndex)>&& done, std::function<void(QString)>&& failed,
+        std::function<void()>&& stored);
     // Lower-case hexadecimal MD5 digest of the bytes the record comes from,
     // or an empty string where there are none.
     virtual QString importedChecksum();

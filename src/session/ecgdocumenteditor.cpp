@@ -2,8 +2,11 @@
 
 #include "devices/recordedsamplebuffer.h"
 #include "files/ecgdocumentcontainer.h"
+#include "files/filedocumentcontainer.h"
 
 #include <QDebug>
+
+#include <memory>
 
 ECGDocumentEditor* ECGDocumentEditor::Instance()
 {
@@ -148,6 +151,46 @@ void ECGDocumentEditor::LoadDocument(ECGDocumentContainer* container)
     emit complexDataLoaded(this, &m_document);
 }
 
+QString ECGDocumentEditor::recordName() const
+{
+    if (const auto* file = dynamic_cast<const FileDocumentContainer*>(m_container.get())) {
+        if (!file->path().isEmpty())
+            return file->path();
+    }
+    const QString patient = m_document.patientRecord().fullName().trimmed();
+    return patient.isEmpty() ? m_document.identCode() : patient;
+}
+
+void ECGDocumentEditor::saveInto(ECGDocumentContainer* container, bool logged)
+{
+    const quint64 record = m_recordNumber;
+    const quint64 edits = m_editNumber;
+    const QString name = recordName();
+    container->SaveDocument(
+        m_document, this, [this, record, logged](ECGIndex index) { applySavedIndex(record, index, logged); },
+        [this, record, name](QString message) { saveRefused(record, name, message); },
+        [this, record, edits] { saveStored(record, edits); });
+}
+
+void ECGDocumentEditor::saveStored(quint64 record, quint64 edits)
+{
+    if (record != m_recordNumber) {
+        qDebug() << "ECGDocumentEditor: a record that is no longer current has been saved";
+        return;
+    }
+    if (edits == m_editNumber)
+        m_unsavedChanges = false;
+    emit documentSaved(this, &m_document);
+}
+
+void ECGDocumentEditor::saveRefused(quint64 record, const QString& name, const QString& message)
+{
+    qDebug().noquote().nospace() << "ECGDocumentEditor: the save of [" << name << "] was refused: " << message;
+    if (record == m_recordNumber)
+        m_unsavedChanges = true;
+    emit documentSaveFailed(this, name, message);
+}
+
 void ECGDocumentEditor::SaveDocument()
 {
     if (m_container == nullptr) {
@@ -155,13 +198,7 @@ void ECGDocumentEditor::SaveDocument()
         return;
     }
     qDebug().noquote().nospace() << "current document index is: " << m_document.identCode();
-
-    const quint64 record = m_recordNumber;
-    m_container->SaveDocument(m_document, this,
-        [this, record](ECGIndex index) { applySavedIndex(record, index, true); });
-
-    m_unsavedChanges = false;
-    emit documentSaved(this, &m_document);
+    saveInto(m_container.get(), true);
 }
 
 void ECGDocumentEditor::SaveDocument(ECGDocumentContainer* container)
@@ -171,14 +208,26 @@ void ECGDocumentEditor::SaveDocument(ECGDocumentContainer* container)
         return;
     }
     // A save that throws leaves the current container; the caller keeps the
-    // new one.
+    // new one. The container is taken before a later answer can arrive, and
+    // a file container has stored the record when the save returns.
     const quint64 record = m_recordNumber;
-    container->SaveDocument(m_document, this,
-        [this, record](ECGIndex index) { applySavedIndex(record, index, false); });
-
+    const quint64 edits = m_editNumber;
+    const QString name = recordName();
+    const auto returned = std::make_shared<bool>(false);
+    const auto storedAtOnce = std::make_shared<bool>(false);
+    container->SaveDocument(
+        m_document, this, [this, record](ECGIndex index) { applySavedIndex(record, index, false); },
+        [this, record, name](QString message) { saveRefused(record, name, message); },
+        [this, record, edits, returned, storedAtOnce] {
+            if (*returned)
+                saveStored(record, edits);
+            else
+                *storedAtOnce = true;
+        });
+    *returned = true;
     takeContainer(container);
-    m_unsavedChanges = false;
-    emit documentSaved(this, &m_document);
+    if (*storedAtOnce)
+        saveStored(record, edits);
 }
 
 void ECGDocumentEditor::CloseDocument()
@@ -210,6 +259,8 @@ void ECGDocumentEditor::modified(void (ECGDocumentEditor::*part)(ECGDocumentEdit
 
 void ECGDocumentEditor::modified()
 {
+    m_unsavedChanges = true;
+    ++m_editNumber;
     emit documentModified(this, &m_document);
 }
 

@@ -34,6 +34,12 @@ class RecordedSampleBuffer;
 // and on close. Loads and saves let the container's exception pass to their
 // caller and then change nothing; callers in event handlers catch. They are
 // never invoked through a queued connection.
+//
+// Every edit marks the record as changed; a load, a close, a new record and
+// a save that stored the record clear the mark. A save is announced by
+// documentSaved() once the record is stored: at once for a file, when the
+// database answers for a stored record. A save the database refuses is
+// announced by documentSaveFailed() instead, and the record stays marked.
 class ECGDocumentEditor : public QObject
 {
     Q_OBJECT
@@ -55,6 +61,9 @@ public:
     // A container that can save is held.
     bool canSaveToDefault() const;
     bool hasUnsavedChanged() const { return m_unsavedChanges; }
+    // How the user knows the record: the file of a file container, else the
+    // patient's full name, else the record's ident.
+    QString recordName() const;
     bool isEmpty() const { return m_document.isEmpty(); }
     int documentSamplingFrequency() const { return m_document.samplingFrequency(); }
     int documentRheographyStep() const { return m_document.rheographyStep(); }
@@ -144,6 +153,9 @@ signals:
     void documentModified(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void documentSaved(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void documentClosed(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
+    // A save the storage refused: the name the record had when the save
+    // began (see recordName()) and the storage's message.
+    void documentSaveFailed(ECGDocumentEditor* pEditor, QString recordName, QString message);
     void complexDataLoaded(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void globalComplexArrayChanged(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void localComplexArrayChanged(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
@@ -156,6 +168,10 @@ private:
     // The identity of a save arrives later: it is applied only while the
     // record numbered `record` is still the current one.
     void applySavedIndex(quint64 record, const ECGIndex& index, bool logged);
+    // Saves into `container`; the outcome arrives through the callbacks.
+    void saveInto(ECGDocumentContainer* container, bool logged);
+    void saveStored(quint64 record, quint64 edits);
+    void saveRefused(quint64 record, const QString& name, const QString& message);
     // Announces a change of a part of the record, then the change itself.
     void modified(void (ECGDocumentEditor::*part)(ECGDocumentEditor*, ECGDocument*));
     void modified();
@@ -167,6 +183,9 @@ private:
     // Changed by every load, close and new record, so that a late save
     // identity is never applied to another record.
     quint64 m_recordNumber = 0;
+    // Counts the edits, so that a save answered later clears the mark only
+    // when nothing was edited since it began.
+    quint64 m_editNumber = 0;
 };
 
 Q_DECLARE_METATYPE(ECGDocument*)

@@ -1,6 +1,7 @@
 #include "session/ecgdocumenteditor.h"
 
 #include "devices/devicemetatypes.h"
+#include "database/ecgdbdocumentcontainer.h"
 #include "devices/recordedsamplebuffer.h"
 #include "files/ecgdocumentcontainer.h"
 #include "files/filedocumentcontainer.h"
@@ -9,6 +10,7 @@
 #include "support/logcapture.h"
 #include "support/oneleadrecord.h"
 #include "support/randomecgdocument.h"
+#include "support/scripteddbstorage.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -534,11 +536,123 @@ TEST_F(DocumentEditorTest, EveryEditAnnouncesItsPartThenTheChange)
             [](const Editor& e) { return e.getInterpretationCodes() == QList<unsigned short> { 3, 1001 }; } },
     };
     for (const auto& c : cases) {
+        // Saved before each edit, so each edit alone has to mark the record.
+        editor.SaveDocument();
+        signalLog.take();
+        ASSERT_FALSE(editor.hasUnsavedChanged()) << c.slot;
         c.edit(editor);
         EXPECT_EQ(signalLog.take(), c.signalNames) << c.slot;
         EXPECT_TRUE(c.applied(editor)) << c.slot;
-        EXPECT_FALSE(editor.hasUnsavedChanged()) << c.slot;
+        EXPECT_TRUE(editor.hasUnsavedChanged()) << c.slot;
     }
+}
+
+TEST_F(DocumentEditorTest, LoadCloseNewAndAStoredSaveClearTheEditMark)
+{
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("Петров"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> clear;
+    } cases[] = {
+        { "load", [&] { editor.LoadDocument(container(record(30))); } },
+        { "close", [&] { editor.CloseDocument(); } },
+        { "new record", [&] { editor.NewDocument(); } },
+        { "record of samples", [&] { editor.NewDocument(record(31).sampleArray(), DeviceRecord()); } },
+        { "save", [&] { editor.SaveDocument(); } },
+        { "save into another", [&] { editor.SaveDocument(container()); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.LoadDocument(container(record(32)));
+        editor.setPatientRecord(patient);
+        ASSERT_TRUE(editor.hasUnsavedChanged());
+        c.clear();
+        EXPECT_FALSE(editor.hasUnsavedChanged());
+    }
+
+    // A failed load and a thrown save keep the mark.
+    editor.LoadDocument(container(record(33)));
+    editor.setPatientRecord(patient);
+    std::unique_ptr<FakeContainer> broken(container(ECGDocument(), true));
+    EXPECT_THROW(editor.LoadDocument(broken.get()), std::ios_base::failure);
+    EXPECT_THROW(editor.SaveDocument(broken.get()), std::ios_base::failure);
+    EXPECT_TRUE(editor.hasUnsavedChanged());
+}
+
+// A stored record saves through the database: the save is announced when
+// the storage has stored it, and a refusal is announced instead, with the
+// record's name and the storage's message, leaving the record marked.
+TEST_F(DocumentEditorTest, ADatabaseSaveIsAnnouncedOnlyWhenStored)
+{
+    ScriptedDBStorage storage;
+    ECGDocument stored = record(40);
+    const ECGIndex index(QUuid::createUuid(), QStringLiteral("C021234567000001"));
+    stored.setECGIndex(index);
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("Сидоров"));
+    patient.setGivenName(QStringLiteral("Пётр"));
+    stored.setPatientRecord(patient);
+    editor.LoadDocument(new ECGDBDocumentContainer(stored, index, &storage));
+    ASSERT_TRUE(editor.canSaveToDefault());
+    QList<QStringList> failures;
+    QObject::connect(&editor, &Editor::documentSaveFailed, [&](Editor* pEditor, QString name, QString message) {
+        EXPECT_EQ(pEditor, &editor);
+        failures.append({ name, message });
+    });
+
+    enum class Answer { Stored, Refused };
+    for (Answer answer : { Answer::Refused, Answer::Stored }) {
+        SCOPED_TRACE(answer == Answer::Stored ? "stored" : "refused");
+        editor.setEcgStudy(ECGStudy(QDateTime(QDate(2026, 1, 2), QTime(3, 4)), QStringLiteral("Норма")));
+        signalLog.take();
+        const int saves = storage.count(QStringLiteral("save"));
+        editor.SaveDocument();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(storage.count(QStringLiteral("save")), saves + 1);
+        EXPECT_TRUE(signalLog.take().isEmpty()) << "nothing announced before the answer";
+        EXPECT_TRUE(editor.hasUnsavedChanged());
+        ECGDBStorageResponse* response = storage.last(QStringLiteral("save")).response;
+        if (answer == Answer::Refused)
+            response->setError(QStringLiteral("база только для чтения"));
+        else
+            response->setResponseData(QVariant::fromValue(index));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        if (answer == Answer::Refused) {
+            EXPECT_TRUE(signalLog.take().isEmpty());
+            EXPECT_TRUE(editor.hasUnsavedChanged());
+            ASSERT_EQ(failures.size(), 1);
+            EXPECT_EQ(failures.first(),
+                (QStringList { QStringLiteral("Сидоров Пётр"), QStringLiteral("база только для чтения") }));
+        } else {
+            EXPECT_EQ(signalLog.take(), QStringList { "documentSaved" });
+            EXPECT_FALSE(editor.hasUnsavedChanged());
+            EXPECT_EQ(failures.size(), 1);
+        }
+    }
+
+    // An edit made while the save was on its way keeps the mark.
+    editor.setEcgStudy(ECGStudy(QDateTime(QDate(2026, 1, 3), QTime(3, 4)), QStringLiteral("Норма")));
+    editor.SaveDocument();
+    QCoreApplication::processEvents();
+    editor.setPatientRecord(patient);
+    storage.last(QStringLiteral("save")).response->setResponseData(QVariant::fromValue(index));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.hasUnsavedChanged());
+
+    // A file's name is its path; a record without file or patient goes by its ident.
+    EXPECT_EQ(editor.recordName(), QStringLiteral("Сидоров Пётр"));
+    QTemporaryDir dir;
+    NelvoFileFormat format;
+    const QString path = dir.filePath(QStringLiteral("a.iecg"));
+    editor.SaveDocument(new FileDocumentContainer(path, &format));
+    EXPECT_EQ(editor.recordName(), path);
+    ECGDocument anonymous = record(41);
+    anonymous.setIdentCode(QStringLiteral("ident-7"));
+    editor.LoadDocument(container(anonymous));
+    EXPECT_EQ(editor.recordName(), QStringLiteral("ident-7"));
 }
 
 TEST_F(DocumentEditorTest, UndoAndRedoDoNothing)
