@@ -345,20 +345,41 @@ void SampleRecorder::saveRecording()
             [this, context, container](ECGIndex) {
                 std::unique_ptr<ECGDocumentContainer> saved = std::move(*container);
                 context->deleteLater();
-                if (!saved || !m_editor)
-                    return;
-                try {
-                    m_editor->LoadDocument(saved.get());
-                    saved.release();
-                } catch (const std::exception& e) {
-                    qDebug() << "SampleRecorder: the saved recording could not be loaded:"
-                             << e.what();
-                    emit recordingFailed(QString::fromLocal8Bit(e.what()));
-                }
+                if (saved)
+                    loadStoredRecording(std::move(saved));
             },
             [this, context](const QString& message) {
                 context->deleteLater();
                 qDebug().noquote() << "SampleRecorder: the recording was not saved:" << message;
                 emit recordingFailed(message);
             });
+}
+
+void SampleRecorder::loadStoredRecording(std::unique_ptr<ECGDocumentContainer> stored)
+{
+    if (isMonitoring()) {
+        qDebug() << "SampleRecorder: monitoring runs again; the stored recording is not loaded";
+        return;
+    }
+    if (m_loader) {
+        m_loader(stored.release());
+        return;
+    }
+    if (!m_editor)
+        return;
+    try {
+        m_editor->LoadDocument(stored.get());
+        stored.release();
+    } catch (const std::exception& e) {
+        qDebug() << "SampleRecorder: the saved recording could not be loaded:" << e.what();
+        emit recordingFailed(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void SampleRecorder::abandonMonitoring()
+{
+    if (!isMonitoring())
+        return;
+    qDebug() << "SampleRecorder: monitoring ends without the device's answer";
+    finishMonitoring();
 }

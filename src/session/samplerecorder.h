@@ -10,11 +10,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class CompoundDevice;
 class DefaultDeviceManager;
 class DeviceSamplingResponse;
 class ECGDBStorage;
+class ECGDocumentContainer;
 class ECGDocumentEditor;
 class RecordedSampleBuffer;
 class UserSettingsManager;
@@ -38,6 +40,10 @@ class UserSettingsManager;
 // progress is saved as collected. A broken-off stream and a refused save are
 // announced by recordingFailed() with the message. While recording, a full
 // buffer stops the recording rather than giving up its oldest samples.
+//
+// The stored recording is loaded only while no monitoring runs: one started
+// before the database answered keeps the live picture, and the recording
+// stays stored (with a log line).
 //
 // Lives in the GUI thread; samples and the end of sampling arrive queued from
 // the device thread, the save's answer from the database thread.
@@ -65,12 +71,21 @@ public:
     bool isRecording() const { return m_recording; }
     int numVisibleSamples() const { return m_visibleSamples; }
 
+    // Hands a stored recording to the editor; true when the editor took the
+    // container, which is deleted otherwise (by the loader). The window sets
+    // its own load here; by default the editor loads it directly.
+    using RecordLoader = std::function<bool(ECGDocumentContainer* container)>;
+    void setRecordLoader(RecordLoader loader) { m_loader = std::move(loader); }
+
 public slots:
     void startMonitoring();
     void startRecord();
     // Asks the device that is sampling to stop; whether it was asked.
     // Monitoring ends when the device has stopped.
     bool stopMonitoring();
+    // Ends monitoring without waiting for the device (one that answers no
+    // more): a recording in progress is saved as collected.
+    void abandonMonitoring();
     void setNumVisibleSamples(int value);
 
 signals:
@@ -102,6 +117,8 @@ private:
     // The stop of the recording, once.
     void requestStop();
     void saveRecording();
+    // Loads the stored recording unless monitoring runs again.
+    void loadStoredRecording(std::unique_ptr<ECGDocumentContainer> stored);
 
     QPointer<ECGDocumentEditor> m_editor;
     QPointer<DefaultDeviceManager> m_devices;
@@ -119,4 +136,5 @@ private:
     DeviceRecord m_recordingDevice;
     std::function<bool()> m_stopTrigger { [] { return true; } };
     bool m_triggerFired = false;
+    RecordLoader m_loader;
 };

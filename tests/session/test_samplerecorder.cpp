@@ -2,6 +2,7 @@
 
 #include "database/ecgdbstorage.h"
 #include "database/ecgfakedbstorage.h"
+#include "files/ecgdocumentcontainer.h"
 #include "devices/defaultdevicemanager.h"
 #include "devices/devicemetatypes.h"
 #include "devices/devicesamplingresponse.h"
@@ -10,7 +11,9 @@
 #include "session/ecgdocumenteditor.h"
 #include "session/sessionmetatypes.h"
 #include "support/fakecompounddevice.h"
+#include "support/logcapture.h"
 #include "support/postedevents.h"
+#include "support/scripteddbstorage.h"
 #include "support/usersettingsfixture.h"
 
 #include <QSignalSpy>
@@ -451,6 +454,80 @@ TEST_F(FailingStorageRecorderTest, RefusedSaveIsReportedAndTheSamplesStay)
     EXPECT_GE(m_buffer->numECGSamples(), 1500);
     // The save's context object is gone with its container.
     EXPECT_TRUE(m_recorder->findChildren<QObject*>().isEmpty());
+}
+
+// A shut-down that gives up on a device that answers no more still stores
+// what was recorded.
+TEST_F(SampleRecorderTest, AbandonedMonitoringSavesTheRecordingAsCollected)
+{
+    setRecordSettings(1, Mode::DurationUnrestricted);
+    startMonitoring();
+    m_recorder->startRecord();
+    feed(700);
+    QSignalSpy finished(m_recorder.get(), &SampleRecorder::monitoringFinished);
+    m_recorder->abandonMonitoring();
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    EXPECT_EQ(finished.count(), 1);
+    deliverPostedEvents();
+    EXPECT_EQ(savedSamples(), 700);
+    // The device's late answer changes nothing.
+    response()->setComplete();
+    deliverPostedEvents();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(savedSamples(), 700);
+}
+
+// The database answers after monitoring was started again: the recording
+// stays stored and the live picture is not replaced by it.
+class SlowStorageRecorderTest : public SampleRecorderTest
+{
+protected:
+    void SetUp() override { build(100000, std::make_unique<ScriptedDBStorage>()); }
+    ScriptedDBStorage& storage() { return static_cast<ScriptedDBStorage&>(*m_storage); }
+};
+
+TEST_F(SlowStorageRecorderTest, ARecordingStoredWhileMonitoringRunsAgainIsNotLoaded)
+{
+    int handed = 0;
+    for (const bool withLoader : { false, true }) {
+        SCOPED_TRACE(withLoader ? "the window's loader" : "the editor");
+        if (withLoader) {
+            m_recorder->setRecordLoader([&](ECGDocumentContainer* container) {
+                ++handed;
+                delete container;
+                return false;
+            });
+        }
+        setRecordSettings(0, Mode::Duration3Sec);
+        startMonitoring();
+        m_recorder->startRecord();
+        feed(1600);
+        ASSERT_FALSE(m_recorder->isMonitoring());
+        const int saves = storage().count(QStringLiteral("save"));
+        ASSERT_GE(saves, 1);
+
+        startMonitoring();
+        feed(50);
+        LogCapture log;
+        storage().last(QStringLiteral("save")).response->setResponseData(
+            QVariant::fromValue(ECGIndex(QUuid::createUuid(), QStringLiteral("C0000001"))));
+        deliverPostedEvents();
+        EXPECT_TRUE(m_editor->isEmpty());
+        EXPECT_TRUE(m_recorder->isMonitoring());
+        EXPECT_EQ(handed, 0);
+        EXPECT_TRUE(log.contains(QStringLiteral("the stored recording is not loaded")));
+        EXPECT_TRUE(m_recorder->stopMonitoring());
+        deliverPostedEvents();
+    }
+
+    // Without monitoring the stored recording goes to the loader.
+    startMonitoring();
+    m_recorder->startRecord();
+    feed(1600);
+    storage().last(QStringLiteral("save")).response->setResponseData(
+        QVariant::fromValue(ECGIndex(QUuid::createUuid(), QStringLiteral("C0000002"))));
+    deliverPostedEvents();
+    EXPECT_EQ(handed, 1);
 }
 
 } // namespace
