@@ -51,6 +51,12 @@ DeviceFilesVM::~DeviceFilesVM()
 
 // ------------------------------------------------------------------ members
 
+void DeviceFilesVM::setLoadRoad(std::function<bool()> mayOpen, LoadFunction load)
+{
+    m_mayOpen = std::move(mayOpen);
+    m_load = std::move(load);
+}
+
 void DeviceFilesVM::activate()
 {
     queryDeviceFiles();
@@ -208,6 +214,10 @@ void DeviceFilesVM::open()
             + QStringLiteral(" is not opened\n"));
         return;
     }
+    if (m_mayOpen && !m_mayOpen()) {
+        logLine(QStringLiteral("the file ") + m_selectedFileName + QStringLiteral(" is not opened now\n"));
+        return;
+    }
     m_opening = true;
     m_openingFileName = m_selectedFileName;
     const QPointer<CompoundDevice> device = m_device;
@@ -251,6 +261,18 @@ void DeviceFilesVM::onLoadFileSuccess(ECGDocumentContainer* pContainer)
         logLine(QStringLiteral("the device gave no record for ") + m_openingFileName
             + QLatin1Char('\n'));
         failOpen(QString());
+        return;
+    }
+    // A file that holds no readable record is refused before anything else.
+    try {
+        m_downloadRecord = std::make_unique<ECGDocument>(m_download->LoadDocument());
+    } catch (const std::exception& failure) {
+        logLine(QStringLiteral("the file ") + m_openingFileName
+            + QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(failure.what())
+            + QLatin1Char('\n'));
+        const QString name = m_openingFileName;
+        failOpen(QString());
+        emit fileUnreadable(name);
         return;
     }
     QString checksum;
@@ -310,7 +332,7 @@ void DeviceFilesVM::onFileCheckSuccess(ECGDocumentContainer* pContainer, const E
     }
     ECGDocument record;
     try {
-        record = download->LoadDocument();
+        record = m_downloadRecord ? *m_downloadRecord : download->LoadDocument();
     } catch (const std::exception& failure) {
         logLine(QStringLiteral("the file ") + m_openingFileName
             + QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(failure.what())
@@ -318,6 +340,7 @@ void DeviceFilesVM::onFileCheckSuccess(ECGDocumentContainer* pContainer, const E
         failOpen(QString());
         return;
     }
+    m_downloadRecord.reset();
     download.reset();
     importRecord(record);
 }
@@ -360,12 +383,10 @@ void DeviceFilesVM::importRecord(const ECGDocument& record)
         failOpen(QString());
         return;
     }
-    // A new record for the database: an identity the download may carry
-    // from elsewhere would make the storage overwrite the row it names and
-    // leave the save unanswered.
+    // A new record for the database: an identity the download carries (its
+    // UUID or its ident) would make the storage overwrite the row it names.
     ECGDocument imported = record;
-    if (!imported.ecgIndex().ecgId().isNull())
-        imported.setECGIndex(ECGIndex(QUuid(), imported.ecgIndex().ecgIdent()));
+    imported.setECGIndex(ECGIndex());
 
     m_import = std::make_unique<ECGDBDocumentContainer>(m_storage.data());
     // Handlers of the save run in the context's thread and never after the
@@ -389,6 +410,12 @@ void DeviceFilesVM::importRecord(const ECGDocument& record)
 
 bool DeviceFilesVM::loadIntoEditor(ECGDocumentContainer* container)
 {
+    if (m_load) {
+        if (m_load(container, m_openingFileName))
+            return true;
+        endOpen();
+        return false;
+    }
     std::unique_ptr<ECGDocumentContainer> owned(container);
     if (!m_editor) {
         failOpen(QString());
@@ -411,11 +438,20 @@ void DeviceFilesVM::finishOpen()
 {
     m_opening = false;
     m_download.reset();
+    m_downloadRecord.reset();
     emit fileLoaded();
 }
 
 void DeviceFilesVM::failOpen(const QString& message)
 {
+    endOpen();
+    emit fileOpenFailed(
+        message.isEmpty() ? tr("Невозможно прочитать файл %1").arg(m_openingFileName) : message);
+}
+
+void DeviceFilesVM::endOpen()
+{
+    m_downloadRecord.reset();
     m_download.reset();
     m_import.reset();
     if (m_importContext) {
@@ -423,6 +459,4 @@ void DeviceFilesVM::failOpen(const QString& message)
         m_importContext = nullptr;
     }
     m_opening = false;
-    emit fileOpenFailed(
-        message.isEmpty() ? tr("Невозможно прочитать файл %1").arg(m_openingFileName) : message);
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class DeviceResponseBase;
@@ -35,6 +36,16 @@ class ECGDocumentEditor;
 // message (else a generic one). One open runs at a time; open() during one
 // is ignored.
 //
+// A download whose record cannot be read (a damaged or foreign file) is
+// refused before the database is asked: fileUnreadable() names it and
+// nothing is stored. A new file is stored as a new record: whatever
+// identity the file carries is cleared, so no stored record is overwritten.
+//
+// The window may guard the road: `mayOpen` runs before the download and may
+// refuse it (the window says why), and `load` hands the stored record to the
+// editor (true when taken; the container is the load's either way). When a
+// guarded load refuses, the open ends without a message of its own.
+//
 // Lives in the GUI thread; the device answers from the device thread and
 // the database from its own, both queued. Results that arrive after the view
 // model has gone are dropped, and their responses and downloads released.
@@ -50,6 +61,9 @@ public:
         int refreshDelayMs = 1000);
     ~DeviceFilesVM() override;
 
+    using LoadFunction = std::function<bool(ECGDocumentContainer* container, const QString& name)>;
+    void setLoadRoad(std::function<bool()> mayOpen, LoadFunction load);
+
     QString selectedFileName() const { return m_selectedFileName; }
     QList<QString> currentFileNames() const { return m_fileNames; }
     // A response, child of the view model, completed when the delay timer
@@ -61,6 +75,7 @@ signals:
     void fileNamesModified();
     void fileLoaded();
     void fileOpenFailed(const QString& message);
+    void fileUnreadable(const QString& fileName);
 
 public slots:
     void activate();
@@ -93,6 +108,8 @@ private:
     bool loadIntoEditor(ECGDocumentContainer* container);
     void finishOpen();
     void failOpen(const QString& message);
+    // Ends the open without a message (the window's load told the user).
+    void endOpen();
     void track(DeviceResponseBase* response);
     void untrack(DeviceResponseBase* response);
 
@@ -100,6 +117,8 @@ private:
     QPointer<ECGDocumentEditor> m_editor;
     QPointer<ECGDBStorage> m_storage;
     int m_refreshDelayMs = 1000;
+    std::function<bool()> m_mayOpen;
+    LoadFunction m_load;
 
     QList<QString> m_fileNames;
     QStringList m_selection;
@@ -111,6 +130,8 @@ private:
     bool m_opening = false;
     QString m_openingFileName;
     std::unique_ptr<ECGDocumentContainer> m_download;
+    // The download's record, read before the database is asked.
+    std::unique_ptr<ECGDocument> m_downloadRecord;
     std::unique_ptr<ECGDBDocumentContainer> m_import;
     QObject* m_importContext = nullptr;
 
