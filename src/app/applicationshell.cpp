@@ -75,6 +75,8 @@ namespace {
 // The two ends of the socket pair that carries a signal into the event loop:
 // the handler writes a byte into the first, a notifier reads the second.
 int g_signalSockets[2] = { -1, -1 };
+// Set when a termination signal ended the event loop.
+bool g_quitBySignal = false;
 
 extern "C" void quitOnSignal(int)
 {
@@ -292,6 +294,7 @@ bool ApplicationShell::installSignalHandlers()
         const ssize_t got = ::read(socket, &byte, 1);
         (void)got;
         qDebug() << "a termination signal has been received\n";
+        g_quitBySignal = true;
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -312,6 +315,10 @@ int ApplicationShell::run()
     const int code = QApplication::exec();
     // A second signal during the shut-down ends the process at once.
     restoreDefaultSignals();
+    // A signal asks nothing: the edits of the open record are dropped, and
+    // the log says whose.
+    if (g_quitBySignal && m_window)
+        m_window->logDroppedEdits();
     return code;
 }
 
@@ -343,6 +350,10 @@ void ApplicationShell::stopRecorder()
     if (recorder->stopMonitoring())
         waitLocally([&finished, recorder] { return finished || !recorder->isMonitoring(); }, "the recorder");
     disconnect(connection);
+    // A device that answers no more still leaves what was recorded: the
+    // recorder ends without it and stores the recording as collected.
+    if (recorder->isMonitoring())
+        recorder->abandonMonitoring();
 }
 
 void ApplicationShell::releaseDevice()

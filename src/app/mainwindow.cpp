@@ -2,6 +2,7 @@
 
 #include "ui_mainwindow.h"
 
+#include "app/filedialogfolders.h"
 #include "app/mainwindowdevices.h"
 #include "app/mainwindowprompts.h"
 #include "app/recordexports.h"
@@ -37,6 +38,7 @@
 #include "widgets/toolbarindicationwidget.h"
 #include "widgets/verticalpushbutton.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QDockWidget>
@@ -46,6 +48,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
@@ -91,6 +94,7 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     , m_plotSettings(m_services.plotSettings ? m_services.plotSettings : PlotVisualizationSettingsManager::instance())
     , m_globalSettings(m_services.globalSettings ? m_services.globalSettings : GlobalSettingsManager::instance())
     , m_prompts(std::make_unique<MainWindowPrompts>())
+    , m_folders(std::make_unique<FileDialogFolders>())
 {
     m_toolbar = new MainViewerToolbar(commands, this, m_devices);
     m_sessionInfo = new SessionInfoWidget(this, m_editor);
@@ -109,7 +113,8 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     roads.load = [this](ECGDocumentContainer* container, const QString& name) {
         return loadContainer(container, name);
     };
-    roads.loadsBlocked = [this] { return loadsBlocked(); };
+    roads.mayReplace = [this] { return mayReplace(); };
+    roads.folders = m_folders.get();
     roads.printForm = &RecordExports::defaultPrintForm;
     m_fileRoads = new RecordFileRoads(std::move(roads), this);
 
@@ -118,6 +123,7 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     exports.prompts = [this] { return m_prompts.get(); };
     exports.editor = m_editor;
     exports.printForm = &RecordExports::defaultPrintForm;
+    exports.folders = m_folders.get();
     m_exports = new RecordExports(std::move(exports), this);
 
     MainWindowDevices::Host devices;
@@ -127,6 +133,11 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     devices.recorder = m_recorder;
     devices.editor = m_editor;
     devices.storage = [this] { return storage(); };
+    devices.mayReplace = [this] { return mayReplace(); };
+    devices.load = [this](ECGDocumentContainer* container, const QString& name) {
+        return loadContainer(container, name);
+    };
+    devices.readRefused = [this](const QString& name) { m_fileRoads->showReadError(name); };
     devices.launcher
         = m_services.launcher ? m_services.launcher : PlatformPrivilegedProcessLauncher::instance();
     m_deviceCommands = new MainWindowDevices(std::move(devices), this);
@@ -150,6 +161,14 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     connect(m_editor, &ECGDocumentEditor::documentCreated, this, &MainWindow::onDocumentChanges);
     connect(m_editor, &ECGDocumentEditor::documentLoaded, this, &MainWindow::onDocumentChanges);
     connect(m_editor, &ECGDocumentEditor::documentModified, this, &MainWindow::onDocumentChanges);
+    for (const auto change : { &ECGDocumentEditor::documentClosed, &ECGDocumentEditor::documentCreated,
+             &ECGDocumentEditor::documentLoaded, &ECGDocumentEditor::documentModified,
+             &ECGDocumentEditor::documentSaved })
+        connect(m_editor, change, this, [this] { m_discardApproved = false; });
+    // The recorder's stored recording reaches the editor by the same road.
+    if (m_recorder)
+        m_recorder->setRecordLoader(
+            [this](ECGDocumentContainer* container) { return loadContainer(container, QString()); });
     connect(m_devices, &DefaultDeviceManager::deviceConnected, this, &MainWindow::onDeviceConnected,
         Qt::QueuedConnection);
     connect(m_plotSettings, &PlotVisualizationSettingsManager::settingsChanged, this,
@@ -617,13 +636,44 @@ bool MainWindow::loadsBlocked() const
     return m_recorder && m_recorder->isMonitoring();
 }
 
+bool MainWindow::mayReplace()
+{
+    if (loadsBlocked()) {
+        m_prompts->warning(this, QStringLiteral("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
+        return false;
+    }
+    return confirmReplace();
+}
+
+bool MainWindow::confirmReplace()
+{
+    if (!m_editor->hasUnsavedChanged() || m_discardApproved)
+        return true;
+    switch (m_prompts->askToSaveChanges(this)) {
+    case QMessageBox::Save:
+        return m_fileRoads->saveBeforeReplacing();
+    case QMessageBox::Discard:
+        qDebug().noquote().nospace() << "the edits of [" << m_editor->recordName() << "] are dropped";
+        m_discardApproved = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::logDroppedEdits() const
+{
+    if (m_editor->hasUnsavedChanged())
+        qDebug().noquote().nospace() << "the unsaved edits of [" << m_editor->recordName()
+                                     << "] are dropped by the shut-down\n";
+}
+
 bool MainWindow::loadContainer(ECGDocumentContainer* container, const QString& name)
 {
     if (!container)
         return false;
-    if (loadsBlocked()) {
+    if (!mayReplace()) {
         delete container;
-        m_prompts->warning(this, QStringLiteral("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
         return false;
     }
     bool taken = false;
@@ -636,8 +686,10 @@ bool MainWindow::loadContainer(ECGDocumentContainer* container, const QString& n
     } catch (...) {
         qDebug().noquote().nospace() << "cannot load file [" << name << "]: unknown error\n";
     }
-    if (!taken)
+    if (!taken) {
         delete container;
+        m_fileRoads->showReadError(name);
+    }
     return taken;
 }
 
@@ -646,8 +698,16 @@ bool MainWindow::loadFileOnStart(const QString& fileName)
     if (fileName.isEmpty())
         return false;
     qDebug().noquote().nospace() << "trying to load file [" << fileName << "]\n";
-    ECGDocumentContainer* container = RecordFileRoads::loadableContainer(fileName);
-    return container && loadContainer(container, fileName);
+    ECGDocument record;
+    ECGDocumentContainer* container = nullptr;
+    if (RecordFileRoads::readFile(fileName, record))
+        container = RecordFileRoads::loadableContainer(fileName);
+    if (!container) {
+        // Shown once the window is up and the event loop runs.
+        QTimer::singleShot(0, this, [this, fileName] { m_fileRoads->showReadError(fileName); });
+        return false;
+    }
+    return loadContainer(container, fileName);
 }
 
 QString MainWindow::getFileChecksum(const QString& fileName)
@@ -685,7 +745,24 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::OnNewFile()
 {
+    // A recording in progress would lose what it has collected; monitoring
+    // alone is cleared.
+    if (m_recorder && m_recorder->isRecording()) {
+        m_prompts->warning(this, QStringLiteral("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
+        return;
+    }
+    if (!confirmReplace())
+        return;
     m_editor->NewDocument();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!confirmReplace()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::OnOpenFile()

@@ -31,6 +31,7 @@ class EcgFeaturesVM;
 class EcgGlobalParametersVM;
 class EcgParametersDataWidget;
 class EcgWarningsVM;
+class FileDialogFolders;
 class GlobalSettingsManager;
 class HeartRateVM;
 class LeadVisibilityVM;
@@ -118,16 +119,30 @@ public:
     void setPrompts(std::unique_ptr<MainWindowPrompts> prompts);
     MainWindowPrompts* prompts() const { return m_prompts.get(); }
 
-    // Hands a container to the editor. A load that throws counts as not
-    // loaded; a container the editor did not take is deleted. While the
-    // recorder monitors nothing is loaded and the user is told why. True when
-    // the editor took the container.
+    // Hands a container to the editor: the one road by which every record
+    // replaces the open one. While the recorder monitors nothing is loaded
+    // and the user is told why; edits of the open record are offered to be
+    // saved first (mayReplace()). A load that throws counts as not loaded
+    // and shows the read box; a container the editor did not take is
+    // deleted. True when the editor took the container.
     bool loadContainer(ECGDocumentContainer* container, const QString& name);
     // True while the recorder monitors, when no record may be opened.
     bool loadsBlocked() const;
+    // Whether the open record may be replaced now: false with the
+    // monitoring box while the recorder monitors, and false when the user
+    // keeps the record's unsaved edits (see confirmReplace()).
+    bool mayReplace();
+    // With unsaved edits asks "Сохранить изменения в записи?": "Сохранить"
+    // runs command 3's road and answers whether the record was stored,
+    // "Не сохранять" answers true (and is not asked again until the next
+    // edit), "Отмена" false. Without edits true.
+    bool confirmReplace();
+    // Logs the record whose unsaved edits a shut-down by a signal drops.
+    void logDroppedEdits() const;
 
     // The record named on the command line, straight from disk; true when
-    // it was loaded.
+    // it was loaded. A file that cannot be read gets the read box once the
+    // event loop runs.
     bool loadFileOnStart(const QString& fileName);
     static QString getFileChecksum(const QString& fileName);
     void loadDocumentFromBase(const ECGIndex& idx);
@@ -190,6 +205,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Asks before the edits of the open record are lost.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildToolBars();
@@ -232,6 +249,10 @@ private:
     bool m_calibrationRunning = false;
     bool m_calibrationQueued = false;
 
+    // The user chose to drop the edits of the open record; any change of
+    // the record clears it.
+    bool m_discardApproved = false;
+    std::unique_ptr<FileDialogFolders> m_folders;
     RecordFileRoads* m_fileRoads = nullptr;
     RecordExports* m_exports = nullptr;
     MainWindowDevices* m_deviceCommands = nullptr;

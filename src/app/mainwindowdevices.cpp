@@ -200,6 +200,10 @@ void MainWindowDevices::onDeviceMemory()
     if (!device)
         return;
     auto* files = new DeviceFilesVM(device, nullptr, m_host.editor, storage());
+    if (m_host.load)
+        files->setLoadRoad(m_host.mayReplace, m_host.load);
+    if (m_host.readRefused)
+        connect(files, &DeviceFilesVM::fileUnreadable, this, m_host.readRefused);
     {
         DeviceFilesDialog dialog(m_host.window);
         dialog.setViewModel(files);

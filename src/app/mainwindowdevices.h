@@ -52,6 +52,14 @@ public:
         SampleRecorder* recorder = nullptr;
         // The editor the device files dialog opens records into.
         ECGDocumentEditor* editor = nullptr;
+        // The window's guard before the open record is replaced and its load
+        // (see MainWindow::mayReplace() and loadContainer()), through which
+        // the device files dialog opens its record; null: straight into the
+        // editor.
+        std::function<bool()> mayReplace;
+        std::function<bool(ECGDocumentContainer* container, const QString& name)> load;
+        // Shows that a device file cannot be read.
+        std::function<void(const QString& fileName)> readRefused;
         // Looked up when the database is needed.
         std::function<ECGDBStorage*()> storage;
         PrivilegedProcessLauncher* launcher = nullptr;

@@ -49,10 +49,24 @@ void RecordExports::warnNotSaved(const QString& fileName) const
     prompts()->warning(m_host.window, QStringLiteral("Ошибка"), tr("Невозможно сохранить файл %1").arg(fileName));
 }
 
+QString RecordExports::exportFileName(FileDialogFolders::Kind kind, const QString& caption, const QString& filter,
+    const QString& suffix) const
+{
+    const QString folder = m_host.folders ? m_host.folders->folder(kind) : QDir::homePath();
+    QString fileName = prompts()->getSaveFileName(m_host.window, caption, folder, filter);
+    if (fileName.isEmpty())
+        return QString();
+    if (m_host.folders)
+        m_host.folders->remember(kind, fileName);
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += suffix;
+    return fileName;
+}
+
 void RecordExports::exportPDF()
 {
-    const QString fileName = prompts()->getSaveFileName(
-        m_host.window, tr("Укажите PDF-файл для сохранения"), QStringLiteral("C:"), tr("Файлы PDF (*.pdf)"));
+    const QString fileName = exportFileName(FileDialogFolders::Kind::PDF, tr("Укажите PDF-файл для сохранения"),
+        tr("Файлы PDF (*.pdf)"), QStringLiteral(".pdf"));
     if (fileName.isEmpty())
         return;
     QWidget* form = m_host.printForm ? m_host.printForm(*m_host.editor->currentDocument(), fileName) : nullptr;
@@ -93,15 +107,15 @@ RecordExports::MITBIHPaths RecordExports::mitbihPaths(const QString& chosen)
     paths.recordName = info.baseName();
     paths.data = folder + QStringLiteral("/") + paths.recordName + QStringLiteral(".dat");
     paths.header = info.absoluteFilePath();
-    if (QDir::cleanPath(paths.header) == QDir::cleanPath(paths.data))
+    if (info.suffix().isEmpty() || QDir::cleanPath(paths.header) == QDir::cleanPath(paths.data))
         paths.header = folder + QStringLiteral("/") + paths.recordName + QStringLiteral(".hea");
     return paths;
 }
 
 void RecordExports::exportMITBIH()
 {
-    const QString fileName = prompts()->getSaveFileName(m_host.window, tr("Укажите заголовок MITBIH для сохранения"),
-        QStringLiteral("C:"), tr("Заголовки MIT BIH (*.hea)"));
+    const QString fileName = exportFileName(FileDialogFolders::Kind::MITBIH,
+        tr("Укажите заголовок MITBIH для сохранения"), tr("Заголовки MIT BIH (*.hea)"), QStringLiteral(".hea"));
     if (fileName.isEmpty())
         return;
     const MITBIHPaths paths = mitbihPaths(fileName);
@@ -127,8 +141,8 @@ void RecordExports::exportMITBIH()
 
 void RecordExports::exportDICOM()
 {
-    const QString fileName = prompts()->getSaveFileName(m_host.window, tr("Укажите имя DICOM-файла для сохранения"),
-        QStringLiteral("C:"), tr("Файлы DICOM (*.dcm)"));
+    const QString fileName = exportFileName(FileDialogFolders::Kind::DICOM,
+        tr("Укажите имя DICOM-файла для сохранения"), tr("Файлы DICOM (*.dcm)"), QStringLiteral(".dcm"));
     if (fileName.isEmpty())
         return;
     DicomEcg writer;

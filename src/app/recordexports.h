@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/filedialogfolders.h"
+
 #include <QObject>
 #include <QString>
 
@@ -29,6 +31,8 @@ public:
         std::function<MainWindowPrompts*()> prompts;
         ECGDocumentEditor* editor = nullptr;
         PrintFormFactory printForm;
+        // The folders the file dialogs start in; null: the home folder.
+        FileDialogFolders* folders = nullptr;
     };
 
     explicit RecordExports(Host host, QObject* parent = nullptr);
@@ -45,7 +49,8 @@ public:
 
     // The two files of an MIT-BIH export for a chosen header name: the
     // signal file is the base name (before the first dot) with ".dat" in the
-    // same folder; a header name that is that very file becomes ".hea".
+    // same folder; a header name without a suffix, or that is that very
+    // file, becomes ".hea".
     struct MITBIHPaths {
         QString header;
         QString data;
@@ -56,6 +61,10 @@ public:
 private:
     MainWindowPrompts* prompts() const;
     void warnNotSaved(const QString& fileName) const;
+    // Asks for the file of an export in the folder last used for its kind;
+    // a name without a suffix gets `suffix`. Empty when cancelled.
+    QString exportFileName(FileDialogFolders::Kind kind, const QString& caption, const QString& filter,
+        const QString& suffix) const;
 
     Host m_host;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/filedialogfolders.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -21,6 +23,16 @@ class QWidget;
 // saving, the database browser and dropped files. The window owns one and
 // forwards its commands here; every record goes into the editor through the
 // window's one load function.
+//
+// A file is read whole before anything else: one that cannot be read, or
+// that its format finds damaged, is refused with the critical box
+// "Невозможно прочитать файл %1"; the open record stays, nothing is stored
+// and nothing asked. Then the window may refuse the replacement (monitoring
+// runs, or the user keeps the edits of the open record). A record is stored
+// as a new one and then loaded by one road, storeAndLoad().
+//
+// A save of a stored record is answered later: a refusal shows "Невозможно
+// сохранить файл %1" with the record's name.
 class RecordFileRoads : public QObject
 {
     Q_OBJECT
@@ -36,9 +48,15 @@ public:
         // Looked up when a road needs the database.
         std::function<ECGDBStorage*()> storage;
         LoadFunction load;
-        // True while nothing may be opened (the recorder monitors); the load
-        // function then refuses with its own message.
-        std::function<bool()> loadsBlocked;
+        // Asked before the open record is replaced: false when it may not be
+        // (monitoring runs, or the user keeps its edits); the window has said
+        // why. Null: always true.
+        std::function<bool()> mayReplace;
+        // The folders the file dialogs start in; null: the home folder.
+        FileDialogFolders* folders = nullptr;
+        // How long a save asked for before a replacement waits for the
+        // database's answer.
+        int saveAnswerTimeoutMs = 30000;
         // The print form the browser prints with (see RecordExports).
         std::function<QWidget*(const ECGDocument& document, const QString& pdfFileName)> printForm;
     };
@@ -54,24 +72,50 @@ public:
     // null otherwise.
     static ECGDocumentContainer* loadableContainer(const QString& fileName);
 
+    // Reads the whole record of a file through the registered formats; false
+    // when no format accepts the name or the file cannot be read or is
+    // damaged (logged).
+    static bool readFile(const QString& fileName, ECGDocument& record);
+
     void openFile();
     void fileChecked(const QString& fileName, const QString& checkSum, const ECGIndex& idx);
     void loadDocumentFromBase(const ECGIndex& idx);
-    void saveFileAs();
+
+    // How a save ended when its road returned.
+    enum class SaveOutcome : int {
+        Stored = 0,
+        // A stored record's save, answered by the database later.
+        Waiting = 1,
+        NotSaved = 2,
+    };
+    SaveOutcome saveFileAs();
+    // Command 3's road, for the question before a replacement: true once the
+    // record is stored (a stored record's save is waited for).
+    bool saveBeforeReplacing();
+
+    // Stores the record as a new one (its identity cleared) and loads what
+    // was stored; a refusal shows the storage's message.
+    void storeAndLoad(ECGDocument record, const QString& name);
+
     void showDatabase();
-    // Opens the first URL that names a local file some format loads; true
-    // when one was loaded. While loads are blocked only the first file is
-    // offered (and refused).
+    // Opens the first URL that names a local file some format accepts; true
+    // when it was loaded. A damaged one is refused with the read box.
     bool loadDropped(const QList<QUrl>& urls);
+
+    void showReadError(const QString& fileName) const;
 
 private:
     MainWindowPrompts* prompts() const;
     ECGDBStorage* storage() const;
+    bool mayReplace() const;
+    QString startFolder(FileDialogFolders::Kind kind) const;
+    void rememberFolder(FileDialogFolders::Kind kind, const QString& fileName) const;
     void showError(const QString& text) const;
-    void showReadError(const QString& fileName) const;
-    // Loads the record of a file container; on a thrown load shows the read
-    // box. The container is deleted.
-    bool readRecord(ECGDocumentContainer* container, const QString& fileName, ECGDocument& record) const;
+    // Reads the file or shows the read box.
+    bool readOrRefuse(const QString& fileName, ECGDocument& record) const;
+    // The decision after the database's answer, with the record read.
+    void checked(const QString& fileName, const QString& checkSum, const ECGIndex& idx, ECGDocument record);
+    void onSaveFailed(const QString& recordName, const QString& message);
 
     Host m_host;
 };

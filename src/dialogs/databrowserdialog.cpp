@@ -13,8 +13,10 @@
 #include <QAction>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -46,6 +48,10 @@ DataBrowserDialog::DataBrowserDialog(QWidget* parent)
     })
     , m_warningBox([](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::warning(parent, title, text);
+    })
+    , m_confirmBox([](QWidget* parent, const QString& title, const QString& text) {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
     })
     , m_printFormFactory([](const ECGDocument& document, const QString& pdfFileName) -> QWidget* {
         auto* form = new printform(nullptr);
@@ -135,6 +141,11 @@ void DataBrowserDialog::setSaveFilePrompt(SaveFilePrompt prompt)
 void DataBrowserDialog::setWarningBox(WarningBox box)
 {
     m_warningBox = std::move(box);
+}
+
+void DataBrowserDialog::setConfirmBox(ConfirmBox box)
+{
+    m_confirmBox = std::move(box);
 }
 
 void DataBrowserDialog::setPrintFormFactory(PrintFormFactory factory)
@@ -244,6 +255,9 @@ void DataBrowserDialog::onECGDelete()
             return;
         }
     }
+    // A patient's record goes only when the user says so.
+    if (!m_confirmBox || !m_confirmBox(this, QString(), tr("Удалить запись?")))
+        return;
     if (model->removeRows(row, 1, QModelIndex())) {
         contextIndex = QModelIndex();
         selectedIndex = ECGIndex();
@@ -271,10 +285,12 @@ void DataBrowserDialog::onECGPrint()
 
 void DataBrowserDialog::printDocument(const ECGDocument& document)
 {
-    const QString fileName = m_saveFilePrompt(this, tr("Укажите PDF-файл для сохранения"),
-        QStringLiteral("C:"), tr("Файлы PDF (*.pdf)"));
+    QString fileName = m_saveFilePrompt(this, tr("Укажите PDF-файл для сохранения"),
+        QDir::homePath(), tr("Файлы PDF (*.pdf)"));
     if (fileName.isEmpty())
         return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".pdf");
 
     QWidget* form = m_printFormFactory ? m_printFormFactory(document, fileName) : nullptr;
     if (!form) {

@@ -34,7 +34,8 @@ class DataBrowserDialog;
 // The actions work on the row under the pointer when the menu was asked for,
 // never on the table's selection. The list may be searched again while the
 // menu is open: "Удалить" removes the record that was under the pointer,
-// wherever it now stands, and nothing when it has left the list.
+// wherever it now stands, and nothing when it has left the list. It asks
+// "Удалить запись?" first and deletes only on Yes.
 class DataBrowserDialog : public QDialog
 {
     Q_OBJECT
@@ -46,6 +47,9 @@ public:
         QWidget* parent, const QString& caption, const QString& directory, const QString& filter)>;
     using WarningBox
         = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+    // A Yes/No question with No as the default; true only for Yes.
+    using ConfirmBox
+        = std::function<bool(QWidget* parent, const QString& title, const QString& text)>;
     // Makes the print form for a record and the PDF file it writes (the
     // print dialog `printform` by default). The form is a widget with the
     // signals succeeded() (emitted only once the PDF was written and, for the
@@ -66,6 +70,7 @@ public:
     void setModalRun(ModalRun run);
     void setSaveFilePrompt(SaveFilePrompt prompt);
     void setWarningBox(WarningBox box);
+    void setConfirmBox(ConfirmBox box);
     void setPrintFormFactory(PrintFormFactory factory);
 
     DBHeaderView* headerView() const { return header; }
@@ -113,6 +118,7 @@ private:
     ModalRun m_modalRun;
     SaveFilePrompt m_saveFilePrompt;
     WarningBox m_warningBox;
+    ConfirmBox m_confirmBox;
     PrintFormFactory m_printFormFactory;
     QList<QPointer<ECGDBStorageResponse>> m_awaited;
 };

@@ -194,6 +194,10 @@
         <source>Ошибка при получении данных ЭКГ</source>
         <translation>Error retrieving ECG data</translation>
     </message>
+    <message>
+        <source>Удалить запись?</source>
+        <translation>Delete the record?</translation>
+    </message>
 </context>
 <context>
     <name>DemoCompoundDevice</name>
@@ -1145,6 +1149,25 @@
     </message>
 </context>
 <context>
+    <name>MainWindowPrompts</name>
+    <message>
+        <source>Сохранить изменения в записи?</source>
+        <translation>Save the changes to the record?</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Не сохранять</source>
+        <translation>Don&apos;t save</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>MirvanData</name>
     <message>
         <source>нормальная ЭОС</source>
@@ -1652,6 +1675,14 @@
     <message>
         <source>Файлы ЭКГ (*.iecg)</source>
         <translation>ECG files (*.iecg)</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Невозможно прочитать файл %1</source>
+        <translation>Cannot read file %1</translation>
     </message>
 </context>
 <context>

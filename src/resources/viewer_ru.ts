@@ -194,6 +194,10 @@
         <source>Ошибка при получении данных ЭКГ</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Удалить запись?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DemoCompoundDevice</name>
@@ -1145,6 +1149,25 @@
     </message>
 </context>
 <context>
+    <name>MainWindowPrompts</name>
+    <message>
+        <source>Сохранить изменения в записи?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не сохранять</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MirvanData</name>
     <message>
         <source>нормальная ЭОС</source>
@@ -1651,6 +1674,14 @@
     </message>
     <message>
         <source>Файлы ЭКГ (*.iecg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Невозможно прочитать файл %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -26,22 +26,49 @@ public:
     QStringList boxes;
     int questions = 0;
     int saveDialogs = 0;
-    // Captions of the file dialogs shown, in order.
+    // Captions of the file dialogs shown, in order, and the folders they
+    // started in.
     QStringList captions;
+    QStringList folders;
+    // The answer to the question before the open record is replaced, and
+    // how often it was asked.
+    QMessageBox::StandardButton saveChangesAnswer = QMessageBox::Discard;
+    int saveChangesQuestions = 0;
+    // The answer to Yes/No questions with No as the default, and their texts.
+    QMessageBox::StandardButton confirmAnswer = QMessageBox::No;
+    QStringList confirmations;
     // Class names of the dialogs run modally, in order.
     QStringList modalClasses;
     std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
 
-    QString getOpenFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString getOpenFileName(QWidget*, const QString& caption, const QString& folder, const QString&) override
     {
         captions << caption;
+        folders << folder;
         return openName;
     }
-    QString getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString getSaveFileName(QWidget*, const QString& caption, const QString& folder, const QString&) override
     {
         captions << caption;
+        folders << folder;
         ++saveDialogs;
         return saveName;
+    }
+    // Kept with the warnings, as "title|text".
+    QMessageBox::StandardButton critical(QWidget*, const QString& title, const QString& text) override
+    {
+        boxes << title + QLatin1Char('|') + text;
+        return QMessageBox::Ok;
+    }
+    QMessageBox::StandardButton confirm(QWidget*, const QString&, const QString& text) override
+    {
+        confirmations << text;
+        return confirmAnswer;
+    }
+    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    {
+        ++saveChangesQuestions;
+        return saveChangesAnswer;
     }
     QMessageBox::StandardButton warning(QWidget*, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons) override

@@ -66,6 +66,7 @@ class SilentPrompts : public MainWindowPrompts
 {
 public:
     int runModal(QDialog&) override { return QDialog::Rejected; }
+    QMessageBox::StandardButton askToSaveChanges(QWidget*) override { return QMessageBox::Discard; }
     QMessageBox::StandardButton warning(QWidget*, const QString&, const QString&,
         QMessageBox::StandardButtons) override
     {

@@ -6,10 +6,18 @@
 
 #include "app/applicationshell.h"
 #include "app/mainwindow.h"
+#include "model/ecgstudy.h"
+#include "model/patientrecord.h"
+#include "settings/ecgrecordsettings.h"
+#include "settings/usersettings.h"
+#include "settings/usersettingsmanager.h"
+#include "app/recordfileroads.h"
+#include "database/ecgdbdefaultfilestorage.h"
 
 #include "analysis/allocation.h"
 #include "database/ecgdbdocumentcontainer.h"
 #include "database/ecgdbstorage.h"
+#include "database/ecgdbstorageresponse.h"
 #include "database/ecgdbtablemodel.h"
 #include "database/ecglocaldbstorage.h"
 #include "demorecord/demorecord.h"
@@ -34,7 +42,9 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
@@ -50,6 +60,11 @@
 namespace {
 
 const QString Refusal = QStringLiteral("Ошибка|Остановите регистрацию, чтобы открыть запись");
+
+QString readBox(const QString& fileName)
+{
+    return QStringLiteral("Ошибка|Невозможно прочитать файл %1").arg(fileName);
+}
 
 class WindowRecordsTest : public ::testing::Test
 {
@@ -186,9 +201,11 @@ TEST_F(WindowRecordsTest, CommandsReachTheirRoads)
         << prompts->boxes.first().toStdString();
     EXPECT_EQ(editor->getGlobalNumQRS(ECGParameterSource::AUTO), beats);
 
-    // A new record is started without a question.
+    // The recalculated record has unsaved edits: a new record is started
+    // once the user has answered the question (here: not saved).
     commands->GetCommandAction(C::CommandNewFile)->trigger();
     EXPECT_EQ(prompts->questions, 0);
+    EXPECT_EQ(prompts->saveChangesQuestions, 1);
     EXPECT_TRUE(editor->isEmpty());
     EXPECT_FALSE(editor->hasContainer());
     runAndClose();
@@ -304,20 +321,241 @@ TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
     for (int k = 0; k < live.size(); ++k)
         ASSERT_EQ(live[k].ecgSample, played[(offset + k) % played.size()].ecgSample) << "sample " << k;
 
-    // The import made while monitoring was stored: once monitoring has
-    // stopped, its file is found by its checksum and opened without a
-    // question.
+    // Nothing was asked or stored while monitoring: once monitoring has
+    // stopped, the file meant for the import is still unknown.
+    EXPECT_EQ(prompts->questions, 0);
     ASSERT_TRUE(recorder->stopMonitoring());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isMonitoring(); }));
-    const int questions = prompts->questions;
     open(imported, QMessageBox::No);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
-    EXPECT_EQ(prompts->questions, questions);
-    EXPECT_EQ(editor->currentDocument()->importedFileChecksum(), MainWindow::getFileChecksum(imported));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return currentFile() == imported; }, 10000));
+    EXPECT_EQ(prompts->questions, 1);
     EXPECT_EQ(prompts->boxes.size(), 5);
 
     runAndClose();
     delete device;
+}
+
+
+// The demo device with a short tick, connected in the device thread and
+// monitoring (the record closed first, as monitoring needs).
+class MonitoringRig
+{
+public:
+    MonitoringRig(ApplicationShell& shell, MainWindow* window)
+    {
+        const std::unique_ptr<ECGDocumentContainer> demoFile(
+            FSContainerProvider::Instance()->GetDocumentContainer(DemoDeviceSearcher::demoRecordPath()));
+        demo = demoFile->LoadDocument();
+        device = new DemoCompoundDevice(demo, nullptr, &launcher);
+        device->setTickInterval(5);
+        device->moveToThread(shell.deviceThread());
+        manager = window->devices();
+        recorder = window->recorder();
+        manager->connectDevice(device);
+        window->editor()->CloseDocument();
+    }
+    ~MonitoringRig() { delete device; }
+    bool start()
+    {
+        if (!QTest::qWaitFor([&] { return manager->isDeviceConnected() && recorder->canMonitor(); }, 10000))
+            return false;
+        recorder->startMonitoring();
+        return QTest::qWaitFor([&] { return recorder->isMonitoring(); });
+    }
+
+    ECGDocument demo;
+    PrivilegedProcessLauncher launcher;
+    DemoCompoundDevice* device = nullptr;
+    DefaultDeviceManager* manager = nullptr;
+    SampleRecorder* recorder = nullptr;
+};
+
+// A stored record whose save the database refuses: the box names the record,
+// the edits stay, and closing the window asks; a refused save keeps it open.
+TEST_F(WindowRecordsTest, ARefusedSaveOfAStoredRecordIsShownAndItsEditsKept)
+{
+    startUp();
+    const QString file = writeRecord(QStringLiteral("a.iecg"), 5);
+    open(file, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    EXPECT_FALSE(editor->hasUnsavedChanged()) << "a load leaves no edits, the panels write nothing back";
+    PatientRecord patient = editor->patientRecord();
+    patient.setFamilyName(QStringLiteral("Петрова"));
+    patient.setGivenName(QStringLiteral("Анна"));
+    patient.setMiddleName(QString());
+    editor->setPatientRecord(patient);
+    ASSERT_TRUE(editor->hasUnsavedChanged());
+
+    // The record tree's root becomes a plain file: the storage cannot write.
+    const QString root = ECGDBDefaultFileStorage::instance()->getPath();
+    ASSERT_TRUE(QDir().rename(root, root + QStringLiteral(".moved")));
+    {
+        QFile blocker(root);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    QSignalSpy saved(editor, &ECGDocumentEditor::documentSaved);
+    prompts->boxes.clear();
+    window->OnSaveFileAs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts->boxes.isEmpty(); }, 10000));
+    EXPECT_EQ(prompts->boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Петрова Анна") });
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(editor->hasUnsavedChanged());
+    EXPECT_EQ(prompts->saveDialogs, 0);
+
+    // Closing asks; "Сохранить" fails again and the window stays, "Отмена"
+    // keeps it too.
+    window->show();
+    for (QMessageBox::StandardButton answer : { QMessageBox::Save, QMessageBox::Cancel }) {
+        SCOPED_TRACE(answer);
+        prompts->saveChangesAnswer = answer;
+        const int asked = prompts->saveChangesQuestions;
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(prompts->saveChangesQuestions, asked + 1);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(editor->patientRecord().familyName(), QStringLiteral("Петрова"));
+    }
+    EXPECT_EQ(prompts->boxes.size(), 2);
+    prompts->saveChangesAnswer = QMessageBox::Discard;
+    runAndClose();
+}
+
+// Typed edits are offered to be saved before command 1, an opened file, a
+// drop and a browser row replace the record; "Отмена" keeps everything,
+// "Сохранить" writes the file first.
+TEST_F(WindowRecordsTest, EditsAreAskedForBeforeAnyRoadReplacesTheRecord)
+{
+    startUp();
+    const QString first = writeRecord(QStringLiteral("first.iecg"), 1);
+    const QString second = writeRecord(QStringLiteral("second.iecg"), 2);
+    open(second, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    ASSERT_TRUE(drop({ QUrl::fromLocalFile(first) }));
+    ASSERT_EQ(currentFile(), first);
+    ECGStudy study = editor->ecgStudy();
+    study.setConclusion(QStringLiteral("Ритм синусовый"));
+    editor->setEcgStudy(study);
+    ASSERT_TRUE(editor->hasUnsavedChanged());
+
+    prompts->saveChangesAnswer = QMessageBox::Cancel;
+    prompts->modal = &ScriptedPrompts::openFirstBrowserRow;
+    const std::function<void()> roads[] = {
+        [&] { window->OnNewFile(); },
+        [&] { open(second, QMessageBox::No); },
+        [&] { EXPECT_FALSE(drop({ QUrl::fromLocalFile(second) })); },
+        [&] { window->OnShowDatabase(); },
+    };
+    int road = 0;
+    for (const auto& run : roads) {
+        SCOPED_TRACE(road++);
+        const int asked = prompts->saveChangesQuestions;
+        run();
+        QTest::qWait(100);
+        EXPECT_EQ(prompts->saveChangesQuestions, asked + 1);
+        EXPECT_EQ(currentFile(), first);
+        EXPECT_EQ(editor->ecgStudy().conclusion(), QStringLiteral("Ритм синусовый"));
+    }
+    EXPECT_EQ(prompts->questions, 0) << "no import question after \"Отмена\"";
+
+    // "Сохранить": the file is written, then the new record comes.
+    prompts->saveChangesAnswer = QMessageBox::Save;
+    window->OnNewFile();
+    EXPECT_TRUE(editor->isEmpty());
+    ECGDocument written;
+    ASSERT_TRUE(RecordFileRoads::readFile(first, written));
+    EXPECT_EQ(written.study().conclusion(), QStringLiteral("Ритм синусовый"));
+
+    // Not asked without edits; "Не сохранять" drops them.
+    ASSERT_TRUE(drop({ QUrl::fromLocalFile(first) }));
+    const int asked = prompts->saveChangesQuestions;
+    window->OnNewFile();
+    EXPECT_EQ(prompts->saveChangesQuestions, asked);
+    ASSERT_TRUE(drop({ QUrl::fromLocalFile(first) }));
+    editor->setEcgStudy(ECGStudy());
+    prompts->saveChangesAnswer = QMessageBox::Discard;
+    ASSERT_TRUE(drop({ QUrl::fromLocalFile(second) }));
+    EXPECT_EQ(prompts->saveChangesQuestions, asked + 1);
+    ASSERT_TRUE(RecordFileRoads::readFile(first, written));
+    EXPECT_EQ(written.study().conclusion(), QStringLiteral("Ритм синусовый"));
+    runAndClose();
+}
+
+// Command 1 while recording is refused and the recording keeps every
+// sample; while only monitoring it clears the live picture.
+TEST_F(WindowRecordsTest, CommandOneDuringARecordingIsRefused)
+{
+    startUp();
+    UserSettings settings = UserSettingsManager::instance()->userSettings();
+    settings.setECGRecordSettings(ECGRecordSettings(0, RecordDurationMode::DurationUnrestricted));
+    UserSettingsManager::instance()->setUserSettings(settings);
+    MonitoringRig rig(shell, window);
+    ASSERT_TRUE(rig.start());
+    RecordedSampleBuffer* buffer = RecordedSampleBuffer::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buffer->numECGSamples() >= 40; }));
+    prompts->boxes.clear();
+
+    // Monitoring alone: cleared as before.
+    window->OnNewFile();
+    EXPECT_TRUE(prompts->boxes.isEmpty());
+    EXPECT_TRUE(rig.recorder->isMonitoring());
+
+    rig.recorder->startRecord();
+    ASSERT_TRUE(rig.recorder->isRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buffer->numECGSamples() >= 200; }));
+    window->OnNewFile();
+    const int heldAtCommand = buffer->numECGSamples();
+    EXPECT_EQ(prompts->boxes, QStringList { Refusal });
+    EXPECT_TRUE(rig.recorder->isRecording());
+    EXPECT_GE(heldAtCommand, 200);
+
+    ASSERT_TRUE(rig.recorder->stopMonitoring());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    EXPECT_GE(editor->currentDocument()->constSampleArray().numECGSamples(), heldAtCommand);
+    runAndClose();
+}
+
+// A garbage file named on the command line: the critical box once the
+// window is up, a new record, and no new row in the database.
+TEST_F(WindowRecordsTest, AGarbageStartFileIsShownAndStoresNothing)
+{
+    const QString garbage = m_dir.filePath(QStringLiteral("x.iecg"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes(4096, '\0');
+        quint32 state = 20261217u;
+        for (char& byte : bytes) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<char>(state >> 24);
+        }
+        file.write(bytes);
+    }
+    QSignalSpy opened(ECGLocalDBStorage::instance(), &ECGDBStorage::opened);
+    shell.setWindowPreparation([this](MainWindow& window) {
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        window.setPrompts(std::move(scripted));
+    });
+    shell.startUp({ QStringLiteral("nelvoecgviewer"), garbage });
+    window = shell.mainWindow();
+    editor = window->editor();
+    EXPECT_TRUE(prompts->boxes.isEmpty()) << "not before the event loop runs";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() >= 1 && !prompts->boxes.isEmpty(); }, 10000));
+    EXPECT_EQ(prompts->boxes, QStringList { readBox(garbage) });
+    EXPECT_FALSE(editor->hasContainer());
+    EXPECT_TRUE(editor->isEmpty());
+    EXPECT_EQ(prompts->questions, 0);
+
+    // Opened again through command 2, the same: no question, nothing stored.
+    open(garbage, QMessageBox::Yes);
+    EXPECT_EQ(prompts->boxes, (QStringList { readBox(garbage), readBox(garbage) }));
+    EXPECT_EQ(prompts->questions, 0);
+    // The database knows no record of these bytes.
+    ECGDBStorageResponse* known
+        = ECGLocalDBStorage::instance()->getImportedFileIndexAsync(MainWindow::getFileChecksum(garbage));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return known->isComplete() || known->isError(); }, 10000));
+    EXPECT_TRUE(known->responseData().value<ECGIndex>().ecgId().isNull());
+    known->deleteLater();
+    runAndClose();
 }
 
 } // namespace

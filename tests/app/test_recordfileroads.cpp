@@ -24,6 +24,7 @@
 #include "support/scripteddbstorage.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,16 +62,19 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000)
     return done();
 }
 
-// What the window's load function does: a load that throws counts as not
-// loaded, a container the editor did not take is deleted; while blocked
-// nothing loads.
+// What the window's load function does: while blocked nothing loads and the
+// replacement is refused; a load that throws counts as not loaded and shows
+// the read box; a container the editor did not take is deleted.
 struct WindowStandIn
 {
     ECGDocumentEditor editor { nullptr };
     ScriptedPrompts prompts;
     QWidget window;
     bool blocked = false;
+    int refusals = 0;
     QStringList loadedNames;
+    FileDialogFolders folders;
+    RecordFileRoads* roads = nullptr;
 
     RecordFileRoads::Host host(ECGDBStorage* storage)
     {
@@ -79,7 +83,12 @@ struct WindowStandIn
         host.prompts = [this] { return &prompts; };
         host.editor = &editor;
         host.storage = [storage] { return storage; };
-        host.loadsBlocked = [this] { return blocked; };
+        host.folders = &folders;
+        host.mayReplace = [this] {
+            if (blocked)
+                ++refusals;
+            return !blocked;
+        };
         host.load = [this](ECGDocumentContainer* container, const QString& name) {
             bool taken = false;
             if (!blocked) {
@@ -89,6 +98,8 @@ struct WindowStandIn
                         taken = editor.currentContainer() == container;
                     }
                 } catch (...) {
+                    if (roads)
+                        roads->showReadError(name);
                 }
             }
             if (!taken)
@@ -112,6 +123,7 @@ protected:
         openService();
         createStorage(new MemoryFileStorage(), new AbsentAccountSource());
         roads = std::make_unique<RecordFileRoads>(window.host(m_storage));
+        window.roads = roads.get();
     }
     void TearDown() override
     {
@@ -290,17 +302,76 @@ TEST_F(RecordFileRoadsTest, SaveAddsTheSuffixRefusesUnacceptedNamesAndKeepsTheCo
     EXPECT_EQ(QFile(path(QStringLiteral("plain"))).size(), 1);
 }
 
-TEST_F(RecordFileRoadsTest, EmptyFileIsReadableAndGoesOnToTheDatabase)
+// Files that hold no whole record are refused before the database is asked:
+// the read box, no question, nothing stored, the open record kept.
+TEST_F(RecordFileRoadsTest, EmptyForeignAndCutFilesAreRefusedBeforeAnythingElse)
 {
-    writeBytes(QStringLiteral("empty.iecg"), QByteArray());
-    const QString file = path(QStringLiteral("empty.iecg"));
+    const QString good = writeRecord(QStringLiteral("good.iecg"), recording(13));
+    window.prompts.answer = QMessageBox::No;
+    open(good);
+    ASSERT_EQ(window.loadedNames.size(), 1);
+    ECGDocumentContainer* kept = window.editor.currentContainer();
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = goodFile.readAll();
+
+    QByteArray random(4096, '\0');
+    quint32 state = 4096u;
+    for (char& byte : random) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "empty.iecg", QByteArray() },
+        { "x.iecg", random },
+        { "report.iecg", QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n%%EOF\n") },
+        { "cut.iecg", whole.left(whole.size() / 2) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(QString::fromLatin1(c.name), c.bytes);
+        const QString file = path(QString::fromLatin1(c.name));
+        for (QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+            window.prompts.boxes.clear();
+            window.prompts.answer = answer;
+            const int questions = window.prompts.questions;
+            open(file);
+            EXPECT_EQ(window.prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно прочитать файл %1").arg(file) });
+            EXPECT_EQ(window.prompts.questions, questions) << "no import question";
+            EXPECT_EQ(window.editor.currentContainer(), kept);
+        }
+        // Dropped, the same.
+        window.prompts.boxes.clear();
+        EXPECT_FALSE(roads->loadDropped({ QUrl::fromLocalFile(file), QUrl::fromLocalFile(good) }));
+        EXPECT_EQ(window.prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно прочитать файл %1").arg(file) });
+        EXPECT_EQ(window.editor.currentContainer(), kept);
+    }
+    EXPECT_EQ(storedRecords(), 0);
+    EXPECT_EQ(window.loadedNames.size(), 1);
+}
+
+// The file dialogs start in the user's home folder, then in the folder last
+// used for record files; the database browser's PDF prompt keeps its own.
+TEST_F(RecordFileRoadsTest, FileDialogsStartInTheFolderLastUsedForTheirKind)
+{
+    const QString file = writeRecord(QStringLiteral("a.iecg"), recording(14));
     window.prompts.answer = QMessageBox::No;
     open(file);
-    EXPECT_EQ(window.prompts.questions, 1) << "looked up and not found";
-    EXPECT_EQ(window.loadedNames, QStringList { file });
-    EXPECT_EQ(window.editor.currentDocument()->importedFileChecksum(),
-              QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
-    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+    window.editor.NewDocument(window.editor.currentDocument()->sampleArray(), DeviceRecord());
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("saved"))));
+    window.prompts.saveName = path(QStringLiteral("saved/b.iecg"));
+    roads->saveFileAs();
+    window.prompts.saveName.clear();
+    window.editor.NewDocument(window.editor.currentDocument()->sampleArray(), DeviceRecord());
+    roads->saveFileAs();
+    EXPECT_EQ(window.prompts.folders,
+        (QStringList { QDir::homePath(), QFileInfo(file).absolutePath(), QFileInfo(path(QStringLiteral("saved/b.iecg"))).absolutePath() }));
+    EXPECT_FALSE(window.prompts.folders.contains(QStringLiteral("C:")));
+    EXPECT_EQ(window.folders.folder(FileDialogFolders::Kind::PDF), QDir::homePath());
 }
 
 TEST_F(RecordFileRoadsTest, RefusedSaveKeepsTheEditorsContainer)
@@ -394,7 +465,7 @@ TEST_F(RecordFileRoadsTest, DropOpensTheFirstLoadableLocalFile)
         { { QUrl::fromLocalFile(first), QUrl::fromLocalFile(second) }, first },
         { { QUrl(QStringLiteral("https://example.org/a.iecg")) }, QString() },
         { { QUrl::fromLocalFile(path(QStringLiteral("notes.txt"))) }, QString() },
-        { { QUrl::fromLocalFile(path(QStringLiteral("damaged.iecg"))), QUrl::fromLocalFile(second) }, second },
+        { { QUrl::fromLocalFile(path(QStringLiteral("notes.txt"))), QUrl::fromLocalFile(second) }, second },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loaded.toStdString());
@@ -404,6 +475,14 @@ TEST_F(RecordFileRoadsTest, DropOpensTheFirstLoadableLocalFile)
         EXPECT_EQ(window.loadedNames, c.loaded.isEmpty() ? QStringList() : QStringList { c.loaded });
     }
     EXPECT_TRUE(window.prompts.boxes.isEmpty());
+
+    // The first file a format accepts decides: a damaged one is refused.
+    window.loadedNames.clear();
+    EXPECT_FALSE(roads->loadDropped(
+        { QUrl::fromLocalFile(path(QStringLiteral("damaged.iecg"))), QUrl::fromLocalFile(second) }));
+    EXPECT_TRUE(window.loadedNames.isEmpty());
+    EXPECT_EQ(window.prompts.boxes,
+        QStringList { QStringLiteral("Ошибка|Невозможно прочитать файл %1").arg(path(QStringLiteral("damaged.iecg"))) });
 }
 
 // The storage's failures over a scripted storage in the test's thread.
@@ -415,6 +494,7 @@ protected:
         registerMainFormat();
         ASSERT_TRUE(dir.isValid());
         roads = std::make_unique<RecordFileRoads>(window.host(&storage));
+        window.roads = roads.get();
         NelvoFileFormat format;
         file = dir.filePath(QStringLiteral("a.iecg"));
         FileDocumentContainer(file, &format).SaveDocument(recording(11));
@@ -466,25 +546,76 @@ TEST_F(RecordFileRoadsFailuresTest, FailedQueryLoadAndImportShowTheMessageAndKee
     EXPECT_EQ(window.loadedNames.size(), 1);
 }
 
-TEST_F(RecordFileRoadsFailuresTest, WhileBlockedAnImportIsStillStoredButNotOpened)
+TEST_F(RecordFileRoadsFailuresTest, WhileBlockedNothingIsStoredOrAsked)
 {
     window.blocked = true;
     window.prompts.answer = QMessageBox::Yes;
+    const int questions = window.prompts.questions;
     roads->fileChecked(file, RecordFileRoads::getFileChecksum(file), ECGIndex());
-    ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
-    ECGDocument stored = storage.last(QStringLiteral("save")).argument.value<ECGDocument>();
-    EXPECT_EQ(stored.importedFileChecksum(), RecordFileRoads::getFileChecksum(file));
-    const ECGIndex index(QUuid::createUuid(), QStringLiteral("S1000002"));
-    storage.last(QStringLiteral("save")).response->setResponseData(QVariant::fromValue(index));
+    roads->openFile();
     waitFor([] { return false; }, 100);
+    EXPECT_EQ(storage.count(QStringLiteral("save")), 0);
+    EXPECT_EQ(storage.count(QStringLiteral("importedFileIndex")), 1) << "only the fixture's";
+    EXPECT_EQ(window.prompts.questions, questions);
+    EXPECT_EQ(window.refusals, 2);
     EXPECT_EQ(window.editor.currentContainer(), kept);
-    EXPECT_TRUE(window.prompts.boxes.isEmpty()) << "the load function tells why";
+}
 
-    // Answering No while blocked: the load function's refusal is not a read error.
-    window.prompts.answer = QMessageBox::No;
-    roads->fileChecked(file, QStringLiteral("x"), ECGIndex());
-    EXPECT_TRUE(window.prompts.boxes.isEmpty());
-    EXPECT_EQ(window.editor.currentContainer(), kept);
+// A record read from a file that carries an identity is stored as a new
+// record: neither its UUID nor its ident reaches the storage.
+TEST_F(RecordFileRoadsFailuresTest, AnImportIsStoredWithoutTheFilesIdentity)
+{
+    ECGDocument carried = recording(15);
+    carried.setECGIndex(ECGIndex(QUuid::createUuid(), QStringLiteral("C021234567000009")));
+    const QString identified = dir.filePath(QStringLiteral("identified.iecg"));
+    NelvoFileFormat format;
+    FileDocumentContainer(identified, &format).SaveDocument(carried);
+    window.prompts.answer = QMessageBox::Yes;
+    roads->fileChecked(identified, RecordFileRoads::getFileChecksum(identified), ECGIndex());
+    ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
+    const ECGDocument stored = storage.last(QStringLiteral("save")).argument.value<ECGDocument>();
+    EXPECT_TRUE(stored.ecgIndex().isEmpty());
+    EXPECT_EQ(stored.importedFileChecksum(), RecordFileRoads::getFileChecksum(identified));
+}
+
+// A stored record's save that the database refuses: the box names the
+// record (its patient, as it has no file), the edits stay marked, and no
+// save is announced.
+TEST_F(RecordFileRoadsFailuresTest, ARefusedSaveOfAStoredRecordShowsTheBox)
+{
+    ECGDocument record = recording(16);
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("Иванов"));
+    patient.setGivenName(QStringLiteral("Иван"));
+    record.setPatientRecord(patient);
+    const ECGIndex index(QUuid::createUuid(), QStringLiteral("C021234567000010"));
+    record.setECGIndex(index);
+    window.editor.LoadDocument(new ECGDBDocumentContainer(record, index, &storage));
+    window.editor.setEcgStudy(ECGStudy(QDateTime(QDate(2026, 5, 6), QTime(7, 8)), QStringLiteral("Норма")));
+    QSignalSpy saved(&window.editor, &ECGDocumentEditor::documentSaved);
+    EXPECT_EQ(roads->saveFileAs(), RecordFileRoads::SaveOutcome::Waiting);
+    ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
+    storage.last(QStringLiteral("save")).response->setError(QStringLiteral("база только для чтения"));
+    ASSERT_TRUE(waitFor([&] { return !window.prompts.boxes.isEmpty(); }));
+    EXPECT_EQ(window.prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Иванов Иван") });
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(window.editor.hasUnsavedChanged());
+    EXPECT_EQ(window.prompts.saveDialogs, 0);
+
+    // Asked before a replacement, a refused save keeps the record; a stored
+    // one lets the replacement go on.
+    storage.answer = [](const ScriptedDBStorage::Request& request) {
+        if (request.operation == QStringLiteral("save"))
+            request.response->setError(QStringLiteral("база только для чтения"));
+    };
+    EXPECT_FALSE(roads->saveBeforeReplacing());
+    storage.answer = [index](const ScriptedDBStorage::Request& request) {
+        if (request.operation == QStringLiteral("save"))
+            request.response->setResponseData(QVariant::fromValue(index));
+    };
+    EXPECT_TRUE(roads->saveBeforeReplacing());
+    EXPECT_FALSE(window.editor.hasUnsavedChanged());
+    EXPECT_EQ(saved.count(), 1);
 }
 
 } // namespace
