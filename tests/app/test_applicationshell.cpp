@@ -5,6 +5,7 @@
 #include "app/applicationshell.h"
 
 #include "app/mainwindow.h"
+#include "devices/devicesamplingresponse.h"
 #include "app/mainwindowprompts.h"
 #include "database/defaultdbaccountsource.h"
 #include "database/ecgdbdefaultfilestorage.h"
@@ -271,10 +272,27 @@ TEST_F(ApplicationShellTest, ADeviceThatNeverAnswersDoesNotHoldTheShutDown)
 {
     startUp();
     shell.setLocalLoopTimeout(300);
+    programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
     auto* device = new SilentDevice();
     device->setSampler(true);
     device->setSamplingFrequency(500);
     ASSERT_TRUE(connectAndMonitor(device));
+    // A recording of 300 samples that the device never ends: the shut-down
+    // still stores it.
+    SampleRecorder::instance()->startRecord();
+    ASSERT_TRUE(SampleRecorder::instance()->isRecording());
+    QMetaObject::invokeMethod(
+        device,
+        [device] {
+            for (const QPointer<DeviceResponseBase>& response : device->responses()) {
+                if (auto* sampling = qobject_cast<DeviceSamplingResponse*>(response.data())) {
+                    for (int i = 0; i < 300; ++i)
+                        sampling->writeSample(RecordedSample());
+                }
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(waitFor([] { return RecordedSampleBuffer::instance()->numECGSamples() >= 300; }));
 
     LogCapture log;
     QElapsedTimer timer;
@@ -285,6 +303,9 @@ TEST_F(ApplicationShellTest, ADeviceThatNeverAnswersDoesNotHoldTheShutDown)
     EXPECT_EQ(log.count(QStringLiteral("shut-down: gave up waiting for the device after 300 ms\n")), 1);
     EXPECT_EQ(log.count(QStringLiteral("thread has been stopped\n")), 1);
     delete device;
+    const StoredRecords stored = readStoredRecords(m_dir.filePath(QStringLiteral("database")));
+    EXPECT_EQ(stored.rows, 1);
+    EXPECT_EQ(stored.files, 1);
 }
 
 // A database file that cannot be read is reported once, in a critical box

@@ -452,6 +452,7 @@ TEST_F(MainWindowTest, RecordNamedAtStartIsLoadedFromDisk)
     }
 
     LogCapture log;
+    const int runs = m_prompts->modalRuns;
     const struct {
         QString name;
         bool loads;
@@ -469,7 +470,12 @@ TEST_F(MainWindowTest, RecordNamedAtStartIsLoadedFromDisk)
             EXPECT_EQ(log.count(QStringLiteral("trying to load file [%1]\n").arg(c.name)), 1);
         }
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("cannot load file [%1]: ").arg(damaged)));
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot read file [%1]: ").arg(damaged)));
+    // Each file that was named and not loaded gets its read box once the
+    // event loop runs.
+    EXPECT_EQ(m_prompts->modalRuns, runs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_prompts->modalRuns, runs + 3);
     EXPECT_EQ(m_editor.currentDocument()->constSampleArray().numECGSamples(), record.constSampleArray().numECGSamples());
     EXPECT_EQ(window->windowTitle().left(10), QStringLiteral("обсл.№ A1 "));
 }

@@ -6,6 +6,11 @@
 
 #include "app/applicationshell.h"
 #include "app/mainwindow.h"
+#include "support/fakecompounddevice.h"
+#include "files/inmemorydocumentcontainer.h"
+#include "devices/devicefileresponse.h"
+#include "devices/devicefilelistresponse.h"
+#include "dialogs/devicefilesdialog.h"
 #include "model/ecgstudy.h"
 #include "model/patientrecord.h"
 #include "settings/ecgrecordsettings.h"
@@ -41,6 +46,9 @@
 #include "support/randomecgdocument.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QListWidget>
+#include <QCryptographicHash>
 #include <QDragEnterEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -60,6 +68,18 @@
 namespace {
 
 const QString Refusal = QStringLiteral("Ошибка|Остановите регистрацию, чтобы открыть запись");
+
+// The first response of the kind the device has not settled yet.
+template <typename Response>
+Response* pendingResponse(FakeCompoundDevice* device)
+{
+    for (const QPointer<DeviceResponseBase>& response : device->responses()) {
+        auto* typed = qobject_cast<Response*>(response.data());
+        if (typed && !typed->isComplete() && !typed->isError())
+            return typed;
+    }
+    return nullptr;
+}
 
 QString readBox(const QString& fileName)
 {
@@ -279,6 +299,7 @@ TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
     RecordedSampleBuffer* buffer = RecordedSampleBuffer::instance();
     ASSERT_TRUE(QTest::qWaitFor([&] { return buffer->numECGSamples() >= 40; }));
     prompts->boxes.clear();
+    const int questionsBefore = prompts->questions;
 
     // Each road ends in the window's refusal, once, and in nothing else (a
     // drop of two files too).
@@ -323,12 +344,12 @@ TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
 
     // Nothing was asked or stored while monitoring: once monitoring has
     // stopped, the file meant for the import is still unknown.
-    EXPECT_EQ(prompts->questions, 0);
+    EXPECT_EQ(prompts->questions, questionsBefore);
     ASSERT_TRUE(recorder->stopMonitoring());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isMonitoring(); }));
     open(imported, QMessageBox::No);
     ASSERT_TRUE(QTest::qWaitFor([&] { return currentFile() == imported; }, 10000));
-    EXPECT_EQ(prompts->questions, 1);
+    EXPECT_EQ(prompts->questions, questionsBefore + 1);
     EXPECT_EQ(prompts->boxes.size(), 5);
 
     runAndClose();
@@ -438,6 +459,7 @@ TEST_F(WindowRecordsTest, EditsAreAskedForBeforeAnyRoadReplacesTheRecord)
 
     prompts->saveChangesAnswer = QMessageBox::Cancel;
     prompts->modal = &ScriptedPrompts::openFirstBrowserRow;
+    const int importQuestions = prompts->questions;
     const std::function<void()> roads[] = {
         [&] { window->OnNewFile(); },
         [&] { open(second, QMessageBox::No); },
@@ -454,7 +476,7 @@ TEST_F(WindowRecordsTest, EditsAreAskedForBeforeAnyRoadReplacesTheRecord)
         EXPECT_EQ(currentFile(), first);
         EXPECT_EQ(editor->ecgStudy().conclusion(), QStringLiteral("Ритм синусовый"));
     }
-    EXPECT_EQ(prompts->questions, 0) << "no import question after \"Отмена\"";
+    EXPECT_EQ(prompts->questions, importQuestions) << "no import question after \"Отмена\"";
 
     // "Сохранить": the file is written, then the new record comes.
     prompts->saveChangesAnswer = QMessageBox::Save;
@@ -556,6 +578,110 @@ TEST_F(WindowRecordsTest, AGarbageStartFileIsShownAndStoresNothing)
     EXPECT_TRUE(known->responseData().value<ECGIndex>().ecgId().isNull());
     known->deleteLater();
     runAndClose();
+}
+
+
+// The device memory dialog opens its record through the window: refused
+// while monitoring (nothing downloaded, nothing stored); a new file is
+// stored as a new record even when it carries the identity of a stored one,
+// which stays as it was; a damaged file gets the read box and stores nothing.
+TEST_F(WindowRecordsTest, DeviceFilesOpenThroughTheWindowsGuardedRoad)
+{
+    startUp();
+    const QString storedFile = writeRecord(QStringLiteral("stored.iecg"), 7);
+    open(storedFile, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    const ECGIndex storedIndex = editor->currentDocument()->ecgIndex();
+    const PatientRecord storedPatient = editor->patientRecord();
+    const int storedSamples = editor->currentDocument()->constSampleArray().numECGSamples();
+
+    auto* device = new FakeCompoundDevice;
+    device->moveToThread(shell.deviceThread());
+    DefaultDeviceManager* manager = window->devices();
+    manager->connectDevice(device);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->connectedDevice() == device; }, 10000));
+    const auto inDevice = [device](const std::function<void()>& work) {
+        QMetaObject::invokeMethod(device, work, Qt::BlockingQueuedConnection);
+    };
+
+    QByteArray bytes;
+    prompts->modal = [&](QDialog& dialog) {
+        if (!qobject_cast<DeviceFilesDialog*>(&dialog))
+            return int(QDialog::Rejected);
+        dialog.show();
+        DeviceFileListResponse* list = nullptr;
+        if (!QTest::qWaitFor([&] { return (list = pendingResponse<DeviceFileListResponse>(device)) != nullptr; }))
+            return int(QDialog::Rejected);
+        inDevice([list] {
+            list->addFiles({ QStringLiteral("dev.ecg") });
+            list->setComplete();
+        });
+        auto* names = dialog.findChild<QListWidget*>(QStringLiteral("lwFileList"));
+        if (!QTest::qWaitFor([&] { return names->count() > 0; }))
+            return int(QDialog::Rejected);
+        names->item(0)->setSelected(true);
+        dialog.findChild<QPushButton*>(QStringLiteral("btnOpen"))->click();
+        DeviceFileResponse* file = nullptr;
+        const bool downloading = QTest::qWaitFor(
+            [&] { return (file = pendingResponse<DeviceFileResponse>(device)) != nullptr; }, 1000);
+        if (downloading) {
+            const QByteArray sent = bytes;
+            inDevice([file, sent] {
+                file->setDocumentContainer(new InMemoryDocumentContainer(sent, NelvoFileFormat::instance()));
+                file->setComplete();
+            });
+            if (!QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 5000))
+                return int(QDialog::Rejected);
+        }
+        return dialog.result();
+    };
+
+    // While the device monitors: the window's refusal, and no download.
+    editor->CloseDocument();
+    SampleRecorder* recorder = window->recorder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->canMonitor(); }, 10000));
+    recorder->startMonitoring();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->isMonitoring(); }));
+    prompts->boxes.clear();
+    ECGDocument carried = randomrecord::makeDocument(8, LeadSystemConversion(ECGLeadSystems::Standard, true), 40);
+    carried.setECGIndex(storedIndex);
+    bytes = NelvoFileFormat().SerializeDocument(carried);
+    window->onDeviceMemory();
+    EXPECT_EQ(prompts->boxes, QStringList { Refusal });
+    EXPECT_TRUE(device->fileRequests().isEmpty());
+    EXPECT_TRUE(editor->isEmpty());
+    EXPECT_TRUE(recorder->isMonitoring());
+    ASSERT_TRUE(recorder->stopMonitoring());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isMonitoring(); }));
+
+    // A file that carries the stored record's ident is stored as a new one.
+    prompts->boxes.clear();
+    window->onDeviceMemory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    EXPECT_TRUE(prompts->boxes.isEmpty()) << prompts->boxes.join(';').toStdString();
+    const ECGIndex fromDevice = editor->currentDocument()->ecgIndex();
+    EXPECT_NE(fromDevice.ecgId(), storedIndex.ecgId());
+    EXPECT_NE(fromDevice.ecgIdent(), storedIndex.ecgIdent());
+    EXPECT_EQ(editor->currentDocument()->constSampleArray().numECGSamples(), 40);
+    window->loadDocumentFromBase(storedIndex);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentDocument()->ecgIndex() == storedIndex; }, 10000));
+    EXPECT_EQ(editor->patientRecord(), storedPatient);
+    EXPECT_EQ(editor->currentDocument()->constSampleArray().numECGSamples(), storedSamples);
+
+    // A damaged file: the read box, the open record kept, nothing stored.
+    bytes = QByteArray(4096, '\x01');
+    ECGDocumentContainer* kept = editor->currentContainer();
+    window->onDeviceMemory();
+    EXPECT_EQ(prompts->boxes, QStringList { readBox(QStringLiteral("dev.ecg")) });
+    EXPECT_EQ(editor->currentContainer(), kept);
+    ECGDBStorageResponse* known = ECGLocalDBStorage::instance()->getImportedFileIndexAsync(
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return known->isComplete() || known->isError(); }, 10000));
+    EXPECT_TRUE(known->responseData().value<ECGIndex>().ecgId().isNull());
+    known->deleteLater();
+
+    runAndClose();
+    delete device;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // settings and about boxes.
 
 #include "app/recordexports.h"
+#include "app/filedialogfolders.h"
 
 #include "dialogs/aboutdialog.h"
 #include "dialogs/settingsdialog.h"
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -72,6 +74,7 @@ protected:
         host.window = &window;
         host.prompts = [this] { return &prompts; };
         host.editor = &editor;
+        host.folders = &folders;
         host.printForm = [this](const ECGDocument&, const QString& fileName) {
             printedTo = fileName;
             form = new FakePrintForm;
@@ -98,6 +101,7 @@ protected:
     ECGDocumentEditor editor { nullptr };
     QWidget window;
     ScriptedPrompts prompts;
+    FileDialogFolders folders;
     QString printedTo;
     QPointer<FakePrintForm> form;
     std::unique_ptr<RecordExports> exports;
@@ -111,7 +115,7 @@ TEST_F(RecordExportsTest, MitbihHeaderAndSignalsGoWhereTheNameSays)
     };
     const Case cases[] = {
         { "rec.b.hea", "rec.b.hea" },
-        { "rec", "rec" },
+        { "rec", "rec.hea" }, // a name without a suffix gets ".hea"
         { "rec.dat", "rec.hea" },
     };
     MITBIHFileExporter reference;
@@ -155,6 +159,38 @@ TEST_F(RecordExportsTest, MitbihHeaderAndSignalsGoWhereTheNameSays)
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
     }
+}
+
+// Names typed without a suffix get the export's own; each kind of export
+// starts in the user's home folder, then in the folder last used for it.
+TEST_F(RecordExportsTest, ExportNamesGetTheirSuffixAndDialogsStartWhereTheKindWasLastSaved)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("pdf"))));
+    prompts.modal = [this](QDialog&) {
+        emit form->cancelled();
+        return int(QDialog::Rejected);
+    };
+    prompts.saveName = path(QStringLiteral("pdf/report1"));
+    exports->exportPDF();
+    EXPECT_EQ(printedTo, path(QStringLiteral("pdf/report1.pdf")));
+    prompts.saveName = path(QStringLiteral("pdf/report2.PDF"));
+    exports->exportPDF();
+    EXPECT_EQ(printedTo, path(QStringLiteral("pdf/report2.PDF")));
+
+    prompts.saveName = path(QStringLiteral("heart"));
+    exports->exportDICOM();
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("heart.dcm"))).isFile());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("heart"))));
+
+    prompts.saveName.clear();
+    exports->exportMITBIH();
+    exports->exportPDF();
+    exports->exportDICOM();
+    EXPECT_EQ(prompts.folders,
+        (QStringList { QDir::homePath(), QFileInfo(path(QStringLiteral("pdf/x"))).absolutePath(), QDir::homePath(),
+            QDir::homePath(), QFileInfo(path(QStringLiteral("pdf/x"))).absolutePath(),
+            QFileInfo(path(QStringLiteral("x"))).absolutePath() }));
+    EXPECT_TRUE(prompts.boxes.isEmpty());
 }
 
 TEST_F(RecordExportsTest, UnwritableTargetsWarnAndEarlierFilesStayWhole)

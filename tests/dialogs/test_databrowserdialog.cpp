@@ -19,6 +19,7 @@
 #include <QVariant>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -88,6 +89,10 @@ protected:
         dialog->setWarningBox([this](QWidget*, const QString& title, const QString& text) {
             warnings.append(title + QLatin1Char('|') + text);
         });
+        dialog->setConfirmBox([this](QWidget*, const QString& title, const QString& text) {
+            confirmations.append(title + QLatin1Char('|') + text);
+            return confirmAnswer;
+        });
         dialog->setDataModel(model, storage);
         showWidget(dialog, QSize(912, 470));
         table = dialog->findChild<QTableView*>(QStringLiteral("tblMain"));
@@ -153,6 +158,8 @@ protected:
     std::function<int(QDialog*)> drive;
     int modalRuns = 0;
     QStringList warnings;
+    QStringList confirmations;
+    bool confirmAnswer = true;
     LogCapture log;
 };
 
@@ -241,9 +248,18 @@ TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordAfterAResort)
     EXPECT_EQ(storage->count(QStringLiteral("remove")), 1);
     EXPECT_EQ(model->rowCount(), 1);
 
-    // In place, without a question.
+    // In place, once the user said Yes to the question; No removes nothing.
+    confirmations.clear();
+    confirmAnswer = false;
     openMenuAt(0);
     choose(QStringLiteral("Удалить"));
+    EXPECT_EQ(confirmations, QStringList { QStringLiteral("|Удалить запись?") });
+    EXPECT_EQ(storage->count(QStringLiteral("remove")), 1);
+    EXPECT_EQ(model->rowCount(), 1);
+    confirmAnswer = true;
+    openMenuAt(0);
+    choose(QStringLiteral("Удалить"));
+    EXPECT_EQ(confirmations.size(), 2);
     EXPECT_EQ(modalRuns, 0);
     ASSERT_EQ(storage->count(QStringLiteral("remove")), 2);
     EXPECT_EQ(storage->last(QStringLiteral("remove")).argument.value<ECGIndex>(), a.index());
@@ -296,6 +312,7 @@ TEST_F(DataBrowserDialogTest, PrintOpensOnlyAWrittenFile)
         { "/tmp/report.pdf", "succeeded", 1, 1, 0 },
         { "/tmp/report.pdf", "failed", 1, 0, 1 },
         { "/tmp/report.pdf", "cancelled", 1, 0, 0 },
+        { "/tmp/report", "succeeded", 1, 1, 0 }, // the suffix is added
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signal);
@@ -309,7 +326,7 @@ TEST_F(DataBrowserDialogTest, PrintOpensOnlyAWrittenFile)
         choose(QStringLiteral("Распечатать"));
         flushEvents();
         EXPECT_EQ(caption,
-            QStringLiteral("Укажите PDF-файл для сохранения|C:|Файлы PDF (*.pdf)"));
+            QStringLiteral("Укажите PDF-файл для сохранения|%1|Файлы PDF (*.pdf)").arg(QDir::homePath()));
         EXPECT_EQ(forms, c.forms);
         ASSERT_EQ(urls.opened.size(), c.opened);
         if (c.opened > 0) {
@@ -323,6 +340,7 @@ TEST_F(DataBrowserDialogTest, PrintOpensOnlyAWrittenFile)
     EXPECT_EQ(formFile, QStringLiteral("/tmp/report.pdf"));
 
     // A record that cannot be loaded prints nothing; its response goes.
+    urls.opened.clear();
     storage->answer = {};
     forms = 0;
     caption.clear();

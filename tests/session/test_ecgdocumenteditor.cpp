@@ -651,6 +651,7 @@ TEST_F(DocumentEditorTest, ADatabaseSaveIsAnnouncedOnlyWhenStored)
     EXPECT_EQ(editor.recordName(), path);
     ECGDocument anonymous = record(41);
     anonymous.setIdentCode(QStringLiteral("ident-7"));
+    anonymous.setPatientRecord(PatientRecord());
     editor.LoadDocument(container(anonymous));
     EXPECT_EQ(editor.recordName(), QStringLiteral("ident-7"));
 }

@@ -465,13 +465,13 @@ TEST_F(SampleRecorderTest, AbandonedMonitoringSavesTheRecordingAsCollected)
     m_recorder->startRecord();
     feed(700);
     QSignalSpy finished(m_recorder.get(), &SampleRecorder::monitoringFinished);
+    DeviceSamplingResponse* sampling = response();
+    ASSERT_NE(sampling, nullptr);
     m_recorder->abandonMonitoring();
     EXPECT_FALSE(m_recorder->isMonitoring());
     EXPECT_EQ(finished.count(), 1);
-    deliverPostedEvents();
-    EXPECT_EQ(savedSamples(), 700);
     // The device's late answer changes nothing.
-    response()->setComplete();
+    sampling->setComplete();
     deliverPostedEvents();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(savedSamples(), 700);

@@ -263,7 +263,9 @@ TEST_F(DeviceFilesVMTest, ANewFileIsStoredThenLoadedAfterTheSaveAnswers)
     QSignalSpy loaded(m_vm.get(), &DeviceFilesVM::fileLoaded);
     startOpen(QStringLiteral("a.ecg"));
     auto* file = new Download(Downloaded, QStringLiteral("c0ffee"));
-    // An identity from elsewhere is not kept: the record is new here.
+    // An identity from elsewhere is not kept, neither its UUID nor its
+    // ident (the storage would overwrite the row of that ident): the record
+    // is new here.
     file->record().setECGIndex(StoredIndex);
     download(file);
     answer(QStringLiteral("importedFileIndex"), QVariant::fromValue(ECGIndex()));
@@ -273,7 +275,7 @@ TEST_F(DeviceFilesVMTest, ANewFileIsStoredThenLoadedAfterTheSaveAnswers)
         = m_storage->last(QStringLiteral("save")).argument.value<ECGDocument>();
     EXPECT_EQ(saving.getInterpretationCodes(), marked(Downloaded));
     EXPECT_TRUE(saving.ecgIndex().ecgId().isNull());
-    EXPECT_EQ(saving.ecgIndex().ecgIdent(), QStringLiteral("77"));
+    EXPECT_TRUE(saving.ecgIndex().ecgIdent().isEmpty());
     EXPECT_EQ(loaded.count(), 0);
     EXPECT_FALSE(m_editor.hasContainer());
 
@@ -331,11 +333,8 @@ TEST_F(DeviceFilesVMTest, EveryFailedOpenIsAnnouncedReleasesTheDownloadAndLeaves
                 t.answer(QStringLiteral("load"), QVariant::fromValue(StoredIndex));
             },
             generic },
-        { "the download cannot be read",
-            [](DeviceFilesVMTest& t) {
-                t.download(new Download(Downloaded, QStringLiteral("c0ffee"), true));
-                t.answer(QStringLiteral("importedFileIndex"), QVariant::fromValue(ECGIndex()));
-            },
+        { "the download cannot be read", // refused before the database is asked
+            [](DeviceFilesVMTest& t) { t.download(new Download(Downloaded, QStringLiteral("c0ffee"), true)); },
             generic },
         { "the save is refused",
             [&](DeviceFilesVMTest& t) {
@@ -350,10 +349,16 @@ TEST_F(DeviceFilesVMTest, EveryFailedOpenIsAnnouncedReleasesTheDownloadAndLeaves
         QSignalSpy failed(m_vm.get(), &DeviceFilesVM::fileOpenFailed);
         QSignalSpy loaded(m_vm.get(), &DeviceFilesVM::fileLoaded);
         QSignalSpy editorLoaded(&m_editor, &ECGDocumentEditor::documentLoaded);
+        QSignalSpy unreadable(m_vm.get(), &DeviceFilesVM::fileUnreadable);
         const int requests = deviceRequests();
+        const int checks = m_storage->count(QStringLiteral("importedFileIndex"));
         startOpen(QStringLiteral("a.ecg"));
         ASSERT_EQ(deviceRequests(), requests + 1);
         row.script(*this);
+        const bool damaged = QString::fromLatin1(row.name).startsWith(QStringLiteral("the download cannot be read"));
+        EXPECT_EQ(unreadable.count(), damaged ? 1 : 0);
+        if (damaged)
+            EXPECT_EQ(m_storage->count(QStringLiteral("importedFileIndex")), checks);
 
         ASSERT_EQ(failed.count(), 1);
         EXPECT_EQ(failed.at(0).at(0).toString(), row.message);
@@ -368,6 +373,45 @@ TEST_F(DeviceFilesVMTest, EveryFailedOpenIsAnnouncedReleasesTheDownloadAndLeaves
     startOpen(QStringLiteral("a.ecg"));
     EXPECT_EQ(deviceRequests(), static_cast<int>(std::size(rows)) + 1);
     failLast(QStringLiteral("done"));
+}
+
+// The window's guard: a refusal before the download sends nothing to the
+// device; the window's load takes the stored record, and when it refuses
+// the open ends without a message of the view model's own.
+TEST_F(DeviceFilesVMTest, TheWindowsRoadGuardsAndLoads)
+{
+    bool mayOpen = false;
+    bool takes = false;
+    QStringList handed;
+    m_vm->setLoadRoad([&] { return mayOpen; },
+        [&](ECGDocumentContainer* container, const QString& name) {
+            handed << name;
+            if (takes)
+                m_editor.LoadDocument(container);
+            else
+                delete container;
+            return takes;
+        });
+    QSignalSpy failed(m_vm.get(), &DeviceFilesVM::fileOpenFailed);
+    QSignalSpy loaded(m_vm.get(), &DeviceFilesVM::fileLoaded);
+    const int requests = deviceRequests();
+    startOpen(QStringLiteral("a.ecg"));
+    EXPECT_EQ(deviceRequests(), requests);
+
+    mayOpen = true;
+    for (const bool take : { false, true }) {
+        SCOPED_TRACE(take);
+        takes = take;
+        startOpen(QStringLiteral("a.ecg"));
+        download(new Download(Downloaded, QStringLiteral("c0ffee")));
+        answer(QStringLiteral("importedFileIndex"), QVariant::fromValue(ECGIndex()));
+        answer(QStringLiteral("save"), QVariant::fromValue(ECGIndex(QUuid::createUuid(), QStringLiteral("79"))));
+        EXPECT_EQ(failed.count(), 0);
+        EXPECT_EQ(loaded.count(), take ? 1 : 0);
+        EXPECT_EQ(m_editor.hasContainer(), take);
+    }
+    EXPECT_EQ(handed, (QStringList { QStringLiteral("a.ecg"), QStringLiteral("a.ecg") }));
+    EXPECT_EQ(liveDownloads.load(), 0);
 }
 
 TEST_F(DeviceFilesVMTest, ADeviceErrorIsLogged)
