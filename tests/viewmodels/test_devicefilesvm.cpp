@@ -357,8 +357,9 @@ TEST_F(DeviceFilesVMTest, EveryFailedOpenIsAnnouncedReleasesTheDownloadAndLeaves
         row.script(*this);
         const bool damaged = QString::fromLatin1(row.name).startsWith(QStringLiteral("the download cannot be read"));
         EXPECT_EQ(unreadable.count(), damaged ? 1 : 0);
-        if (damaged)
+        if (damaged) {
             EXPECT_EQ(m_storage->count(QStringLiteral("importedFileIndex")), checks);
+        }
 
         ASSERT_EQ(failed.count(), 1);
         EXPECT_EQ(failed.at(0).at(0).toString(), row.message);
