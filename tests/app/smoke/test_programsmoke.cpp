@@ -95,6 +95,13 @@ public:
         warnings << title + QLatin1Char('|') + text;
         return QMessageBox::No;
     }
+    // The analysed record's edits are not kept when the window closes.
+    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    {
+        ++saveChangesQuestions;
+        return QMessageBox::Discard;
+    }
+    int saveChangesQuestions = 0;
     int runModal(QDialog& dialog) override
     {
         dialogs << QString::fromLatin1(dialog.metaObject()->className());
