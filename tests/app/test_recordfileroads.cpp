@@ -23,6 +23,7 @@
 #include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QDialog>
@@ -30,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -448,6 +450,38 @@ TEST_F(RecordFileRoadsTest, BrowserLoadsTheChosenRowOnlyWhenAccepted)
         EXPECT_EQ(window.loadedNames.size() - loads, run == Run::AcceptRow ? 1 : 0);
         EXPECT_EQ(currentStoredId(), run == Run::AcceptRow ? stored : QUuid());
         EXPECT_TRUE(waitFor([&] { return model.isNull(); })) << "the model is released";
+    }
+}
+
+// "Удалить" in the browser asks first (No by default) and deletes the
+// patient's record only on Yes.
+TEST_F(RecordFileRoadsTest, BrowserDeletesARecordOnlyAfterYes)
+{
+    const QString file = writeRecord(QStringLiteral("a.iecg"), recording(17));
+    window.prompts.answer = QMessageBox::Yes;
+    open(file);
+    ASSERT_EQ(storedRecords(), 1);
+    for (QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+        SCOPED_TRACE(answer);
+        window.prompts.confirmAnswer = answer;
+        window.prompts.modal = [](QDialog& dialog) {
+            auto& browser = static_cast<DataBrowserDialog&>(dialog);
+            auto* table = browser.findChild<QTableView*>();
+            browser.show();
+            if (!waitFor([&] { return table->model()->rowCount() > 0; }))
+                return int(QDialog::Rejected);
+            browser.onCustomContextMenuRequested(table->visualRect(table->model()->index(0, 1)).center());
+            for (QAction* action : browser.menu()->actions())
+                if (action->text() == QStringLiteral("Удалить"))
+                    action->trigger();
+            browser.menu()->hide();
+            waitFor([] { return false; }, 300);
+            return int(QDialog::Rejected);
+        };
+        roads->showDatabase();
+        EXPECT_EQ(window.prompts.confirmations.size(), answer == QMessageBox::No ? 1 : 2);
+        EXPECT_EQ(window.prompts.confirmations.last(), QStringLiteral("Удалить запись?"));
+        EXPECT_TRUE(waitFor([&] { return storedRecords() == (answer == QMessageBox::Yes ? 0 : 1); }, 3000));
     }
 }
 
