@@ -21,6 +21,8 @@ PACKAGES=(
     libqt5charts5-dev
     qttools5-dev
     qttools5-dev-tools
+    # Qt's own texts (standard buttons, file dialogs) in the interface languages
+    qttranslations5-l10n
     # plot widgets, database engine, QR codes
     libqwt-qt5-dev
     libsqlite3-dev

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 
@@ -15,17 +17,36 @@ UserSettingsManager* settingsOrDefault(UserSettingsManager* settings)
     return settings ? settings : UserSettingsManager::instance();
 }
 
-QString currentPath(UserSettingsManager* settings)
+QString currentLanguage(UserSettingsManager* settings)
 {
-    return InterfaceTranslator::translationPath(
-        settingsOrDefault(settings)->userSettings().uiSettings().language());
+    return settingsOrDefault(settings)->userSettings().uiSettings().language();
 }
 
-bool loadAndInstall(const QString& path)
+QTranslator* makeTranslator()
 {
-    QTranslator* translator = InterfaceTranslator::translator();
+    return new QTranslator(QCoreApplication::instance());
+}
+
+bool loadAndInstall(QTranslator* translator, const QString& path)
+{
     if (!translator->load(path))
         return false;
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+// Loads both catalogues of the language. The default locale changes before
+// the translators are installed, so that every text set again on the
+// language change reads its dates in the new language.
+bool loadLanguage(const QString& language)
+{
+    QTranslator* translator = InterfaceTranslator::translator();
+    const bool loaded = translator->load(InterfaceTranslator::translationPath(language));
+    QLocale::setDefault(loaded ? QLocale(language) : QLocale(QLocale::Russian, QLocale::Russia));
+    if (!loaded)
+        return false;
+    // Qt's own texts follow only a language the program speaks.
+    loadAndInstall(InterfaceTranslator::qtTranslator(), InterfaceTranslator::qtTranslationPath(language));
     // The Russian file translates nothing (Russian is the source language):
     // the application takes it all the same but answers false.
     QCoreApplication::installTranslator(translator);
@@ -39,26 +60,41 @@ QString InterfaceTranslator::translationPath(const QString& language)
     return QStringLiteral(":/viewer_") + language + QStringLiteral(".qm");
 }
 
+QString InterfaceTranslator::qtTranslationPath(const QString& language)
+{
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qt_") + language
+        + QStringLiteral(".qm");
+}
+
 QTranslator* InterfaceTranslator::translator()
 {
     static QPointer<QTranslator> translator;
     if (!translator)
-        translator = new QTranslator(QCoreApplication::instance());
+        translator = makeTranslator();
+    return translator;
+}
+
+QTranslator* InterfaceTranslator::qtTranslator()
+{
+    static QPointer<QTranslator> translator;
+    if (!translator)
+        translator = makeTranslator();
     return translator;
 }
 
 bool InterfaceTranslator::load(UserSettingsManager* settings)
 {
-    const QString path = currentPath(settings);
-    if (QFile::exists(path))
+    const QString language = currentLanguage(settings);
+    if (QFile::exists(translationPath(language)))
         qDebug() << "a translation module exists!\n";
-    return loadAndInstall(path);
+    return loadLanguage(language);
 }
 
 bool InterfaceTranslator::reload(UserSettingsManager* settings)
 {
+    QCoreApplication::removeTranslator(qtTranslator());
     QCoreApplication::removeTranslator(translator());
-    return loadAndInstall(currentPath(settings));
+    return loadLanguage(currentLanguage(settings));
 }
 
 void InterfaceTranslator::followSettings(UserSettingsManager* settings)
