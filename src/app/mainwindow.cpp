@@ -47,6 +47,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -81,6 +82,23 @@ QString graphNumber(double value)
 {
     return QStringLiteral("%1").arg(value, 4, 'g', 2);
 }
+
+// The tool bars' titles, in the order the window adds them.
+const char* const kToolBarTitles[] = {
+    QT_TRANSLATE_NOOP("MainWindow", "Инструменты"),
+    QT_TRANSLATE_NOOP("MainWindow", "Информация"),
+    QT_TRANSLATE_NOOP("MainWindow", "Сессия"),
+    QT_TRANSLATE_NOOP("MainWindow", "Индикаторы"),
+    QT_TRANSLATE_NOOP("MainWindow", "Редактор метаданных"),
+};
+
+// The side panels in the order of the list: the dock's title, the button's text.
+const char* const kSidePanelTexts[][2] = {
+    { QT_TRANSLATE_NOOP("MainWindow", "Отчёт"), QT_TRANSLATE_NOOP("MainWindow", "Отчёт") },
+    { QT_TRANSLATE_NOOP("MainWindow", "Пациент"), QT_TRANSLATE_NOOP("MainWindow", "Данные пациента") },
+    { QT_TRANSLATE_NOOP("MainWindow", "Результаты измерений"),
+        QT_TRANSLATE_NOOP("MainWindow", "Результаты измерений") },
+};
 
 } // namespace
 
@@ -204,37 +222,39 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildToolBars()
 {
-    QToolBar* tools = addToolBar(QStringLiteral("Инструменты"));
+    QToolBar* tools = addToolBar(tr(kToolBarTitles[0]));
     tools->addWidget(m_toolbar);
     tools->setMaximumWidth(964);
     tools->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    QToolBar* information = addToolBar(QStringLiteral("Информация"));
+    QToolBar* information = addToolBar(tr(kToolBarTitles[1]));
     information->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* spacer = new QLabel(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     information->addWidget(spacer);
 
-    QToolBar* session = addToolBar(QStringLiteral("Сессия"));
+    QToolBar* session = addToolBar(tr(kToolBarTitles[2]));
     session->setContentsMargins(0, 0, 0, 0);
     session->addWidget(m_sessionInfo);
     session->setMaximumWidth(256);
     session->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    QToolBar* indicators = addToolBar(QStringLiteral("Индикаторы"));
+    QToolBar* indicators = addToolBar(tr(kToolBarTitles[3]));
     indicators->setContentsMargins(0, 0, 0, 0);
     indicators->addWidget(m_indicators);
     indicators->setMaximumWidth(256);
     indicators->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_toolBars = { tools, information, session, indicators };
 }
 
 void MainWindow::buildSidePanels()
 {
-    auto* metadata = new QToolBar(QStringLiteral("Редактор метаданных"), this);
+    auto* metadata = new QToolBar(tr(kToolBarTitles[4]), this);
+    m_toolBars.append(metadata);
     addToolBar(Qt::RightToolBarArea, metadata);
-    auto* patientButton = new VerticalPushButton(QStringLiteral("Данные пациента"));
-    auto* studyButton = new VerticalPushButton(QStringLiteral("Отчёт"));
-    auto* parametersButton = new VerticalPushButton(QStringLiteral("Результаты измерений"));
+    auto* patientButton = new VerticalPushButton(tr(kSidePanelTexts[1][1]));
+    auto* studyButton = new VerticalPushButton(tr(kSidePanelTexts[0][1]));
+    auto* parametersButton = new VerticalPushButton(tr(kSidePanelTexts[2][1]));
     for (VerticalPushButton* button : { patientButton, studyButton, parametersButton })
         button->setCheckable(true);
     metadata->addWidget(studyButton);
@@ -249,12 +269,12 @@ void MainWindow::buildSidePanels()
         QWidget* panel;
         VerticalPushButton* button;
     } panels[] = {
-        { "Отчёт", m_studyPanel, studyButton },
-        { "Пациент", m_patientPanel, patientButton },
-        { "Результаты измерений", m_parametersPanel, parametersButton },
+        { kSidePanelTexts[0][0], m_studyPanel, studyButton },
+        { kSidePanelTexts[1][0], m_patientPanel, patientButton },
+        { kSidePanelTexts[2][0], m_parametersPanel, parametersButton },
     };
     for (const auto& panel : panels) {
-        auto* dock = new QDockWidget(QString::fromUtf8(panel.title), this);
+        auto* dock = new QDockWidget(tr(panel.title), this);
         dock->setWidget(panel.panel);
         dock->hide();
         addDockWidget(Qt::RightDockWidgetArea, dock);
@@ -535,7 +555,7 @@ void MainWindow::onPointerChanged()
         return;
     const ECGChannelNames channel = m_mainGraphVM->currentChannel();
     m_leadLabel->setText(tr("Отведение: %1").arg(LeadSystemConversion::GetChannelName(channel)));
-    m_xLabel->setText(QStringLiteral("X: %1 сек").arg(readoutNumber(m_mainGraphVM->currentX())));
+    m_xLabel->setText(tr("X: %1 сек").arg(readoutNumber(m_mainGraphVM->currentX())));
     double value = m_mainGraphVM->currentY();
     QString unit = tr("мВ");
     if (channel == ECGChannelNames::Resp) {
@@ -556,8 +576,8 @@ void MainWindow::onGraphValue(ECGChannelNames channel, double time, double value
     // The live graph reports its values through the main graph view model;
     // a graph that reports them here writes them into the X and Y labels.
     m_leadLabel->setText(LeadSystemConversion::GetChannelName(channel));
-    m_xLabel->setText(QStringLiteral("%1 сек").arg(graphNumber(time)));
-    m_yLabel->setText(QStringLiteral("%1 мВ").arg(graphNumber(value)));
+    m_xLabel->setText(tr("%1 сек").arg(graphNumber(time)));
+    m_yLabel->setText(tr("%1 мВ").arg(graphNumber(value)));
 }
 
 void MainWindow::onGlobalScaleSelected(int index)
@@ -606,11 +626,12 @@ void MainWindow::onDocumentChanges(ECGDocumentEditor*, ECGDocument* pDocument)
 
 void MainWindow::updateHeader(ECGDocument* pDocument)
 {
+    m_titleShowsRecord = pDocument != nullptr;
     if (!pDocument) {
-        setWindowTitle(QStringLiteral("Новое обследование"));
+        setWindowTitle(tr("Новое обследование"));
         return;
     }
-    setWindowTitle(QStringLiteral("обсл.№ %1 Дата: %2 Пациент: %3")
+    setWindowTitle(tr("обсл.№ %1 Дата: %2 Пациент: %3")
                        .arg(pDocument->identCode(),
                            pDocument->study().acquired().toString(QStringLiteral("dd.MM.yyyy")),
                            pDocument->patientRecord().shortInfo()));
@@ -619,14 +640,30 @@ void MainWindow::updateHeader(ECGDocument* pDocument)
 bool MainWindow::eventFilter(QObject* object, QEvent* event)
 {
     if (object == ui->centralwidget && event->type() == QEvent::LanguageChange) {
-        // The form's texts bring back its own title; the record's stays.
-        const QString title = windowTitle();
+        // The form's texts bring back its own title; the record's is formed
+        // again in the new language.
         ui->retranslateUi(this);
-        setWindowTitle(title);
+        updateHeader(m_titleShowsRecord ? m_editor->currentDocument() : nullptr);
         m_scaleCaption->setText(tr("Масштаб:"));
         m_exportMenu->setTitle(tr("Экспорт"));
+        retranslateFrame();
     }
     return QMainWindow::eventFilter(object, event);
+}
+
+void MainWindow::retranslateFrame()
+{
+    for (int i = 0; i < m_toolBars.size(); ++i)
+        m_toolBars[i]->setWindowTitle(tr(kToolBarTitles[i]));
+    for (int i = 0; i < m_sidePanels.size(); ++i) {
+        m_sidePanels[i].dock->setWindowTitle(tr(kSidePanelTexts[i][0]));
+        m_sidePanels[i].button->setText(tr(kSidePanelTexts[i][1]));
+    }
+    // The dates of the window's editors follow the interface language.
+    setLocale(QLocale());
+    // A read-out on show is written again in the new language.
+    if (!m_leadLabel->text().isEmpty())
+        onPointerChanged();
 }
 
 // ---- loading ---------------------------------------------------------------
@@ -639,7 +676,7 @@ bool MainWindow::loadsBlocked() const
 bool MainWindow::mayReplace()
 {
     if (loadsBlocked()) {
-        m_prompts->warning(this, QStringLiteral("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
+        m_prompts->warning(this, tr("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
         return false;
     }
     return confirmReplace();

@@ -48,6 +48,7 @@ class QDockWidget;
 class QLabel;
 class QMenu;
 class QTimer;
+class QToolBar;
 class QWTBufferedECGGraph;
 class QwtControlPulseGraph;
 class RecordExports;
@@ -215,6 +216,7 @@ private:
     void buildEcgTab();
     void buildStatusBar();
     void rebuildLeadMenu();
+    void retranslateFrame();
     ECGDBStorage* storage() const;
 
     Ui::MainWindow* ui = nullptr;
@@ -241,6 +243,8 @@ private:
     PatientDataWidget* m_patientPanel = nullptr;
     EcgParametersDataWidget* m_parametersPanel = nullptr;
     QList<SidePanelEntry> m_sidePanels;
+    QList<QToolBar*> m_toolBars;
+    bool m_titleShowsRecord = false;
     ECGNotifierWidget* m_notifier = nullptr;
     QTimer* m_debounceTimer = nullptr;
     bool m_pointerDirty = false;

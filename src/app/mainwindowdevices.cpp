@@ -31,8 +31,9 @@
 
 namespace {
 
-const char* const SyncErrorTitle = "Ошибка синхронизации";
-const char* const DeviceGoneText = "Невозможно скачать файл с устройства";
+const char* const SyncErrorTitle = QT_TRANSLATE_NOOP("MainWindowDevices", "Ошибка синхронизации");
+const char* const DeviceGoneText
+    = QT_TRANSLATE_NOOP("MainWindowDevices", "Невозможно скачать файл с устройства");
 
 // The text of what a record container threw.
 QString thrownText(const QString& fileName)
@@ -42,7 +43,7 @@ QString thrownText(const QString& fileName)
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return QStringLiteral("Невозможно прочитать файл %1").arg(fileName);
+        return QCoreApplication::translate("MainWindowDevices", "Невозможно прочитать файл %1").arg(fileName);
     }
 }
 
@@ -163,7 +164,7 @@ void MainWindowDevices::showNotConfigured()
     QMessageBox box(QMessageBox::Warning, QString(), tr("Устройство не настроено"), QMessageBox::Ok,
         m_host.window);
     box.setInformativeText(
-        QStringLiteral("Возникли проблемы с настрокой данного устройства\nОно может работать некорректно"));
+        tr("Возникли проблемы с настрокой данного устройства\nОно может работать некорректно"));
     prompts()->runModal(box);
 }
 
@@ -255,7 +256,7 @@ void MainWindowDevices::onNextSyncDeviceFile()
         return;
     }
     if (!syncDevice()) {
-        stopSynchronisation(QString::fromUtf8(DeviceGoneText));
+        stopSynchronisation(tr(DeviceGoneText));
         return;
     }
     m_currentFile = m_pendingFiles.takeFirst();
@@ -267,7 +268,7 @@ void MainWindowDevices::downloadSyncFile()
     const QString fileName = m_currentFile;
     CompoundDevice* device = syncDevice();
     if (!device) {
-        stopSynchronisation(QString::fromUtf8(DeviceGoneText));
+        stopSynchronisation(tr(DeviceGoneText));
         return;
     }
     qDebug().noquote().nospace() << "trying to synchronize: " << fileName << "\n";
@@ -293,7 +294,7 @@ void MainWindowDevices::onDeviceFileLoaded(ECGDocumentContainer* container)
 {
     m_download.reset(container);
     if (!m_download) {
-        onDeviceFileSyncError(QString::fromUtf8(DeviceGoneText));
+        onDeviceFileSyncError(tr(DeviceGoneText));
         onNextSyncDeviceFile();
         return;
     }
@@ -371,13 +372,13 @@ void MainWindowDevices::onDeviceFileChecked(const ECGIndex& index)
 void MainWindowDevices::onDeviceFileSyncComplete()
 {
     endSynchronisation();
-    prompts()->information(m_host.window, QStringLiteral("Синхронизация"),
-        QStringLiteral("Синхронизация файлов завершена"), QMessageBox::Ok);
+    prompts()->information(m_host.window, tr("Синхронизация"),
+        tr("Синхронизация файлов завершена"), QMessageBox::Ok);
 }
 
 void MainWindowDevices::onDeviceFileSyncError(const QString& message)
 {
-    prompts()->warning(m_host.window, QString::fromUtf8(SyncErrorTitle), message, QMessageBox::Ok);
+    prompts()->warning(m_host.window, tr(SyncErrorTitle), message, QMessageBox::Ok);
 }
 
 void MainWindowDevices::stopSynchronisation(const QString& message)

@@ -46,7 +46,7 @@ MainWindowPrompts* RecordExports::prompts() const
 
 void RecordExports::warnNotSaved(const QString& fileName) const
 {
-    prompts()->warning(m_host.window, QStringLiteral("Ошибка"), tr("Невозможно сохранить файл %1").arg(fileName));
+    prompts()->warning(m_host.window, tr("Ошибка"), tr("Невозможно сохранить файл %1").arg(fileName));
 }
 
 QString RecordExports::exportFileName(FileDialogFolders::Kind kind, const QString& caption, const QString& filter,
@@ -95,7 +95,7 @@ void RecordExports::exportPDF()
             prompts()->openUrl(QUrl::fromLocalFile(fileName));
     } else if (failure.failed) {
         qDebug().noquote().nospace() << "printing failed: " << failure.text << "\n";
-        prompts()->warning(m_host.window, QStringLiteral("Ошибка"), failure.text);
+        prompts()->warning(m_host.window, tr("Ошибка"), failure.text);
     }
 }
 

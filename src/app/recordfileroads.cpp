@@ -107,7 +107,7 @@ void RecordFileRoads::rememberFolder(FileDialogFolders::Kind kind, const QString
 
 void RecordFileRoads::showError(const QString& text) const
 {
-    prompts()->warning(m_host.window, QStringLiteral("Ошибка"), text);
+    prompts()->warning(m_host.window, tr("Ошибка"), text);
 }
 
 void RecordFileRoads::showReadError(const QString& fileName) const
@@ -180,8 +180,8 @@ void RecordFileRoads::checked(const QString& fileName, const QString& checkSum, 
         loadDocumentFromBase(idx);
         return;
     }
-    const QMessageBox::StandardButton answer = prompts()->question(m_host.window, QStringLiteral("Загрузка файла"),
-        QStringLiteral("Файл %1 отсутствует в базе данных. Загрузить его в базу данных?").arg(fileName),
+    const QMessageBox::StandardButton answer = prompts()->question(m_host.window, tr("Загрузка файла"),
+        tr("Файл %1 отсутствует в базе данных. Загрузить его в базу данных?").arg(fileName),
         QMessageBox::Yes | QMessageBox::No);
 
     if (answer != QMessageBox::Yes) {

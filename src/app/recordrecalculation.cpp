@@ -101,6 +101,6 @@ RecordRecalculation::Outcome RecordRecalculation::recalculate(
 {
     const Outcome outcome = run(editor);
     if (outcome.analysed && !outcome.applied())
-        prompts.warning(window, QStringLiteral("Ошибка"), failureText(outcome));
+        prompts.warning(window, QCoreApplication::translate("RecordRecalculation", "Ошибка"), failureText(outcome));
     return outcome;
 }

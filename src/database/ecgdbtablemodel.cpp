@@ -29,15 +29,17 @@ ECGDBTableModel::ECGDBTableModel(ECGDBStorage* storage, QObject* parent)
     , m_storage(storage)
     , m_timer(new QTimer(this))
 {
-    // Fixed texts of the browser's header, not translated.
-    m_headers = QStringList { QStringLiteral("Получено"), QStringLiteral("ФИО"),
-        QStringLiteral("Дата рождения"), QStringLiteral("Полис"), QStringLiteral("Устройство") };
+    // The header's and the filters' source texts; they are handed out in the
+    // current interface language.
+    m_headers = QStringList { QStringLiteral(QT_TR_NOOP("Получено")),
+        QStringLiteral(QT_TR_NOOP("ФИО")), QStringLiteral(QT_TR_NOOP("Дата рождения")),
+        QStringLiteral(QT_TR_NOOP("Полис")), QStringLiteral(QT_TR_NOOP("Устройство")) };
     m_filters = {
-        DBFilterDescriptor(0, DBFilterType::DateTimeRange, QStringLiteral("Получено")),
-        DBFilterDescriptor(1, DBFilterType::Text, QStringLiteral("Фамилия")),
-        DBFilterDescriptor(2, DBFilterType::Date, QStringLiteral("Дата рождения")),
-        DBFilterDescriptor(3, DBFilterType::Text, QStringLiteral("Полис")),
-        DBFilterDescriptor(4, DBFilterType::Text, QStringLiteral("Устройство")),
+        DBFilterDescriptor(0, DBFilterType::DateTimeRange, QStringLiteral(QT_TR_NOOP("Получено"))),
+        DBFilterDescriptor(1, DBFilterType::Text, QStringLiteral(QT_TR_NOOP("Фамилия"))),
+        DBFilterDescriptor(2, DBFilterType::Date, QStringLiteral(QT_TR_NOOP("Дата рождения"))),
+        DBFilterDescriptor(3, DBFilterType::Text, QStringLiteral(QT_TR_NOOP("Полис"))),
+        DBFilterDescriptor(4, DBFilterType::Text, QStringLiteral(QT_TR_NOOP("Устройство"))),
     };
     connect(m_timer, &QTimer::timeout, this, &ECGDBTableModel::onTimer);
     m_timer->start(kTickMs);
@@ -100,7 +102,7 @@ QVariant ECGDBTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
         || section >= m_headers.size())
         return QVariant();
-    return m_headers.at(section);
+    return tr(m_headers.at(section).toUtf8().constData());
 }
 
 Qt::ItemFlags ECGDBTableModel::flags(const QModelIndex& index) const
@@ -183,7 +185,12 @@ ECGDBStorageResponse* ECGDBTableModel::loadDocumentAsync(const ECGIndex& index)
 
 QVector<DBFilterDescriptor> ECGDBTableModel::filters() const
 {
-    return m_filters;
+    QVector<DBFilterDescriptor> filters;
+    for (const DBFilterDescriptor& filter : m_filters) {
+        filters.append(DBFilterDescriptor(filter.column(), filter.filterType(),
+            tr(filter.description().toUtf8().constData())));
+    }
+    return filters;
 }
 
 void ECGDBTableModel::onFilterValueChanged(int column, const QVariant& value)

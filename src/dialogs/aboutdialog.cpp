@@ -2,6 +2,8 @@
 
 #include "ui_aboutdialog.h"
 
+#include <QEvent>
+
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::AboutDialog)
@@ -14,6 +16,15 @@ AboutDialog::AboutDialog(QWidget* parent)
 AboutDialog::~AboutDialog()
 {
     delete ui;
+}
+
+void AboutDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        ui->versionValueLabel->setText(QStringLiteral("1.0.0"));
+    }
+    QDialog::changeEvent(event);
 }
 
 void AboutDialog::OnOKClicked()

@@ -18,6 +18,9 @@ public:
 public slots:
     void OnOKClicked();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     Ui::AboutDialog* ui;
 };

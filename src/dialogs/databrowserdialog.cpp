@@ -72,16 +72,12 @@ DataBrowserDialog::DataBrowserDialog(QWidget* parent)
     header = new DBHeaderView(table);
     table->setHorizontalHeader(header);
 
-    // Fixed texts, not translated.
     contextMenu = new QMenu(table);
-    actionOpen = contextMenu->addAction(
-        QIcon(QStringLiteral(":/buttons/open-normal")), QStringLiteral("Открыть"));
-    actionSend = contextMenu->addAction(
-        QIcon(QStringLiteral(":/buttons/send-normal")), QStringLiteral("Отправить"));
-    actionDelete = contextMenu->addAction(
-        QIcon(QStringLiteral(":/buttons/trash-normal")), QStringLiteral("Удалить"));
-    actionPrint = contextMenu->addAction(
-        QIcon(QStringLiteral(":/buttons/print-normal")), QStringLiteral("Распечатать"));
+    actionOpen = contextMenu->addAction(QIcon(QStringLiteral(":/buttons/open-normal")), QString());
+    actionSend = contextMenu->addAction(QIcon(QStringLiteral(":/buttons/send-normal")), QString());
+    actionDelete = contextMenu->addAction(QIcon(QStringLiteral(":/buttons/trash-normal")), QString());
+    actionPrint = contextMenu->addAction(QIcon(QStringLiteral(":/buttons/print-normal")), QString());
+    retranslateMenu();
 
     connect(ui->btnAdvancedSearch, &QPushButton::clicked, this, &DataBrowserDialog::onAdvancedSearch);
     connect(ui->btnGenerate, &QPushButton::clicked, this, &DataBrowserDialog::onGenerate);
@@ -354,12 +350,25 @@ void DataBrowserDialog::onGenerate()
         });
 }
 
+void DataBrowserDialog::retranslateMenu()
+{
+    actionOpen->setText(tr("Открыть"));
+    actionSend->setText(tr("Отправить"));
+    actionDelete->setText(tr("Удалить"));
+    actionPrint->setText(tr("Распечатать"));
+}
+
 void DataBrowserDialog::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
         if (searchFailure)
             searchFailure->setText(tr("Ошибка при получении данных ЭКГ"));
+        retranslateMenu();
+        if (model) {
+            header->setFilterDescriptions(model->filters());
+            emit model->headerDataChanged(Qt::Horizontal, 0, model->columnCount(QModelIndex()) - 1);
+        }
     }
     QDialog::changeEvent(event);
 }

@@ -99,6 +99,7 @@ private:
     ECGDBStorageResponse* awaited(ECGDBStorageResponse* response);
     void release(ECGDBStorageResponse* response);
 
+    void retranslateMenu();
     Ui::DataBrowserDialog* ui;
     ECGDBTableModel* model = nullptr;
     DBHeaderView* header = nullptr;

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QUuid>
 
+#include <iterator>
+
 namespace {
 
 // The last second of the day: "По:" takes its whole day.
@@ -31,6 +33,31 @@ void showDate(QDateEdit* edit, const QDate& date)
     edit->setDate(date);
     edit->setEnabled(true);
 }
+
+const struct
+{
+    const char* text;
+    ECGCableTypes value;
+} kCables[] = {
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "Не указано"), ECGCableTypes::NotGiven },
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "10-проводной"), ECGCableTypes::TenWire },
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "5-проводной"), ECGCableTypes::FiveWire },
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "3-проводной"), ECGCableTypes::ThreeWire },
+};
+
+const struct
+{
+    const char* text;
+    ECGLeadSystems value;
+} kLeadSystems[] = {
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "Не указано"), ECGLeadSystems::Unknown },
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "Стандартная"), ECGLeadSystems::Standard },
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "По Кабрера"), ECGLeadSystems::Cabrera },
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "По Нэбу"), ECGLeadSystems::Nab },
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "По Франку"), ECGLeadSystems::Frank },
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "По Слопаку"), ECGLeadSystems::Slopak },
+    { QT_TRANSLATE_NOOP("DBExtendedSearchDialog", "Пользовательская"), ECGLeadSystems::Custom },
+};
 
 } // namespace
 
@@ -63,34 +90,10 @@ DBExtendedSearchDialog::DBExtendedSearchDialog(QWidget* parent)
     }
     setFixedSize(size());
 
-    // Fixed texts, not translated.
-    const struct
-    {
-        const char* text;
-        ECGCableTypes value;
-    } cables[] = {
-        { "Не указано", ECGCableTypes::NotGiven },
-        { "10-проводной", ECGCableTypes::TenWire },
-        { "5-проводной", ECGCableTypes::FiveWire },
-        { "3-проводной", ECGCableTypes::ThreeWire },
-    };
-    for (const auto& cable : cables)
-        ui->cmbCableType->addItem(QString::fromUtf8(cable.text), QVariant::fromValue(cable.value));
-    const struct
-    {
-        const char* text;
-        ECGLeadSystems value;
-    } leadSystems[] = {
-        { "Не указано", ECGLeadSystems::Unknown },
-        { "Стандартная", ECGLeadSystems::Standard },
-        { "По Кабрера", ECGLeadSystems::Cabrera },
-        { "По Нэбу", ECGLeadSystems::Nab },
-        { "По Франку", ECGLeadSystems::Frank },
-        { "По Слопаку", ECGLeadSystems::Slopak },
-        { "Пользовательская", ECGLeadSystems::Custom },
-    };
-    for (const auto& system : leadSystems)
-        ui->cmbLeadSystem->addItem(QString::fromUtf8(system.text), QVariant::fromValue(system.value));
+    for (const auto& cable : kCables)
+        ui->cmbCableType->addItem(tr(cable.text), QVariant::fromValue(cable.value));
+    for (const auto& system : kLeadSystems)
+        ui->cmbLeadSystem->addItem(tr(system.text), QVariant::fromValue(system.value));
     setAvailableUsers({});
     setAvailableDevices({});
 
@@ -115,7 +118,7 @@ QList<QDateEdit*> DBExtendedSearchDialog::dateEditors() const
 void DBExtendedSearchDialog::setAvailableUsers(const QList<DBUserAccount>& users)
 {
     ui->cmbUser->clear();
-    ui->cmbUser->addItem(QStringLiteral("Не указан"), QUuid());
+    ui->cmbUser->addItem(tr("Не указан"), QUuid());
     for (const DBUserAccount& user : users)
         ui->cmbUser->addItem(user.FullName, user.Id);
     ui->cmbUser->setCurrentIndex(0);
@@ -124,7 +127,7 @@ void DBExtendedSearchDialog::setAvailableUsers(const QList<DBUserAccount>& users
 void DBExtendedSearchDialog::setAvailableDevices(const QList<DBDevice>& devices)
 {
     ui->cmdDevice->clear();
-    ui->cmdDevice->addItem(QStringLiteral("Не указано"), QUuid());
+    ui->cmdDevice->addItem(tr("Не указано"), QUuid());
     for (const DBDevice& device : devices)
         ui->cmdDevice->addItem(device.DeviceSerial, device.Id);
     ui->cmdDevice->setCurrentIndex(0);
@@ -228,7 +231,17 @@ bool DBExtendedSearchDialog::eventFilter(QObject* watched, QEvent* event)
 
 void DBExtendedSearchDialog::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        // The lists keep their order and values; only their texts change.
+        for (int i = 0; i < ui->cmbCableType->count() && i < int(std::size(kCables)); ++i)
+            ui->cmbCableType->setItemText(i, tr(kCables[i].text));
+        for (int i = 0; i < ui->cmbLeadSystem->count() && i < int(std::size(kLeadSystems)); ++i)
+            ui->cmbLeadSystem->setItemText(i, tr(kLeadSystems[i].text));
+        if (ui->cmbUser->count() > 0)
+            ui->cmbUser->setItemText(0, tr("Не указан"));
+        if (ui->cmdDevice->count() > 0)
+            ui->cmdDevice->setItemText(0, tr("Не указано"));
+    }
     QDialog::changeEvent(event);
 }

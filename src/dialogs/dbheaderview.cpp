@@ -71,6 +71,19 @@ void DBHeaderView::setFilters(const QVector<DBFilterDescriptor>& filters)
     updateGeometries();
 }
 
+void DBHeaderView::setFilterDescriptions(const QVector<DBFilterDescriptor>& filters)
+{
+    for (QWidget* input : qAsConst(m_inputs)) {
+        auto* edit = qobject_cast<QLineEdit*>(input);
+        if (!edit)
+            continue;
+        for (const DBFilterDescriptor& filter : filters) {
+            if (filter.column() == columnOf(edit) && filter.filterType() == DBFilterType::Text)
+                edit->setPlaceholderText(filter.description());
+        }
+    }
+}
+
 void DBHeaderView::addInput(QWidget* input, int column)
 {
     input->setProperty(kColumnProperty, column);

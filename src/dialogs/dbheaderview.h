@@ -43,6 +43,9 @@ signals:
 public slots:
     // Replaces every input; each new one announces its empty value.
     void setFilters(const QVector<DBFilterDescriptor>& filters);
+    // Gives the text filters the hints of the list (a new language), keeping
+    // their values.
+    void setFilterDescriptions(const QVector<DBFilterDescriptor>& filters);
     // Puts every input back to no criterion and announces it.
     void resetFilterValues();
     // Places the inputs under their sections.

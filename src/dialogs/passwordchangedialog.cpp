@@ -2,6 +2,7 @@
 
 #include "ui_passwordchangedialog.h"
 
+#include <QEvent>
 #include <QMessageBox>
 
 PasswordChangeDialog::PasswordChangeDialog(QWidget* parent)
@@ -21,6 +22,15 @@ PasswordChangeDialog::PasswordChangeDialog(QWidget* parent)
 PasswordChangeDialog::~PasswordChangeDialog()
 {
     delete ui;
+}
+
+void PasswordChangeDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        setWindowTitle(tr("Изменение пароля пользователя"));
+    }
+    QDialog::changeEvent(event);
 }
 
 void PasswordChangeDialog::setWarningPrompt(WarningPrompt prompt)

@@ -35,6 +35,9 @@ public:
 public slots:
     void accept() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     Ui::PasswordChangeDialog* ui;
     WarningPrompt m_warn;

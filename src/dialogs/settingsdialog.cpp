@@ -167,8 +167,6 @@ SettingsDialog::SettingsDialog(QWidget* parent, UserSettingsManager* settings,
     , m_devices(devices ? devices : DefaultDeviceManager::instance())
     , m_runModal([](QDialog* dialog) { return dialog->exec(); })
 {
-    m_languages = { qMakePair(tr("Русский"), QStringLiteral("ru")),
-        qMakePair(tr("Английский"), QStringLiteral("en")) };
     for (int lead = 0; lead <= LastLead; ++lead) {
         const QString name = tr(LeadNames[lead]);
         m_leadNames.insert(static_cast<ECGChannelNames>(lead), name);
@@ -389,6 +387,9 @@ void SettingsDialog::fillLanguageComboBox()
 {
     QComboBox* box = ui->uiLanguageComboBox;
     box->clear();
+    // Named in the current interface language.
+    m_languages = { qMakePair(tr("Русский"), QStringLiteral("ru")),
+        qMakePair(tr("Английский"), QStringLiteral("en")) };
     for (int i = 0; i < m_languages.size(); ++i) {
         box->addItem(m_languages.at(i).first);
         box->setItemData(i, m_languages.at(i).second, ValueRole);

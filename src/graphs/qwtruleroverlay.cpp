@@ -29,7 +29,7 @@ QStringList QwtRulerOverlay::labelLines() const
 {
     if (!m_ruler)
         return {};
-    const QString dt = QStringLiteral("dt = %1 мсек").arg(m_ruler->dt() * 1000.0, 5, 'f', 2);
+    const QString dt = tr("dt = %1 мсек").arg(m_ruler->dt() * 1000.0, 5, 'f', 2);
     QString dv;
     if (m_ruler->currentLead() == ECGChannelNames::Resp) {
         dv = tr("%1 = %2 %3")

@@ -51,8 +51,15 @@ ScreenCalibrationDialog::~ScreenCalibrationDialog()
 
 void ScreenCalibrationDialog::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        if (m_calibratedSizeShown)
+            OnCalibratedSizeChange(m_calibratedSize);
+        if (m_densityUnitShown && m_viewModel) {
+            ui->labelHVal->setText(tr("%1 пикс/мм").arg(number(m_viewModel->hRes())));
+            ui->labelVVal->setText(tr("%1 пикс/мм").arg(number(m_viewModel->vRes())));
+        }
+    }
     QDialog::changeEvent(event);
 }
 
@@ -73,6 +80,7 @@ void ScreenCalibrationDialog::setViewModel(ScreenCalibrationVM* viewModel)
     ui->editHeight->setText(number(d.vRes() * d.drawHeight() / v));
     ui->labelHVal->setText(tr("%1 пикс/мм").arg(number(h)));
     ui->labelVVal->setText(tr("%1 пикс/мм").arg(number(v)));
+    m_densityUnitShown = true;
     ui->btnBind->setCheckable(true);
     ui->btnBind->setChecked(viewModel->linked());
 
@@ -120,6 +128,7 @@ void ScreenCalibrationDialog::OnSettingsChanged()
     if (!m_viewModel)
         return;
     const ScreenResolutionSettings settings = m_viewModel->currentSettings();
+    m_densityUnitShown = false;
     ui->labelHVal->setText(QStringLiteral("%1").arg(number(settings.pxPerMMX())));
     ui->labelVVal->setText(QStringLiteral("%1").arg(number(settings.pxPerMMY())));
     ui->calibratedShape->setHRes(settings.pxPerMMX());
@@ -135,6 +144,8 @@ void ScreenCalibrationDialog::OnMeasuredSizeChange(const QSizeF& size)
 
 void ScreenCalibrationDialog::OnCalibratedSizeChange(const QSizeF& size)
 {
-    ui->verifyDescLabel->setText(QStringLiteral("Размеры данной фигуры должны быть %1 x %2 мм")
+    m_calibratedSize = size;
+    m_calibratedSizeShown = true;
+    ui->verifyDescLabel->setText(tr("Размеры данной фигуры должны быть %1 x %2 мм")
                                      .arg(number(size.width()), number(size.height())));
 }

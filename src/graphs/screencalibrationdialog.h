@@ -37,6 +37,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QSizeF m_calibratedSize;
+    bool m_calibratedSizeShown = false;
+    // The densities read with their unit until the first settings change.
+    bool m_densityUnitShown = false;
     Ui::ScreenCalibrationDialog* ui;
     QPointer<ScreenCalibrationVM> m_viewModel;
 };

@@ -2,6 +2,8 @@
 
 #include "model/randomrecordgenerators.h"
 
+#include <QCoreApplication>
+
 #include <limits>
 
 namespace {
@@ -50,7 +52,8 @@ QString PatientRecord::shortFullName() const
 
 QString PatientRecord::shortInfo() const
 {
-    const QString sexLetter = m_sex == 0 ? QStringLiteral("М") : QStringLiteral("Ж");
+    const QString sexLetter = m_sex == 0 ? QCoreApplication::translate("PatientRecord", "М")
+                                         : QCoreApplication::translate("PatientRecord", "Ж");
     return QStringLiteral("%1 (%2)").arg(shortFullName(), sexLetter);
 }
 

@@ -209,6 +209,8 @@ void printform::changeEvent(QEvent* event)
     switch (event->type()) {
     case QEvent::LanguageChange:
         ui->retranslateUi(this);
+        // The texts the form sets itself (chosen printer, paper count).
+        updateForm();
         if (m_titledWindow && m_titledWindow == window())
             m_titledWindow->setWindowTitle(windowTitle());
         fitToCaptions();

@@ -26,6 +26,150 @@
         <source>Настройки</source>
         <translation>Settings</translation>
     </message>
+    <message>
+        <source>Новый</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Открыть</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Сохранить как</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>Тест файла</source>
+        <translation>File test</translation>
+    </message>
+    <message>
+        <source>База данных</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>Память устройства</source>
+        <translation>Device memory</translation>
+    </message>
+    <message>
+        <source>Синхронизация файлов устройства</source>
+        <translation>Device file synchronisation</translation>
+    </message>
+    <message>
+        <source>Завершить обследование</source>
+        <translation>Finish the study</translation>
+    </message>
+    <message>
+        <source>Экспорт в PDF</source>
+        <translation>Export to PDF</translation>
+    </message>
+    <message>
+        <source>Экспорт в MITBIH</source>
+        <translation>Export to MITBIH</translation>
+    </message>
+    <message>
+        <source>Экспорт в DICOM</source>
+        <translation>Export to DICOM</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Линейка</source>
+        <translation>Ruler</translation>
+    </message>
+    <message>
+        <source>Масштаб</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Параметры</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Данные пациента</source>
+        <translation>Patient data</translation>
+    </message>
+    <message>
+        <source>Заключение</source>
+        <translation>Conclusion</translation>
+    </message>
+    <message>
+        <source>Перерасчёт</source>
+        <translation>Recalculation</translation>
+    </message>
+    <message>
+        <source>ВСР</source>
+        <translation>HRV</translation>
+    </message>
+    <message>
+        <source>Ритмограмма</source>
+        <translation>Rhythmogram</translation>
+    </message>
+    <message>
+        <source>Скатерограмма</source>
+        <translation>Scattergram</translation>
+    </message>
+    <message>
+        <source>Гистограмма</source>
+        <translation>Histogram</translation>
+    </message>
+    <message>
+        <source>Калибровка экрана</source>
+        <translation>Screen calibration</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Подключение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Поиск устройств</source>
+        <translation>Device search</translation>
+    </message>
+    <message>
+        <source>Регистрация</source>
+        <translation>Monitoring</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Остановить</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Очистить всё</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>Фильтр 50 Гц</source>
+        <translation>50 Hz filter</translation>
+    </message>
+    <message>
+        <source>Фильтр 60 Гц</source>
+        <translation>60 Hz filter</translation>
+    </message>
+    <message>
+        <source>Антитреморный фильтр</source>
+        <translation>Anti-tremor filter</translation>
+    </message>
+    <message>
+        <source>Антидрейфовый фильтр</source>
+        <translation>Anti-drift filter</translation>
+    </message>
 </context>
 <context>
     <name>ApplicationShell</name>
@@ -159,6 +303,50 @@
         <source>Сброс параметров</source>
         <translation>Reset</translation>
     </message>
+    <message>
+        <source>Не указано</source>
+        <translation>Not given</translation>
+    </message>
+    <message>
+        <source>10-проводной</source>
+        <translation>10-wire</translation>
+    </message>
+    <message>
+        <source>5-проводной</source>
+        <translation>5-wire</translation>
+    </message>
+    <message>
+        <source>3-проводной</source>
+        <translation>3-wire</translation>
+    </message>
+    <message>
+        <source>Стандартная</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>По Кабрера</source>
+        <translation>Cabrera</translation>
+    </message>
+    <message>
+        <source>По Нэбу</source>
+        <translation>Nehb</translation>
+    </message>
+    <message>
+        <source>По Франку</source>
+        <translation>Frank</translation>
+    </message>
+    <message>
+        <source>По Слопаку</source>
+        <translation>Slopak</translation>
+    </message>
+    <message>
+        <source>Пользовательская</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Не указан</source>
+        <translation>Not given</translation>
+    </message>
 </context>
 <context>
     <name>DataBrowserDialog</name>
@@ -197,6 +385,22 @@
     <message>
         <source>Удалить запись?</source>
         <translation>Delete the record?</translation>
+    </message>
+    <message>
+        <source>Открыть</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Отправить</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Распечатать</source>
+        <translation>Print</translation>
     </message>
 </context>
 <context>
@@ -464,6 +668,33 @@
     </message>
 </context>
 <context>
+    <name>ECGDBTableModel</name>
+    <message>
+        <source>Получено</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>ФИО</source>
+        <translation>Full name</translation>
+    </message>
+    <message>
+        <source>Дата рождения</source>
+        <translation>Date of birth</translation>
+    </message>
+    <message>
+        <source>Полис</source>
+        <translation>Insurance policy</translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Фамилия</source>
+        <translation>Family name</translation>
+    </message>
+</context>
+<context>
     <name>ECGGlobalParametersWidget</name>
     <message>
         <source>Глобальные параметры ЭКГ:</source>
@@ -715,6 +946,21 @@
     <message>
         <source>не огр.</source>
         <translation>unlimited</translation>
+    </message>
+</context>
+<context>
+    <name>EcgWarningsWidget</name>
+    <message>
+        <source>Обнаружен кардиостимулятор</source>
+        <translation>Pacemaker detected</translation>
+    </message>
+    <message>
+        <source>Обрыв электродов</source>
+        <translation>Electrode break</translation>
+    </message>
+    <message>
+        <source>Обнаружена аритмия</source>
+        <translation>Arrhythmia detected</translation>
     </message>
 </context>
 <context>
@@ -1128,6 +1374,66 @@
         <source>Остановите регистрацию, чтобы открыть запись</source>
         <translation>Stop the recording to open a record</translation>
     </message>
+    <message>
+        <source>Инструменты</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>Информация</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Сессия</source>
+        <translation>Session</translation>
+    </message>
+    <message>
+        <source>Индикаторы</source>
+        <translation>Indicators</translation>
+    </message>
+    <message>
+        <source>Редактор метаданных</source>
+        <translation>Metadata editor</translation>
+    </message>
+    <message>
+        <source>Отчёт</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>Пациент</source>
+        <translation>Patient</translation>
+    </message>
+    <message>
+        <source>Данные пациента</source>
+        <translation>Patient data</translation>
+    </message>
+    <message>
+        <source>Результаты измерений</source>
+        <translation>Measurement results</translation>
+    </message>
+    <message>
+        <source>X: %1 сек</source>
+        <translation>X: %1 s</translation>
+    </message>
+    <message>
+        <source>%1 сек</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 мВ</source>
+        <translation>%1 mV</translation>
+    </message>
+    <message>
+        <source>Новое обследование</source>
+        <translation>New study</translation>
+    </message>
+    <message>
+        <source>обсл.№ %1 Дата: %2 Пациент: %3</source>
+        <translation>Study No. %1 Date: %2 Patient: %3</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>
@@ -1146,6 +1452,30 @@
     <message>
         <source>Ошибка</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <source>Ошибка синхронизации</source>
+        <translation>Synchronisation error</translation>
+    </message>
+    <message>
+        <source>Невозможно скачать файл с устройства</source>
+        <translation>Cannot download the file from the device</translation>
+    </message>
+    <message>
+        <source>Невозможно прочитать файл %1</source>
+        <translation>Cannot read the file %1</translation>
+    </message>
+    <message>
+        <source>Возникли проблемы с настрокой данного устройства&#xa;Оно может работать некорректно</source>
+        <translation>Setting up this device ran into problems&#xa;It may not work correctly</translation>
+    </message>
+    <message>
+        <source>Синхронизация</source>
+        <translation>Synchronisation</translation>
+    </message>
+    <message>
+        <source>Синхронизация файлов завершена</source>
+        <translation>File synchronisation finished</translation>
     </message>
 </context>
 <context>
@@ -1235,6 +1565,68 @@
     <message>
         <source>ddMMyyyyhhmmss</source>
         <translation>ddMMyyyyhhmmss</translation>
+    </message>
+</context>
+<context>
+    <name>PatientDataWidget</name>
+    <message>
+        <source>Данные пациента</source>
+        <translation>Patient data</translation>
+    </message>
+    <message>
+        <source>Номер полиса</source>
+        <translation>Insurance policy number</translation>
+    </message>
+    <message>
+        <source>Фамилия</source>
+        <translation>Family name</translation>
+    </message>
+    <message>
+        <source>Имя</source>
+        <translation>Given name</translation>
+    </message>
+    <message>
+        <source>Отчество</source>
+        <translation>Middle name</translation>
+    </message>
+    <message>
+        <source>Пол</source>
+        <translation>Sex</translation>
+    </message>
+    <message>
+        <source>Дата рождения</source>
+        <translation>Date of birth</translation>
+    </message>
+    <message>
+        <source>Рост, см</source>
+        <translation>Height, cm</translation>
+    </message>
+    <message>
+        <source>Вес, кг</source>
+        <translation>Weight, kg</translation>
+    </message>
+    <message>
+        <source>Препараты</source>
+        <translation>Medication</translation>
+    </message>
+    <message>
+        <source>Мужчина</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>Женщина</source>
+        <translation>Female</translation>
+    </message>
+</context>
+<context>
+    <name>PatientRecord</name>
+    <message>
+        <source>М</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>Ж</source>
+        <translation>F</translation>
     </message>
 </context>
 <context>
@@ -1564,12 +1956,47 @@
         <source>мВ</source>
         <translation>mV</translation>
     </message>
+    <message>
+        <source>dt = %1 мсек</source>
+        <translation>dt = %1 ms</translation>
+    </message>
 </context>
 <context>
     <name>QwtShapeWidget</name>
     <message>
         <source>QwtPlotCanvas { background : white; }</source>
         <translation>QwtPlotCanvas { background : white; }</translation>
+    </message>
+</context>
+<context>
+    <name>SessionInfoWidget</name>
+    <message>
+        <source>Сессия №</source>
+        <translation>Session No.</translation>
+    </message>
+    <message>
+        <source>Дата</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>ФИО</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Возраст</source>
+        <translation>Age</translation>
+    </message>
+    <message>
+        <source>Пол</source>
+        <translation>Sex</translation>
+    </message>
+    <message>
+        <source>М</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>Ж</source>
+        <translation>F</translation>
     </message>
 </context>
 <context>
@@ -1657,6 +2084,10 @@
         <source>Файлы DICOM (*.dcm)</source>
         <translation>DICOM files (*.dcm)</translation>
     </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
 </context>
 <context>
     <name>RecordFileRoads</name>
@@ -1682,7 +2113,15 @@
     </message>
     <message>
         <source>Невозможно прочитать файл %1</source>
-        <translation>Cannot read file %1</translation>
+        <translation>Cannot read the file %1</translation>
+    </message>
+    <message>
+        <source>Загрузка файла</source>
+        <translation>Loading the file</translation>
+    </message>
+    <message>
+        <source>Файл %1 отсутствует в базе данных. Загрузить его в базу данных?</source>
+        <translation>The file %1 is not in the database. Load it into the database?</translation>
     </message>
 </context>
 <context>
@@ -1690,6 +2129,10 @@
     <message>
         <source>Анализ не выполнен (код %1): %2</source>
         <translation>Analysis not performed (code %1): %2</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
@@ -1728,6 +2171,10 @@
     <message>
         <source>%1 пикс/мм</source>
         <translation>%1 px/mm</translation>
+    </message>
+    <message>
+        <source>Размеры данной фигуры должны быть %1 x %2 мм</source>
+        <translation>This figure should measure %1 x %2 mm</translation>
     </message>
 </context>
 <context>
@@ -1779,7 +2226,7 @@ settings</translation>
     </message>
     <message>
         <source>Загружать ПО ЭКГ при старте</source>
-        <translation>Load ECG Sowtware on start</translation>
+        <translation>Load ECG Software on start</translation>
     </message>
     <message>
         <source>Расположение базы данных ЭКГ</source>
@@ -1807,7 +2254,7 @@ settings</translation>
     </message>
     <message>
         <source>Обзор</source>
-        <translation>Overview</translation>
+        <translation>Browse</translation>
     </message>
     <message>
         <source>Обновить</source>
@@ -2055,7 +2502,7 @@ settings</translation>
     </message>
     <message>
         <source>Русский</source>
-        <translation>Русский</translation>
+        <translation>Russian</translation>
     </message>
     <message>
         <source>Английский</source>
@@ -2136,6 +2583,13 @@ settings</translation>
     <message>
         <source>3</source>
         <translation>3</translation>
+    </message>
+</context>
+<context>
+    <name>StudyDataWidget</name>
+    <message>
+        <source>Заключение</source>
+        <translation>Conclusion</translation>
     </message>
 </context>
 <context>

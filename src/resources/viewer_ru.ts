@@ -26,6 +26,150 @@
         <source>Настройки</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Новый</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Открыть</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сохранить как</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Тест файла</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>База данных</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Память устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Синхронизация файлов устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Завершить обследование</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Экспорт в PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Экспорт в MITBIH</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Экспорт в DICOM</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Линейка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Масштаб</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Параметры</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Данные пациента</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Заключение</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Перерасчёт</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ВСР</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ритмограмма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Скатерограмма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Гистограмма</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Калибровка экрана</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Подключение</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Поиск устройств</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Регистрация</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Остановить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Очистить всё</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фильтр 50 Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фильтр 60 Гц</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Антитреморный фильтр</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Антидрейфовый фильтр</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ApplicationShell</name>
@@ -159,6 +303,50 @@
         <source>Сброс параметров</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Не указано</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10-проводной</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5-проводной</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3-проводной</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Стандартная</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>По Кабрера</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>По Нэбу</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>По Франку</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>По Слопаку</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пользовательская</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не указан</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DataBrowserDialog</name>
@@ -196,6 +384,22 @@
     </message>
     <message>
         <source>Удалить запись?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Открыть</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отправить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Распечатать</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -464,6 +668,33 @@
     </message>
 </context>
 <context>
+    <name>ECGDBTableModel</name>
+    <message>
+        <source>Получено</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ФИО</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Дата рождения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Полис</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фамилия</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ECGGlobalParametersWidget</name>
     <message>
         <source>Глобальные параметры ЭКГ:</source>
@@ -714,6 +945,21 @@
     </message>
     <message>
         <source>не огр.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EcgWarningsWidget</name>
+    <message>
+        <source>Обнаружен кардиостимулятор</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обрыв электродов</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обнаружена аритмия</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1128,6 +1374,66 @@
         <source>Остановите регистрацию, чтобы открыть запись</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Инструменты</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Информация</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сессия</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Индикаторы</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Редактор метаданных</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отчёт</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пациент</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Данные пациента</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Результаты измерений</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X: %1 сек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 сек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 мВ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Новое обследование</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>обсл.№ %1 Дата: %2 Пациент: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>
@@ -1145,6 +1451,30 @@
     </message>
     <message>
         <source>Ошибка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка синхронизации</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Невозможно скачать файл с устройства</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Невозможно прочитать файл %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Возникли проблемы с настрокой данного устройства&#xa;Оно может работать некорректно</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Синхронизация</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Синхронизация файлов завершена</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1234,6 +1564,68 @@
     </message>
     <message>
         <source>ddMMyyyyhhmmss</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PatientDataWidget</name>
+    <message>
+        <source>Данные пациента</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Номер полиса</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фамилия</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Имя</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Отчество</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пол</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Дата рождения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Рост, см</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Вес, кг</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Препараты</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Мужчина</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Женщина</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PatientRecord</name>
+    <message>
+        <source>М</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ж</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1564,11 +1956,46 @@
         <source>мВ</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>dt = %1 мсек</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QwtShapeWidget</name>
     <message>
         <source>QwtPlotCanvas { background : white; }</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SessionInfoWidget</name>
+    <message>
+        <source>Сессия №</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Дата</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ФИО</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Возраст</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пол</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>М</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ж</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1657,6 +2084,10 @@
         <source>Файлы DICOM (*.dcm)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Ошибка</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecordFileRoads</name>
@@ -1684,11 +2115,23 @@
         <source>Невозможно прочитать файл %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Загрузка файла</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл %1 отсутствует в базе данных. Загрузить его в базу данных?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecordRecalculation</name>
     <message>
         <source>Анализ не выполнен (код %1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1727,6 +2170,10 @@
     </message>
     <message>
         <source>%1 пикс/мм</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Размеры данной фигуры должны быть %1 x %2 мм</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2133,6 +2580,13 @@
     </message>
     <message>
         <source>3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StudyDataWidget</name>
+    <message>
+        <source>Заключение</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

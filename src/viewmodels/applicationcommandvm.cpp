@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QPointer>
+#include <QSignalBlocker>
 
 #include <functional>
 
@@ -51,74 +52,88 @@ struct CommandRow
     const char* normal = nullptr;
 };
 
-const char kSettingsText[] = QT_TRANSLATE_NOOP("ApplicationCommandVM", "Настройки");
-
 // In the order of registration.
 const std::vector<CommandRow>& commandRows()
 {
     using VM = ApplicationCommandVM;
     static const std::vector<CommandRow> rows {
-        { C::CommandNewFile, "Новый", "newfile", true, true, plain(&VM::newFileRequested) },
-        { C::CommandOpenFile, "Открыть", "open", true, true, plain(&VM::openFileRequested) },
-        { C::CommandSaveFile, "Сохранить", "save", true, true, plain(&VM::saveFileRequested) },
-        { C::CommandSaveFileAs, "Сохранить как", "save", false, true,
-            plain(&VM::saveFileAsRequested) },
-        { C::CommandTestFile, "Тест файла", "clipboard", true, true,
-            plain(&VM::testFileRequested) },
-        { C::CommandShowDatabase, "База данных", "db", true, true,
-            plain(&VM::showDatabaseRequested) },
-        { C::CommandDeviceMemory, "Память устройства", "sd", false, true,
-            plain(&VM::deviceMemoryRequested) },
-        { C::CommandDeviceFilesSync, "Синхронизация файлов устройства", "sd", false, true,
-            plain(&VM::deviceFilesSyncRequested) },
-        { C::CommandFinishStudy, "Завершить обследование", "finish", false, true,
-            plain(&VM::finishStudyRequested) },
-        { C::CommandExportPDF, "Экспорт в PDF", "pdf", true, true,
-            plain(&VM::exportPDFRequested) },
-        { C::CommandExportMITBIH, "Экспорт в MITBIH", "clipboard", true, true,
-            plain(&VM::exportMITBIHRequested) },
-        { C::CommandExportDICOM, "Экспорт в DICOM", "clipboard", true, true,
-            plain(&VM::exportDICOMRequested) },
-        { C::CommandUndo, "Отменить", "undo", false, true, plain(&VM::undoRequested) },
-        { C::CommandRedo, "Повторить", "redo", false, true, plain(&VM::redoRequested) },
-        { C::CommandRulerTool, "Линейка", "measure", false, true,
-            checkedState(&VM::rulerToolToggled) },
-        { C::CommandZoomTool, "Масштаб", "zoom", false, true,
-            checkedState(&VM::zoomToolToggled) },
-        { C::CommandCalculatedParams, "Параметры", "clipboard", false, true,
-            plain(&VM::showCalculatedParams) },
-        { C::CommandPatientData, "Данные пациента", "patient", false, true,
-            plain(&VM::showPatientData) },
-        { C::CommandStudyData, "Заключение", "clipboard", false, true,
-            plain(&VM::showStudyData) },
-        { C::CommandRecalculation, "Перерасчёт", "recalculate", true, true,
-            plain(&VM::recalculationRequested) },
-        { C::CommandVSR, "ВСР", "vsr", false, true, plain(&VM::showVSRRequested) },
-        { C::CommandRhytmogram, "Ритмограмма", "rhytmogram", false, true,
-            plain(&VM::showRhytmogramRequested) },
-        { C::CommandScatterChart, "Скатерограмма", "scatterchart", false, true,
-            plain(&VM::showScatterChartRequested) },
-        { C::CommandHistogram, "Гистограмма", "histogram", false, true,
-            plain(&VM::showHistogramRequested) },
-        { C::CommandScreenCalibration, "Калибровка экрана", "calibrate", true, true,
+        { C::CommandNewFile, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Новый"), "newfile", true,
+            true, plain(&VM::newFileRequested) },
+        { C::CommandOpenFile, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Открыть"), "open", true,
+            true, plain(&VM::openFileRequested) },
+        { C::CommandSaveFile, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Сохранить"), "save", true,
+            true, plain(&VM::saveFileRequested) },
+        { C::CommandSaveFileAs, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Сохранить как"), "save",
+            false, true, plain(&VM::saveFileAsRequested) },
+        { C::CommandTestFile, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Тест файла"), "clipboard",
+            true, true, plain(&VM::testFileRequested) },
+        { C::CommandShowDatabase, QT_TRANSLATE_NOOP("ApplicationCommandVM", "База данных"), "db",
+            true, true, plain(&VM::showDatabaseRequested) },
+        { C::CommandDeviceMemory, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Память устройства"),
+            "sd", false, true, plain(&VM::deviceMemoryRequested) },
+        { C::CommandDeviceFilesSync,
+            QT_TRANSLATE_NOOP("ApplicationCommandVM", "Синхронизация файлов устройства"), "sd",
+            false, true, plain(&VM::deviceFilesSyncRequested) },
+        { C::CommandFinishStudy,
+            QT_TRANSLATE_NOOP("ApplicationCommandVM", "Завершить обследование"), "finish", false,
+            true, plain(&VM::finishStudyRequested) },
+        { C::CommandExportPDF, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Экспорт в PDF"), "pdf",
+            true, true, plain(&VM::exportPDFRequested) },
+        { C::CommandExportMITBIH, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Экспорт в MITBIH"),
+            "clipboard", true, true, plain(&VM::exportMITBIHRequested) },
+        { C::CommandExportDICOM, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Экспорт в DICOM"),
+            "clipboard", true, true, plain(&VM::exportDICOMRequested) },
+        { C::CommandUndo, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Отменить"), "undo", false,
+            true, plain(&VM::undoRequested) },
+        { C::CommandRedo, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Повторить"), "redo", false,
+            true, plain(&VM::redoRequested) },
+        { C::CommandRulerTool, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Линейка"), "measure",
+            false, true, checkedState(&VM::rulerToolToggled) },
+        { C::CommandZoomTool, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Масштаб"), "zoom", false,
+            true, checkedState(&VM::zoomToolToggled) },
+        { C::CommandCalculatedParams, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Параметры"),
+            "clipboard", false, true, plain(&VM::showCalculatedParams) },
+        { C::CommandPatientData, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Данные пациента"),
+            "patient", false, true, plain(&VM::showPatientData) },
+        { C::CommandStudyData, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Заключение"), "clipboard",
+            false, true, plain(&VM::showStudyData) },
+        { C::CommandRecalculation, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Перерасчёт"),
+            "recalculate", true, true, plain(&VM::recalculationRequested) },
+        { C::CommandVSR, QT_TRANSLATE_NOOP("ApplicationCommandVM", "ВСР"), "vsr", false, true,
+            plain(&VM::showVSRRequested) },
+        { C::CommandRhytmogram, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Ритмограмма"),
+            "rhytmogram", false, true, plain(&VM::showRhytmogramRequested) },
+        { C::CommandScatterChart, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Скатерограмма"),
+            "scatterchart", false, true, plain(&VM::showScatterChartRequested) },
+        { C::CommandHistogram, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Гистограмма"),
+            "histogram", false, true, plain(&VM::showHistogramRequested) },
+        { C::CommandScreenCalibration,
+            QT_TRANSLATE_NOOP("ApplicationCommandVM", "Калибровка экрана"), "calibrate", true, true,
             plain(&VM::showScreenCalibration) },
-        { C::CommandAbout, "О программе", "info", true, true, plain(&VM::showAboutDialog) },
-        { C::CommandConnection, "Подключение", nullptr, true, true,
-            toggled(&VM::connectionToggled), ":/buttons/unconnected-normal" },
-        { C::CommandSettings, kSettingsText, "cog", true, true, plain(&VM::showSettings) },
-        { C::CommandDeviceSearch, "Поиск устройств", "wifi-lookup", true, true,
-            plain(&VM::showDeviceSearchRequested) },
-        { C::CommandPlay, "Регистрация", "play", false, true, toggled(&VM::playToggled) },
-        { C::CommandRecord, "Запись", "record", false, true, plain(&VM::recordRequested) },
-        { C::CommandStop, "Остановить", "stop", false, false, plain(&VM::stopRequested) },
-        { C::CommandRemoveAll, "Очистить всё", "trash", false, true,
-            plain(&VM::removeAllRequested) },
-        { C::CommandFilter50, "Фильтр 50 Гц", "f50", true, true, toggled(&VM::filter50Toggled) },
-        { C::CommandFilter60, "Фильтр 60 Гц", "f60", true, true, toggled(&VM::filter60Toggled) },
-        { C::CommandFilterAT, "Антитреморный фильтр", "t", true, true,
-            toggled(&VM::filterATToggled) },
-        { C::CommandFilterAD, "Антидрейфовый фильтр", "zero", true, true,
-            toggled(&VM::filterADToggled) },
+        { C::CommandAbout, QT_TRANSLATE_NOOP("ApplicationCommandVM", "О программе"), "info", true,
+            true, plain(&VM::showAboutDialog) },
+        { C::CommandConnection, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Подключение"), nullptr,
+            true, true, toggled(&VM::connectionToggled), ":/buttons/unconnected-normal" },
+        { C::CommandSettings, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Настройки"), "cog", true,
+            true, plain(&VM::showSettings) },
+        { C::CommandDeviceSearch, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Поиск устройств"),
+            "wifi-lookup", true, true, plain(&VM::showDeviceSearchRequested) },
+        { C::CommandPlay, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Регистрация"), "play", false,
+            true, toggled(&VM::playToggled) },
+        { C::CommandRecord, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Запись"), "record", false,
+            true, plain(&VM::recordRequested) },
+        { C::CommandStop, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Остановить"), "stop", false,
+            false, plain(&VM::stopRequested) },
+        { C::CommandRemoveAll, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Очистить всё"), "trash",
+            false, true, plain(&VM::removeAllRequested) },
+        { C::CommandFilter50, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Фильтр 50 Гц"), "f50",
+            true, true, toggled(&VM::filter50Toggled) },
+        { C::CommandFilter60, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Фильтр 60 Гц"), "f60",
+            true, true, toggled(&VM::filter60Toggled) },
+        { C::CommandFilterAT, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Антитреморный фильтр"),
+            "t", true, true, toggled(&VM::filterATToggled) },
+        { C::CommandFilterAD, QT_TRANSLATE_NOOP("ApplicationCommandVM", "Антидрейфовый фильтр"),
+            "zero", true, true, toggled(&VM::filterADToggled) },
     };
     return rows;
 }
@@ -148,9 +163,7 @@ ApplicationCommandVM::ApplicationCommandVM(DefaultDeviceManager* manager, QObjec
     d->recorder = recorder ? recorder : SampleRecorder::instance();
 
     for (const CommandRow& row : commandRows()) {
-        const bool translated = row.number == C::CommandSettings;
-        auto* action = new QAction(
-            translated ? tr(row.text) : QString::fromUtf8(row.text), this);
+        auto* action = new QAction(tr(row.text), this);
         const QString normal = row.normal ? QString::fromLatin1(row.normal)
                                           : QStringLiteral(":/buttons/%1-normal").arg(row.stem);
         const QString disabled = row.normal
@@ -213,8 +226,14 @@ bool ApplicationCommandVM::eventFilter(QObject* watched, QEvent* event)
 
 void ApplicationCommandVM::retranslate()
 {
-    if (QAction* action = GetCommandAction(C::CommandSettings))
-        action->setText(tr(kSettingsText));
+    // A new text is no command: the announcements stay silent. The menus and
+    // buttons showing the action still follow it (they watch its events).
+    for (const CommandRow& row : commandRows()) {
+        if (QAction* action = GetCommandAction(row.number)) {
+            const QSignalBlocker blocker(action);
+            action->setText(tr(row.text));
+        }
+    }
 }
 
 void ApplicationCommandVM::onDocumentChanged(ECGDocumentEditor* editor, ECGDocument* document)

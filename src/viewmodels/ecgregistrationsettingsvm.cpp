@@ -48,32 +48,34 @@ ECGRegistrationSettingsVM::ECGRegistrationSettingsVM(
     , m_manager(manager ? manager : UserSettingsManager::instance())
     , m_recorder(recorder ? recorder : SampleRecorder::instance())
 {
+    // The lists keep their source texts; the getters hand them out in the
+    // current interface language.
     m_speedMap = {
-        { tr("5 мм/с"), 5.0 },
-        { tr("10 мм/с"), 10.0 },
-        { tr("12.5 мм/с"), 12.5 },
-        { tr("25 мм/с"), 25.0 },
-        { tr("50 мм/с"), 50.0 },
+        { QStringLiteral(QT_TR_NOOP("5 мм/с")), 5.0 },
+        { QStringLiteral(QT_TR_NOOP("10 мм/с")), 10.0 },
+        { QStringLiteral(QT_TR_NOOP("12.5 мм/с")), 12.5 },
+        { QStringLiteral(QT_TR_NOOP("25 мм/с")), 25.0 },
+        { QStringLiteral(QT_TR_NOOP("50 мм/с")), 50.0 },
     };
     m_sensitivityMap = {
-        { tr("2.5 мм/мВ"), 2.5 },
-        { tr("5 мм/мВ"), 5.0 },
-        { tr("10 мм/мВ"), 10.0 },
-        { tr("20 мм/мВ"), 20.0 },
-        { tr("40 мм/мВ"), 40.0 },
+        { QStringLiteral(QT_TR_NOOP("2.5 мм/мВ")), 2.5 },
+        { QStringLiteral(QT_TR_NOOP("5 мм/мВ")), 5.0 },
+        { QStringLiteral(QT_TR_NOOP("10 мм/мВ")), 10.0 },
+        { QStringLiteral(QT_TR_NOOP("20 мм/мВ")), 20.0 },
+        { QStringLiteral(QT_TR_NOOP("40 мм/мВ")), 40.0 },
     };
     m_respCoeffMap = {
-        { tr("10 мм/Ом"), 10.0 },
-        { tr("100 мм/Ом"), 100.0 },
+        { QStringLiteral(QT_TR_NOOP("10 мм/Ом")), 10.0 },
+        { QStringLiteral(QT_TR_NOOP("100 мм/Ом")), 100.0 },
     };
     m_recordDurationModeMap = {
-        { tr("3 сек"), durationValue(RecordDurationMode::Duration3Sec) },
-        { tr("8 сек"), durationValue(RecordDurationMode::Duration8Sec) },
-        { tr("10 сек"), durationValue(RecordDurationMode::Duration10Sec) },
-        { tr("16 сек"), durationValue(RecordDurationMode::Duration16Sec) },
-        { tr("24 сек"), durationValue(RecordDurationMode::Duration24Sec) },
-        { tr("4 RR"), durationValue(RecordDurationMode::Duration4RR) },
-        { tr("не огр."), durationValue(RecordDurationMode::DurationUnrestricted) },
+        { QStringLiteral(QT_TR_NOOP("3 сек")), durationValue(RecordDurationMode::Duration3Sec) },
+        { QStringLiteral(QT_TR_NOOP("8 сек")), durationValue(RecordDurationMode::Duration8Sec) },
+        { QStringLiteral(QT_TR_NOOP("10 сек")), durationValue(RecordDurationMode::Duration10Sec) },
+        { QStringLiteral(QT_TR_NOOP("16 сек")), durationValue(RecordDurationMode::Duration16Sec) },
+        { QStringLiteral(QT_TR_NOOP("24 сек")), durationValue(RecordDurationMode::Duration24Sec) },
+        { QStringLiteral(QT_TR_NOOP("4 RR")), durationValue(RecordDurationMode::Duration4RR) },
+        { QStringLiteral(QT_TR_NOOP("не огр.")), durationValue(RecordDurationMode::DurationUnrestricted) },
     };
 
     connect(m_manager, &UserSettingsManager::settingsChanged, this,
@@ -82,6 +84,34 @@ ECGRegistrationSettingsVM::ECGRegistrationSettingsVM(
         &ECGRegistrationSettingsVM::onSampleRecorderStateChanged, Qt::QueuedConnection);
     connect(m_recorder, &SampleRecorder::isRecordingChanged, this,
         &ECGRegistrationSettingsVM::onSampleRecorderStateChanged, Qt::QueuedConnection);
+}
+
+ECGRegistrationSettingsVM::ChoiceList ECGRegistrationSettingsVM::translated(const ChoiceList& list)
+{
+    ChoiceList texts;
+    for (const auto& choice : list)
+        texts.append({ tr(choice.first.toUtf8().constData()), choice.second });
+    return texts;
+}
+
+ECGRegistrationSettingsVM::ChoiceList ECGRegistrationSettingsVM::speedMap() const
+{
+    return translated(m_speedMap);
+}
+
+ECGRegistrationSettingsVM::ChoiceList ECGRegistrationSettingsVM::sensitivityMap() const
+{
+    return translated(m_sensitivityMap);
+}
+
+ECGRegistrationSettingsVM::ChoiceList ECGRegistrationSettingsVM::respCoeffMap() const
+{
+    return translated(m_respCoeffMap);
+}
+
+ECGRegistrationSettingsVM::ChoiceList ECGRegistrationSettingsVM::recordDurationModeMap() const
+{
+    return translated(m_recordDurationModeMap);
 }
 
 double ECGRegistrationSettingsVM::storedScale(Scale scale) const

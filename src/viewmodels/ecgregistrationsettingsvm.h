@@ -46,10 +46,11 @@ public:
     void setGraphDistance(const QVariant& value);
     void setRecordDurationMode(const QVariant& value);
 
-    ChoiceList speedMap() const { return m_speedMap; }
-    ChoiceList sensitivityMap() const { return m_sensitivityMap; }
-    ChoiceList respCoeffMap() const { return m_respCoeffMap; }
-    ChoiceList recordDurationModeMap() const { return m_recordDurationModeMap; }
+    // The choices with their texts in the current interface language.
+    ChoiceList speedMap() const;
+    ChoiceList sensitivityMap() const;
+    ChoiceList respCoeffMap() const;
+    ChoiceList recordDurationModeMap() const;
 
     // The position of the stored value in its list, -1 when it is not listed.
     int speedIndex() const;
@@ -74,6 +75,7 @@ private:
     enum class Scale { Speed, Sensitivity, RespCoeff, GraphDistance };
     double storedScale(Scale scale) const;
     void setScale(Scale scale, const QVariant& value, const char* setter);
+    static ChoiceList translated(const ChoiceList& list);
 
     QPointer<UserSettingsManager> m_manager;
     QPointer<SampleRecorder> m_recorder;

@@ -2,11 +2,22 @@
 
 #include "viewmodels/ecgwarningsvm.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOption>
+
+namespace {
+
+const char* const kWarningTexts[] = {
+    QT_TRANSLATE_NOOP("EcgWarningsWidget", "Обнаружен кардиостимулятор"),
+    QT_TRANSLATE_NOOP("EcgWarningsWidget", "Обрыв электродов"),
+    QT_TRANSLATE_NOOP("EcgWarningsWidget", "Обнаружена аритмия"),
+};
+
+} // namespace
 
 EcgWarningsWidget::EcgWarningsWidget(QWidget* parent)
     : QWidget(parent)
@@ -14,13 +25,19 @@ EcgWarningsWidget::EcgWarningsWidget(QWidget* parent)
     m_layout = new QGridLayout(this);
     m_layout->setSpacing(0);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    // Fixed texts: shown in Russian in every interface language.
-    const QString texts[] = {QStringLiteral("Обнаружен кардиостимулятор"),
-        QStringLiteral("Обрыв электродов"), QStringLiteral("Обнаружена аритмия")};
     for (int row = 0; row < 3; ++row) {
         m_icons << addIconLabel(row);
-        m_texts << addTextLabel(texts[row], row);
+        m_texts << addTextLabel(tr(kWarningTexts[row]), row);
     }
+}
+
+void EcgWarningsWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        for (int row = 0; row < m_texts.size(); ++row)
+            m_texts[row]->setText(tr(kWarningTexts[row]));
+    }
+    QWidget::changeEvent(event);
 }
 
 QLabel* EcgWarningsWidget::addIconLabel(int row)

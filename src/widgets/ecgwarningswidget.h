@@ -34,6 +34,7 @@ protected:
     QLabel* addIconLabel(int row);
     QLabel* addTextLabel(const QString& text, int row);
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showRow(int row, bool visible);

@@ -57,6 +57,14 @@ int distanceOf(const QVariant& value)
     return int(std::trunc(distance));
 }
 
+// Gives the items of `combo` the texts of the list, in place: the selection
+// and the items' values stay.
+void retitleCombo(QComboBox* combo, const ECGRegistrationSettingsVM::ChoiceList& choices)
+{
+    for (int i = 0; i < combo->count() && i < choices.size(); ++i)
+        combo->setItemText(i, choices.at(i).first);
+}
+
 void setCurrentIndexIfChanged(QComboBox* combo, int index)
 {
     if (combo->currentIndex() != index)
@@ -374,4 +382,10 @@ void MainViewerToolbar::retranslate()
 {
     for (int i = 0; i < m_groupLabels.size(); ++i)
         m_groupLabels[i]->setText(tr(kGroupTexts[i]));
+    if (ECGRegistrationSettingsVM* vm = m_registrationVM) {
+        retitleCombo(m_speed, vm->speedMap());
+        retitleCombo(m_sensitivity, vm->sensitivityMap());
+        retitleCombo(m_respCoeff, vm->respCoeffMap());
+        retitleCombo(m_recordDuration, vm->recordDurationModeMap());
+    }
 }

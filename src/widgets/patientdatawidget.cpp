@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -27,23 +28,23 @@ const QRegularExpression WholeNumber(QStringLiteral("[0-9]{0,9}"));
 PatientDataWidget::PatientDataWidget(QWidget* parent)
     : QWidget(parent)
     , m_layout(new QGridLayout(this))
-    , m_title(new QLabel(QStringLiteral("Данные пациента"), this))
-    , m_identCaption(new QLabel(QStringLiteral("Номер полиса"), this))
-    , m_familyNameCaption(new QLabel(QStringLiteral("Фамилия"), this))
-    , m_givenNameCaption(new QLabel(QStringLiteral("Имя"), this))
-    , m_middleNameCaption(new QLabel(QStringLiteral("Отчество"), this))
-    , m_sexCaption(new QLabel(QStringLiteral("Пол"), this))
-    , m_birthDateCaption(new QLabel(QStringLiteral("Дата рождения"), this))
-    , m_heightCaption(new QLabel(QStringLiteral("Рост, см"), this))
-    , m_weightCaption(new QLabel(QStringLiteral("Вес, кг"), this))
-    , m_medicationCaption(new QLabel(QStringLiteral("Препараты"), this))
+    , m_title(new QLabel(tr("Данные пациента"), this))
+    , m_identCaption(new QLabel(tr("Номер полиса"), this))
+    , m_familyNameCaption(new QLabel(tr("Фамилия"), this))
+    , m_givenNameCaption(new QLabel(tr("Имя"), this))
+    , m_middleNameCaption(new QLabel(tr("Отчество"), this))
+    , m_sexCaption(new QLabel(tr("Пол"), this))
+    , m_birthDateCaption(new QLabel(tr("Дата рождения"), this))
+    , m_heightCaption(new QLabel(tr("Рост, см"), this))
+    , m_weightCaption(new QLabel(tr("Вес, кг"), this))
+    , m_medicationCaption(new QLabel(tr("Препараты"), this))
     , m_identEdit(new QLineEdit(this))
     , m_familyNameEdit(new QLineEdit(this))
     , m_givenNameEdit(new QLineEdit(this))
     , m_middleNameEdit(new QLineEdit(this))
     , m_sexGroup(new QButtonGroup(this))
-    , m_maleButton(new QRadioButton(QStringLiteral("Мужчина"), this))
-    , m_femaleButton(new QRadioButton(QStringLiteral("Женщина"), this))
+    , m_maleButton(new QRadioButton(tr("Мужчина"), this))
+    , m_femaleButton(new QRadioButton(tr("Женщина"), this))
     , m_birthDateEdit(new QDateEdit(QDate::currentDate(), this))
     , m_heightEdit(new QLineEdit(this))
     , m_weightEdit(new QLineEdit(this))
@@ -112,6 +113,28 @@ PatientDataWidget::PatientDataWidget(QWidget* parent)
     connect(m_heightEdit, &QLineEdit::textEdited, this, &PatientDataWidget::onHeightEdited);
     connect(m_weightEdit, &QLineEdit::textEdited, this, &PatientDataWidget::onWeightEdited);
     connect(m_medicationEdit, &QLineEdit::textEdited, this, &PatientDataWidget::onMedicationEdited);
+}
+
+void PatientDataWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_title->setText(tr("Данные пациента"));
+        m_identCaption->setText(tr("Номер полиса"));
+        m_familyNameCaption->setText(tr("Фамилия"));
+        m_givenNameCaption->setText(tr("Имя"));
+        m_middleNameCaption->setText(tr("Отчество"));
+        m_sexCaption->setText(tr("Пол"));
+        m_birthDateCaption->setText(tr("Дата рождения"));
+        m_heightCaption->setText(tr("Рост, см"));
+        m_weightCaption->setText(tr("Вес, кг"));
+        m_medicationCaption->setText(tr("Препараты"));
+        m_maleButton->setText(tr("Мужчина"));
+        m_femaleButton->setText(tr("Женщина"));
+        // The birth date in the form of the interface language.
+        m_birthDateEdit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        m_calendar->setLocale(QLocale());
+    }
+    QWidget::changeEvent(event);
 }
 
 void PatientDataWidget::setViewModel(PatientDataVM* pVM)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class ECGDocument;
@@ -27,8 +28,13 @@ public:
 public slots:
     void OnDocumentChanges(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QLabel* addLabel(const QString& text, int row, int column, int columnSpan = 1);
+    // The sex letter, in the interface language.
+    void showLanguageTexts();
 
     QGridLayout* m_layout = nullptr;
     QLabel* m_session = nullptr;
@@ -36,4 +42,7 @@ private:
     QLabel* m_name = nullptr;
     QLabel* m_age = nullptr;
     QLabel* m_sex = nullptr;
+    QList<QLabel*> m_captions;
+    bool m_shown = false;
+    int m_sexValue = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "viewmodels/studydatavm.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpacerItem>
@@ -10,7 +11,7 @@
 StudyDataWidget::StudyDataWidget(QWidget* parent)
     : QWidget(parent)
     , m_layout(new QGridLayout(this))
-    , m_title(new QLabel(QStringLiteral("Заключение"), this))
+    , m_title(new QLabel(tr("Заключение"), this))
     , m_conclusionEdit(new QTextEdit(this))
 {
     m_conclusionEdit->setObjectName(QStringLiteral("conclusionEdit"));
@@ -22,6 +23,13 @@ StudyDataWidget::StudyDataWidget(QWidget* parent)
     m_layout->addWidget(m_conclusionEdit, 1, 0, 1, 3);
     m_layout->addItem(new QSpacerItem(8, 64, QSizePolicy::Expanding, QSizePolicy::Expanding), 2, 0, 1, 3);
     connect(m_conclusionEdit, &QTextEdit::textChanged, this, &StudyDataWidget::onConclusionEdited);
+}
+
+void StudyDataWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_title->setText(tr("Заключение"));
+    QWidget::changeEvent(event);
 }
 
 void StudyDataWidget::setViewModel(StudyDataVM* pValue)

@@ -28,6 +28,9 @@ public slots:
     void onEditableChanged();
     void onConclusionEdited();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QGridLayout* m_layout = nullptr;
     QLabel* m_title = nullptr;

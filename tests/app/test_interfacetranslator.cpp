@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -34,7 +35,13 @@ protected:
         UserSettingsFixture::SetUp();
         initTranslations();
     }
-    void TearDown() override { QCoreApplication::removeTranslator(InterfaceTranslator::translator()); }
+    void TearDown() override
+    {
+        QCoreApplication::removeTranslator(InterfaceTranslator::qtTranslator());
+        QCoreApplication::removeTranslator(InterfaceTranslator::translator());
+        QLocale::setDefault(m_savedLocale);
+    }
+    const QLocale m_savedLocale;
 
     void useLanguage(const char* language)
     {
@@ -85,9 +92,8 @@ TEST_F(InterfaceTranslatorTest, EnglishIsInstalledAtStartAndTranslatesTheSetting
     const auto commands = makeCommands();
     EXPECT_EQ(commands->GetCommandAction(commandtype_s::CommandSettings)->text(),
         QStringLiteral("Settings"));
-    // The other command texts are not translated.
     EXPECT_EQ(commands->GetCommandAction(commandtype_s::CommandAbout)->text(),
-        QStringLiteral("О программе"));
+        QStringLiteral("About"));
 }
 
 TEST_F(InterfaceTranslatorTest, ALanguageWithoutTranslationInstallsNoneAndTheSourceTextsShow)
@@ -115,10 +121,12 @@ TEST_F(InterfaceTranslatorTest, ASettingsChangeAppliesTheNewLanguageAtOnce)
     useLanguage("en");   // announced directly: no event loop turn in between
     EXPECT_EQ(settingsText(), QStringLiteral("Settings"));
     EXPECT_EQ(settings->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(commands->GetCommandAction(commandtype_s::CommandNewFile)->text(), QStringLiteral("New"));
 
     useLanguage("xx");   // a failed load leaves no translator installed
     EXPECT_EQ(settingsText(), kSettingsSource);
     EXPECT_EQ(settings->text(), kSettingsSource);
+    EXPECT_EQ(commands->GetCommandAction(commandtype_s::CommandNewFile)->text(), QStringLiteral("Новый"));
     EXPECT_EQ(log.count(kExistsLine), 0);
 }
 

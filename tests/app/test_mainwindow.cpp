@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, ClickedLeadEntryFlipsItsLeadOnce)
     EXPECT_EQ(changes.count(), 1);
 }
 
-TEST_F(MainWindowTest, TitleFollowsTheRecordAndSurvivesALanguageChange)
+TEST_F(MainWindowTest, TitleFollowsTheRecordAndTheLanguage)
 {
     calibrate();
     MainWindow* window = makeWindow();
@@ -410,7 +410,9 @@ TEST_F(MainWindowTest, TitleFollowsTheRecordAndSurvivesALanguageChange)
     const QList<QAction*> bar = window->menuBar()->actions();
     EXPECT_EQ(bar[0]->menu()->title(), QStringLiteral("File"));
     EXPECT_EQ(window->exportMenu()->title(), QStringLiteral("Export"));
-    EXPECT_EQ(window->windowTitle(), title);
+    const QString sex = record.patientRecord().sex() == 0 ? QStringLiteral("M") : QStringLiteral("F");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Study No. A1 Date: 05.03.2024 Patient: %1 (%2)")
+                                         .arg(record.patientRecord().shortFullName(), sex));
     QCoreApplication::removeTranslator(&english);
     flushEvents();
     EXPECT_EQ(bar[0]->menu()->title(), QStringLiteral("Файл"));

@@ -95,14 +95,15 @@ TEST_F(ECGRegistrationSettingsVMTest, TheFourListsHoldTheirTextsAndValuesInOrder
     }
 }
 
-TEST_F(ECGRegistrationSettingsVMTest, TheListTextsHaveTheirEnglish)
+TEST_F(ECGRegistrationSettingsVMTest, TheListTextsFollowTheLanguage)
 {
     initViewerResources();
+    // Made in Russian, read in English: the lists speak the language of the
+    // moment they are read in.
+    const ECGRegistrationSettingsVM vm(m_manager.get(), nullptr, m_recorder.get());
     QTranslator english;
     ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
     QCoreApplication::installTranslator(&english);
-    const ECGRegistrationSettingsVM vm(m_manager.get(), nullptr, m_recorder.get());
-    QCoreApplication::removeTranslator(&english);
 
     const auto texts = [](const List& list) {
         QStringList result;
@@ -116,6 +117,10 @@ TEST_F(ECGRegistrationSettingsVMTest, TheListTextsHaveTheirEnglish)
     EXPECT_EQ(texts(vm.respCoeffMap()), (QStringList { "10 mm/Ohm", "100 mm/Ohm" }));
     EXPECT_EQ(texts(vm.recordDurationModeMap()),
         (QStringList { "3 s", "8 s", "10 s", "16 s", "24 s", "4 RR", "unlimited" }));
+
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(texts(vm.sensitivityMap()).at(3), QStringLiteral("20 мм/мВ"));
+    EXPECT_EQ(texts(vm.recordDurationModeMap()).at(0), QStringLiteral("3 сек"));
 }
 
 TEST_F(ECGRegistrationSettingsVMTest, IndexesFindTheStoredValueAsAVariant)
