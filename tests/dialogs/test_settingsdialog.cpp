@@ -386,8 +386,9 @@ TEST_F(SettingsDialogTest, ApplyingEnglishTranslatesAtOnceAndAgainOnThePostedLan
     EXPECT_EQ(combo("chooseLeadSetComboBox")->currentText(), QStringLiteral("Cabrera"));
     EXPECT_EQ(combo("sipheringTypeComboBox")->itemText(0), QStringLiteral("Without password"));
     EXPECT_EQ(combo("databaseLocationComboBox")->itemText(1), QStringLiteral("Remote"));
-    // The language names stay those of the opening language.
-    EXPECT_EQ(combo("uiLanguageComboBox")->itemText(1), QStringLiteral("Английский"));
+    // The language names follow the language too.
+    EXPECT_EQ(combo("uiLanguageComboBox")->itemText(0), QStringLiteral("Russian"));
+    EXPECT_EQ(combo("uiLanguageComboBox")->itemText(1), QStringLiteral("English"));
     EXPECT_EQ(combo("uiLanguageComboBox")->currentIndex(), 1);
     EXPECT_EQ(static_cast<int>(m_manager->userSettings().ecgPreferenceSettings().leadSystem()),
         static_cast<int>(ECGLeadSystems::Cabrera));

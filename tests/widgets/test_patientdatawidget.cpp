@@ -311,7 +311,7 @@ TEST_F(PatientDataWidgetTest, EveryEditIsInTheRecordAtOnceAndSurvivesAnotherReco
     EXPECT_EQ(edit("heightEdit")->text(), QStringLiteral("%1").arg(edited.height()));
 }
 
-TEST_F(PatientDataWidgetTest, WithoutAModelEditsChangeOnlyTheFieldsAndTheTextsStayRussian)
+TEST_F(PatientDataWidgetTest, WithoutAModelEditsChangeOnlyTheFieldsAndTheTextsFollowTheLanguage)
 {
     load(record(13));
     const PatientRecord before = stored();
@@ -326,9 +326,9 @@ TEST_F(PatientDataWidgetTest, WithoutAModelEditsChangeOnlyTheFieldsAndTheTextsSt
     QStringList texts;
     for (const QLabel* label : m_panel->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Данные пациента")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Дата рождения")));
-    EXPECT_EQ(radio("femaleButton")->text(), QStringLiteral("Женщина"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Patient data")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Date of birth")));
+    EXPECT_EQ(radio("femaleButton")->text(), QStringLiteral("Female"));
 }
 
 } // namespace

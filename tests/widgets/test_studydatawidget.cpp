@@ -88,7 +88,7 @@ TEST_F(StudyDataWidgetTest, PastedRichTextArrivesPlain)
     EXPECT_FALSE(m_edit->toHtml().contains(QStringLiteral("font-style:italic")));
 }
 
-TEST_F(StudyDataWidgetTest, WithoutAModelTypingChangesOnlyTheEditorAndTheTitleStaysRussian)
+TEST_F(StudyDataWidgetTest, WithoutAModelTypingChangesOnlyTheEditorAndTheTitleFollowsTheLanguage)
 {
     load(recordWithConclusion(7, QStringLiteral("A")));
     m_panel->setViewModel(nullptr);
@@ -97,7 +97,7 @@ TEST_F(StudyDataWidgetTest, WithoutAModelTypingChangesOnlyTheEditorAndTheTitleSt
     EXPECT_EQ(writes(), 0);
     EXPECT_EQ(stored(), "A");
     switchToEnglish();
-    EXPECT_EQ(m_panel->findChild<QLabel*>()->text(), QStringLiteral("Заключение"));
+    EXPECT_EQ(m_panel->findChild<QLabel*>()->text(), QStringLiteral("Conclusion"));
 }
 
 } // namespace
