@@ -130,7 +130,9 @@ void PatientDataWidget::changeEvent(QEvent* event)
         m_medicationCaption->setText(tr("Препараты"));
         m_maleButton->setText(tr("Мужчина"));
         m_femaleButton->setText(tr("Женщина"));
-        // The birth date in the form of the interface language.
+        // The birth date in the form of the interface language; a new form is
+        // no edit of the record.
+        const QSignalBlocker blocker(m_birthDateEdit);
         m_birthDateEdit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         m_calendar->setLocale(QLocale());
     }

@@ -36,6 +36,7 @@
 #include "viewmodels/applicationcommandvm.h"
 #include "viewmodels/ecgregistrationsettingsvm.h"
 #include "viewmodels/maingraphvm.h"
+#include "viewmodels/patientdatavm.h"
 #include "viewmodels/screencalibrationvm.h"
 
 #include "support/heldrecord.h"
@@ -52,6 +53,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -124,6 +126,7 @@ protected:
         window->setPrompts(std::make_unique<MainWindowPrompts>());
         window->setRegistrationSettingsVM(&m_registration);
         window->setMainGraphVM(&m_graph);
+        window->setMetadataVM(&m_patient);
         return showWidget(window, QSize(1280, 800));
     }
 
@@ -167,6 +170,7 @@ protected:
     ApplicationCommandVM m_commands { &m_devices, nullptr, &m_editor, &m_recorder };
     ECGRegistrationSettingsVM m_registration { &m_settings, nullptr, &m_recorder };
     MainGraphVM m_graph;
+    PatientDataVM m_patient { nullptr, &m_editor };
     PrivilegedProcessLauncher m_launcher;
     QLocale m_savedLocale;
     QStringList m_userData;
@@ -201,6 +205,8 @@ TEST_F(InterfaceLanguageTest, TheMainWindowWalksInEnglishAndBackInRussian)
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("обсл.№ S-7 Дата: ")));
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" (Ж)")));
 
+    // A language change is no edit of the record.
+    QSignalSpy edits(&m_editor, &ECGDocumentEditor::documentModified);
     useLanguage("en");
     const QStringList english = visibletexts::collect(window);
     EXPECT_EQ(joined(visibletexts::cyrillicEntries(english, m_userData)).toStdString(), "");
@@ -220,6 +226,7 @@ TEST_F(InterfaceLanguageTest, TheMainWindowWalksInEnglishAndBackInRussian)
     useLanguage("ru");
     EXPECT_EQ(joined(visibletexts::collect(window)).toStdString(), joined(russian).toStdString());
     EXPECT_EQ(birthDate->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(edits.count(), 0);
 }
 
 TEST_F(InterfaceLanguageTest, EveryDialogWalksInEnglishAndBackInRussian)
