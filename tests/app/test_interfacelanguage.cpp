@@ -21,8 +21,8 @@
 #include "dialogs/passwordchangedialog.h"
 #include "dialogs/settingsdialog.h"
 #include "graphs/screencalibrationdialog.h"
-#include "reports/printform.h"
 #include "model/leadsystemconversion.h"
+#include "reports/printform.h"
 #include "session/ecgdocumenteditor.h"
 #include "session/plotvisualizationsettingsmanager.h"
 #include "session/samplerecorder.h"
@@ -133,8 +133,8 @@ protected:
     // A record of a patient with a Russian name: user data, which stays.
     void openRussianPatientRecord()
     {
-        ECGDocument record
-            = randomrecord::makeDocument(11, LeadSystemConversion(ECGLeadSystems::Standard, true), 32);
+        ECGDocument record = randomrecord::makeDocument(
+            11, LeadSystemConversion(ECGLeadSystems::Standard, true), 32);
         PatientRecord patient = record.patientRecord();
         patient.setFamilyName(QStringLiteral("Соколова"));
         patient.setGivenName(QStringLiteral("Дарья"));
@@ -142,8 +142,8 @@ protected:
         patient.setSex(1);
         record.setPatientRecord(patient);
         record.setIdentCode(QStringLiteral("S-7"));
-        m_userData = QStringList { patient.shortFullName(), patient.fullName(), patient.familyName(),
-            patient.givenName(), patient.middleName() };
+        m_userData = QStringList { patient.shortFullName(), patient.fullName(),
+            patient.familyName(), patient.givenName(), patient.middleName() };
         m_editor.LoadDocument(new HeldRecord(record));
         flushEvents();
     }
@@ -198,9 +198,10 @@ TEST_F(InterfaceLanguageTest, TheMainWindowWalksInEnglishAndBackInRussian)
     movePointer();
 
     const QStringList russian = visibletexts::collect(window);
-    for (const char* text : { "Отчёт", "Пациент", "Данные пациента", "Результаты измерений", "Сессия №",
-             "Дата", "ФИО", "Возраст", "Пол", "Ж", "20 мм/мВ", "3 сек", "Настройки", "О программе",
-             "Файл", "Экспорт", "Масштаб:", "Заключение", "Номер полиса", "Мужчина" })
+    for (const char* text :
+        { "Отчёт", "Пациент", "Данные пациента", "Результаты измерений", "Сессия №", "Дата", "ФИО",
+            "Возраст", "Пол", "Ж", "20 мм/мВ", "3 сек", "Настройки", "О программе", "Файл",
+            "Экспорт", "Масштаб:", "Заключение", "Номер полиса", "Мужчина" })
         EXPECT_TRUE(holdsText(russian, QString::fromUtf8(text))) << text;
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("обсл.№ S-7 Дата: ")));
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" (Ж)")));
@@ -210,8 +211,8 @@ TEST_F(InterfaceLanguageTest, TheMainWindowWalksInEnglishAndBackInRussian)
     useLanguage("en");
     const QStringList english = visibletexts::collect(window);
     EXPECT_EQ(joined(visibletexts::cyrillicEntries(english, m_userData)).toStdString(), "");
-    for (const char* text : { "Report", "Patient data", "Session No.", "20 mm/mV", "3 s", "Settings",
-             "About", "File", "Export" })
+    for (const char* text : { "Report", "Patient data", "Session No.", "20 mm/mV", "3 s",
+             "Settings", "About", "File", "Export" })
         EXPECT_TRUE(holdsText(english, QString::fromUtf8(text))) << text;
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Study No. S-7 Date: ")))
         << window->windowTitle().toStdString();
@@ -221,7 +222,8 @@ TEST_F(InterfaceLanguageTest, TheMainWindowWalksInEnglishAndBackInRussian)
     // Dates read in the form of the interface language.
     auto* birthDate = window->findChild<QDateEdit*>(QStringLiteral("birthDateEdit"));
     ASSERT_NE(birthDate, nullptr);
-    EXPECT_EQ(birthDate->displayFormat(), QLocale(QLocale::English).dateFormat(QLocale::ShortFormat));
+    EXPECT_EQ(
+        birthDate->displayFormat(), QLocale(QLocale::English).dateFormat(QLocale::ShortFormat));
 
     useLanguage("ru");
     EXPECT_EQ(joined(visibletexts::collect(window)).toStdString(), joined(russian).toStdString());
@@ -245,8 +247,8 @@ TEST_F(InterfaceLanguageTest, EveryDialogWalksInEnglishAndBackInRussian)
     dialogs.push_back(showWidget(new DeviceSearchDialog, QSize(564, 359)));
     dialogs.push_back(showWidget(new LANAdvancedSearchDialog, QSize(421, 100)));
     dialogs.push_back(showWidget(new PasswordChangeDialog, QSize(400, 200)));
-    dialogs.push_back(
-        showWidget(new SettingsDialog(nullptr, &m_settings, &m_plotSettings, &m_devices), QSize(900, 640)));
+    dialogs.push_back(showWidget(
+        new SettingsDialog(nullptr, &m_settings, &m_plotSettings, &m_devices), QSize(900, 640)));
     auto* screen = new ScreenCalibrationDialog;
     screen->setViewModel(&calibration);
     dialogs.push_back(showWidget(screen, QSize(900, 640)));
@@ -268,14 +270,16 @@ TEST_F(InterfaceLanguageTest, EveryDialogWalksInEnglishAndBackInRussian)
         const QStringList english = visibletexts::collect(dialogs[i]);
         const QString name = QString::fromLatin1(dialogs[i]->metaObject()->className());
         EXPECT_FALSE(english.isEmpty()) << name.toStdString();
-        EXPECT_EQ(joined(visibletexts::cyrillicEntries(english)).toStdString(), "") << name.toStdString();
+        EXPECT_EQ(joined(visibletexts::cyrillicEntries(english)).toStdString(), "")
+            << name.toStdString();
     }
     EXPECT_TRUE(holdsText(visibletexts::collect(browser), QStringLiteral("Received")));
     EXPECT_TRUE(holdsText(visibletexts::collect(browser), QStringLiteral("Print")));
 
     useLanguage("ru");
     for (size_t i = 0; i < dialogs.size(); ++i) {
-        EXPECT_EQ(joined(visibletexts::collect(dialogs[i])).toStdString(), joined(russian[i]).toStdString())
+        EXPECT_EQ(joined(visibletexts::collect(dialogs[i])).toStdString(),
+            joined(russian[i]).toStdString())
             << dialogs[i]->metaObject()->className();
     }
     // Before the model and the view model they show.
@@ -283,7 +287,7 @@ TEST_F(InterfaceLanguageTest, EveryDialogWalksInEnglishAndBackInRussian)
         delete dialog;
 }
 
-TEST_F(InterfaceLanguageTest, QtsOwnTextsFollowTheLanguage)
+TEST_F(InterfaceLanguageTest, QtsOwnTextsAndTheLocaleFollowTheLanguage)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("?"), QStringLiteral("?"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

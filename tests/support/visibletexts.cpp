@@ -85,8 +85,8 @@ public:
         const QAbstractItemModel* model = view->model();
         if (!model)
             return;
-        const int count = view->orientation() == Qt::Horizontal ? model->columnCount()
-                                                                 : model->rowCount();
+        const int count
+            = view->orientation() == Qt::Horizontal ? model->columnCount() : model->rowCount();
         for (int section = 0; section < count; ++section) {
             if (view->isSectionHidden(section))
                 continue;
