@@ -130,10 +130,14 @@ void PatientDataWidget::changeEvent(QEvent* event)
         m_medicationCaption->setText(tr("Препараты"));
         m_maleButton->setText(tr("Мужчина"));
         m_femaleButton->setText(tr("Женщина"));
-        // The birth date in the form of the interface language; a new form is
-        // no edit of the record.
+        // The birth date in the form of the interface language, with the
+        // whole year (a two-digit one could not tell 1905 from 2005); a new
+        // form is no edit of the record.
+        QString format = QLocale().dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QStringLiteral("yyyy")))
+            format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
         const QSignalBlocker blocker(m_birthDateEdit);
-        m_birthDateEdit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        m_birthDateEdit->setDisplayFormat(format);
         m_calendar->setLocale(QLocale());
     }
     QWidget::changeEvent(event);

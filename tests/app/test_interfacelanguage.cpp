@@ -222,8 +222,7 @@ TEST_F(InterfaceLanguageTest, TheMainWindowWalksInEnglishAndBackInRussian)
     // Dates read in the form of the interface language.
     auto* birthDate = window->findChild<QDateEdit*>(QStringLiteral("birthDateEdit"));
     ASSERT_NE(birthDate, nullptr);
-    EXPECT_EQ(
-        birthDate->displayFormat(), QLocale(QLocale::English).dateFormat(QLocale::ShortFormat));
+    EXPECT_EQ(birthDate->displayFormat(), QStringLiteral("M/d/yyyy"));
 
     useLanguage("ru");
     EXPECT_EQ(joined(visibletexts::collect(window)).toStdString(), joined(russian).toStdString());
