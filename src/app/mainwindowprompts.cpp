@@ -7,6 +7,23 @@
 #include <QFileDialog>
 #include <QUrl>
 
+namespace {
+
+// The boxes quote file, device and patient names as they stand: a name that
+// looks like markup is never rendered as such.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+    const QString& text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
 MainWindowPrompts::~MainWindowPrompts() = default;
 
 QString MainWindowPrompts::getOpenFileName(QWidget* parent, const QString& caption,
@@ -24,31 +41,32 @@ QString MainWindowPrompts::getSaveFileName(QWidget* parent, const QString& capti
 QMessageBox::StandardButton MainWindowPrompts::information(QWidget* parent, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons)
 {
-    return QMessageBox::information(parent, title, text, buttons);
+    return showBox(QMessageBox::Information, parent, title, text, buttons);
 }
 
 QMessageBox::StandardButton MainWindowPrompts::warning(QWidget* parent, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons)
 {
-    return QMessageBox::warning(parent, title, text, buttons);
+    return showBox(QMessageBox::Warning, parent, title, text, buttons);
 }
 
 QMessageBox::StandardButton MainWindowPrompts::question(QWidget* parent, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons)
 {
-    return QMessageBox::question(parent, title, text, buttons);
+    return showBox(QMessageBox::Question, parent, title, text, buttons);
 }
 
 QMessageBox::StandardButton MainWindowPrompts::critical(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     runModal(box);
     return QMessageBox::Ok;
 }
 
 QMessageBox::StandardButton MainWindowPrompts::confirm(QWidget* parent, const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return showBox(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             == QMessageBox::Yes
         ? QMessageBox::Yes
         : QMessageBox::No;
