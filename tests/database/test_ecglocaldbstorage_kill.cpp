@@ -180,19 +180,28 @@ QStringList unfinishedFiles(const QString& storagePath)
 
 } // namespace
 
-TEST(LocalStorageKill, AKilledChildLeavesRowsAndFilesInAgreement)
+// A temporary tree whose settings name the storage folder the children use.
+class LocalStorageKill : public ::testing::Test
 {
-    ASSERT_TRUE(QFileInfo::exists(QStringLiteral(ECG_KILLCHILD_PATH)));
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo::exists(QStringLiteral(ECG_KILLCHILD_PATH)));
+        ASSERT_TRUE(dir.isValid());
+        GlobalSettings global = settings.globalSettings();
+        global.setDBStorageSettings(LocalDBStorageSettings(storagePath));
+        settings.setGlobalSettings(global);
+    }
+
     LogCapture quiet;
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const QString storagePath = dir.filePath(QStringLiteral("store"));
-    EnvironmentSettingsSource::ScopedPathRoot root(dir.filePath(QStringLiteral("settings")));
+    EnvironmentSettingsSource::ScopedPathRoot root { dir.filePath(QStringLiteral("settings")) };
     GlobalSettingsManager settings;
-    GlobalSettings global = settings.globalSettings();
-    global.setDBStorageSettings(LocalDBStorageSettings(storagePath));
-    settings.setGlobalSettings(global);
+};
 
+TEST_F(LocalStorageKill, AKilledChildLeavesRowsAndFilesInAgreement)
+{
     QRandomGenerator random(20240305u);
     const int runs = killRuns();
     int saved = 0;
@@ -258,19 +267,8 @@ TEST(LocalStorageKill, AKilledChildLeavesRowsAndFilesInAgreement)
     }
 }
 
-TEST(LocalStorageKill, AKilledOverwriteLeavesEveryRowWithTheFileOfItsPatient)
+TEST_F(LocalStorageKill, AKilledOverwriteLeavesEveryRowWithTheFileOfItsPatient)
 {
-    ASSERT_TRUE(QFileInfo::exists(QStringLiteral(ECG_KILLCHILD_PATH)));
-    LogCapture quiet;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString storagePath = dir.filePath(QStringLiteral("store"));
-    EnvironmentSettingsSource::ScopedPathRoot root(dir.filePath(QStringLiteral("settings")));
-    GlobalSettingsManager settings;
-    GlobalSettings global = settings.globalSettings();
-    global.setDBStorageSettings(LocalDBStorageSettings(storagePath));
-    settings.setGlobalSettings(global);
-
     // Every row's file loads and carries the row's patient, no unfinished
     // file stays: checked while the storage rests after an opening.
     int rowsChecked = 0;

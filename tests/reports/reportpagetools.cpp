@@ -74,6 +74,22 @@ QList<PixelRun> runsInColumn(const QImage& image, int x, int y0, int y1, bool (*
     return runs(y0, y1, [&](int y) { return test(image, x, y); });
 }
 
+int darkestRow(const QImage& image, int y0, int x0, int x1)
+{
+    int row = 0;
+    int most = -1;
+    for (int y = y0; y < image.height(); ++y) {
+        int dark = 0;
+        for (int x = x0; x <= x1; ++x)
+            dark += isDark(image, x, y) ? 1 : 0;
+        if (dark > most) {
+            most = dark;
+            row = y;
+        }
+    }
+    return row;
+}
+
 bool anyIn(const QImage& image, const QRect& pixels, bool (*test)(const QImage&, int, int))
 {
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {

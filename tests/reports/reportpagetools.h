@@ -40,6 +40,9 @@ struct PixelRun
 };
 QList<PixelRun> runsInRow(const QImage& image, int y, int x0, int x1, bool (*test)(const QImage&, int, int));
 QList<PixelRun> runsInColumn(const QImage& image, int x, int y0, int y1, bool (*test)(const QImage&, int, int));
+// The row from y0 down whose pixels from x0 to x1 hold the most dark ones: a
+// trace's zero line.
+int darkestRow(const QImage& image, int y0, int x0, int x1);
 // Any pixel in the rectangle (pixels) passes the test.
 bool anyIn(const QImage& image, const QRect& pixels, bool (*test)(const QImage&, int, int));
 

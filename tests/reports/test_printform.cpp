@@ -546,17 +546,7 @@ TEST_F(PrintFormTest, LeadPagesCarryEverySecondOfTheRecordTrueToScale)
             const int x1 = static_cast<int>(px(g.right));
             // The top row's zero line: the darkest pixel row of its band,
             // below the time line.
-            int zero = 0;
-            int most = -1;
-            for (int y = static_cast<int>(px(g.top + 3)) - cropTop; y < image.height(); ++y) {
-                int dark = 0;
-                for (int x = x0; x <= x1; ++x)
-                    dark += reportpages::isDark(image, x, y) ? 1 : 0;
-                if (dark > most) {
-                    most = dark;
-                    zero = y;
-                }
-            }
+            const int zero = reportpages::darkestRow(image, static_cast<int>(px(g.top + 3)) - cropTop, x0, x1);
             // Half a millivolt up only the pulses' rising and falling strokes
             // are crossed. A page starts on a whole second, with a pulse: that
             // one rises at the plot's edge and shows only its fall.
@@ -666,17 +656,7 @@ TEST_F(PrintFormTest, MarkersStandUnderTheirSecondsOnTheFirstAndLastPage)
             ASSERT_EQ(image.width(), 2100);
             const int x0 = static_cast<int>((origin + g.plot.left() - 0.3) * PxPerMm);
             const int x1 = static_cast<int>((origin + g.right + 1) * PxPerMm);
-            int zero = 0;
-            int most = -1;
-            for (int y = static_cast<int>(3 * PxPerMm); y < image.height(); ++y) {
-                int dark = 0;
-                for (int x = x0; x <= x1; ++x)
-                    dark += reportpages::isDark(image, x, y) ? 1 : 0;
-                if (dark > most) {
-                    most = dark;
-                    zero = y;
-                }
-            }
+            const int zero = reportpages::darkestRow(image, static_cast<int>(3 * PxPerMm), x0, x1);
             // Half a millivolt up only the markers' strokes are crossed: up
             // and down for every second's marker, up alone for the last one.
             const QList<reportpages::PixelRun> strokes
