@@ -115,6 +115,15 @@ PatientDataWidget::PatientDataWidget(QWidget* parent)
     connect(m_medicationEdit, &QLineEdit::textEdited, this, &PatientDataWidget::onMedicationEdited);
 }
 
+PatientDataWidget::~PatientDataWidget()
+{
+    // The panel is hidden as it goes, which moves the focus: the date field
+    // would then finish its editing into a panel that is no longer whole.
+    disconnect(m_birthDateEdit, nullptr, this, nullptr);
+    m_birthDateEdit->removeEventFilter(this);
+    m_calendar->removeEventFilter(this);
+}
+
 void PatientDataWidget::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {

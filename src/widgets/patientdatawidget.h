@@ -25,6 +25,7 @@ class PatientDataWidget : public QWidget
     Q_OBJECT
 public:
     explicit PatientDataWidget(QWidget* parent = nullptr);
+    ~PatientDataWidget() override;
 
 public slots:
     // Disconnects an earlier model; null unbinds. Nothing is pulled at once.
