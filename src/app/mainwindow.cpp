@@ -676,10 +676,15 @@ bool MainWindow::loadsBlocked() const
 bool MainWindow::mayReplace()
 {
     if (loadsBlocked()) {
-        m_prompts->warning(this, tr("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
+        warnRecorderRuns();
         return false;
     }
     return confirmReplace();
+}
+
+void MainWindow::warnRecorderRuns()
+{
+    m_prompts->warning(this, tr("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
 }
 
 bool MainWindow::confirmReplace()
@@ -785,7 +790,7 @@ void MainWindow::OnNewFile()
     // A recording in progress would lose what it has collected; monitoring
     // alone is cleared.
     if (m_recorder && m_recorder->isRecording()) {
-        m_prompts->warning(this, QStringLiteral("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
+        warnRecorderRuns();
         return;
     }
     if (!confirmReplace())

@@ -217,6 +217,8 @@ private:
     void buildStatusBar();
     void rebuildLeadMenu();
     void retranslateFrame();
+    // The box that refuses to replace the record while the recorder runs.
+    void warnRecorderRuns();
     ECGDBStorage* storage() const;
 
     Ui::MainWindow* ui = nullptr;

@@ -161,15 +161,31 @@ QString ECGDocumentEditor::recordName() const
     return patient.isEmpty() ? m_document.identCode() : patient;
 }
 
-void ECGDocumentEditor::saveInto(ECGDocumentContainer* container, bool logged)
+void ECGDocumentEditor::saveInto(ECGDocumentContainer* container, bool takeOver)
 {
     const quint64 record = m_recordNumber;
     const quint64 edits = m_editNumber;
     const QString name = recordName();
+    // A file container has stored the record when its save returns; that is
+    // announced only once a new container has been taken, so that listeners
+    // see the record where it now lives.
+    const auto returned = std::make_shared<bool>(false);
+    const auto storedAtOnce = std::make_shared<bool>(false);
     container->SaveDocument(
-        m_document, this, [this, record, logged](ECGIndex index) { applySavedIndex(record, index, logged); },
+        m_document, this,
+        [this, record, takeOver](ECGIndex index) { applySavedIndex(record, index, !takeOver); },
         [this, record, name](QString message) { saveRefused(record, name, message); },
-        [this, record, edits] { saveStored(record, edits); });
+        [this, record, edits, returned, storedAtOnce] {
+            if (*returned)
+                saveStored(record, edits);
+            else
+                *storedAtOnce = true;
+        });
+    *returned = true;
+    if (takeOver)
+        takeContainer(container);
+    if (*storedAtOnce)
+        saveStored(record, edits);
 }
 
 void ECGDocumentEditor::saveStored(quint64 record, quint64 edits)
@@ -198,7 +214,7 @@ void ECGDocumentEditor::SaveDocument()
         return;
     }
     qDebug().noquote().nospace() << "current document index is: " << m_document.identCode();
-    saveInto(m_container.get(), true);
+    saveInto(m_container.get(), false);
 }
 
 void ECGDocumentEditor::SaveDocument(ECGDocumentContainer* container)
@@ -208,26 +224,8 @@ void ECGDocumentEditor::SaveDocument(ECGDocumentContainer* container)
         return;
     }
     // A save that throws leaves the current container; the caller keeps the
-    // new one. The container is taken before a later answer can arrive, and
-    // a file container has stored the record when the save returns.
-    const quint64 record = m_recordNumber;
-    const quint64 edits = m_editNumber;
-    const QString name = recordName();
-    const auto returned = std::make_shared<bool>(false);
-    const auto storedAtOnce = std::make_shared<bool>(false);
-    container->SaveDocument(
-        m_document, this, [this, record](ECGIndex index) { applySavedIndex(record, index, false); },
-        [this, record, name](QString message) { saveRefused(record, name, message); },
-        [this, record, edits, returned, storedAtOnce] {
-            if (*returned)
-                saveStored(record, edits);
-            else
-                *storedAtOnce = true;
-        });
-    *returned = true;
-    takeContainer(container);
-    if (*storedAtOnce)
-        saveStored(record, edits);
+    // new one. The container is taken before a later answer can arrive.
+    saveInto(container, true);
 }
 
 void ECGDocumentEditor::CloseDocument()

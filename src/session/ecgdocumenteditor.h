@@ -168,8 +168,11 @@ private:
     // The identity of a save arrives later: it is applied only while the
     // record numbered `record` is still the current one.
     void applySavedIndex(quint64 record, const ECGIndex& index, bool logged);
-    // Saves into `container`; the outcome arrives through the callbacks.
-    void saveInto(ECGDocumentContainer* container, bool logged);
+    // Saves into `container`, which the editor takes over when `takeOver`
+    // (a save into a new container); the outcome arrives through the
+    // callbacks. The identity a save into the current container brings is
+    // logged.
+    void saveInto(ECGDocumentContainer* container, bool takeOver);
     void saveStored(quint64 record, quint64 edits);
     void saveRefused(quint64 record, const QString& name, const QString& message);
     // Announces a change of a part of the record, then the change itself.

@@ -319,30 +319,21 @@ void DeviceFilesVM::onLoadFileSuccess(ECGDocumentContainer* pContainer)
 
 void DeviceFilesVM::onFileCheckSuccess(ECGDocumentContainer* pContainer, const ECGIndex& index)
 {
-    std::unique_ptr<ECGDocumentContainer> download(pContainer);
+    // The download's record was read before the database was asked; the
+    // container itself is needed no more.
+    delete pContainer;
     if (!index.ecgId().isNull()) {
         // Imported before: the stored record is opened, the download dropped.
-        download.reset();
+        m_downloadRecord.reset();
         loadStoredRecord(index);
         return;
     }
-    if (!download) {
+    if (!m_downloadRecord) {
         failOpen(QString());
         return;
     }
-    ECGDocument record;
-    try {
-        record = m_downloadRecord ? *m_downloadRecord : download->LoadDocument();
-    } catch (const std::exception& failure) {
-        logLine(QStringLiteral("the file ") + m_openingFileName
-            + QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(failure.what())
-            + QLatin1Char('\n'));
-        failOpen(QString());
-        return;
-    }
-    m_downloadRecord.reset();
-    download.reset();
-    importRecord(record);
+    const std::unique_ptr<ECGDocument> record = std::move(m_downloadRecord);
+    importRecord(*record);
 }
 
 void DeviceFilesVM::loadStoredRecord(const ECGIndex& index)
