@@ -563,6 +563,12 @@ TEST_F(SettingsDialogTest, LeavingTheCustomLeadSetDisablesTheListsAndClearsTheir
 TEST_F(SettingsDialogTest, MovingLeadsAppendsToTheOtherListAndTheUserOrderIsStored)
 {
     m_plots->setVisibility(C::V1, false);
+    // The stored custom list, which the custom set shows, holds the same
+    // leads as the graphs.
+    changePreferences([](ECGPreferenceSettings& p) {
+        p.setCustomLeads({ C::I, C::II, C::III, C::aVR, C::aVL, C::aVF, C::V2, C::V3, C::V4, C::V5,
+            C::V6, C::Resp });
+    });
     open();
     const QStringList standard { "I", "II", "III", "aVR", "aVL", "aVF", "V2", "V3", "V4", "V5",
         "V6", "Resp" };
@@ -676,6 +682,85 @@ TEST_F(SettingsDialogTest, AStoredCustomListOpensInItsOrderAndSurvivesALanguageC
     const ECGPreferenceSettings stored = m_manager->userSettings().ecgPreferenceSettings();
     EXPECT_EQ(stored.leadSystem(), ECGLeadSystems::Custom);
     EXPECT_EQ(stored.customLeads(), (QList<C> { C::V1, C::I, C::II }));
+}
+
+TEST_F(SettingsDialogTest, TheStoredCustomListComesBackWheneverTheCustomSetIsChosen)
+{
+    followLanguage();
+    const QList<C> mine { C::V5, C::aVL, C::II };
+    const QStringList mineNames { "V5", "aVL", "II" };
+    changePreferences([&](ECGPreferenceSettings& p) {
+        p.setLeadSystem(ECGLeadSystems::Custom);
+        p.setCustomLeads(mine);
+    });
+    const auto storedLeads = [this] { return m_manager->userSettings().ecgPreferenceSettings(); };
+
+    // Another set chosen and stored: the custom list stays in the file.
+    open();
+    EXPECT_EQ(listNames("userLeadSetList"), mineNames);
+    choose("chooseLeadSetComboBox", "Стандартная");
+    click(buttonOf(QDialogButtonBox::Ok));
+    ASSERT_EQ(storedLeads().leadSystem(), ECGLeadSystems::Standard);
+    ASSERT_EQ(storedLeads().customLeads(), mine);
+
+    // A later opening shows the graphs' leads for the standard set and the
+    // stored list as soon as the custom set is chosen, also after a change
+    // of language; OK with the list untouched keeps it.
+    open();
+    EXPECT_EQ(listNames("userLeadSetList"),
+        (QStringList {
+            "I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6", "Resp" }));
+    choose("chooseLeadSetComboBox", "Пользовательская");
+    EXPECT_EQ(listNames("userLeadSetList"), mineNames);
+    EXPECT_EQ(listNames("templateLeadSetList"),
+        (QStringList { "I", "III", "aVR", "aVF", "V1", "V2", "V3", "V4", "V6", "-aVR", "S1", "S2",
+            "S3", "S4", "Ant", "Dor", "Inf", "Resp" }));
+    choose("uiLanguageComboBox", "Английский");
+    apply();
+    deliverPostedEvents();
+    ASSERT_EQ(combo("chooseLeadSetComboBox")->currentText(), QStringLiteral("Custom"));
+    EXPECT_EQ(listNames("userLeadSetList"), mineNames);
+    EXPECT_EQ(storedLeads().customLeads(), mine);
+    click(buttonOf(QDialogButtonBox::Ok));
+    EXPECT_EQ(storedLeads().leadSystem(), ECGLeadSystems::Custom);
+    EXPECT_EQ(storedLeads().customLeads(), mine);
+    EXPECT_EQ(reread().ecgPreferenceSettings().customLeads(), mine);
+    changeSettings([](UserSettings& settings) { settings.setUISettings(UISettings("ru")); });
+
+    // The moves of one opening survive a trip through another set; only
+    // they are written.
+    changePreferences([](ECGPreferenceSettings& p) { p.setLeadSystem(ECGLeadSystems::Nab); });
+    open();
+    choose("chooseLeadSetComboBox", "Пользовательская");
+    auto* users = child<QListView>("userLeadSetList");
+    users->setCurrentIndex(users->model()->index(mineNames.indexOf("aVL"), 0));
+    click(button("moveSelectedToLeft"));
+    choose("chooseLeadSetComboBox", "По Небу");
+    choose("chooseLeadSetComboBox", "Пользовательская");
+    EXPECT_EQ(listNames("userLeadSetList"), (QStringList { "V5", "II" }));
+    click(buttonOf(QDialogButtonBox::Ok));
+    EXPECT_EQ(storedLeads().customLeads(), (QList<C> { C::V5, C::II }));
+
+    // A stored list with leads the lists cannot show (twice, none) shows
+    // what it can and is kept as it is while the user moves nothing.
+    const QList<C> odd { C::V1, C::None, C::V1, C::I };
+    changePreferences([&](ECGPreferenceSettings& p) {
+        p.setLeadSystem(ECGLeadSystems::Standard);
+        p.setCustomLeads(odd);
+    });
+    open();
+    choose("chooseLeadSetComboBox", "Пользовательская");
+    EXPECT_EQ(listNames("userLeadSetList"), (QStringList { "V1", "I" }));
+    apply();
+    EXPECT_EQ(storedLeads().leadSystem(), ECGLeadSystems::Custom);
+    EXPECT_EQ(storedLeads().customLeads(), odd);
+    click(button("moveAllToLeft"));
+    auto* templates = child<QListView>("templateLeadSetList");
+    templates->setCurrentIndex(
+        templates->model()->index(listNames("templateLeadSetList").indexOf("I"), 0));
+    click(button("moveSelectedToRight"));
+    apply();
+    EXPECT_EQ(storedLeads().customLeads(), (QList<C> { C::I }));
 }
 
 struct ThicknessCase {
