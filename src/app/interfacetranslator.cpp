@@ -27,6 +27,14 @@ QTranslator* makeTranslator()
     return new QTranslator(QCoreApplication::instance());
 }
 
+// The language whose catalogues were last loaded (or tried), so that a
+// settings change that keeps it costs nothing.
+QString& loadedLanguage()
+{
+    static QString language;
+    return language;
+}
+
 bool loadAndInstall(QTranslator* translator, const QString& path)
 {
     if (!translator->load(path))
@@ -40,6 +48,7 @@ bool loadAndInstall(QTranslator* translator, const QString& path)
 // language change reads its dates in the new language.
 bool loadLanguage(const QString& language)
 {
+    loadedLanguage() = language;
     QTranslator* translator = InterfaceTranslator::translator();
     const bool loaded = translator->load(InterfaceTranslator::translationPath(language));
     QLocale::setDefault(loaded ? QLocale(language) : QLocale(QLocale::Russian, QLocale::Russia));
@@ -100,6 +109,13 @@ bool InterfaceTranslator::reload(UserSettingsManager* settings)
 void InterfaceTranslator::followSettings(UserSettingsManager* settings)
 {
     UserSettingsManager* manager = settingsOrDefault(settings);
-    QObject::connect(manager, &UserSettingsManager::settingsChanged, manager,
-        [manager]() { reload(manager); }, Qt::DirectConnection);
+    // Most announcements change something else (a speed, a filter): the
+    // catalogues, the default locale and the windows' texts stay as they are.
+    QObject::connect(
+        manager, &UserSettingsManager::settingsChanged, manager,
+        [manager]() {
+            if (currentLanguage(manager) != loadedLanguage())
+                reload(manager);
+        },
+        Qt::DirectConnection);
 }

@@ -38,7 +38,9 @@ public:
     // and installs each again only when its load succeeds; no debug line.
     static bool reload(UserSettingsManager* settings = nullptr);
 
-    // Reloads on every announcement of the settings (direct connection, in the
-    // settings manager's thread, with the manager as context).
+    // Reloads on an announcement of the settings that names another language
+    // than the one last loaded (direct connection, in the settings manager's
+    // thread, with the manager as context); any other announcement loads
+    // nothing, keeps the default locale and sends no language change.
     static void followSettings(UserSettingsManager* settings = nullptr);
 };

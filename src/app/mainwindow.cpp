@@ -236,7 +236,7 @@ void MainWindow::buildToolBars()
     QToolBar* session = addToolBar(tr(kToolBarTitles[2]));
     session->setContentsMargins(0, 0, 0, 0);
     session->addWidget(m_sessionInfo);
-    session->setMaximumWidth(256);
+    session->setMaximumWidth(QWIDGETSIZE_MAX); // as wide as its captions and a date ask
     session->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     QToolBar* indicators = addToolBar(tr(kToolBarTitles[3]));

@@ -269,40 +269,63 @@ void SettingsDialog::initMainSettingsPage()
 
 void SettingsDialog::buildLeadLists()
 {
-    QStringList userNames;
-    QStringList templateNames;
+    ui->userLeadSetList->setModel(m_userLeads);
+    ui->templateLeadSetList->setModel(m_templateLeads);
     const ECGPreferenceSettings preferences = m_settings->userSettings().ecgPreferenceSettings();
     if (preferences.leadSystem() == ECGLeadSystems::Custom) {
-        // The stored custom list, in its order: a list built from what the
-        // graphs show would replace it on the next save.
-        QList<ECGChannelNames> custom;
-        for (const ECGChannelNames lead : preferences.customLeads()) {
-            const int number = static_cast<int>(lead);
-            if (number >= FirstLead && number <= LastLead && !custom.contains(lead))
-                custom.append(lead);
-        }
-        for (const ECGChannelNames lead : qAsConst(custom))
+        showStoredCustomLeads();
+        return;
+    }
+    // Another set: the leads the graphs show, in lead order, until the
+    // custom set is chosen.
+    QStringList userNames;
+    QStringList templateNames;
+    const QList<QPair<ECGChannelNames, bool>> visibility
+        = m_plots ? m_plots->currentVisibility() : QList<QPair<ECGChannelNames, bool>>();
+    for (int number = FirstLead; number <= LastLead; ++number) {
+        const auto lead = static_cast<ECGChannelNames>(number);
+        if (visibility.contains(qMakePair(lead, true)))
             userNames.append(m_leadNames.value(lead));
-        for (int number = FirstLead; number <= LastLead; ++number) {
-            const auto lead = static_cast<ECGChannelNames>(number);
-            if (!custom.contains(lead))
-                templateNames.append(m_leadNames.value(lead));
-        }
-    } else {
-        const QList<QPair<ECGChannelNames, bool>> visibility
-            = m_plots ? m_plots->currentVisibility() : QList<QPair<ECGChannelNames, bool>>();
-        for (int number = FirstLead; number <= LastLead; ++number) {
-            const auto lead = static_cast<ECGChannelNames>(number);
-            if (visibility.contains(qMakePair(lead, true)))
-                userNames.append(m_leadNames.value(lead));
-            else
-                templateNames.append(m_leadNames.value(lead));
-        }
+        else
+            templateNames.append(m_leadNames.value(lead));
     }
     m_userLeads->setStringList(userNames);
     m_templateLeads->setStringList(templateNames);
-    ui->userLeadSetList->setModel(m_userLeads);
-    ui->templateLeadSetList->setModel(m_templateLeads);
+    m_customOnShow = false;
+}
+
+void SettingsDialog::showStoredCustomLeads()
+{
+    // The stored custom list, in its order, each lead once: a list built
+    // from what the graphs show would replace it on the next save.
+    QList<ECGChannelNames> custom;
+    for (const ECGChannelNames lead :
+        m_settings->userSettings().ecgPreferenceSettings().customLeads()) {
+        const int number = static_cast<int>(lead);
+        if (number >= FirstLead && number <= LastLead && !custom.contains(lead))
+            custom.append(lead);
+    }
+    QStringList userNames;
+    QStringList templateNames;
+    for (const ECGChannelNames lead : qAsConst(custom))
+        userNames.append(m_leadNames.value(lead));
+    for (int number = FirstLead; number <= LastLead; ++number) {
+        const auto lead = static_cast<ECGChannelNames>(number);
+        if (!custom.contains(lead))
+            templateNames.append(m_leadNames.value(lead));
+    }
+    m_userLeads->setStringList(userNames);
+    m_templateLeads->setStringList(templateNames);
+    m_shownCustomLeads = custom;
+    m_customOnShow = true;
+}
+
+QList<ECGChannelNames> SettingsDialog::userListLeads() const
+{
+    QList<ECGChannelNames> leads;
+    for (const QString& name : m_userLeads->stringList())
+        leads.append(m_nameLeads.value(name, ECGChannelNames::None));
+    return leads;
 }
 
 QMap<ECGChannelNames, QComboBox*> SettingsDialog::lineWidthComboBoxes() const
@@ -543,6 +566,10 @@ void SettingsDialog::ECGSettingsPage_onChooseLeadSetComboBoxTextChanged(const QS
         for (QPushButton* button : moves)
             button->setEnabled(false);
     } else if (value == static_cast<int>(ECGLeadSystems::Custom)) {
+        // The user's own list comes back whenever the set is chosen; what
+        // was moved since it was shown stays.
+        if (!m_customOnShow)
+            showStoredCustomLeads();
         ui->templateLeadSetList->setEnabled(true);
         ui->userLeadSetList->setEnabled(true);
         for (QPushButton* button : moves)
@@ -599,12 +626,12 @@ void SettingsDialog::readPagesInto(UserSettings& settings) const
     if (leadSet != m_shownLeadSet)
         preferences.setLeadSystem(static_cast<ECGLeadSystems>(leadSet));
 
-    // The custom list is the user's own choice: only the custom set edits it.
-    if (leadSet == static_cast<int>(ECGLeadSystems::Custom)) {
-        QList<ECGChannelNames> custom;
-        for (const QString& name : m_userLeads->stringList())
-            custom.append(m_nameLeads.value(name, ECGChannelNames::None));
-        preferences.setCustomLeads(custom);
+    // The custom list is the user's own choice: only the custom set edits
+    // it, and only where the user moved a lead.
+    if (leadSet == static_cast<int>(ECGLeadSystems::Custom) && m_customOnShow) {
+        const QList<ECGChannelNames> custom = userListLeads();
+        if (custom != m_shownCustomLeads)
+            preferences.setCustomLeads(custom);
     }
 
     // A line value the user left as shown stays as stored, whatever it is.
@@ -657,6 +684,8 @@ void SettingsDialog::rememberShownValues(bool onlyStored)
     const int leadSet = ui->chooseLeadSetComboBox->currentData(ValueRole).toInt();
     if (!onlyStored || leadSet == static_cast<int>(stored.leadSystem()))
         m_shownLeadSet = leadSet;
+    if (m_customOnShow && userListLeads() == stored.customLeads())
+        m_shownCustomLeads = stored.customLeads();
     const QMap<ECGChannelNames, QComboBox*> widths = lineWidthComboBoxes();
     for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
         QComboBox* box = it.value();

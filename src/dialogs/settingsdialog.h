@@ -39,8 +39,10 @@ void fillColorComboBox(const QList<QColor>& colors, QComboBox* box);
 // are forms that store nothing. OK and Apply store the values of both working
 // pages in one write of the user settings; the lead set, the line widths and
 // the line colours only where the user changed what the box showed, and the
-// custom lead list only while the custom set is chosen. Each of those boxes
-// shows the stored value, with an item of its own for one outside its list.
+// custom lead list only while the custom set is chosen and the user moved a
+// lead; that set shows the stored custom list whenever it is chosen. Each of
+// those boxes shows the stored value, with an item of its own for one outside
+// its list.
 // Cancel, Escape and closing store nothing, and no change of a control writes
 // anything.
 class SettingsDialog : public QDialog
@@ -94,6 +96,9 @@ private:
     void initMainSettingsPage();
     void initECGSettingsPage();
     void buildLeadLists();
+    // Fills the two lists from the stored custom list.
+    void showStoredCustomLeads();
+    QList<ECGChannelNames> userListLeads() const;
     QList<QPushButton*> navigationButtons() const;
     void applyStyleSheets();
 
@@ -128,6 +133,11 @@ private:
     QMap<ECGChannelNames, QString> m_leadNames;
     QHash<QString, ECGChannelNames> m_nameLeads;
     int m_shownLeadSet = 0;
+    // Whether the lists hold the custom list (stored or as the user moved
+    // it) rather than the leads the graphs show; the custom list as shown,
+    // which a save leaves alone.
+    bool m_customOnShow = false;
+    QList<ECGChannelNames> m_shownCustomLeads;
     QHash<const QComboBox*, int> m_shownIndex;
 
     QPointer<UserSettingsManager> m_settings;

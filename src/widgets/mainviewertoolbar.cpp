@@ -29,6 +29,14 @@ const char* const kGroupTexts[] = {
     QT_TRANSLATE_NOOP("MainViewerToolbar", "Фильтры"),
 };
 
+// Widens `combo` to its items after they changed. The box spans columns of
+// fixed-size tool buttons, which hold it to its first width unless its
+// minimum says otherwise.
+void fitToItems(QComboBox* combo)
+{
+    combo->setMinimumWidth(combo->sizeHint().width());
+}
+
 // Replaces the items of `combo` by the list, selects `index` (-1: none).
 void fillCombo(QComboBox* combo, const ECGRegistrationSettingsVM::ChoiceList& choices, int index,
     bool logItems)
@@ -40,6 +48,7 @@ void fillCombo(QComboBox* combo, const ECGRegistrationSettingsVM::ChoiceList& ch
         combo->addItem(choice.first, choice.second);
     }
     combo->setCurrentIndex(index);
+    fitToItems(combo);
 }
 
 // The stored gap as the slider's integer: truncated toward zero; a value
@@ -63,6 +72,7 @@ void retitleCombo(QComboBox* combo, const ECGRegistrationSettingsVM::ChoiceList&
 {
     for (int i = 0; i < combo->count() && i < choices.size(); ++i)
         combo->setItemText(i, choices.at(i).first);
+    fitToItems(combo);
 }
 
 void setCurrentIndexIfChanged(QComboBox* combo, int index)
@@ -83,6 +93,10 @@ MainViewerToolbar::MainViewerToolbar(
     m_respCoeff = new QComboBox(this);
     m_recordDuration = new QComboBox(this);
     m_graphDistance = new QSlider(this);
+    // The boxes measure their items anew whenever they change (renamed on a
+    // language change, refilled by another view model).
+    for (QComboBox* combo : { m_sensitivity, m_speed, m_respCoeff, m_recordDuration })
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     m_layout = new QGridLayout(this);
     m_layout->setSpacing(4);

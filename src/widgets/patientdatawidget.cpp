@@ -1,5 +1,6 @@
 #include "widgets/patientdatawidget.h"
 
+#include "model/decimalreader.h"
 #include "viewmodels/patientdatavm.h"
 
 #include <QButtonGroup>
@@ -17,11 +18,26 @@
 #include <QSignalBlocker>
 #include <QSpacerItem>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
-// Whole centimetres and kilograms: digits only, and few enough of them to
-// read as an int, so no key the user types turns the field into "no value".
-const QRegularExpression WholeNumber(QStringLiteral("[0-9]{0,9}"));
+// Centimetres and kilograms: digits with at most one decimal separator, ","
+// or ".", whatever the interface language. A separator is never dropped, so
+// a digit typed after it stays behind it; few enough digits before it to
+// read as an int once rounded.
+const QRegularExpression DecimalCount(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,9})?"));
+
+// The birth date in the short form of the current locale, with the whole year
+// (a two-digit one could not tell 1905 from 2005).
+QString birthDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return format;
+}
 
 } // namespace
 
@@ -78,9 +94,11 @@ PatientDataWidget::PatientDataWidget(QWidget* parent)
     m_birthDateEdit->installEventFilter(this);
     m_calendar->installEventFilter(this);
     connect(m_birthDateEdit, &QDateEdit::editingFinished, this, &PatientDataWidget::dropUntypedDate);
+    // A start in another language than Russian brings no language change.
+    showDateFormat();
 
     for (QLineEdit* count : {m_heightEdit, m_weightEdit})
-        count->setValidator(new QRegularExpressionValidator(WholeNumber, count));
+        count->setValidator(new QRegularExpressionValidator(DecimalCount, count));
 
     m_layout->addWidget(m_title, 0, 0, 1, 2, Qt::AlignCenter);
     m_layout->addWidget(m_identCaption, 1, 0);
@@ -139,17 +157,17 @@ void PatientDataWidget::changeEvent(QEvent* event)
         m_medicationCaption->setText(tr("Препараты"));
         m_maleButton->setText(tr("Мужчина"));
         m_femaleButton->setText(tr("Женщина"));
-        // The birth date in the form of the interface language, with the
-        // whole year (a two-digit one could not tell 1905 from 2005); a new
-        // form is no edit of the record.
-        QString format = QLocale().dateFormat(QLocale::ShortFormat);
-        if (!format.contains(QStringLiteral("yyyy")))
-            format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-        const QSignalBlocker blocker(m_birthDateEdit);
-        m_birthDateEdit->setDisplayFormat(format);
-        m_calendar->setLocale(QLocale());
+        showDateFormat();
     }
     QWidget::changeEvent(event);
+}
+
+void PatientDataWidget::showDateFormat()
+{
+    // The form of the interface language; a new form is no edit of the record.
+    const QSignalBlocker blocker(m_birthDateEdit);
+    m_birthDateEdit->setDisplayFormat(birthDateFormat());
+    m_calendar->setLocale(QLocale());
 }
 
 void PatientDataWidget::setViewModel(PatientDataVM* pVM)
@@ -210,19 +228,25 @@ void PatientDataWidget::showText(QLineEdit* edit, const QString& value)
         edit->setText(value);
 }
 
+std::optional<int> PatientDataWidget::readCount(const QString& text)
+{
+    // The nearest whole number, a half up: "72,5" is 73, "72,4" 72.
+    const std::optional<double> value = DecimalReader::read(text);
+    if (!value || std::fabs(*value) >= double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(std::lround(*value));
+}
+
 int PatientDataWidget::countOf(const QString& text)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? value : 0;
+    return readCount(text).value_or(0);
 }
 
 void PatientDataWidget::showCount(QLineEdit* edit, int value)
 {
-    // A text that reads as the stored number stays as typed ("017", "-5").
-    bool ok = false;
-    const int shown = edit->text().toInt(&ok, 10);
-    if (ok && shown == value)
+    // A text that reads as the stored number stays as typed ("017", "72,",
+    // "72,5" for 73).
+    if (readCount(edit->text()) == value)
         return;
     showText(edit, value > 0 ? QStringLiteral("%1").arg(value) : QString());
 }

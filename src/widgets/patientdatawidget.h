@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class PatientDataVM;
 class QButtonGroup;
 class QCalendarWidget;
@@ -18,8 +20,9 @@ class QRadioButton;
 // through the view model at once; the model's announcements refresh the
 // fields without writing back, leaving a field alone while its text already
 // reads as the stored value (rewriting it would move the cursor under the
-// user's fingers). Height and weight take digits only. The texts are fixed
-// Russian ones.
+// user's fingers). Height and weight take a decimal with "," or "." and keep
+// the nearest whole number. The birth date shows the short form of the
+// interface language with a four-digit year.
 class PatientDataWidget : public QWidget
 {
     Q_OBJECT
@@ -57,6 +60,10 @@ protected:
 
 private:
     void dropUntypedDate();
+    void showDateFormat();
+    // The typed centimetres or kilograms rounded to a whole number; none for
+    // a text that reads as no number.
+    static std::optional<int> readCount(const QString& text);
     static void showText(QLineEdit* edit, const QString& value);
     static void showCount(QLineEdit* edit, int value);
     static int countOf(const QString& text);

@@ -10,7 +10,11 @@ class QLabel;
 
 // A summary of the record open in the editor: session number, acquisition
 // date and time, the patient's full name, age and sex. Refreshed on every
-// record event of the editor.
+// record event of the editor. The captions always show whole; the block asks
+// for the width of its captions and a date, and a session number, date or
+// name too long for the width it gets ends in "…" with the whole value in
+// its tool tip. The value labels hold the texts as shown (whole while the
+// block is hidden).
 class SessionInfoWidget : public QWidget
 {
     Q_OBJECT
@@ -32,7 +36,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QLabel* addLabel(const QString& text, int row, int column, int columnSpan = 1);
+    QLabel* addLabel(QLabel* label, const QString& text, int row, int column, int columnSpan = 1);
+    static void setValue(QLabel* label, const QString& text);
     // The sex letter, in the interface language.
     void showLanguageTexts();
 

@@ -38,6 +38,7 @@
 #include "viewmodels/maingraphvm.h"
 #include "viewmodels/patientdatavm.h"
 #include "viewmodels/screencalibrationvm.h"
+#include "widgets/sessioninfowidget.h"
 
 #include "support/heldrecord.h"
 #include "support/mainformatregistration.h"
@@ -47,14 +48,17 @@
 #include "support/usersettingsfixture.h"
 #include "support/visibletexts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -109,7 +113,15 @@ protected:
         UserSettings settings = m_settings.userSettings();
         settings.setUISettings(UISettings(QString::fromLatin1(language)));
         m_settings.setUserSettings(settings);
-        flushEvents();
+        settle();
+    }
+
+    // The texts set again reach the layouts, and each layout its parent's,
+    // one round of events at a time.
+    static void settle()
+    {
+        for (int round = 0; round < 8; ++round)
+            flushEvents();
     }
 
     MainWindow* makeWindow()
@@ -309,6 +321,76 @@ TEST_F(InterfaceLanguageTest, QtsOwnTextsAndTheLocaleFollowTheLanguage)
     EXPECT_EQ(QLocale().language(), QLocale::Russian);
     useLanguage("en");
     EXPECT_EQ(QLocale().language(), QLocale::English);
+}
+
+// The header block in its tool bar of the window, at a narrow and a wide
+// window, in the tests' font and the program's monospaced one: in both
+// languages, with and without a date, every caption shows whole inside the
+// tool bar; a value shows whole or cut with "…" and whole in its tool tip,
+// and the wide window shows the date whole.
+TEST_F(InterfaceLanguageTest, TheHeaderBlockShowsEveryCaptionWholeInItsToolBar)
+{
+    struct FontBack
+    {
+        QFont font = QApplication::font();
+        ~FontBack() { QApplication::setFont(font); }
+    } fontBack;
+    for (const QFont& font : { fontBack.font, QFont(QStringLiteral("DejaVu Sans Mono"), 12) }) {
+        SCOPED_TRACE(font.family().toStdString());
+        QApplication::setFont(font);
+        MainWindow* window = makeWindow();
+        auto* block = window->findChild<SessionInfoWidget*>();
+        ASSERT_NE(block, nullptr);
+        auto* bar = qobject_cast<QToolBar*>(block->parentWidget());
+        ASSERT_NE(bar, nullptr);
+        openRussianPatientRecord();
+        const QDateTime acquired = m_editor.ecgStudy().acquired();
+        ASSERT_TRUE(acquired.isValid());
+        for (const int windowWidth : { 1280, 1920 }) {
+            SCOPED_TRACE(windowWidth);
+            window->setFixedSize(windowWidth, 800);
+            settle();
+            for (const bool dated : { true, false }) {
+                SCOPED_TRACE(dated ? "a date" : "no date");
+                m_editor.setEcgStudy(ECGStudy(dated ? acquired : QDateTime(), QString()));
+                settle();
+                for (const char* language : { "ru", "en" }) {
+                    SCOPED_TRACE(language);
+                    useLanguage(language);
+                    const bool english = QLatin1String(language) == QLatin1String("en");
+                    const QStringList captions = english
+                        ? QStringList { "Session No.", "Date", "Name", "Age", "Sex" }
+                        : QStringList { "Сессия №", "Дата", "ФИО", "Возраст", "Пол" };
+                    const QList<QLabel*> values { block->sessionLabel(), block->dateLabel(),
+                        block->nameLabel(), block->ageLabel(), block->sexLabel() };
+                    for (QLabel* label : block->findChildren<QLabel*>()) {
+                        const QString text = label->text();
+                        SCOPED_TRACE(text.toStdString());
+                        const QRect inBar(label->mapTo(bar, label->contentsRect().topLeft()),
+                            QSize(label->fontMetrics().horizontalAdvance(text),
+                                label->fontMetrics().height()));
+                        EXPECT_GE(label->contentsRect().width(), inBar.width());
+                        EXPECT_TRUE(bar->rect().contains(inBar));
+                        if (!values.contains(label)) {
+                            EXPECT_TRUE(captions.contains(text));
+                        } else if (!label->toolTip().isEmpty()) {
+                            EXPECT_TRUE(text.endsWith(QChar(0x2026)));
+                            EXPECT_TRUE(label->toolTip().startsWith(text.chopped(1)));
+                        }
+                    }
+                    const QString date = dated
+                        ? acquired.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                        : QString();
+                    if (windowWidth == 1920) {
+                        EXPECT_EQ(block->dateLabel()->text(), date);
+                    } else if (block->dateLabel()->text() != date) {
+                        EXPECT_EQ(block->dateLabel()->toolTip(), date);
+                    }
+                }
+            }
+        }
+        delete window;
+    }
 }
 
 } // namespace

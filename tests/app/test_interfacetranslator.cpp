@@ -12,9 +12,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 static void initTranslations()
@@ -128,6 +130,76 @@ TEST_F(InterfaceTranslatorTest, ASettingsChangeAppliesTheNewLanguageAtOnce)
     EXPECT_EQ(settings->text(), kSettingsSource);
     EXPECT_EQ(commands->GetCommandAction(commandtype_s::CommandNewFile)->text(), QStringLiteral("Новый"));
     EXPECT_EQ(log.count(kExistsLine), 0);
+}
+
+// Counts the language changes the application object is sent: one for
+// every translator installed or removed.
+class LanguageChangeCounter : public QObject
+{
+public:
+    LanguageChangeCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~LanguageChangeCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(InterfaceTranslatorTest, OnlyANewLanguageReloadsTheCataloguesAndTheLocale)
+{
+    loadLanguage("en");
+    ASSERT_TRUE(InterfaceTranslator::load(m_manager.get()));
+    InterfaceTranslator::followSettings(m_manager.get());
+    const auto commands = makeCommands();
+    QAction* settings = commands->GetCommandAction(commandtype_s::CommandSettings);
+    ASSERT_EQ(settings->text(), QStringLiteral("Settings"));
+
+    // A locale of the test's own: whatever sets the default locale again
+    // shows by replacing it.
+    const QLocale marker(QLocale::German, QLocale::Germany);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a paper speed",
+            [this] {
+                UserSettings changed = m_manager->userSettings();
+                ECGThermalPrinterSettings paper = changed.ecgThermalPrinterSettings();
+                paper.setSpeed(paper.speed() == 50 ? 25 : 50);
+                changed.setECGThermalPrinterSettings(paper);
+                m_manager->setUserSettings(changed);
+            } },
+        { "the same settings again",
+            [this] { m_manager->setUserSettings(m_manager->userSettings()); } },
+        { "the account's file read again",
+            [this] { m_manager->loadUserSettings(m_accounts.currentAccount()); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLocale::setDefault(marker);
+        LanguageChangeCounter changes;
+        QSignalSpy announced(m_manager.get(), &UserSettingsManager::settingsChanged);
+        c.change();
+        ASSERT_GE(announced.count(), 1);
+        EXPECT_EQ(changes.count, 0);
+        EXPECT_EQ(QLocale(), marker);
+        EXPECT_EQ(settingsText(), QStringLiteral("Settings"));
+        EXPECT_EQ(settings->text(), QStringLiteral("Settings"));
+    }
+
+    // Another language does load, set the locale and retranslate.
+    LanguageChangeCounter changes;
+    useLanguage("ru");
+    EXPECT_GE(changes.count, 1);
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    EXPECT_EQ(settings->text(), kSettingsSource);
 }
 
 } // namespace

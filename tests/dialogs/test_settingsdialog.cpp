@@ -13,16 +13,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
-#include <QTextDocument>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTextDocument>
 
 #include <cmath>
 #include <limits>
@@ -170,6 +171,60 @@ QStringList clippedTexts(QWidget* root)
         }
     }
     return clipped;
+}
+
+// Relative luminance of a pixel, 0 (black) to 1 (white), as screens show
+// sRGB.
+double luminance(QRgb pixel)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel))
+        + 0.0722 * channel(qBlue(pixel));
+}
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A text as drawn on `image` within `rect`: its background is the rect's most
+// common colour, its colour the pixel that stands out most from that.
+struct DrawnText
+{
+    QRgb background = 0;
+    QRgb text = 0;
+    double contrast = 1.0;
+};
+
+DrawnText drawnText(const QImage& image, const QRect& rect)
+{
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    DrawnText drawn;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            drawn.background = it.key();
+        }
+    }
+    drawn.text = drawn.background;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double contrast = contrastRatio(it.key(), drawn.background);
+        if (contrast > drawn.contrast) {
+            drawn.contrast = contrast;
+            drawn.text = it.key();
+        }
+    }
+    return drawn;
 }
 
 class SettingsDialogTest : public SettingsDialogRig
@@ -563,6 +618,12 @@ TEST_F(SettingsDialogTest, LeavingTheCustomLeadSetDisablesTheListsAndClearsTheir
 TEST_F(SettingsDialogTest, MovingLeadsAppendsToTheOtherListAndTheUserOrderIsStored)
 {
     m_plots->setVisibility(C::V1, false);
+    // The stored custom list, which the custom set shows, holds the same
+    // leads as the graphs.
+    changePreferences([](ECGPreferenceSettings& p) {
+        p.setCustomLeads({ C::I, C::II, C::III, C::aVR, C::aVL, C::aVF, C::V2, C::V3, C::V4, C::V5,
+            C::V6, C::Resp });
+    });
     open();
     const QStringList standard { "I", "II", "III", "aVR", "aVL", "aVF", "V2", "V3", "V4", "V5",
         "V6", "Resp" };
@@ -676,6 +737,85 @@ TEST_F(SettingsDialogTest, AStoredCustomListOpensInItsOrderAndSurvivesALanguageC
     const ECGPreferenceSettings stored = m_manager->userSettings().ecgPreferenceSettings();
     EXPECT_EQ(stored.leadSystem(), ECGLeadSystems::Custom);
     EXPECT_EQ(stored.customLeads(), (QList<C> { C::V1, C::I, C::II }));
+}
+
+TEST_F(SettingsDialogTest, TheStoredCustomListComesBackWheneverTheCustomSetIsChosen)
+{
+    followLanguage();
+    const QList<C> mine { C::V5, C::aVL, C::II };
+    const QStringList mineNames { "V5", "aVL", "II" };
+    changePreferences([&](ECGPreferenceSettings& p) {
+        p.setLeadSystem(ECGLeadSystems::Custom);
+        p.setCustomLeads(mine);
+    });
+    const auto storedLeads = [this] { return m_manager->userSettings().ecgPreferenceSettings(); };
+
+    // Another set chosen and stored: the custom list stays in the file.
+    open();
+    EXPECT_EQ(listNames("userLeadSetList"), mineNames);
+    choose("chooseLeadSetComboBox", "Стандартная");
+    click(buttonOf(QDialogButtonBox::Ok));
+    ASSERT_EQ(storedLeads().leadSystem(), ECGLeadSystems::Standard);
+    ASSERT_EQ(storedLeads().customLeads(), mine);
+
+    // A later opening shows the graphs' leads for the standard set and the
+    // stored list as soon as the custom set is chosen, also after a change
+    // of language; OK with the list untouched keeps it.
+    open();
+    EXPECT_EQ(listNames("userLeadSetList"),
+        (QStringList {
+            "I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6", "Resp" }));
+    choose("chooseLeadSetComboBox", "Пользовательская");
+    EXPECT_EQ(listNames("userLeadSetList"), mineNames);
+    EXPECT_EQ(listNames("templateLeadSetList"),
+        (QStringList { "I", "III", "aVR", "aVF", "V1", "V2", "V3", "V4", "V6", "-aVR", "S1", "S2",
+            "S3", "S4", "Ant", "Dor", "Inf", "Resp" }));
+    choose("uiLanguageComboBox", "Английский");
+    apply();
+    deliverPostedEvents();
+    ASSERT_EQ(combo("chooseLeadSetComboBox")->currentText(), QStringLiteral("Custom"));
+    EXPECT_EQ(listNames("userLeadSetList"), mineNames);
+    EXPECT_EQ(storedLeads().customLeads(), mine);
+    click(buttonOf(QDialogButtonBox::Ok));
+    EXPECT_EQ(storedLeads().leadSystem(), ECGLeadSystems::Custom);
+    EXPECT_EQ(storedLeads().customLeads(), mine);
+    EXPECT_EQ(reread().ecgPreferenceSettings().customLeads(), mine);
+    changeSettings([](UserSettings& settings) { settings.setUISettings(UISettings("ru")); });
+
+    // The moves of one opening survive a trip through another set; only
+    // they are written.
+    changePreferences([](ECGPreferenceSettings& p) { p.setLeadSystem(ECGLeadSystems::Nab); });
+    open();
+    choose("chooseLeadSetComboBox", "Пользовательская");
+    auto* users = child<QListView>("userLeadSetList");
+    users->setCurrentIndex(users->model()->index(mineNames.indexOf("aVL"), 0));
+    click(button("moveSelectedToLeft"));
+    choose("chooseLeadSetComboBox", "По Небу");
+    choose("chooseLeadSetComboBox", "Пользовательская");
+    EXPECT_EQ(listNames("userLeadSetList"), (QStringList { "V5", "II" }));
+    click(buttonOf(QDialogButtonBox::Ok));
+    EXPECT_EQ(storedLeads().customLeads(), (QList<C> { C::V5, C::II }));
+
+    // A stored list with leads the lists cannot show (twice, none) shows
+    // what it can and is kept as it is while the user moves nothing.
+    const QList<C> odd { C::V1, C::None, C::V1, C::I };
+    changePreferences([&](ECGPreferenceSettings& p) {
+        p.setLeadSystem(ECGLeadSystems::Standard);
+        p.setCustomLeads(odd);
+    });
+    open();
+    choose("chooseLeadSetComboBox", "Пользовательская");
+    EXPECT_EQ(listNames("userLeadSetList"), (QStringList { "V1", "I" }));
+    apply();
+    EXPECT_EQ(storedLeads().leadSystem(), ECGLeadSystems::Custom);
+    EXPECT_EQ(storedLeads().customLeads(), odd);
+    click(button("moveAllToLeft"));
+    auto* templates = child<QListView>("templateLeadSetList");
+    templates->setCurrentIndex(
+        templates->model()->index(listNames("templateLeadSetList").indexOf("I"), 0));
+    click(button("moveSelectedToRight"));
+    apply();
+    EXPECT_EQ(storedLeads().customLeads(), (QList<C> { C::I }));
 }
 
 struct ThicknessCase {
@@ -950,6 +1090,51 @@ TEST_F(SettingsDialogTest, TheStyleSheetsPaintTheBackgroundAndTheCheckedNavigati
     QPushButton* unchecked = button("ecgSettingsButton");
     const QRect other(unchecked->mapTo(dialog, QPoint(0, 0)), unchecked->size());
     EXPECT_EQ(imageprobe::count(image, other, imageprobe::nearColour(QColor("#add8e6"), 10)), 0);
+}
+
+// Under the application's style sheet, as the program runs it: every
+// caption of every page, in both languages, is drawn in a colour that reads
+// against the background it stands on.
+TEST_F(SettingsDialogTest, EveryCaptionReadsAgainstItsBackgroundOnEveryPageInBothLanguages)
+{
+    QFile sheet(QStringLiteral(":/stylesheet/palvenor.qss"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Unstyle
+    {
+        ~Unstyle() { qApp->setStyleSheet(QString()); }
+    } unstyle;
+    followLanguage();
+
+    for (const char* language : { "Русский", "Английский" }) {
+        SCOPED_TRACE(language);
+        SettingsDialog* dialog = open();
+        choose("uiLanguageComboBox", QString::fromUtf8(language));
+        apply();
+        deliverPostedEvents();
+        int measured = 0;
+        for (int page = 0; page < 6; ++page) {
+            SCOPED_TRACE(page);
+            dialog->onNavigationButton(static_cast<SettingsDialog::NavigationButton>(page));
+            deliverPostedEvents();
+            const QImage shot = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                const QRect rect(label->mapTo(dialog, label->contentsRect().topLeft()),
+                    label->contentsRect().size());
+                const DrawnText drawn = drawnText(shot, rect & shot.rect());
+                ++measured;
+                EXPECT_GE(drawn.contrast, 4.5)
+                    << label->objectName().toStdString() << " \"" << label->text().toStdString()
+                    << "\": " << QColor(drawn.text).name().toStdString() << " on "
+                    << QColor(drawn.background).name().toStdString();
+            }
+        }
+        // The six pages hold some fifty captions.
+        EXPECT_GE(measured, 50);
+        changeSettings([](UserSettings& settings) { settings.setUISettings(UISettings("ru")); });
+    }
 }
 
 } // namespace

@@ -11,12 +11,16 @@
 #include "viewmodels/maingraphvm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyleOptionComboBox>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
 
@@ -522,6 +526,68 @@ TEST_F(MainViewerToolbarTest, GroupLabelsFollowTheInterfaceLanguage)
     QCoreApplication::removeTranslator(&english);
     deliverPostedEvents();
     EXPECT_NE(labelOf(QStringLiteral("Зазор")), nullptr);
+}
+
+// The toolbar as the window holds it, in a tool bar of the window's width.
+// After a switch of language every item of each box fits the box's text
+// field, in the tests' font and in the program's monospaced one.
+TEST_F(MainViewerToolbarTest, RenamedComboItemsFitTheirBoxesAfterALanguageSwitch)
+{
+    struct FontBack
+    {
+        QFont font = QApplication::font();
+        ~FontBack() { QApplication::setFont(font); }
+    } fontBack;
+    bindRegistration();
+    // The items of each box that do not fit its text field.
+    const auto clippedItems = [](MainViewerToolbar* toolbar) {
+        QStringList clipped;
+        for (QComboBox* box : { toolbar->sensitivityCombo(), toolbar->speedCombo(),
+                 toolbar->respCoeffCombo(), toolbar->recordDurationCombo() }) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.subControls = QStyle::SC_All;
+            const QRect field = box->style()->subControlRect(
+                QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            for (int i = 0; i < box->count(); ++i) {
+                const int width = box->fontMetrics().horizontalAdvance(box->itemText(i));
+                if (width > field.width())
+                    clipped << QStringLiteral("%1: %2 px in %3")
+                                   .arg(box->itemText(i))
+                                   .arg(width)
+                                   .arg(field.width());
+            }
+        }
+        return clipped;
+    };
+    for (const QFont& font : { fontBack.font, QFont(QStringLiteral("DejaVu Sans Mono"), 12) }) {
+        SCOPED_TRACE(font.family().toStdString());
+        QApplication::setFont(font);
+        QMainWindow window;
+        auto* toolbar = new MainViewerToolbar(m_commands.get(), nullptr, m_devices->get());
+        toolbar->setRegistrationSettingsVM(m_registration.get());
+        QToolBar* holder = window.addToolBar(QStringLiteral("tools"));
+        holder->addWidget(toolbar);
+        holder->setMaximumWidth(964);
+        holder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        window.resize(1280, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        deliverPostedEvents();
+        EXPECT_EQ(clippedItems(toolbar).join(QStringLiteral("; ")).toStdString(), "");
+        ASSERT_GE(toolbar->respCoeffCombo()->findText(QStringLiteral("100 мм/Ом")), 0);
+
+        QTranslator english;
+        ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+        QCoreApplication::installTranslator(&english);
+        deliverPostedEvents();
+        ASSERT_GE(toolbar->respCoeffCombo()->findText(QStringLiteral("100 mm/Ohm")), 0);
+        EXPECT_EQ(clippedItems(toolbar).join(QStringLiteral("; ")).toStdString(), "");
+
+        QCoreApplication::removeTranslator(&english);
+        deliverPostedEvents();
+        EXPECT_EQ(clippedItems(toolbar).join(QStringLiteral("; ")).toStdString(), "");
+    }
 }
 
 } // namespace

@@ -136,12 +136,15 @@ TEST_F(PatientDataWidgetTest, HeightAndWeightTakeOnlyDigitsAndNeverEmptyWhileTyp
         int stored;
     };
     const Row rows[] = {
-        {"weightEdit", "72,5", "725", 725},
-        {"weightEdit", "72.", "72", 72},
-        {"weightEdit", "-", "", 0},
-        {"weightEdit", "1e3", "13", 13},
-        {"heightEdit", "180 x", "180", 180},
-        {"heightEdit", "1234567890", "123456789", 123456789},
+        { "weightEdit", "72,5", "72,5", 73 },
+        { "weightEdit", "72.", "72.", 72 },
+        // A second separator is refused; the digit after it is not.
+        { "weightEdit", "1.2.3", "1.23", 1 },
+        { "heightEdit", "170,,5", "170,5", 171 },
+        { "weightEdit", "-", "", 0 },
+        { "weightEdit", "1e3", "13", 13 },
+        { "heightEdit", "180 x", "180", 180 },
+        { "heightEdit", "1234567890", "123456789", 123456789 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -165,22 +168,134 @@ TEST_F(PatientDataWidgetTest, HeightAndWeightTakeOnlyDigitsAndNeverEmptyWhileTyp
             row.stored);
     }
 
-    // "72," typed over the stored 72 keeps "72" and writes nothing.
+    // "72," typed over the stored 72 stays as typed and writes nothing.
     QLineEdit* weight = edit("weightEdit");
     weight->setFocus();
     weight->selectAll();
     guievents::typeText(weight, QStringLiteral("72"));
     clearWrites();
     guievents::typeText(weight, QStringLiteral(","));
-    EXPECT_EQ(weight->text(), "72");
+    EXPECT_EQ(weight->text(), "72,");
     EXPECT_EQ(writes(), 0);
     EXPECT_EQ(stored().weight(), 72);
 
-    // Erasing the digits is still "no weight".
+    // Erasing the digits is still "no weight"; a separator alone is none.
     guievents::pressKey(weight, Qt::Key_Backspace);
+    guievents::pressKey(weight, Qt::Key_Backspace);
+    EXPECT_EQ(weight->text(), "7");
+    guievents::pressKey(weight, Qt::Key_Backspace);
+    guievents::typeText(weight, QStringLiteral("."));
+    EXPECT_EQ(weight->text(), ".");
+    EXPECT_EQ(stored().weight(), 0);
     guievents::pressKey(weight, Qt::Key_Backspace);
     EXPECT_EQ(weight->text(), "");
     EXPECT_EQ(stored().weight(), 0);
+}
+
+TEST_F(PatientDataWidgetTest, ADecimalHeightOrWeightKeepsTheNearestWholeNumberInEitherLanguage)
+{
+    const QLocale savedLocale;
+    struct LocaleBack
+    {
+        QLocale locale;
+        ~LocaleBack() { QLocale::setDefault(locale); }
+    } localeBack { savedLocale };
+
+    struct Row
+    {
+        const char* typed;
+        QList<int> written; // every value the record held, key after key
+    };
+    // The tenths after each separator; the separator itself changes nothing.
+    const Row rows[] = {
+        { "72,5", { 7, 72, 73 } },
+        { "72.5", { 7, 72, 73 } },
+        { "72,4", { 7, 72 } },
+        { "72.4", { 7, 72 } },
+        { "172,49", { 1, 17, 172 } },
+        { "0,5", { 1 } },
+        { "0.4", {} },
+        { ",6", { 1 } },
+    };
+    for (const bool english : { false, true }) {
+        SCOPED_TRACE(english ? "English" : "Russian");
+        if (english) {
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+            switchToEnglish();
+        } else {
+            QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        }
+        for (const char* field : { "heightEdit", "weightEdit" }) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(field);
+                SCOPED_TRACE(row.typed);
+                load(recordWith(14, [](PatientRecord& p) {
+                    p.setHeight(0);
+                    p.setWeight(0);
+                }));
+                QLineEdit* edit = this->edit(field);
+                const bool height = QString::fromLatin1(field) == QLatin1String("heightEdit");
+                // A text that reads as the stored 0 stays over the load.
+                edit->setFocus();
+                edit->selectAll();
+                guievents::pressKey(edit, Qt::Key_Backspace);
+                ASSERT_EQ(edit->text(), "");
+                QList<int> written;
+                const QMetaObject::Connection spy
+                    = QObject::connect(&m_editor, &ECGDocumentEditor::documentModified, edit, [&] {
+                          const PatientRecord patient = m_editor.patientRecord();
+                          written << (height ? patient.height() : patient.weight());
+                      });
+                guievents::typeText(edit, QString::fromLatin1(row.typed));
+                QObject::disconnect(spy);
+                EXPECT_EQ(written, row.written);
+                // The text stays as typed, the cursor at its end; the view
+                // model and the record hold the rounded number.
+                EXPECT_EQ(edit->text(), QString::fromLatin1(row.typed));
+                EXPECT_EQ(edit->cursorPosition(), edit->text().size());
+                const int expected = row.written.isEmpty() ? 0 : row.written.last();
+                EXPECT_EQ(height ? m_vm.height() : m_vm.weight(), expected);
+                EXPECT_EQ(height ? stored().height() : stored().weight(), expected);
+            }
+        }
+    }
+}
+
+TEST_F(PatientDataWidgetTest, TheBirthDateShowsTheWholeYearAfterAStartInEitherLanguage)
+{
+    struct LocaleBack
+    {
+        QLocale locale;
+        ~LocaleBack() { QLocale::setDefault(locale); }
+    } localeBack { QLocale() };
+
+    struct Row
+    {
+        const char* language;
+        QLocale locale;
+        const char* shown;
+    };
+    const Row rows[] = {
+        { "Russian", QLocale(QLocale::Russian, QLocale::Russia), "12.04.1961" },
+        { "English", QLocale(QLocale::English, QLocale::UnitedStates), "4/12/1961" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.language);
+        // As the program starts: the language first, then the panel.
+        QLocale::setDefault(row.locale);
+        if (row.locale.language() == QLocale::English)
+            switchToEnglish();
+        auto* panel = showWidget(new PatientDataWidget, QSize(360, 480));
+        PatientDataVM vm(nullptr, &m_editor);
+        panel->setViewModel(&vm);
+        load(recordWith(15, [](PatientRecord& p) { p.setBirthDate(QDate(1961, 4, 12)); }));
+        auto* date = panel->findChild<QDateEdit*>("birthDateEdit");
+        ASSERT_NE(date, nullptr);
+        EXPECT_EQ(date->date(), QDate(1961, 4, 12));
+        EXPECT_EQ(date->text(), QString::fromLatin1(row.shown));
+        EXPECT_EQ(writes(), 0);
+        panel->setViewModel(nullptr);
+    }
 }
 
 TEST_F(PatientDataWidgetTest, SexAndBirthDateAreWrittenOnceForEachUserChoice)

@@ -8,9 +8,17 @@
 #include "support/offscreenwidgetfixture.h"
 #include "support/plaintextlabel.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QTranslator>
+
+static void initSessionInfoResources()
+{
+    Q_INIT_RESOURCE(viewer);
+}
 
 namespace {
 
@@ -177,6 +185,134 @@ TEST_F(SessionInfoWidgetTest, AgeAndSexStandApartWhateverTheRecordHolds)
         for (QLabel* label : order)
             EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
                 << label->text().toStdString();
+    }
+}
+
+// The block at the width it asks for, at the 256 pixels the window's tool
+// bar once held it to, and at the least it takes: every caption whole, every
+// value whole or cut with "…" and whole in its tool tip, nothing past the
+// block's edge; in both languages, with and without a date, in the tests'
+// font and in the program's monospaced one.
+TEST_F(SessionInfoWidgetTest, EveryCaptionShowsWholeAndALongValueIsElidedAtAnyWidth)
+{
+    initSessionInfoResources();
+    struct Back
+    {
+        QFont font = QApplication::font();
+        QTranslator english;
+        ~Back()
+        {
+            QCoreApplication::removeTranslator(&english);
+            QApplication::setFont(font);
+        }
+    } back;
+    ASSERT_TRUE(back.english.load(QStringLiteral(":/viewer_en.qm")));
+
+    struct Record
+    {
+        const char* what;
+        QDateTime acquired;
+        const char* ident;
+        const char* familyName;
+        const char* givenName;
+        const char* middleName;
+    };
+    const Record records[] = {
+        { "no date", QDateTime(), "12", "Ли", "Ян", "" },
+        { "a date", QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)), "A-17", "Иванова", "Анна",
+            "Петровна" },
+        { "a date, long name and number", QDateTime(QDate(2026, 12, 28), QTime(23, 58, 59)),
+            "2026-000123-ABCDEFGHIJKLMNOPQRSTUV", "Константинопольская", "Александра",
+            "Владимировна" },
+    };
+    const QDate today = QDate::currentDate();
+    for (const QFont& font : { back.font, QFont(QStringLiteral("DejaVu Sans Mono"), 12) }) {
+        SCOPED_TRACE(font.family().toStdString());
+        QApplication::setFont(font);
+        for (const bool english : { false, true }) {
+            SCOPED_TRACE(english ? "English" : "Russian");
+            if (english)
+                QCoreApplication::installTranslator(&back.english);
+            else
+                QCoreApplication::removeTranslator(&back.english);
+            const QStringList captions = english
+                ? QStringList { "Session No.", "Date", "Name", "Age", "Sex" }
+                : QStringList { "Сессия №", "Дата", "ФИО", "Возраст", "Пол" };
+            for (const Record& record : records) {
+                SCOPED_TRACE(record.what);
+                PatientRecord patient;
+                patient.setFamilyName(QString::fromUtf8(record.familyName));
+                patient.setGivenName(QString::fromUtf8(record.givenName));
+                patient.setMiddleName(QString::fromUtf8(record.middleName));
+                patient.setSex(1);
+                patient.setBirthDate(today.addYears(-104));
+                auto* widget = new SessionInfoWidget(nullptr, &m_editor);
+                openRecord(patient, record.acquired, QString::fromUtf8(record.ident));
+                const QSize asked = widget->sizeHint();
+                const int least = widget->minimumSizeHint().width();
+                // What the record holds, as the block shows it whole.
+                const QList<QPair<QLabel*, QString>> values {
+                    { widget->sessionLabel(), QString::fromUtf8(record.ident) },
+                    { widget->dateLabel(),
+                        record.acquired.isValid()
+                            ? record.acquired.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                            : QString() },
+                    { widget->nameLabel(), patient.fullName() },
+                    { widget->ageLabel(), QStringLiteral("104") },
+                    { widget->sexLabel(), english ? QStringLiteral("F") : QStringLiteral("Ж") },
+                };
+                showWidget(widget, asked);
+                for (const int width : { asked.width(), 256, least }) {
+                    SCOPED_TRACE(width);
+                    widget->setFixedSize(width, asked.height());
+                    widget->layout()->activate();
+                    flushEvents();
+                    for (const QString& text : captions) {
+                        QLabel* label = caption(widget, text);
+                        ASSERT_NE(label, nullptr);
+                        const QRect inBlock(label->mapTo(widget, label->contentsRect().topLeft()),
+                            QSize(label->fontMetrics().horizontalAdvance(text),
+                                label->fontMetrics().height()));
+                        EXPECT_GE(label->contentsRect().width(), inBlock.width())
+                            << text.toStdString();
+                        EXPECT_TRUE(widget->rect().contains(inBlock)) << text.toStdString();
+                    }
+                    for (const auto& value : values) {
+                        QLabel* label = value.first;
+                        const QString whole = value.second;
+                        const QString shown = label->text();
+                        SCOPED_TRACE(whole.toStdString());
+                        const QRect inBlock(label->mapTo(widget, label->contentsRect().topLeft()),
+                            QSize(label->fontMetrics().horizontalAdvance(shown),
+                                label->fontMetrics().height()));
+                        EXPECT_GE(label->contentsRect().width(), inBlock.width())
+                            << shown.toStdString();
+                        EXPECT_TRUE(widget->rect().contains(inBlock)) << shown.toStdString();
+                        if (shown == whole) {
+                            EXPECT_EQ(label->toolTip(), QString());
+                        } else {
+                            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                            EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+                            EXPECT_EQ(label->toolTip(), whole);
+                        }
+                    }
+                    // At the width it asks for, the block shows the date
+                    // whole and any value no wider than the date.
+                    if (width == asked.width()) {
+                        const QFontMetrics metrics(widget->font());
+                        const int dateWidth
+                            = metrics.horizontalAdvance(QStringLiteral("28.12.2026 23:58:59"));
+                        for (const auto& value : values) {
+                            if (metrics.horizontalAdvance(value.second) <= dateWidth) {
+                                EXPECT_EQ(value.first->text(), value.second);
+                            }
+                        }
+                        EXPECT_EQ(widget->dateLabel()->text(), values[1].second);
+                    }
+                }
+                delete widget;
+            }
+        }
     }
 }
 
