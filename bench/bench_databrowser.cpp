@@ -9,6 +9,8 @@
 // its own (--benchmark_filter=BM_BrowserFirstPage), not after the service
 // benchmark, whose connection lives in the main thread.
 
+#include "benchdatabase.h"
+#include "benchmain.h"
 #include "database/databasemetatypes.h"
 #include "database/ecgdbtablemodel.h"
 #include "database/ecglocaldbstorage.h"
@@ -16,7 +18,6 @@
 #include "dialogs/databrowserdialog.h"
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettingsmanager.h"
-#include "benchdatabase.h"
 #include "syntheticrecord.h"
 
 #include <benchmark/benchmark.h>
@@ -78,6 +79,23 @@ struct Database
         storage->moveToThread(&thread);
     }
 
+    // The storage and the service end in their thread, which then stops: a
+    // thread still running when it is destroyed aborts the process.
+    ~Database()
+    {
+        QMetaObject::invokeMethod(
+            service,
+            [this] {
+                delete storage;
+                service->close();
+                delete service;
+                QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName());
+            },
+            Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+
     // As the service benchmark writes them; the family and birth date of the
     // patient of ECG 40,000 are the filters' values.
     void fill()
@@ -91,10 +109,19 @@ struct Database
     }
 };
 
+// Made by the first run and kept for the others (repetitions included), it
+// ends with the benchmark program.
 Database& database()
 {
-    static Database instance;
-    return instance;
+    static Database* instance = nullptr;
+    if (instance == nullptr) {
+        instance = new Database();
+        bench::atEnd([] {
+            delete instance;
+            instance = nullptr;
+        });
+    }
+    return *instance;
 }
 
 enum Case { Unfiltered, Family, Policy, Serial, Month, BirthDate, Extended };

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QObject>
 
+#include <memory>
+
 #include <unistd.h>
 
 namespace {
@@ -120,12 +122,15 @@ void BM_BufferSampleArrayOfTheLargestRecord(benchmark::State& state)
 BENCHMARK(BM_BufferSampleArrayOfTheLargestRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Resident memory the shared buffer adds when created and after a million
-// live samples (about six minutes at 2.7 kHz, twenty at 800 Hz).
+// live samples (about six minutes at 2.7 kHz, twenty at 800 Hz). Each run
+// makes its own buffer as the shared one is made: the shared one exists
+// once a process, so a later run would find it made.
 void BM_BufferResidentMemory(benchmark::State& state)
 {
     for (auto _ : state) {
         const double before = residentMiB();
-        RecordedSampleBuffer* buffer = RecordedSampleBuffer::instance();
+        auto buffer
+            = std::make_unique<RecordedSampleBuffer>(RecordedSampleArray::MaxSamples, nullptr);
         const double created = residentMiB();
         fill(*buffer, 1000000);
         const double written = residentMiB();

@@ -3,9 +3,29 @@
 // benchmarks that only need an event loop find it through
 // QCoreApplication::instance().
 
+#include "benchmain.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::function<void()>>& endSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+} // namespace
+
+void bench::atEnd(std::function<void()> step)
+{
+    endSteps().push_back(std::move(step));
+}
 
 int main(int argc, char** argv)
 {
@@ -18,5 +38,10 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    while (!endSteps().empty()) {
+        const std::function<void()> step = std::move(endSteps().back());
+        endSteps().pop_back();
+        step();
+    }
     return 0;
 }

@@ -322,14 +322,19 @@ ecgpures ecgpuwave(const char* /*record*/, bool read_beats, int L, bool /*unused
     ecgpures result;
     for (auto& list : result.lists) {
         list = utils::create_array<int>(ecgpures::CAPACITY);
-        if (!list.usable())
-            return ecgpures {};
+        if (!list.usable()) {
+            ecgpures failed;
+            failed.allocation_failed = true;
+            return failed;
+        }
     }
 
     const int N = data.samples_number > 9999 ? 10000 : data.samples_number;
     Workspace work;
-    if (!work.allocate(N < 0 ? 0 : N))
+    if (!work.allocate(N < 0 ? 0 : N)) {
+        result.allocation_failed = true;
         return result;
+    }
     if (read_beats)
         getannf_file(work.time, work.type, work.lead, work.number, data);
     if (data.samples_number <= 0)
@@ -393,11 +398,15 @@ ecgpures ecgpuwave(const char* /*record*/, bool read_beats, int L, bool /*unused
         block.block_end = seconds * fs_int;
         double rr_mean = 0;
         const int n = marks < BeatMarks::BLOCK_BEATS ? marks : BeatMarks::BLOCK_BEATS;
-        p_significatius(block, n, work.beats, rr_mean);
+        const bool delineated = p_significatius(block, n, work.beats, rr_mean);
         work.signals.ecg_raw = std::move(block.ecg_raw);
         work.signals.ecg_raw_der = std::move(block.ecg_raw_der);
         work.signals.ecg_bp = std::move(block.ecg_bp);
         work.signals.ecg_bp_der = std::move(block.ecg_bp_der);
+        if (!delineated) {
+            result.allocation_failed = true;
+            break;
+        }
 
         if (data.fiducial_points_number > 0)
             ecgpuwave_merge(result, work.beats, data.fiducial_points_number, static_cast<int>(s), data);

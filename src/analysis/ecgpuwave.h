@@ -33,6 +33,9 @@ struct ecgpures
     std::array<utils::dynamic_array<int>, LIST_COUNT> lists;
     // Complexes.
     int number = 0;
+    // Set when the delineator's storage could not be allocated: the lists
+    // hold what was gathered before, and the lead is not delineated.
+    bool allocation_failed = false;
 };
 
 // The derived signals of one block, indexed from 1.
@@ -50,7 +53,8 @@ struct NormalisationFactors
 // Wave delineation of one lead over the beats in data's beat list. The
 // record name and the last flag are not used. With read_beats false nothing
 // is delineated. full_chain also computes the squared, integrated and
-// integral-derivative signals, which no later step reads.
+// integral-derivative signals, which no later step reads. Storage that cannot
+// be allocated ends the delineation with allocation_failed set.
 ecgpures ecgpuwave(const char* record, bool read_beats, int lead, bool unused, ECGData& data,
                    bool full_chain = false);
 

@@ -184,6 +184,17 @@ bool Measurer::search_lead(unsigned char lead, bool& invert, ECGData& data, Meas
         invert = false;
     }
 
+    // Storage the delineator could not allocate ends the run: the lead is
+    // not left out as one without complexes.
+    if (waves.allocation_failed) {
+        record.PQRST_number = 0;
+        m_state.report(StateCode::MEMORY_ERROR,
+            "Measurer::find_fiducial_points: failed to allocate memory for the wave delineation of "
+            "channel [%d]",
+            lead);
+        return true;
+    }
+
     // 3.
     record.PQRST_number = waves.number;
     if (waves.number <= 0) {

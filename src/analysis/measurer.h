@@ -39,7 +39,9 @@ public:
                                       ECGData& data);
     // Fiducial points of the selected leads; updates global_channels. A
     // searched lead without complexes is left out of global_channels; the
-    // run state becomes DATA_ERROR only when no searched lead has one.
+    // run state becomes DATA_ERROR only when no searched lead has one. Any
+    // other failure of a lead's search, a delineation that could not
+    // allocate its storage included, stops the loop with its run state.
     void find_all_fiducial_points(ECGData& data, MeasurementsByChannels& measurements);
     // Delineation of one lead and the refinement and corrections of its QRS
     // bounds; saves N and J after the first refinement in N_rez and J_rez.
@@ -197,7 +199,9 @@ public:
 
 private:
     // The work of find_fiducial_points without its failure: false when the
-    // delineator found no complex in the lead (the run state untouched).
+    // delineator found no complex in the lead (the run state untouched). A
+    // delineation short of memory is a MEMORY_ERROR, not a lead without
+    // complexes.
     bool search_lead(unsigned char lead, bool& invert, ECGData& data, MeasurementsByChannels& measurements);
     void report_no_complexes(unsigned char lead);
     // One complex of correct_N_bounds and correct_J_bounds; false when the

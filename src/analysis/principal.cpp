@@ -209,13 +209,15 @@ void slopes_of_r_wave(const DelineationBlock& b, BeatMarks& beats, int i, QrsSlo
 
 } // namespace
 
-void p_significatius(DelineationBlock& b, int n, BeatMarks& beats, double& rr_mean)
+bool p_significatius(DelineationBlock& b, int n, BeatMarks& beats, double& rr_mean)
 {
     const double T = b.T;
     // Low-passed signal and its derivative for the P and T searches.
     const std::size_t entries = b.ecg_bp.size();
     b.ecg_lp = utils::create_array<double>(entries);
     b.ecg_lp_der = utils::create_array<double>(entries);
+    if (!b.ecg_lp.usable() || !b.ecg_lp_der.usable())
+        return false;
     const int lp_end = b.block_end < static_cast<int>(entries) ? b.block_end : static_cast<int>(entries);
     double factor = 0;
     fpb(b.ecg_bp, b.ecg_lp, lp_end, b.frequency, 40);
@@ -304,6 +306,7 @@ void p_significatius(DelineationBlock& b, int n, BeatMarks& beats, double& rr_me
     }
     if (n < BeatMarks::BLOCK_BEATS)
         clear_beats(beats, n + 1, BeatMarks::BLOCK_BEATS);
+    return true;
 }
 
 } // namespace mirvan

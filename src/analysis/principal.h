@@ -52,7 +52,9 @@ struct BeatMarks
 
 // Per-beat delineation of one block: QRS waves and bounds, P and T waves of
 // beats 1..n of qrs_mark. rr_mean receives the block's mean beat interval.
-void p_significatius(DelineationBlock& block, int n, BeatMarks& beats, double& rr_mean);
+// False, with nothing delineated, when the low-passed signals cannot be
+// allocated.
+bool p_significatius(DelineationBlock& block, int n, BeatMarks& beats, double& rr_mean);
 
 // Iso-electric level of beat i, before its QRS onset.
 void cal_base(int i, const DelineatorSignal& ecg_raw, BeatMarks& beats, double T);

@@ -5,6 +5,7 @@
 #include "measurerrig.h"
 
 #include "analysis/allocation.h"
+#include "analysis/ecgpuwave.h"
 #include "analysis/fiducialpoints.h"
 #include "analysis/measurer.h"
 
@@ -257,7 +258,14 @@ struct RecordingSearch {
         source.samples = length;
         if (alter)
             alter(source);
-        const wfdbtest::LibraryLeads leads = rate == source.rate ? source : convertedLeads(source, rate);
+        return prepare(rate == source.rate ? source : convertedLeads(source, rate), gain, tweak);
+    }
+
+    // The same steps on leads at their own rate.
+    bool prepare(const wfdbtest::LibraryLeads& leads, int gain,
+        const std::function<void(mirvan::ECGData&)>& tweak = {})
+    {
+        const int rate = leads.rate;
         const std::vector<const int*> pointers = leads.pointers();
         auto& s = stages;
         s.reader.read(rate, gain, 12, leads.samples, pointers.data(), data);
@@ -490,6 +498,49 @@ TEST(FiducialPointsRecordings, SavedBoundsThatCannotBeAllocatedStopTheRun)
     EXPECT_EQ(run.stages.state.get_code(), StateCode::MEMORY_ERROR);
     EXPECT_EQ(run.stages.state.get_text(), "Measurer::find_fiducial_points: failed to allocate memory for "
                                            "'measurements.measurements[channel_id].J_rez'");
+}
+
+// Every allocation of the delineator for the first lead, refused in turn,
+// stops the search with a memory error: a lead whose delineation could not
+// run is not one without complexes, to be left out while the run goes on.
+TEST(FiducialPoints, AnAllocationTheDelineatorCannotMakeStopsTheSearch)
+{
+    const wfdbtest::LibraryLeads leads = syntheticTwelveLeads(500, 4, 75);
+    std::size_t delineator = 0;
+    {
+        RecordingSearch run;
+        ASSERT_TRUE(run.prepare(leads, 1000));
+        mirvan::utils::ScopedAllocationFailure counter(0);
+        EXPECT_GT(mirvan::ecgpuwave("", true, 0, false, run.data).number, 2);
+        delineator = counter.allocations();
+    }
+    ASSERT_GT(delineator, 0u);
+    for (std::size_t n = 1; n <= delineator + 1; ++n) {
+        SCOPED_TRACE(n);
+        RecordingSearch run;
+        ASSERT_TRUE(run.prepare(leads, 1000));
+        bool triggered = false;
+        testing::internal::CaptureStdout();
+        {
+            mirvan::utils::ScopedAllocationFailure failure(n);
+            run.search();
+            triggered = failure.triggered();
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(triggered);
+        if (n > delineator) {
+            // The lead's next allocation is the search's own.
+            EXPECT_EQ(run.stages.state.get_code(), StateCode::MEMORY_ERROR);
+            EXPECT_EQ(run.stages.state.get_text().find("wave delineation"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(run.stages.state.get_code(), StateCode::MEMORY_ERROR);
+        EXPECT_EQ(run.stages.state.get_text(),
+            "Measurer::find_fiducial_points: failed to allocate memory for the "
+            "wave delineation of channel [0]");
+        EXPECT_EQ(run.lead(0).PQRST_number, 0);
+        EXPECT_TRUE(run.data.global_channels.none());
+    }
 }
 
 } // namespace

@@ -505,6 +505,65 @@ TEST(MeasureAndAnalyze, NothingEscapesAndAFailedRunLeavesTheResult)
     EXPECT_TRUE(texts.count("mirvan::measure_and_analyze: failed to allocate memory for the result"));
 }
 
+// A refused allocation of the delineator ends the whole call with the memory
+// error and leaves the result as it was, instead of a success without the
+// lead.
+TEST(MeasureAndAnalyze, AnAllocationTheDelineatorCannotMakeEndsTheRun)
+{
+    const wfdbtest::LibraryLeads input = syntheticTwelveLeads(500, 4, 75);
+    const std::vector<const int*> leads = input.pointers();
+    // The allocations made by the end of the QRS detection (step 8) and of
+    // the fiducial-point search (step 9).
+    struct Counts
+    {
+        mirvan::utils::ScopedAllocationFailure* counter = nullptr;
+        std::size_t detected = 0;
+        std::size_t searched = 0;
+    } counts;
+    {
+        auto pipeline = std::make_unique<mirvan::Mirvan>();
+        pipeline->set_step_observer(
+            [](int step, void* context) {
+                auto& c = *static_cast<Counts*>(context);
+                if (step == 8)
+                    c.detected = c.counter->allocations();
+                if (step == 9)
+                    c.searched = c.counter->allocations();
+            },
+            &counts);
+        MirvanResult result;
+        capturedOutput([&] {
+            mirvan::utils::ScopedAllocationFailure counter(0);
+            counts.counter = &counter;
+            pipeline->start(result, 500, 1000, 12, input.samples, leads.data());
+        });
+        ASSERT_EQ(pipeline->get_state().get_code(), mirvan::StateCode::NO_ERROR);
+        ASSERT_LT(counts.detected, counts.searched);
+    }
+    // Refused in turn from the start of step 9 until one falls in the
+    // delineator.
+    std::pair<int, std::string> outcome;
+    bool delineator = false;
+    for (std::size_t n = counts.detected + 1; n <= counts.searched && !delineator; ++n) {
+        MirvanResult result = usedResult();
+        capturedOutput([&] {
+            mirvan::utils::ScopedAllocationFailure failure(n);
+            outcome
+                = mirvan::measure_and_analyze(result, 500, 1000, 12, input.samples, leads.data());
+        });
+        delineator = outcome.second.find("wave delineation") != std::string::npos;
+        if (delineator) {
+            EXPECT_TRUE(sameResult(result, usedResult()));
+        }
+    }
+    ASSERT_TRUE(delineator)
+        << "no refused allocation of the search ended the run for the delineator";
+    EXPECT_EQ(outcome.first, 6);
+    EXPECT_EQ(outcome.second,
+        "Measurer::find_fiducial_points: failed to allocate memory for the wave delineation of "
+        "channel [0]");
+}
+
 TEST(Mirvan, ASecondStartAfterAFailureOnlyPrintsTheState)
 {
     auto pipeline = std::make_unique<mirvan::Mirvan>();
