@@ -463,6 +463,10 @@
         <source>Обновить</source>
         <translation>Refresh</translation>
     </message>
+    <message>
+        <source>Во время мониторинга устройство не передаёт список файлов. Остановите мониторинг и откройте это окно снова.</source>
+        <translation>The device does not send its file list during monitoring. Stop monitoring and open this window again.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceFilesVM</name>

@@ -463,6 +463,10 @@
         <source>Обновить</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Во время мониторинга устройство не передаёт список файлов. Остановите мониторинг и откройте это окно снова.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceFilesVM</name>
