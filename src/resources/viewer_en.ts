@@ -1559,16 +1559,16 @@
 <context>
     <name>NelvoFileFormat</name>
     <message>
-        <source>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</source>
-        <translation>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</translation>
-    </message>
-    <message>
         <source>ddMMyyyy</source>
         <translation>ddMMyyyy</translation>
     </message>
     <message>
         <source>ddMMyyyyhhmmss</source>
         <translation>ddMMyyyyhhmmss</translation>
+    </message>
+    <message>
+        <source>Файлы ЭКГ Nelvo (*.vecg *.decg *.gecg *.iecg)</source>
+        <translation>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</translation>
     </message>
 </context>
 <context>

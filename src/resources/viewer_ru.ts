@@ -1559,15 +1559,15 @@
 <context>
     <name>NelvoFileFormat</name>
     <message>
-        <source>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>ddMMyyyy</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>ddMMyyyyhhmmss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файлы ЭКГ Nelvo (*.vecg *.decg *.gecg *.iecg)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
