@@ -684,7 +684,10 @@ bool MainWindow::mayReplace()
 
 void MainWindow::warnRecorderRuns()
 {
-    m_prompts->warning(this, tr("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
+    const bool recording = m_recorder && m_recorder->isRecording();
+    m_prompts->warning(this, tr("Ошибка"),
+        recording ? tr("Остановите регистрацию, чтобы открыть запись")
+                  : tr("Остановите мониторинг, чтобы открыть запись"));
 }
 
 bool MainWindow::confirmReplace()
@@ -809,6 +812,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::OnOpenFile()
 {
+    // Refused before a file is picked.
+    if (loadsBlocked()) {
+        warnRecorderRuns();
+        return;
+    }
     m_fileRoads->openFile();
 }
 

@@ -1438,6 +1438,10 @@
         <source>Ошибка</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>Остановите мониторинг, чтобы открыть запись</source>
+        <translation>Stop monitoring to open a record</translation>
+    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>

@@ -1438,6 +1438,10 @@
         <source>Ошибка</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Остановите мониторинг, чтобы открыть запись</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>

@@ -68,6 +68,8 @@
 namespace {
 
 const QString Refusal = QStringLiteral("Ошибка|Остановите регистрацию, чтобы открыть запись");
+const QString MonitoringRefusal
+    = QStringLiteral("Ошибка|Остановите мониторинг, чтобы открыть запись");
 
 // The first response of the kind the device has not settled yet.
 template <typename Response>
@@ -299,10 +301,12 @@ TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
     RecordedSampleBuffer* buffer = RecordedSampleBuffer::instance();
     ASSERT_TRUE(QTest::qWaitFor([&] { return buffer->numECGSamples() >= 40; }));
     prompts->boxes.clear();
+    prompts->captions.clear();
     const int questionsBefore = prompts->questions;
 
-    // Each road ends in the window's refusal, once, and in nothing else (a
-    // drop of two files too).
+    // Each road ends in the window's refusal naming monitoring, once, and in
+    // nothing else (a drop of two files too); the open command refuses
+    // before a file is picked.
     const std::function<void()> roads[] = {
         [&] { open(other, QMessageBox::No); },
         [&] { open(stored, QMessageBox::No); }, // found in the database
@@ -320,11 +324,12 @@ TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
         run();
         ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->boxes.size() > before; }, 10000))
             << prompts->boxes.join(QLatin1Char(';')).toStdString();
-        EXPECT_EQ(prompts->boxes.mid(before), QStringList { Refusal });
+        EXPECT_EQ(prompts->boxes.mid(before), QStringList { MonitoringRefusal });
         EXPECT_FALSE(editor->hasContainer());
         EXPECT_TRUE(editor->isEmpty());
         EXPECT_TRUE(recorder->isMonitoring());
     }
+    EXPECT_TRUE(prompts->captions.isEmpty()) << "no file dialog while monitoring";
 
     // The live buffer holds the demo record's samples in their order only.
     const QVector<RecordedSample> live = buffer->sampleArray().samples();
@@ -647,7 +652,7 @@ TEST_F(WindowRecordsTest, DeviceFilesOpenThroughTheWindowsGuardedRoad)
     carried.setECGIndex(storedIndex);
     bytes = NelvoFileFormat().SerializeDocument(carried);
     window->onDeviceMemory();
-    EXPECT_EQ(prompts->boxes, QStringList { Refusal });
+    EXPECT_EQ(prompts->boxes, QStringList { MonitoringRefusal });
     EXPECT_TRUE(device->fileRequests().isEmpty());
     EXPECT_TRUE(editor->isEmpty());
     EXPECT_TRUE(recorder->isMonitoring());
