@@ -123,10 +123,22 @@ bool RecordFileRoads::readOrRefuse(const QString& fileName, ECGDocument& record)
     return false;
 }
 
+void RecordFileRoads::showSaveError(const QString& name, const QString& reason) const
+{
+    const QString text = tr("Невозможно сохранить файл %1").arg(name);
+    showError(reason.trimmed().isEmpty() ? text : text + QLatin1Char('\n') + reason.trimmed());
+}
+
+QString RecordFileRoads::fileSaveReason(ECGDocumentContainer* container)
+{
+    const auto* file = dynamic_cast<const FileDocumentContainer*>(container);
+    return file ? file->saveErrorString() : QString();
+}
+
 void RecordFileRoads::onSaveFailed(const QString& recordName, const QString& message)
 {
     qDebug().noquote().nospace() << "cannot save record [" << recordName << "]: " << message;
-    showError(tr("Невозможно сохранить файл %1").arg(recordName));
+    showSaveError(recordName, message);
 }
 
 void RecordFileRoads::openFile()
@@ -266,7 +278,7 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
         }
         disconnect(heard);
         if (thrown) {
-            showError(tr("Невозможно сохранить файл %1").arg(name));
+            showSaveError(name, fileSaveReason(editor->currentContainer()));
             return SaveOutcome::NotSaved;
         }
         return stored ? SaveOutcome::Stored : SaveOutcome::Waiting;
@@ -279,7 +291,6 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1Char('.') + QLatin1String(MainFormatSuffix);
 
-    const QString failure = tr("Невозможно сохранить файл %1").arg(fileName);
     std::unique_ptr<ECGDocumentContainer> container(FSContainerProvider::Instance()->GetDocumentContainer(fileName));
     bool savable = false;
     try {
@@ -287,7 +298,7 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
     } catch (...) {
     }
     if (!savable) {
-        showError(failure);
+        showSaveError(fileName, QString());
         return SaveOutcome::NotSaved;
     }
     try {
@@ -301,7 +312,7 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
         container.release();
         return SaveOutcome::Stored;
     }
-    showError(failure);
+    showSaveError(fileName, fileSaveReason(container.get()));
     return SaveOutcome::NotSaved;
 }
 

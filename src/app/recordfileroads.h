@@ -31,8 +31,9 @@ class QWidget;
 // runs, or the user keeps the edits of the open record). A record is stored
 // as a new one and then loaded by one road, storeAndLoad().
 //
-// A save of a stored record is answered later: a refusal shows "Невозможно
-// сохранить файл %1" with the record's name.
+// A refused save shows "Невозможно сохранить файл %1" with the record's name
+// and, on a line of its own, the reason: the system's for a file, the
+// storage's message for a stored record (whose save is answered later).
 class RecordFileRoads : public QObject
 {
     Q_OBJECT
@@ -103,6 +104,9 @@ public:
     bool loadDropped(const QList<QUrl>& urls);
 
     void showReadError(const QString& fileName) const;
+    // "Невозможно сохранить файл %1", with the reason on a line of its own
+    // when there is one.
+    void showSaveError(const QString& name, const QString& reason) const;
 
 private:
     MainWindowPrompts* prompts() const;
@@ -116,6 +120,8 @@ private:
     // The decision after the database's answer, with the record read.
     void checked(const QString& fileName, const QString& checkSum, const ECGIndex& idx, ECGDocument record);
     void onSaveFailed(const QString& recordName, const QString& message);
+    // The system's reason of the last failed save of a file container.
+    static QString fileSaveReason(ECGDocumentContainer* container);
 
     Host m_host;
 };

@@ -420,10 +420,16 @@ TEST_F(WindowRecordsTest, ARefusedSaveOfAStoredRecordIsShownAndItsEditsKept)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     QSignalSpy saved(editor, &ECGDocumentEditor::documentSaved);
+    QSignalSpy refused(editor, &ECGDocumentEditor::documentSaveFailed);
     prompts->boxes.clear();
     window->OnSaveFileAs();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts->boxes.isEmpty(); }, 10000));
-    EXPECT_EQ(prompts->boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Петрова Анна") });
+    // The storage's reason on a line of its own.
+    ASSERT_EQ(refused.count(), 1);
+    const QString reason = refused.first().at(2).toString().trimmed();
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(prompts->boxes,
+        QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Петрова Анна\n") + reason });
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(editor->hasUnsavedChanged());
     EXPECT_EQ(prompts->saveDialogs, 0);

@@ -25,15 +25,20 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QSignalSpy>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -51,6 +56,27 @@ ECGDocument recording(quint32 seed)
     document.setDeviceRecord(
         DeviceRecord(QStringLiteral("S1"), QStringLiteral("Модель-12"), QStringLiteral("v1"), DeviceFilterState()));
     return document;
+}
+
+// The box of a refused save: the name, and the reason on a line of its own.
+QString saveBox(const QString& name, const QString& reason = QString())
+{
+    const QString text = QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(name);
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+// What the system says when a file cannot be written at `path`, asked
+// without the roads: a save file opened there, written and flushed.
+QString systemWriteFailure(const QString& path)
+{
+    QSaveFile probe(path);
+    probe.setDirectWriteFallback(true);
+    if (probe.open(QIODevice::WriteOnly) && probe.write(QByteArray(4096, 'x')) == 4096
+        && probe.flush())
+        return QString();
+    const QString reason = probe.errorString();
+    probe.cancelWriting();
+    return reason;
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
@@ -290,14 +316,22 @@ TEST_F(RecordFileRoadsTest, SaveAddsTheSuffixRefusesUnacceptedNamesAndKeepsTheCo
     EXPECT_EQ(window.prompts.saveDialogs, dialogs);
 
     writeBytes(QStringLiteral("plain"), "x");
-    for (const char* name : { "x.ecg", "plain/inside.iecg" }) {
-        SCOPED_TRACE(name);
+    // No format writes ".ecg": nothing the system could say.
+    const struct
+    {
+        const char* name;
+        bool systemReason;
+    } refused[] = { { "x.ecg", false }, { "plain/inside.iecg", true } };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
         window.editor.NewDocument(window.editor.currentDocument()->sampleArray(), DeviceRecord());
         window.prompts.boxes.clear();
-        window.prompts.saveName = path(QString::fromLatin1(name));
+        window.prompts.saveName = path(QString::fromLatin1(c.name));
+        const QString reason
+            = c.systemReason ? systemWriteFailure(window.prompts.saveName) : QString();
+        EXPECT_EQ(c.systemReason, !reason.isEmpty());
         roads->saveFileAs();
-        EXPECT_EQ(window.prompts.boxes,
-                  QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(window.prompts.saveName) });
+        EXPECT_EQ(window.prompts.boxes, QStringList { saveBox(window.prompts.saveName, reason) });
         EXPECT_FALSE(QFile::exists(window.prompts.saveName));
         EXPECT_FALSE(window.editor.canSaveToDefault());
     }
@@ -388,7 +422,8 @@ TEST_F(RecordFileRoadsTest, RefusedSaveKeepsTheEditorsContainer)
     roads->saveFileAs();
     EXPECT_EQ(window.prompts.saveDialogs, 1);
     EXPECT_EQ(window.prompts.boxes,
-              QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(window.prompts.saveName) });
+        QStringList {
+            saveBox(window.prompts.saveName, systemWriteFailure(window.prompts.saveName)) });
     EXPECT_EQ(window.editor.currentContainer(), held);
 
     // Saved to a file that has since become a folder: the save to it fails,
@@ -401,10 +436,11 @@ TEST_F(RecordFileRoadsTest, RefusedSaveKeepsTheEditorsContainer)
     ASSERT_NE(dynamic_cast<FileDocumentContainer*>(saved), nullptr);
     ASSERT_TRUE(QFile::remove(window.prompts.saveName));
     ASSERT_TRUE(QDir().mkpath(window.prompts.saveName));
+    const QString folderReason = systemWriteFailure(window.prompts.saveName);
+    ASSERT_FALSE(folderReason.isEmpty());
     roads->saveFileAs();
     EXPECT_EQ(window.prompts.saveDialogs, 2);
-    EXPECT_EQ(window.prompts.boxes,
-              QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(window.prompts.saveName) });
+    EXPECT_EQ(window.prompts.boxes, QStringList { saveBox(window.prompts.saveName, folderReason) });
     EXPECT_EQ(window.editor.currentContainer(), saved);
     EXPECT_TRUE(QFileInfo(window.prompts.saveName).isDir());
 }
@@ -631,7 +667,9 @@ TEST_F(RecordFileRoadsFailuresTest, ARefusedSaveOfAStoredRecordShowsTheBox)
     ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
     storage.last(QStringLiteral("save")).response->setError(QStringLiteral("база только для чтения"));
     ASSERT_TRUE(waitFor([&] { return !window.prompts.boxes.isEmpty(); }));
-    EXPECT_EQ(window.prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Иванов Иван") });
+    EXPECT_EQ(window.prompts.boxes,
+        QStringList {
+            saveBox(QStringLiteral("Иванов Иван"), QStringLiteral("база только для чтения")) });
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(window.editor.hasUnsavedChanged());
     EXPECT_EQ(window.prompts.saveDialogs, 0);
