@@ -171,11 +171,27 @@ void RecordFileRoads::openFile()
             if (self)
                 self->checked(fileName, checksum, index, record);
         },
-        [self, response](const QString& message) {
+        [self, response, fileName](const QString& message) {
             response->deleteLater();
             if (self)
-                self->showError(message);
+                self->lookUpFailed(fileName, message);
         });
+}
+
+void RecordFileRoads::lookUpFailed(const QString& fileName, const QString& message)
+{
+    // The database cannot say whether it holds the file (unusable, locked):
+    // the user is told, and the file is shown from disk, where a save goes
+    // back to it; nothing is offered for import.
+    qDebug().noquote().nospace() << "the database look-up of [" << fileName
+                                 << "] failed: " << message;
+    showError(message);
+    ECGDocumentContainer* container = loadableContainer(fileName);
+    if (!container) {
+        showReadError(fileName);
+        return;
+    }
+    m_host.load(container, fileName);
 }
 
 void RecordFileRoads::fileChecked(const QString& fileName, const QString& checkSum, const ECGIndex& idx)
@@ -242,19 +258,28 @@ void RecordFileRoads::loadDocumentFromBase(const ECGIndex& idx)
     ECGDBStorage* db = storage();
     ECGDBStorageResponse* response = db->loadDocumentAsync(idx);
     QPointer<RecordFileRoads> self(this);
+    // The record is named by its ident, as the browser lists it.
+    const QString name = idx.ecgIdent().isEmpty() ? idx.ecgId().toString() : idx.ecgIdent();
     onResponseSettled(
         response, this,
-        [self, response, idx, db]() {
+        [self, response, idx, db, name]() {
             const QVariant data = response->responseData();
-            const ECGDocument record = data.canConvert<ECGDocument>() ? data.value<ECGDocument>() : ECGDocument();
             response->deleteLater();
-            if (self)
-                self->m_host.load(new ECGDBDocumentContainer(record, idx, db), idx.ecgIdent());
+            if (!self)
+                return;
+            if (data.userType() != qMetaTypeId<ECGDocument>()) {
+                qDebug().noquote().nospace() << "the database gave no record for [" << name << "]";
+                self->showReadError(name);
+                return;
+            }
+            self->m_host.load(new ECGDBDocumentContainer(data.value<ECGDocument>(), idx, db), name);
         },
-        [self, response](const QString& message) {
+        [self, response, name](const QString& message) {
             response->deleteLater();
+            qDebug().noquote().nospace()
+                << "cannot load stored record [" << name << "]: " << message;
             if (self)
-                self->showError(message);
+                self->showReadError(name);
         });
 }
 

@@ -31,6 +31,11 @@ class QWidget;
 // runs, or the user keeps the edits of the open record). A record is stored
 // as a new one and then loaded by one road, storeAndLoad().
 //
+// A stored record that cannot be loaded is refused with the same critical
+// read box, named by its ident. When the database cannot be asked whether
+// it holds an opened file (unusable, locked), its message is shown and the
+// file opens from disk without the import question.
+//
 // A refused save shows "Невозможно сохранить файл %1" with the record's name
 // and, on a line of its own, the reason: the system's for a file, the
 // storage's message for a stored record (whose save is answered later).
@@ -120,6 +125,9 @@ private:
     // The decision after the database's answer, with the record read.
     void checked(const QString& fileName, const QString& checkSum, const ECGIndex& idx, ECGDocument record);
     void onSaveFailed(const QString& recordName, const QString& message);
+    // The look-up of an opened file failed: shown, and the file opened from
+    // disk.
+    void lookUpFailed(const QString& fileName, const QString& message);
     // The system's reason of the last failed save of a file container.
     static QString fileSaveReason(ECGDocumentContainer* container);
 

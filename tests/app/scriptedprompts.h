@@ -54,10 +54,12 @@ public:
         ++saveDialogs;
         return saveName;
     }
-    // Kept with the warnings, as "title|text".
+    // Kept with the warnings, as "title|text", and on their own.
+    QStringList criticals;
     QMessageBox::StandardButton critical(QWidget*, const QString& title, const QString& text) override
     {
         boxes << title + QLatin1Char('|') + text;
+        criticals << title + QLatin1Char('|') + text;
         return QMessageBox::Ok;
     }
     QMessageBox::StandardButton confirm(QWidget*, const QString&, const QString& text) override

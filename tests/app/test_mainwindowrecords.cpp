@@ -46,6 +46,7 @@
 #include "support/randomecgdocument.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QPushButton>
 #include <QListWidget>
 #include <QCryptographicHash>
@@ -543,6 +544,79 @@ TEST_F(WindowRecordsTest, CommandOneDuringARecordingIsRefused)
     ASSERT_TRUE(rig.recorder->stopMonitoring());
     ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
     EXPECT_GE(editor->currentDocument()->constSampleArray().numECGSamples(), heldAtCommand);
+    runAndClose();
+}
+// With a database that cannot be used, a record file still opens from disk:
+// the storage's message is shown, no import question is asked, and the file
+// is what the editor shows.
+TEST_F(WindowRecordsTest, AFileOpensFromDiskWhileTheDatabaseIsUnusable)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("database"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile junk(folder + QStringLiteral("/ECG.sqlite"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(8192, 'j'));
+    }
+    QStringList startBoxes;
+    shell.setCriticalBox([&startBoxes](QWidget*, const QString& title, const QString& text) {
+        startBoxes.append(title + QLatin1Char('|') + text);
+    });
+    shell.setWindowPreparation([this](MainWindow& prepared) {
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        prepared.setPrompts(std::move(scripted));
+    });
+    shell.startUp({ QStringLiteral("nelvoecgviewer") });
+    window = shell.mainWindow();
+    editor = window->editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !startBoxes.isEmpty(); }, 10000));
+
+    const QString file = writeRecord(QStringLiteral("a.iecg"), 4);
+    open(file, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return currentFile() == file; }, 10000))
+        << prompts->boxes.join(';').toStdString();
+    ASSERT_EQ(prompts->boxes.size(), 1);
+    EXPECT_TRUE(
+        prompts->boxes.first().startsWith(QStringLiteral("Ошибка|База данных недоступна: ")))
+        << prompts->boxes.first().toStdString();
+    EXPECT_EQ(prompts->questions, 0);
+    EXPECT_FALSE(editor->isEmpty());
+    runAndClose();
+}
+
+// A stored record whose file in the record tree is damaged, chosen in the
+// browser: the critical read box with the record's ident, and the record
+// on show stays.
+TEST_F(WindowRecordsTest, ADamagedStoredRecordFromTheBrowserGetsTheReadBox)
+{
+    startUp();
+    const QString file = writeRecord(QStringLiteral("a.iecg"), 6);
+    open(file, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    const ECGIndex stored = editor->currentDocument()->ecgIndex();
+    ASSERT_FALSE(stored.ecgIdent().isEmpty());
+    QStringList treeFiles;
+    QDirIterator tree(
+        ECGDBDefaultFileStorage::instance()->getPath(), QDir::Files, QDirIterator::Subdirectories);
+    while (tree.hasNext())
+        treeFiles << tree.next();
+    ASSERT_EQ(treeFiles.size(), 1);
+    {
+        QFile damaged(treeFiles.first());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, '\x01'));
+    }
+    ASSERT_TRUE(drop({ QUrl::fromLocalFile(file) }));
+    ECGDocumentContainer* shown = editor->currentContainer();
+
+    prompts->modal = &ScriptedPrompts::openFirstBrowserRow;
+    window->OnShowDatabase();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts->boxes.isEmpty(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(prompts->criticals, QStringList { readBox(stored.ecgIdent()) });
+    EXPECT_EQ(prompts->boxes, prompts->criticals);
+    EXPECT_EQ(editor->currentContainer(), shown);
     runAndClose();
 }
 

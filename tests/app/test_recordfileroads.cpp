@@ -585,31 +585,72 @@ protected:
     ECGDocumentContainer* kept = nullptr;
 };
 
-TEST_F(RecordFileRoadsFailuresTest, FailedQueryLoadAndImportShowTheMessageAndKeepTheRecord)
+// The database cannot say whether it holds the file (unusable, locked): its
+// message is shown, and the file opens from disk without the import question.
+TEST_F(RecordFileRoadsFailuresTest, AFailedLookUpShowsTheMessageAndOpensTheFileFromDisk)
 {
-    // A failing query.
+    window.editor.NewDocument();
+    const int questions = window.prompts.questions;
     roads->openFile();
     ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("importedFileIndex")) == 2; }));
     QPointer<ECGDBStorageResponse> query = storage.last(QStringLiteral("importedFileIndex")).response;
-    query->setError(QStringLiteral("запрос не выполнен"));
+    query->setError(QStringLiteral("База данных недоступна: database is locked"));
     EXPECT_TRUE(waitFor([&] { return query.isNull(); })) << "the response is released";
-    EXPECT_EQ(window.prompts.boxes, QStringList { QStringLiteral("Ошибка|запрос не выполнен") });
+    EXPECT_EQ(window.prompts.boxes,
+        QStringList { QStringLiteral("Ошибка|База данных недоступна: database is locked") });
+    ASSERT_EQ(window.loadedNames, (QStringList { file, file }));
+    auto* shown = dynamic_cast<FileDocumentContainer*>(window.editor.currentContainer());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->path(), file);
+    EXPECT_FALSE(window.editor.isEmpty());
+    EXPECT_EQ(window.prompts.questions, questions) << "no import question";
+    EXPECT_EQ(storage.count(QStringLiteral("save")), 0);
+}
 
-    // A failing load of a stored record.
-    roads->loadDocumentFromBase(ECGIndex(QUuid::createUuid(), QStringLiteral("S1000001")));
-    ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("load")) == 1; }));
-    QPointer<ECGDBStorageResponse> load = storage.last(QStringLiteral("load")).response;
-    load->setError(QStringLiteral("нет записи"));
-    EXPECT_TRUE(waitFor([&] { return load.isNull(); }));
-    EXPECT_EQ(window.prompts.boxes.last(), QStringLiteral("Ошибка|нет записи"));
+// A stored record that cannot be read, refused by the storage or answered
+// without a record, gets the critical read box with its ident, as a file
+// that cannot be read does; the open record stays.
+TEST_F(RecordFileRoadsFailuresTest, AStoredRecordThatCannotBeReadGetsTheReadBox)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(ECGDBStorageResponse*)> answer;
+    } cases[] = {
+        { "refused",
+            [](ECGDBStorageResponse* load) {
+                load->setError(QStringLiteral("Не удалось получить ЭКГ"));
+            } },
+        { "no record", [](ECGDBStorageResponse* load) { load->setResponseData(QVariant()); } },
+    };
+    int loads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.prompts.boxes.clear();
+        window.prompts.criticals.clear();
+        roads->loadDocumentFromBase(ECGIndex(QUuid::createUuid(), QStringLiteral("S1000001")));
+        ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("load")) == loads + 1; }));
+        ++loads;
+        QPointer<ECGDBStorageResponse> load = storage.last(QStringLiteral("load")).response;
+        c.answer(load);
+        EXPECT_TRUE(waitFor([&] { return load.isNull(); })) << "the response is released";
+        EXPECT_EQ(window.prompts.criticals,
+            QStringList { QStringLiteral("Ошибка|Невозможно прочитать файл S1000001") });
+        EXPECT_EQ(window.prompts.boxes, window.prompts.criticals);
+        EXPECT_EQ(window.editor.currentContainer(), kept);
+        EXPECT_EQ(window.loadedNames.size(), 1);
+    }
+}
 
-    // A refused import save: the database container goes, the record stays.
+TEST_F(RecordFileRoadsFailuresTest, ARefusedImportShowsTheMessageAndKeepsTheRecord)
+{
+    // The database container goes, the record stays.
     window.prompts.answer = QMessageBox::Yes;
     roads->fileChecked(file, RecordFileRoads::getFileChecksum(file), ECGIndex());
     ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
     QPointer<ECGDBStorageResponse> save = storage.last(QStringLiteral("save")).response;
     save->setError(QStringLiteral("база только для чтения"));
-    EXPECT_TRUE(waitFor([&] { return window.prompts.boxes.size() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return window.prompts.boxes.size() == 1; }));
     EXPECT_EQ(window.prompts.boxes.last(), QStringLiteral("Ошибка|база только для чтения"));
     EXPECT_TRUE(waitFor([&] { return save.isNull(); }));
     EXPECT_EQ(window.editor.currentContainer(), kept);
