@@ -144,8 +144,8 @@ void RecordFileRoads::onSaveFailed(const QString& recordName, const QString& mes
 void RecordFileRoads::openFile()
 {
     const QString filter = FSContainerProvider::Instance()->GetsupportedSchemes(true, false).join(";;");
-    const QString fileName = prompts()->getOpenFileName(
-        m_host.window, tr("Open ECG File"), startFolder(FileDialogFolders::Kind::Record), filter);
+    const QString fileName = prompts()->getOpenFileName(m_host.window, tr("Открыть файл ЭКГ"),
+        startFolder(FileDialogFolders::Kind::Record), filter);
     if (fileName.isEmpty())
         return;
     rememberFolder(FileDialogFolders::Kind::Record, fileName);

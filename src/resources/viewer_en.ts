@@ -2100,10 +2100,6 @@
 <context>
     <name>RecordFileRoads</name>
     <message>
-        <source>Open ECG File</source>
-        <translation>Open ECG File</translation>
-    </message>
-    <message>
         <source>Невозможно сохранить файл %1</source>
         <translation>Cannot save file %1</translation>
     </message>
@@ -2130,6 +2126,10 @@
     <message>
         <source>Файл %1 отсутствует в базе данных. Загрузить его в базу данных?</source>
         <translation>The file %1 is not in the database. Load it into the database?</translation>
+    </message>
+    <message>
+        <source>Открыть файл ЭКГ</source>
+        <translation>Open ECG File</translation>
     </message>
 </context>
 <context>

@@ -2100,10 +2100,6 @@
 <context>
     <name>RecordFileRoads</name>
     <message>
-        <source>Open ECG File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Невозможно сохранить файл %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2129,6 +2125,10 @@
     </message>
     <message>
         <source>Файл %1 отсутствует в базе данных. Загрузить его в базу данных?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Открыть файл ЭКГ</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -41,10 +41,14 @@ public:
     QStringList modalClasses;
     std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
 
-    QString getOpenFileName(QWidget*, const QString& caption, const QString& folder, const QString&) override
+    // The filters of the open dialogs shown.
+    QStringList openFilters;
+    QString getOpenFileName(
+        QWidget*, const QString& caption, const QString& folder, const QString& filter) override
     {
         captions << caption;
         folders << folder;
+        openFilters << filter;
         return openName;
     }
     QString getSaveFileName(QWidget*, const QString& caption, const QString& folder, const QString&) override

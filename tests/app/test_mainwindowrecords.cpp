@@ -188,7 +188,7 @@ TEST_F(WindowRecordsTest, CommandsReachTheirRoads)
         QStringList dialogs;
     };
     const Case cases[] = {
-        { C::CommandOpenFile, { QStringLiteral("Open ECG File") }, {} },
+        { C::CommandOpenFile, { QStringLiteral("Открыть файл ЭКГ") }, {} },
         { C::CommandSaveFile, { QStringLiteral("Укажите файл для сохранения") }, {} },
         { C::CommandExportPDF, { QStringLiteral("Укажите PDF-файл для сохранения") }, {} },
         { C::CommandExportMITBIH, { QStringLiteral("Укажите заголовок MITBIH для сохранения") }, {} },

@@ -46,6 +46,13 @@
 #include <functional>
 #include <memory>
 
+// The translations are a resource of a static library. Outside any
+// namespace, as the resource macro's declaration needs.
+static void useTranslations()
+{
+    Q_INIT_RESOURCE(viewer);
+}
+
 namespace {
 
 ECGDocument recording(quint32 seed)
@@ -729,6 +736,32 @@ TEST_F(RecordFileRoadsFailuresTest, ARefusedSaveOfAStoredRecordShowsTheBox)
     EXPECT_TRUE(roads->saveBeforeReplacing());
     EXPECT_FALSE(window.editor.hasUnsavedChanged());
     EXPECT_EQ(saved.count(), 1);
+}
+
+// The open dialog's caption and the main format's filter follow the
+// interface language.
+TEST_F(RecordFileRoadsFailuresTest, TheOpenDialogReadsInTheInterfaceLanguage)
+{
+    useTranslations();
+    window.prompts.openName.clear();
+    window.prompts.captions.clear();
+    roads->openFile();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    roads->openFile();
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(window.prompts.captions,
+        (QStringList { QStringLiteral("Открыть файл ЭКГ"), QStringLiteral("Open ECG File") }));
+    ASSERT_EQ(window.prompts.openFilters.size(), 3);
+    EXPECT_TRUE(window.prompts.openFilters[1]
+                    .split(QStringLiteral(";;"))
+                    .contains(QStringLiteral("Файлы ЭКГ Nelvo (*.vecg *.decg *.gecg *.iecg)")))
+        << window.prompts.openFilters[1].toStdString();
+    EXPECT_TRUE(window.prompts.openFilters[2]
+                    .split(QStringLiteral(";;"))
+                    .contains(QStringLiteral("Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)")))
+        << window.prompts.openFilters[2].toStdString();
 }
 
 } // namespace
