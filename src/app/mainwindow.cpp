@@ -692,6 +692,10 @@ void MainWindow::warnRecorderRuns()
 
 bool MainWindow::confirmReplace()
 {
+    // While the save chosen before a replacement is awaited, nothing else
+    // replaces the record.
+    if (m_fileRoads->awaitsSave())
+        return false;
     if (!m_editor->hasUnsavedChanged() || m_discardApproved)
         return true;
     switch (m_prompts->askToSaveChanges(this)) {

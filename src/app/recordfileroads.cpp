@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <exception>
@@ -343,28 +344,86 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
 
 bool RecordFileRoads::saveBeforeReplacing()
 {
+    // One awaited save at a time; the road that waits goes on when it ends.
+    if (m_awaitingSave)
+        return false;
     ECGDocumentEditor* editor = m_host.editor;
-    enum class Answer { None, Stored, Refused };
+    const QString name = editor->recordName();
+    enum class Answer { None, Stored, Refused, TimedOut, Abandoned };
     Answer answer = Answer::None;
     QEventLoop wait;
-    const QMetaObject::Connection stored = connect(editor, &ECGDocumentEditor::documentSaved, this, [&] {
-        answer = Answer::Stored;
+    const auto settle = [&answer, &wait](Answer settled) {
+        if (answer == Answer::None)
+            answer = settled;
         wait.quit();
-    });
-    const QMetaObject::Connection refused = connect(editor, &ECGDocumentEditor::documentSaveFailed, this, [&] {
-        answer = Answer::Refused;
-        wait.quit();
-    });
+    };
+    const QMetaObject::Connection stored = connect(
+        editor, &ECGDocumentEditor::documentSaved, this, [&settle] { settle(Answer::Stored); });
+    const QMetaObject::Connection refused = connect(editor, &ECGDocumentEditor::documentSaveFailed,
+        this, [&settle] { settle(Answer::Refused); });
     const SaveOutcome outcome = saveFileAs();
     if (outcome == SaveOutcome::Waiting && answer == Answer::None) {
-        QTimer::singleShot(m_host.saveAnswerTimeoutMs, &wait, &QEventLoop::quit);
+        // A modal window while the database answers: the user's input to
+        // the main window is dropped, so the record cannot be edited and no
+        // road starts; roads that come by themselves are held off by
+        // awaitsSave(). Closed by the user, the road gives up waiting.
+        m_awaitingSave = true;
+        // On the heap: the window, its parent, may go while the loop runs.
+        const QPointer<QProgressDialog> progress = new QProgressDialog(m_host.window);
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setWindowTitle(tr("Сохранение записи…"));
+        progress->setLabelText(tr("Сохранение записи…"));
+        progress->setCancelButton(nullptr);
+        progress->setRange(0, 0);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        progress->setMinimumDuration(0);
+        connect(progress, &QDialog::finished, &wait, [&settle] { settle(Answer::Abandoned); });
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        connect(&timeout, &QTimer::timeout, &wait, [&settle] { settle(Answer::TimedOut); });
+        timeout.start(m_host.saveAnswerTimeoutMs);
+        progress->show();
+        const QPointer<RecordFileRoads> self(this);
+        // Ended by the answer, the time-out, the user, or the application's
+        // exit (then with no answer and without a box).
         wait.exec();
-        if (answer == Answer::None)
-            qDebug().noquote() << "the database did not answer the save in time; the record stays open";
+        if (progress) {
+            disconnect(progress, nullptr, &wait, nullptr);
+            delete progress.data();
+        }
+        if (!self)
+            return false;
+        m_awaitingSave = false;
     }
     disconnect(stored);
     disconnect(refused);
-    return outcome == SaveOutcome::Stored || answer == Answer::Stored;
+    switch (answer) {
+    case Answer::TimedOut:
+        qDebug().noquote().nospace() << "the database did not answer the save of [" << name
+                                     << "] in time; the record stays open";
+        showError(tr("База данных не ответила вовремя: запись %1 остаётся открытой").arg(name));
+        return false;
+    case Answer::Abandoned:
+        qDebug().noquote().nospace()
+            << "the wait for the save of [" << name << "] was closed; the record stays open";
+        return false;
+    case Answer::None:
+        if (outcome != SaveOutcome::Stored)
+            return false;
+        break;
+    case Answer::Refused:
+        return false;
+    case Answer::Stored:
+        break;
+    }
+    // Edits made since the save began are not in what was stored.
+    if (editor->hasUnsavedChanged()) {
+        qDebug().noquote().nospace()
+            << "[" << name << "] has edits the save did not store; the record stays open";
+        return false;
+    }
+    return true;
 }
 
 void RecordFileRoads::showDatabase()

@@ -39,6 +39,11 @@ class QWidget;
 // A refused save shows "Невозможно сохранить файл %1" with the record's name
 // and, on a line of its own, the reason: the system's for a file, the
 // storage's message for a stored record (whose save is answered later).
+//
+// The save chosen in the question before a replacement is awaited under a
+// modal progress window, so nothing is typed into the record and no road
+// starts meanwhile; the replacement goes on only when the record is stored
+// with no edits left.
 class RecordFileRoads : public QObject
 {
     Q_OBJECT
@@ -96,8 +101,14 @@ public:
     };
     SaveOutcome saveFileAs();
     // Command 3's road, for the question before a replacement: true once the
-    // record is stored (a stored record's save is waited for).
+    // record is stored and has no edits left. A stored record's save is
+    // awaited for at most Host::saveAnswerTimeoutMs under a modal progress
+    // window; a time-out shows a box, a refusal the save box, and either
+    // keeps the record (false).
     bool saveBeforeReplacing();
+    // True while saveBeforeReplacing() waits for the database; nothing may
+    // replace the record then.
+    bool awaitsSave() const { return m_awaitingSave; }
 
     // Stores the record as a new one (its identity cleared) and loads what
     // was stored; a refusal shows the storage's message.
@@ -132,4 +143,5 @@ private:
     static QString fileSaveReason(ECGDocumentContainer* container);
 
     Host m_host;
+    bool m_awaitingSave = false;
 };

@@ -2131,6 +2131,14 @@
         <source>Открыть файл ЭКГ</source>
         <translation>Open ECG File</translation>
     </message>
+    <message>
+        <source>Сохранение записи…</source>
+        <translation>Saving the record…</translation>
+    </message>
+    <message>
+        <source>База данных не ответила вовремя: запись %1 остаётся открытой</source>
+        <translation>The database did not answer in time: the record %1 stays open</translation>
+    </message>
 </context>
 <context>
     <name>RecordRecalculation</name>

@@ -2131,6 +2131,14 @@
         <source>Открыть файл ЭКГ</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Сохранение записи…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>База данных не ответила вовремя: запись %1 остаётся открытой</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecordRecalculation</name>

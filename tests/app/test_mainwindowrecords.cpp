@@ -47,8 +47,11 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QListWidget>
+#include <QSemaphore>
 #include <QCryptographicHash>
 #include <QDragEnterEvent>
 #include <QDir>
@@ -546,6 +549,68 @@ TEST_F(WindowRecordsTest, CommandOneDuringARecordingIsRefused)
     EXPECT_GE(editor->currentDocument()->constSampleArray().numECGSamples(), heldAtCommand);
     runAndClose();
 }
+// "Сохранить" in the question before command 1 while the database is busy:
+// a modal window is up until the answer, so keys typed into the patient
+// panel reach nothing and a second command 1 does nothing; once stored, the
+// new record comes, and the database holds the edit made before the question.
+TEST_F(WindowRecordsTest, TheSaveChosenBeforeCommandOneIsAwaitedWithoutInput)
+{
+    startUp();
+    const QString file = writeRecord(QStringLiteral("a.iecg"), 9);
+    open(file, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    const ECGIndex stored = editor->currentDocument()->ecgIndex();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    window->setSidePanelEnabled(1, true);
+    auto* family = window->findChild<QLineEdit*>(QStringLiteral("familyNameEdit"));
+    ASSERT_NE(family, nullptr);
+    PatientRecord patient = editor->patientRecord();
+    patient.setFamilyName(QStringLiteral("Petrov"));
+    editor->setPatientRecord(patient);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(family->text(), QStringLiteral("Petrov"));
+    family->setFocus();
+    family->end(false);
+    // A key through the window reaches the field before the wait.
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::NoModifier);
+    ASSERT_EQ(editor->patientRecord().familyName(), QStringLiteral("Petrova"));
+
+    // The database thread is held until the wait has been tried.
+    QSemaphore held;
+    QMetaObject::invokeMethod(
+        ECGLocalDBStorage::instance(), [&held] { held.acquire(); }, Qt::QueuedConnection);
+    QAction* commandOne = shell.commands()->GetCommandAction(commandtype_s::CommandNewFile);
+    bool tried = false;
+    QTimer::singleShot(200, window, [&] {
+        tried = true;
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        EXPECT_TRUE(progress && progress->isVisible())
+            << "a modal window while the save is awaited";
+        QTest::keyClick(window->windowHandle(), Qt::Key_X, Qt::NoModifier);
+        EXPECT_EQ(family->text(), QStringLiteral("Petrova"));
+        EXPECT_EQ(editor->patientRecord().familyName(), QStringLiteral("Petrova"));
+        commandOne->trigger();
+        EXPECT_EQ(prompts->saveChangesQuestions, 1);
+        EXPECT_EQ(editor->currentDocument()->ecgIndex(), stored);
+        held.release();
+    });
+    prompts->saveChangesAnswer = QMessageBox::Save;
+    commandOne->trigger();
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(prompts->saveChangesQuestions, 1);
+    EXPECT_TRUE(editor->isEmpty());
+    EXPECT_FALSE(editor->hasContainer());
+    EXPECT_TRUE(prompts->boxes.isEmpty()) << prompts->boxes.join(';').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    window->loadDocumentFromBase(stored);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    EXPECT_EQ(editor->patientRecord().familyName(), QStringLiteral("Petrova"));
+    runAndClose();
+}
+
 // With a database that cannot be used, a record file still opens from disk:
 // the storage's message is shown, no import question is asked, and the file
 // is what the editor shows.

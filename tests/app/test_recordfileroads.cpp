@@ -738,6 +738,138 @@ TEST_F(RecordFileRoadsFailuresTest, ARefusedSaveOfAStoredRecordShowsTheBox)
     EXPECT_EQ(saved.count(), 1);
 }
 
+// A stored record of a named patient with an edit, held by the scripted
+// storage; the window shown with a text field that has the focus.
+class AwaitedSaveTest : public RecordFileRoadsFailuresTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordFileRoadsFailuresTest::SetUp();
+        ECGDocument record = recording(19);
+        PatientRecord patient;
+        patient.setFamilyName(QStringLiteral("Иванов"));
+        patient.setGivenName(QStringLiteral("Иван"));
+        record.setPatientRecord(patient);
+        record.setECGIndex(index);
+        window.editor.LoadDocument(new ECGDBDocumentContainer(record, index, &storage));
+        stored = window.editor.currentContainer();
+        window.editor.setEcgStudy(
+            ECGStudy(QDateTime(QDate(2026, 5, 6), QTime(7, 8)), QStringLiteral("Норма")));
+        ASSERT_TRUE(window.editor.hasUnsavedChanged());
+        field = new QLineEdit(&window.window);
+        window.window.resize(300, 100);
+        window.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window));
+        window.window.activateWindow();
+        field->setFocus();
+    }
+    void TearDown() override { window.window.hide(); }
+
+    // Answers the save request as stored.
+    void store(const ScriptedDBStorage::Request& request)
+    {
+        request.response->setResponseData(QVariant::fromValue(index));
+    }
+
+    const ECGIndex index { QUuid::createUuid(), QStringLiteral("C021234567000011") };
+    ECGDocumentContainer* stored = nullptr;
+    QLineEdit* field = nullptr;
+};
+
+// While the database answers the save, a modal window is up: keys typed into
+// the main window reach nothing, a second replacement waits for nothing and
+// asks nothing. The replacement goes on only when the record is stored and
+// has no edits left.
+TEST_F(AwaitedSaveTest, InputDuringTheWaitChangesNothingAndEditsLeftKeepTheRecord)
+{
+    for (const bool editedMeanwhile : { false, true }) {
+        SCOPED_TRACE(editedMeanwhile);
+        if (!window.editor.hasUnsavedChanged())
+            window.editor.setEcgStudy(
+                ECGStudy(QDateTime(QDate(2026, 5, 7), QTime(7, 8)), QStringLiteral("Норма")));
+        bool answered = false;
+        storage.answer = [&](const ScriptedDBStorage::Request& request) {
+            if (request.operation != QStringLiteral("save"))
+                return;
+            answered = true;
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            EXPECT_TRUE(progress && progress->isVisible())
+                << "a modal window while the save is awaited";
+            EXPECT_TRUE(roads->awaitsSave());
+            QTest::keyClick(window.window.windowHandle(), Qt::Key_X, Qt::NoModifier);
+            EXPECT_EQ(field->text(), QString()) << "typed while the save is awaited";
+            const int saves = storage.count(QStringLiteral("save"));
+            EXPECT_FALSE(roads->saveBeforeReplacing());
+            EXPECT_EQ(storage.count(QStringLiteral("save")), saves);
+            if (editedMeanwhile)
+                window.editor.setEcgStudy(
+                    ECGStudy(QDateTime(QDate(2026, 5, 8), QTime(7, 8)), QStringLiteral("Норма")));
+            store(request);
+        };
+        EXPECT_EQ(roads->saveBeforeReplacing(), !editedMeanwhile);
+        EXPECT_TRUE(answered);
+        EXPECT_FALSE(roads->awaitsSave());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(window.editor.hasUnsavedChanged(), editedMeanwhile);
+        EXPECT_EQ(window.editor.currentContainer(), stored);
+        EXPECT_TRUE(window.prompts.boxes.isEmpty()) << window.prompts.boxes.join(';').toStdString();
+    }
+    // Typed once the save is over, a key reaches the field.
+    QTest::keyClick(window.window.windowHandle(), Qt::Key_X, Qt::NoModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
+}
+
+// A save the database does not answer in time: a box names the record, the
+// record stays open with its edits, and a late answer changes nothing more.
+TEST_F(AwaitedSaveTest, ATimeOutShowsABoxAndKeepsTheRecord)
+{
+    RecordFileRoads::Host host = window.host(&storage);
+    host.saveAnswerTimeoutMs = 100;
+    roads = std::make_unique<RecordFileRoads>(std::move(host));
+    window.roads = roads.get();
+    EXPECT_FALSE(roads->saveBeforeReplacing());
+    EXPECT_EQ(window.prompts.boxes,
+        QStringList { QStringLiteral(
+            "Ошибка|База данных не ответила вовремя: запись Иванов Иван остаётся открытой") });
+    EXPECT_FALSE(roads->awaitsSave());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window.editor.hasUnsavedChanged());
+    EXPECT_EQ(window.editor.currentContainer(), stored);
+
+    ASSERT_EQ(storage.count(QStringLiteral("save")), 1);
+    store(storage.last(QStringLiteral("save")));
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(window.prompts.boxes.size(), 1);
+    EXPECT_EQ(window.editor.currentContainer(), stored);
+}
+
+// The user closes the wait (Escape): the road gives up without a box and
+// the record stays with its edits; the save's later answer is only the
+// editor's.
+TEST_F(AwaitedSaveTest, ClosingTheWaitKeepsTheRecord)
+{
+    QPointer<ECGDBStorageResponse> pending;
+    storage.answer = [&](const ScriptedDBStorage::Request& request) {
+        if (request.operation != QStringLiteral("save"))
+            return;
+        pending = request.response;
+        QWidget* progress = QApplication::activeModalWidget();
+        ASSERT_NE(progress, nullptr);
+        QTest::keyClick(progress->windowHandle(), Qt::Key_Escape, Qt::NoModifier);
+    };
+    EXPECT_FALSE(roads->saveBeforeReplacing());
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+    EXPECT_FALSE(roads->awaitsSave());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window.editor.hasUnsavedChanged());
+    EXPECT_EQ(window.editor.currentContainer(), stored);
+    ASSERT_FALSE(pending.isNull());
+    pending->setResponseData(QVariant::fromValue(index));
+    EXPECT_TRUE(waitFor([&] { return !window.editor.hasUnsavedChanged(); }));
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+}
+
 // The open dialog's caption and the main format's filter follow the
 // interface language.
 TEST_F(RecordFileRoadsFailuresTest, TheOpenDialogReadsInTheInterfaceLanguage)
