@@ -684,11 +684,18 @@ bool MainWindow::mayReplace()
 
 void MainWindow::warnRecorderRuns()
 {
-    m_prompts->warning(this, tr("Ошибка"), tr("Остановите регистрацию, чтобы открыть запись"));
+    const bool recording = m_recorder && m_recorder->isRecording();
+    m_prompts->warning(this, tr("Ошибка"),
+        recording ? tr("Остановите регистрацию, чтобы открыть запись")
+                  : tr("Остановите мониторинг, чтобы открыть запись"));
 }
 
 bool MainWindow::confirmReplace()
 {
+    // While the save chosen before a replacement is awaited, nothing else
+    // replaces the record.
+    if (m_fileRoads->awaitsSave())
+        return false;
     if (!m_editor->hasUnsavedChanged() || m_discardApproved)
         return true;
     switch (m_prompts->askToSaveChanges(this)) {
@@ -809,6 +816,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::OnOpenFile()
 {
+    // Refused before a file is picked.
+    if (loadsBlocked()) {
+        warnRecorderRuns();
+        return;
+    }
     m_fileRoads->openFile();
 }
 

@@ -35,16 +35,21 @@ const char* const SyncErrorTitle = QT_TRANSLATE_NOOP("MainWindowDevices", "Ош�
 const char* const DeviceGoneText
     = QT_TRANSLATE_NOOP("MainWindowDevices", "Невозможно скачать файл с устройства");
 
-// The text of what a record container threw.
+// What a record container threw while the file was read: logged as it
+// stands (the formats' texts are English), shown as the translated read
+// failure naming the file.
 QString thrownText(const QString& fileName)
 {
+    QString reason = QStringLiteral("unknown error");
     try {
         throw;
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QCoreApplication::translate("MainWindowDevices", "Невозможно прочитать файл %1").arg(fileName);
-    }
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) { }
+    qDebug().noquote().nospace() << "cannot read device file [" << fileName << "]: " << reason
+                                 << "\n";
+    return QCoreApplication::translate("MainWindowDevices", "Невозможно прочитать файл %1")
+        .arg(fileName);
 }
 
 } // namespace
@@ -205,6 +210,8 @@ void MainWindowDevices::onDeviceMemory()
         files->setLoadRoad(m_host.mayReplace, m_host.load);
     if (m_host.readRefused)
         connect(files, &DeviceFilesVM::fileUnreadable, this, m_host.readRefused);
+    const QPointer<SampleRecorder> recorder = m_host.recorder;
+    files->setMonitoringCheck([recorder] { return recorder && recorder->isMonitoring(); });
     {
         DeviceFilesDialog dialog(m_host.window);
         dialog.setViewModel(files);

@@ -33,7 +33,9 @@ class SampleRecorder;
 // download, the database's look for a record imported from the same bytes,
 // and the save of a new one. The pause is a single-shot timer, so the window
 // keeps painting and taking input. A file that cannot be downloaded, checked,
-// read or stored is reported in a warning and the next one follows. One
+// read or stored is reported in a warning and the next one follows (one that
+// cannot be read as "Невозможно прочитать файл %1" with its name, whatever
+// its format threw). One
 // synchronisation runs at a time; the wait cursor is shown from the arrival
 // of the file list to the end, complete or stopped. Nothing is loaded into
 // the editor and nothing is removed from the device.

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <exception>
@@ -123,17 +124,29 @@ bool RecordFileRoads::readOrRefuse(const QString& fileName, ECGDocument& record)
     return false;
 }
 
+void RecordFileRoads::showSaveError(const QString& name, const QString& reason) const
+{
+    const QString text = tr("Невозможно сохранить файл %1").arg(name);
+    showError(reason.trimmed().isEmpty() ? text : text + QLatin1Char('\n') + reason.trimmed());
+}
+
+QString RecordFileRoads::fileSaveReason(ECGDocumentContainer* container)
+{
+    const auto* file = dynamic_cast<const FileDocumentContainer*>(container);
+    return file ? file->saveErrorString() : QString();
+}
+
 void RecordFileRoads::onSaveFailed(const QString& recordName, const QString& message)
 {
     qDebug().noquote().nospace() << "cannot save record [" << recordName << "]: " << message;
-    showError(tr("Невозможно сохранить файл %1").arg(recordName));
+    showSaveError(recordName, message);
 }
 
 void RecordFileRoads::openFile()
 {
     const QString filter = FSContainerProvider::Instance()->GetsupportedSchemes(true, false).join(";;");
-    const QString fileName = prompts()->getOpenFileName(
-        m_host.window, tr("Open ECG File"), startFolder(FileDialogFolders::Kind::Record), filter);
+    const QString fileName = prompts()->getOpenFileName(m_host.window, tr("Открыть файл ЭКГ"),
+        startFolder(FileDialogFolders::Kind::Record), filter);
     if (fileName.isEmpty())
         return;
     rememberFolder(FileDialogFolders::Kind::Record, fileName);
@@ -159,11 +172,27 @@ void RecordFileRoads::openFile()
             if (self)
                 self->checked(fileName, checksum, index, record);
         },
-        [self, response](const QString& message) {
+        [self, response, fileName](const QString& message) {
             response->deleteLater();
             if (self)
-                self->showError(message);
+                self->lookUpFailed(fileName, message);
         });
+}
+
+void RecordFileRoads::lookUpFailed(const QString& fileName, const QString& message)
+{
+    // The database cannot say whether it holds the file (unusable, locked):
+    // the user is told, and the file is shown from disk, where a save goes
+    // back to it; nothing is offered for import.
+    qDebug().noquote().nospace() << "the database look-up of [" << fileName
+                                 << "] failed: " << message;
+    showError(message);
+    ECGDocumentContainer* container = loadableContainer(fileName);
+    if (!container) {
+        showReadError(fileName);
+        return;
+    }
+    m_host.load(container, fileName);
 }
 
 void RecordFileRoads::fileChecked(const QString& fileName, const QString& checkSum, const ECGIndex& idx)
@@ -230,19 +259,28 @@ void RecordFileRoads::loadDocumentFromBase(const ECGIndex& idx)
     ECGDBStorage* db = storage();
     ECGDBStorageResponse* response = db->loadDocumentAsync(idx);
     QPointer<RecordFileRoads> self(this);
+    // The record is named by its ident, as the browser lists it.
+    const QString name = idx.ecgIdent().isEmpty() ? idx.ecgId().toString() : idx.ecgIdent();
     onResponseSettled(
         response, this,
-        [self, response, idx, db]() {
+        [self, response, idx, db, name]() {
             const QVariant data = response->responseData();
-            const ECGDocument record = data.canConvert<ECGDocument>() ? data.value<ECGDocument>() : ECGDocument();
             response->deleteLater();
-            if (self)
-                self->m_host.load(new ECGDBDocumentContainer(record, idx, db), idx.ecgIdent());
+            if (!self)
+                return;
+            if (data.userType() != qMetaTypeId<ECGDocument>()) {
+                qDebug().noquote().nospace() << "the database gave no record for [" << name << "]";
+                self->showReadError(name);
+                return;
+            }
+            self->m_host.load(new ECGDBDocumentContainer(data.value<ECGDocument>(), idx, db), name);
         },
-        [self, response](const QString& message) {
+        [self, response, name](const QString& message) {
             response->deleteLater();
+            qDebug().noquote().nospace()
+                << "cannot load stored record [" << name << "]: " << message;
             if (self)
-                self->showError(message);
+                self->showReadError(name);
         });
 }
 
@@ -266,7 +304,7 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
         }
         disconnect(heard);
         if (thrown) {
-            showError(tr("Невозможно сохранить файл %1").arg(name));
+            showSaveError(name, fileSaveReason(editor->currentContainer()));
             return SaveOutcome::NotSaved;
         }
         return stored ? SaveOutcome::Stored : SaveOutcome::Waiting;
@@ -279,7 +317,6 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1Char('.') + QLatin1String(MainFormatSuffix);
 
-    const QString failure = tr("Невозможно сохранить файл %1").arg(fileName);
     std::unique_ptr<ECGDocumentContainer> container(FSContainerProvider::Instance()->GetDocumentContainer(fileName));
     bool savable = false;
     try {
@@ -287,7 +324,7 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
     } catch (...) {
     }
     if (!savable) {
-        showError(failure);
+        showSaveError(fileName, QString());
         return SaveOutcome::NotSaved;
     }
     try {
@@ -301,34 +338,92 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
         container.release();
         return SaveOutcome::Stored;
     }
-    showError(failure);
+    showSaveError(fileName, fileSaveReason(container.get()));
     return SaveOutcome::NotSaved;
 }
 
 bool RecordFileRoads::saveBeforeReplacing()
 {
+    // One awaited save at a time; the road that waits goes on when it ends.
+    if (m_awaitingSave)
+        return false;
     ECGDocumentEditor* editor = m_host.editor;
-    enum class Answer { None, Stored, Refused };
+    const QString name = editor->recordName();
+    enum class Answer { None, Stored, Refused, TimedOut, Abandoned };
     Answer answer = Answer::None;
     QEventLoop wait;
-    const QMetaObject::Connection stored = connect(editor, &ECGDocumentEditor::documentSaved, this, [&] {
-        answer = Answer::Stored;
+    const auto settle = [&answer, &wait](Answer settled) {
+        if (answer == Answer::None)
+            answer = settled;
         wait.quit();
-    });
-    const QMetaObject::Connection refused = connect(editor, &ECGDocumentEditor::documentSaveFailed, this, [&] {
-        answer = Answer::Refused;
-        wait.quit();
-    });
+    };
+    const QMetaObject::Connection stored = connect(
+        editor, &ECGDocumentEditor::documentSaved, this, [&settle] { settle(Answer::Stored); });
+    const QMetaObject::Connection refused = connect(editor, &ECGDocumentEditor::documentSaveFailed,
+        this, [&settle] { settle(Answer::Refused); });
     const SaveOutcome outcome = saveFileAs();
     if (outcome == SaveOutcome::Waiting && answer == Answer::None) {
-        QTimer::singleShot(m_host.saveAnswerTimeoutMs, &wait, &QEventLoop::quit);
+        // A modal window while the database answers: the user's input to
+        // the main window is dropped, so the record cannot be edited and no
+        // road starts; roads that come by themselves are held off by
+        // awaitsSave(). Closed by the user, the road gives up waiting.
+        m_awaitingSave = true;
+        // On the heap: the window, its parent, may go while the loop runs.
+        const QPointer<QProgressDialog> progress = new QProgressDialog(m_host.window);
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setWindowTitle(tr("Сохранение записи…"));
+        progress->setLabelText(tr("Сохранение записи…"));
+        progress->setCancelButton(nullptr);
+        progress->setRange(0, 0);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        progress->setMinimumDuration(0);
+        connect(progress, &QDialog::finished, &wait, [&settle] { settle(Answer::Abandoned); });
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        connect(&timeout, &QTimer::timeout, &wait, [&settle] { settle(Answer::TimedOut); });
+        timeout.start(m_host.saveAnswerTimeoutMs);
+        progress->show();
+        const QPointer<RecordFileRoads> self(this);
+        // Ended by the answer, the time-out, the user, or the application's
+        // exit (then with no answer and without a box).
         wait.exec();
-        if (answer == Answer::None)
-            qDebug().noquote() << "the database did not answer the save in time; the record stays open";
+        if (progress) {
+            disconnect(progress, nullptr, &wait, nullptr);
+            delete progress.data();
+        }
+        if (!self)
+            return false;
+        m_awaitingSave = false;
     }
     disconnect(stored);
     disconnect(refused);
-    return outcome == SaveOutcome::Stored || answer == Answer::Stored;
+    switch (answer) {
+    case Answer::TimedOut:
+        qDebug().noquote().nospace() << "the database did not answer the save of [" << name
+                                     << "] in time; the record stays open";
+        showError(tr("База данных не ответила вовремя: запись %1 остаётся открытой").arg(name));
+        return false;
+    case Answer::Abandoned:
+        qDebug().noquote().nospace()
+            << "the wait for the save of [" << name << "] was closed; the record stays open";
+        return false;
+    case Answer::None:
+        if (outcome != SaveOutcome::Stored)
+            return false;
+        break;
+    case Answer::Refused:
+        return false;
+    case Answer::Stored:
+        break;
+    }
+    // Edits made since the save began are not in what was stored.
+    if (editor->hasUnsavedChanged()) {
+        qDebug().noquote().nospace()
+            << "[" << name << "] has edits the save did not store; the record stays open";
+        return false;
+    }
+    return true;
 }
 
 void RecordFileRoads::showDatabase()

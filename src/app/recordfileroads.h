@@ -31,8 +31,19 @@ class QWidget;
 // runs, or the user keeps the edits of the open record). A record is stored
 // as a new one and then loaded by one road, storeAndLoad().
 //
-// A save of a stored record is answered later: a refusal shows "Невозможно
-// сохранить файл %1" with the record's name.
+// A stored record that cannot be loaded is refused with the same critical
+// read box, named by its ident. When the database cannot be asked whether
+// it holds an opened file (unusable, locked), its message is shown and the
+// file opens from disk without the import question.
+//
+// A refused save shows "Невозможно сохранить файл %1" with the record's name
+// and, on a line of its own, the reason: the system's for a file, the
+// storage's message for a stored record (whose save is answered later).
+//
+// The save chosen in the question before a replacement is awaited under a
+// modal progress window, so nothing is typed into the record and no road
+// starts meanwhile; the replacement goes on only when the record is stored
+// with no edits left.
 class RecordFileRoads : public QObject
 {
     Q_OBJECT
@@ -90,8 +101,14 @@ public:
     };
     SaveOutcome saveFileAs();
     // Command 3's road, for the question before a replacement: true once the
-    // record is stored (a stored record's save is waited for).
+    // record is stored and has no edits left. A stored record's save is
+    // awaited for at most Host::saveAnswerTimeoutMs under a modal progress
+    // window; a time-out shows a box, a refusal the save box, and either
+    // keeps the record (false).
     bool saveBeforeReplacing();
+    // True while saveBeforeReplacing() waits for the database; nothing may
+    // replace the record then.
+    bool awaitsSave() const { return m_awaitingSave; }
 
     // Stores the record as a new one (its identity cleared) and loads what
     // was stored; a refusal shows the storage's message.
@@ -103,6 +120,9 @@ public:
     bool loadDropped(const QList<QUrl>& urls);
 
     void showReadError(const QString& fileName) const;
+    // "Невозможно сохранить файл %1", with the reason on a line of its own
+    // when there is one.
+    void showSaveError(const QString& name, const QString& reason) const;
 
 private:
     MainWindowPrompts* prompts() const;
@@ -116,6 +136,12 @@ private:
     // The decision after the database's answer, with the record read.
     void checked(const QString& fileName, const QString& checkSum, const ECGIndex& idx, ECGDocument record);
     void onSaveFailed(const QString& recordName, const QString& message);
+    // The look-up of an opened file failed: shown, and the file opened from
+    // disk.
+    void lookUpFailed(const QString& fileName, const QString& message);
+    // The system's reason of the last failed save of a file container.
+    static QString fileSaveReason(ECGDocumentContainer* container);
 
     Host m_host;
+    bool m_awaitingSave = false;
 };

@@ -19,7 +19,10 @@ DeviceFilesDialog::DeviceFilesDialog(QWidget* parent)
     ui->setupUi(this);
     // The message names the file and quotes the device: never markup.
     ui->lblOpenError->setTextFormat(Qt::PlainText);
+    // Over the empty list; it takes no clicks from it.
+    ui->lblListNote->setAttribute(Qt::WA_TransparentForMouseEvents);
     updateButtons();
+    updateListNote();
 }
 
 DeviceFilesDialog::~DeviceFilesDialog()
@@ -33,6 +36,7 @@ void DeviceFilesDialog::setViewModel(DeviceFilesVM* pVM)
         disconnect(connection);
     m_connections.clear();
     m_vm = pVM;
+    updateListNote();
     if (!pVM)
         return;
     m_connections = {
@@ -73,6 +77,7 @@ void DeviceFilesDialog::updateFileList()
     if (again)
         again->setSelected(true);
     updateButtons();
+    updateListNote();
 }
 
 void DeviceFilesDialog::selectFiles()
@@ -105,6 +110,11 @@ void DeviceFilesDialog::updateButtons()
     ui->btnDelete->setEnabled(selected);
 }
 
+void DeviceFilesDialog::updateListNote()
+{
+    ui->lblListNote->setVisible(m_vm && m_vm->deviceMonitoring() && ui->lwFileList->count() == 0);
+}
+
 void DeviceFilesDialog::onFileOpenFailed(const QString& message)
 {
     ui->lblOpenError->setText(message);
@@ -120,6 +130,7 @@ void DeviceFilesDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (m_vm)
         m_vm->activate();
+    updateListNote();
 }
 
 void DeviceFilesDialog::changeEvent(QEvent* event)

@@ -19,7 +19,9 @@ class DeviceFilesDialog;
 // enabled only while a row is selected. A refilled list selects the row of
 // that file again when it is still listed, so what the buttons act on is
 // always what the list shows selected. An open that fails shows its message
-// in a line under the list until the next open, refresh or removal.
+// in a line under the list until the next open, refresh or removal. While
+// the recorder monitors the device, an empty list carries a note that the
+// device sends no file list during monitoring.
 class DeviceFilesDialog : public QDialog
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ private slots:
 
 private:
     void updateButtons();
+    // Shows the monitoring note over an empty list while the device monitors.
+    void updateListNote();
     void clearMessage();
 
     Ui::DeviceFilesDialog* ui;

@@ -78,6 +78,7 @@ ECGDocument FileDocumentContainer::LoadDocument()
 
 void FileDocumentContainer::SaveDocument(const ECGDocument& document)
 {
+    m_saveError.clear();
     if (!canSave())
         fail("Document saving is not supported");
 
@@ -94,7 +95,10 @@ void FileDocumentContainer::SaveDocument(const ECGDocument& document)
     // when every byte is on disk; a folder without write permission gets a
     // direct write into the existing file.
     QString error;
-    switch (WholeFileWriter::write(m_path, bytes, &error)) {
+    const WholeFileWriter::Result written = WholeFileWriter::write(m_path, bytes, &error);
+    if (written != WholeFileWriter::Result::Written)
+        m_saveError = error;
+    switch (written) {
     case WholeFileWriter::Result::Written:
         return;
     case WholeFileWriter::Result::CannotOpen:
@@ -113,6 +117,11 @@ void FileDocumentContainer::SaveDocument(
     Q_UNUSED(context)
     Q_UNUSED(done)
     SaveDocument(document);
+}
+
+QString FileDocumentContainer::saveErrorString() const
+{
+    return m_saveError;
 }
 
 QString FileDocumentContainer::importedChecksum()

@@ -40,8 +40,13 @@ public:
     void SaveDocument(const ECGDocument& document, QObject* context,
         std::function<void(ECGIndex)>&& done) override;
     QString importedChecksum() override;
+    // The system's reason for the last failed save (the file's error text,
+    // such as "No space left on device"); empty after a save that succeeded
+    // or failed for another reason.
+    QString saveErrorString() const;
 
 private:
     QString m_path;
     ECGFileFormatBase* m_format = nullptr;
+    QString m_saveError;
 };

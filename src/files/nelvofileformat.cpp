@@ -189,7 +189,7 @@ bool NelvoFileFormat::supports(const QString& fileName)
 
 QString NelvoFileFormat::supportedSchemeName()
 {
-    return tr("Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)");
+    return tr("Файлы ЭКГ Nelvo (*.vecg *.decg *.gecg *.iecg)");
 }
 
 // ---------------------------------------------------------------------------

@@ -162,7 +162,9 @@ public:
     static constexpr quint8 RespirationChannelByte = 30;
     // The message of the refusal of a record with too many samples.
     static constexpr const char* TooManySamplesMessage = "Document holds more samples than a record can";
-    // The message of the refusal of bytes that hold no whole container.
+    // The message of the refusal of bytes that hold no whole container; for
+    // the log (where it is shown, the user reads a translated text naming
+    // the file).
     static constexpr const char* DamagedContainerMessage = "The record container is damaged";
 
     // The respiration step of every record read (the files do not store it).
@@ -196,6 +198,7 @@ public:
     // True when the suffix of the name (after the last "." of its last path
     // component), in lower case, is one of the format's extensions.
     bool supports(const QString& fileName) override;
+    // The file dialogs' filter, in the interface language.
     QString supportedSchemeName() override;
 
     // --- Record steps, each on one container ---

@@ -463,6 +463,10 @@
         <source>Обновить</source>
         <translation>Refresh</translation>
     </message>
+    <message>
+        <source>Во время мониторинга устройство не передаёт список файлов. Остановите мониторинг и откройте это окно снова.</source>
+        <translation>The device does not send its file list during monitoring. Stop monitoring and open this window again.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceFilesVM</name>
@@ -1434,6 +1438,10 @@
         <source>Ошибка</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>Остановите мониторинг, чтобы открыть запись</source>
+        <translation>Stop monitoring to open a record</translation>
+    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>
@@ -1555,16 +1563,16 @@
 <context>
     <name>NelvoFileFormat</name>
     <message>
-        <source>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</source>
-        <translation>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</translation>
-    </message>
-    <message>
         <source>ddMMyyyy</source>
         <translation>ddMMyyyy</translation>
     </message>
     <message>
         <source>ddMMyyyyhhmmss</source>
         <translation>ddMMyyyyhhmmss</translation>
+    </message>
+    <message>
+        <source>Файлы ЭКГ Nelvo (*.vecg *.decg *.gecg *.iecg)</source>
+        <translation>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</translation>
     </message>
 </context>
 <context>
@@ -2092,10 +2100,6 @@
 <context>
     <name>RecordFileRoads</name>
     <message>
-        <source>Open ECG File</source>
-        <translation>Open ECG File</translation>
-    </message>
-    <message>
         <source>Невозможно сохранить файл %1</source>
         <translation>Cannot save file %1</translation>
     </message>
@@ -2122,6 +2126,18 @@
     <message>
         <source>Файл %1 отсутствует в базе данных. Загрузить его в базу данных?</source>
         <translation>The file %1 is not in the database. Load it into the database?</translation>
+    </message>
+    <message>
+        <source>Открыть файл ЭКГ</source>
+        <translation>Open ECG File</translation>
+    </message>
+    <message>
+        <source>Сохранение записи…</source>
+        <translation>Saving the record…</translation>
+    </message>
+    <message>
+        <source>База данных не ответила вовремя: запись %1 остаётся открытой</source>
+        <translation>The database did not answer in time: the record %1 stays open</translation>
     </message>
 </context>
 <context>

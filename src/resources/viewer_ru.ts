@@ -463,6 +463,10 @@
         <source>Обновить</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Во время мониторинга устройство не передаёт список файлов. Остановите мониторинг и откройте это окно снова.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceFilesVM</name>
@@ -1434,6 +1438,10 @@
         <source>Ошибка</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Остановите мониторинг, чтобы открыть запись</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindowDevices</name>
@@ -1555,15 +1563,15 @@
 <context>
     <name>NelvoFileFormat</name>
     <message>
-        <source>Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>ddMMyyyy</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>ddMMyyyyhhmmss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файлы ЭКГ Nelvo (*.vecg *.decg *.gecg *.iecg)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2092,10 +2100,6 @@
 <context>
     <name>RecordFileRoads</name>
     <message>
-        <source>Open ECG File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Невозможно сохранить файл %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2121,6 +2125,18 @@
     </message>
     <message>
         <source>Файл %1 отсутствует в базе данных. Загрузить его в базу данных?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Открыть файл ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сохранение записи…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>База данных не ответила вовремя: запись %1 остаётся открытой</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -57,6 +57,16 @@ void DeviceFilesVM::setLoadRoad(std::function<bool()> mayOpen, LoadFunction load
     m_load = std::move(load);
 }
 
+void DeviceFilesVM::setMonitoringCheck(std::function<bool()> monitoring)
+{
+    m_monitoring = std::move(monitoring);
+}
+
+bool DeviceFilesVM::deviceMonitoring() const
+{
+    return m_monitoring && m_monitoring();
+}
+
 void DeviceFilesVM::activate()
 {
     queryDeviceFiles();

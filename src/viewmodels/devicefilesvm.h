@@ -46,6 +46,10 @@ class ECGDocumentEditor;
 // editor (true when taken; the container is the load's either way). When a
 // guarded load refuses, the open ends without a message of its own.
 //
+// While the recorder monitors, the device streams its samples and does not
+// answer the file list until monitoring stops; the window tells the view
+// model so (setMonitoringCheck()) and the dialog says why the list is empty.
+//
 // Lives in the GUI thread; the device answers from the device thread and
 // the database from its own, both queued. Results that arrive after the view
 // model has gone are dropped, and their responses and downloads released.
@@ -63,6 +67,11 @@ public:
 
     using LoadFunction = std::function<bool(ECGDocumentContainer* container, const QString& name)>;
     void setLoadRoad(std::function<bool()> mayOpen, LoadFunction load);
+    // Whether the recorder monitors the device; null: never.
+    void setMonitoringCheck(std::function<bool()> monitoring);
+    // True while the recorder monitors the device, whose file list then
+    // stays unanswered.
+    bool deviceMonitoring() const;
 
     QString selectedFileName() const { return m_selectedFileName; }
     QList<QString> currentFileNames() const { return m_fileNames; }
@@ -119,6 +128,7 @@ private:
     int m_refreshDelayMs = 1000;
     std::function<bool()> m_mayOpen;
     LoadFunction m_load;
+    std::function<bool()> m_monitoring;
 
     QList<QString> m_fileNames;
     QStringList m_selection;

@@ -41,10 +41,14 @@ public:
     QStringList modalClasses;
     std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
 
-    QString getOpenFileName(QWidget*, const QString& caption, const QString& folder, const QString&) override
+    // The filters of the open dialogs shown.
+    QStringList openFilters;
+    QString getOpenFileName(
+        QWidget*, const QString& caption, const QString& folder, const QString& filter) override
     {
         captions << caption;
         folders << folder;
+        openFilters << filter;
         return openName;
     }
     QString getSaveFileName(QWidget*, const QString& caption, const QString& folder, const QString&) override
@@ -54,10 +58,12 @@ public:
         ++saveDialogs;
         return saveName;
     }
-    // Kept with the warnings, as "title|text".
+    // Kept with the warnings, as "title|text", and on their own.
+    QStringList criticals;
     QMessageBox::StandardButton critical(QWidget*, const QString& title, const QString& text) override
     {
         boxes << title + QLatin1Char('|') + text;
+        criticals << title + QLatin1Char('|') + text;
         return QMessageBox::Ok;
     }
     QMessageBox::StandardButton confirm(QWidget*, const QString&, const QString& text) override

@@ -30,6 +30,7 @@
 #include "viewmodels/connectionbasedsearchvm.h"
 #include "viewmodels/maindevicesearchvm.h"
 
+#include "support/damagedrecordfile.h"
 #include "support/fakecompounddevice.h"
 #include "support/localstoragefakes.h"
 #include "support/localstoragefixture.h"
@@ -44,11 +45,14 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,11 @@
 static void useDemoRecord()
 {
     Q_INIT_RESOURCE(demorecord);
+}
+
+static void useTranslations()
+{
+    Q_INIT_RESOURCE(viewer);
 }
 
 namespace {
@@ -662,24 +671,96 @@ TEST_F(MainWindowDevicesTest, NoDeviceOrNoFileAccessDoesNothing)
     EXPECT_TRUE(rig->prompts.boxes.isEmpty());
 }
 
+// A file that cannot be read is named in the warning, in the interface's
+// words whatever its reader threw (a damaged container of the main format
+// too); a refused store warns with the storage's message.
 TEST_F(MainWindowDevicesTest, UnreadableFileAndRefusedStoreWarnAndTheNextFileFollows)
 {
     const QByteArray c = recordFileBytes(7);
     rig->connectFake();
     rig->devices->onDeviceFilesSync();
-    rig->listFiles({ QStringLiteral("a.ecg"), QStringLiteral("b.ecg"), QStringLiteral("c.ecg") });
+    rig->listFiles({ QStringLiteral("a.ecg"), QStringLiteral("b.ecg"), QStringLiteral("d.ecg"),
+        QStringLiteral("c.ecg") });
     rig->download(QStringLiteral("a.ecg"), recordFileBytes(5), true);
     ASSERT_TRUE(waitFor([&] { return rig->prompts.boxes.size() == 1; }));
     call([this] { m_files->failing.insert(QStringLiteral("save")); });
     rig->download(QStringLiteral("b.ecg"), recordFileBytes(6));
     ASSERT_TRUE(waitFor([&] { return rig->prompts.boxes.size() == 2; }));
     call([this] { m_files->failing.clear(); });
+    rig->download(QStringLiteral("d.ecg"), damagedrecord::bytes());
+    ASSERT_TRUE(waitFor([&] { return rig->prompts.boxes.size() == 3; }));
     rig->download(QStringLiteral("c.ecg"), c);
     ASSERT_TRUE(rig->syncEnded());
     EXPECT_EQ(rig->prompts.boxes,
-        (QStringList { syncWarning(QStringLiteral("truncated record")),
-            syncWarning(QStringLiteral("Невозможно сохранить файл!")), CompletionBox }));
+        (QStringList { syncWarning(QStringLiteral("Невозможно прочитать файл a.ecg")),
+            syncWarning(QStringLiteral("Невозможно сохранить файл!")),
+            syncWarning(QStringLiteral("Невозможно прочитать файл d.ecg")), CompletionBox }));
     EXPECT_EQ(storedChecksums(), QStringList { md5(c) });
+}
+
+// In English the warning about a damaged file reads in English, with the
+// file's name.
+TEST_F(MainWindowDevicesTest, ADamagedFilesWarningFollowsTheInterfaceLanguage)
+{
+    useTranslations();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    rig->connectFake();
+    rig->devices->onDeviceFilesSync();
+    rig->listFiles({ QStringLiteral("d.ecg") });
+    rig->download(QStringLiteral("d.ecg"), damagedrecord::bytes());
+    const bool ended = rig->syncEnded();
+    QCoreApplication::removeTranslator(&english);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(rig->prompts.boxes,
+        (QStringList { QStringLiteral("Synchronisation error|Cannot read the file d.ecg"),
+            QStringLiteral("Synchronisation|File synchronisation finished") }));
+}
+
+// The device memory dialog opened while the recorder monitors says why its
+// list is empty; without monitoring it does not.
+TEST_F(MainWindowDevicesTest, DeviceMemoryDuringMonitoringSaysWhyTheListIsEmpty)
+{
+    rig->connectFake();
+    struct Seen
+    {
+        bool noteShown = false;
+        QString note;
+        int rows = -1;
+    } seen;
+    rig->prompts.modal = [&](QDialog& dialog) {
+        dialog.show();
+        waitFor([&] { return !rig->open<DeviceFileListResponse>().isEmpty(); });
+        rig->settle();
+        auto* note = dialog.findChild<QLabel*>(QStringLiteral("lblListNote"));
+        seen.noteShown = note && note->isVisible();
+        seen.note = note ? note->text() : QString();
+        seen.rows = dialog.findChild<QListWidget*>(QStringLiteral("lwFileList"))->count();
+        return int(QDialog::Rejected);
+    };
+    for (const bool monitoring : { true, false }) {
+        SCOPED_TRACE(monitoring);
+        if (monitoring) {
+            rig->devices->onStartMonitoring();
+            ASSERT_TRUE(rig->recorder->isMonitoring());
+        }
+        seen = Seen();
+        rig->devices->onDeviceMemory();
+        EXPECT_EQ(seen.rows, 0);
+        EXPECT_EQ(seen.noteShown, monitoring);
+        EXPECT_EQ(seen.note,
+            QStringLiteral("Во время мониторинга устройство не передаёт список файлов. "
+                           "Остановите мониторинг и откройте это окно снова."));
+        if (monitoring) {
+            rig->devices->onStopMonitoring();
+            ASSERT_TRUE(waitFor([&] { return !rig->recorder->isMonitoring(); }));
+        }
+        // The listing the dialog asked for, answered after it went.
+        rig->listFiles({});
+        rig->settle();
+    }
+    EXPECT_TRUE(rig->prompts.boxes.isEmpty());
 }
 
 TEST_F(MainWindowDevicesTest, ASecondStartDuringARunIsIgnored)

@@ -46,8 +46,12 @@
 #include "support/randomecgdocument.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QListWidget>
+#include <QSemaphore>
 #include <QCryptographicHash>
 #include <QDragEnterEvent>
 #include <QDir>
@@ -68,6 +72,8 @@
 namespace {
 
 const QString Refusal = QStringLiteral("Ошибка|Остановите регистрацию, чтобы открыть запись");
+const QString MonitoringRefusal
+    = QStringLiteral("Ошибка|Остановите мониторинг, чтобы открыть запись");
 
 // The first response of the kind the device has not settled yet.
 template <typename Response>
@@ -185,7 +191,7 @@ TEST_F(WindowRecordsTest, CommandsReachTheirRoads)
         QStringList dialogs;
     };
     const Case cases[] = {
-        { C::CommandOpenFile, { QStringLiteral("Open ECG File") }, {} },
+        { C::CommandOpenFile, { QStringLiteral("Открыть файл ЭКГ") }, {} },
         { C::CommandSaveFile, { QStringLiteral("Укажите файл для сохранения") }, {} },
         { C::CommandExportPDF, { QStringLiteral("Укажите PDF-файл для сохранения") }, {} },
         { C::CommandExportMITBIH, { QStringLiteral("Укажите заголовок MITBIH для сохранения") }, {} },
@@ -299,10 +305,12 @@ TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
     RecordedSampleBuffer* buffer = RecordedSampleBuffer::instance();
     ASSERT_TRUE(QTest::qWaitFor([&] { return buffer->numECGSamples() >= 40; }));
     prompts->boxes.clear();
+    prompts->captions.clear();
     const int questionsBefore = prompts->questions;
 
-    // Each road ends in the window's refusal, once, and in nothing else (a
-    // drop of two files too).
+    // Each road ends in the window's refusal naming monitoring, once, and in
+    // nothing else (a drop of two files too); the open command refuses
+    // before a file is picked.
     const std::function<void()> roads[] = {
         [&] { open(other, QMessageBox::No); },
         [&] { open(stored, QMessageBox::No); }, // found in the database
@@ -320,11 +328,12 @@ TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
         run();
         ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->boxes.size() > before; }, 10000))
             << prompts->boxes.join(QLatin1Char(';')).toStdString();
-        EXPECT_EQ(prompts->boxes.mid(before), QStringList { Refusal });
+        EXPECT_EQ(prompts->boxes.mid(before), QStringList { MonitoringRefusal });
         EXPECT_FALSE(editor->hasContainer());
         EXPECT_TRUE(editor->isEmpty());
         EXPECT_TRUE(recorder->isMonitoring());
     }
+    EXPECT_TRUE(prompts->captions.isEmpty()) << "no file dialog while monitoring";
 
     // The live buffer holds the demo record's samples in their order only.
     const QVector<RecordedSample> live = buffer->sampleArray().samples();
@@ -415,10 +424,16 @@ TEST_F(WindowRecordsTest, ARefusedSaveOfAStoredRecordIsShownAndItsEditsKept)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     QSignalSpy saved(editor, &ECGDocumentEditor::documentSaved);
+    QSignalSpy refused(editor, &ECGDocumentEditor::documentSaveFailed);
     prompts->boxes.clear();
     window->OnSaveFileAs();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts->boxes.isEmpty(); }, 10000));
-    EXPECT_EQ(prompts->boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Петрова Анна") });
+    // The storage's reason on a line of its own.
+    ASSERT_EQ(refused.count(), 1);
+    const QString reason = refused.first().at(2).toString().trimmed();
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(prompts->boxes,
+        QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Петрова Анна\n") + reason });
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(editor->hasUnsavedChanged());
     EXPECT_EQ(prompts->saveDialogs, 0);
@@ -534,6 +549,141 @@ TEST_F(WindowRecordsTest, CommandOneDuringARecordingIsRefused)
     EXPECT_GE(editor->currentDocument()->constSampleArray().numECGSamples(), heldAtCommand);
     runAndClose();
 }
+// "Сохранить" in the question before command 1 while the database is busy:
+// a modal window is up until the answer, so keys typed into the patient
+// panel reach nothing and a second command 1 does nothing; once stored, the
+// new record comes, and the database holds the edit made before the question.
+TEST_F(WindowRecordsTest, TheSaveChosenBeforeCommandOneIsAwaitedWithoutInput)
+{
+    startUp();
+    const QString file = writeRecord(QStringLiteral("a.iecg"), 9);
+    open(file, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    const ECGIndex stored = editor->currentDocument()->ecgIndex();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    window->setSidePanelEnabled(1, true);
+    auto* family = window->findChild<QLineEdit*>(QStringLiteral("familyNameEdit"));
+    ASSERT_NE(family, nullptr);
+    PatientRecord patient = editor->patientRecord();
+    patient.setFamilyName(QStringLiteral("Petrov"));
+    editor->setPatientRecord(patient);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(family->text(), QStringLiteral("Petrov"));
+    family->setFocus();
+    family->end(false);
+    // A key through the window reaches the field before the wait.
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::NoModifier);
+    ASSERT_EQ(editor->patientRecord().familyName(), QStringLiteral("Petrova"));
+
+    // The database thread is held until the wait has been tried.
+    QSemaphore held;
+    QMetaObject::invokeMethod(
+        ECGLocalDBStorage::instance(), [&held] { held.acquire(); }, Qt::QueuedConnection);
+    QAction* commandOne = shell.commands()->GetCommandAction(commandtype_s::CommandNewFile);
+    bool tried = false;
+    QTimer::singleShot(200, window, [&] {
+        tried = true;
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        EXPECT_TRUE(progress && progress->isVisible())
+            << "a modal window while the save is awaited";
+        QTest::keyClick(window->windowHandle(), Qt::Key_X, Qt::NoModifier);
+        EXPECT_EQ(family->text(), QStringLiteral("Petrova"));
+        EXPECT_EQ(editor->patientRecord().familyName(), QStringLiteral("Petrova"));
+        commandOne->trigger();
+        EXPECT_EQ(prompts->saveChangesQuestions, 1);
+        EXPECT_EQ(editor->currentDocument()->ecgIndex(), stored);
+        held.release();
+    });
+    prompts->saveChangesAnswer = QMessageBox::Save;
+    commandOne->trigger();
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(prompts->saveChangesQuestions, 1);
+    EXPECT_TRUE(editor->isEmpty());
+    EXPECT_FALSE(editor->hasContainer());
+    EXPECT_TRUE(prompts->boxes.isEmpty()) << prompts->boxes.join(';').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    window->loadDocumentFromBase(stored);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    EXPECT_EQ(editor->patientRecord().familyName(), QStringLiteral("Petrova"));
+    runAndClose();
+}
+
+// With a database that cannot be used, a record file still opens from disk:
+// the storage's message is shown, no import question is asked, and the file
+// is what the editor shows.
+TEST_F(WindowRecordsTest, AFileOpensFromDiskWhileTheDatabaseIsUnusable)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("database"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile junk(folder + QStringLiteral("/ECG.sqlite"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(8192, 'j'));
+    }
+    QStringList startBoxes;
+    shell.setCriticalBox([&startBoxes](QWidget*, const QString& title, const QString& text) {
+        startBoxes.append(title + QLatin1Char('|') + text);
+    });
+    shell.setWindowPreparation([this](MainWindow& prepared) {
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        prepared.setPrompts(std::move(scripted));
+    });
+    shell.startUp({ QStringLiteral("nelvoecgviewer") });
+    window = shell.mainWindow();
+    editor = window->editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !startBoxes.isEmpty(); }, 10000));
+
+    const QString file = writeRecord(QStringLiteral("a.iecg"), 4);
+    open(file, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return currentFile() == file; }, 10000))
+        << prompts->boxes.join(';').toStdString();
+    ASSERT_EQ(prompts->boxes.size(), 1);
+    EXPECT_TRUE(
+        prompts->boxes.first().startsWith(QStringLiteral("Ошибка|База данных недоступна: ")))
+        << prompts->boxes.first().toStdString();
+    EXPECT_EQ(prompts->questions, 0);
+    EXPECT_FALSE(editor->isEmpty());
+    runAndClose();
+}
+
+// A stored record whose file in the record tree is damaged, chosen in the
+// browser: the critical read box with the record's ident, and the record
+// on show stays.
+TEST_F(WindowRecordsTest, ADamagedStoredRecordFromTheBrowserGetsTheReadBox)
+{
+    startUp();
+    const QString file = writeRecord(QStringLiteral("a.iecg"), 6);
+    open(file, QMessageBox::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
+    const ECGIndex stored = editor->currentDocument()->ecgIndex();
+    ASSERT_FALSE(stored.ecgIdent().isEmpty());
+    QStringList treeFiles;
+    QDirIterator tree(
+        ECGDBDefaultFileStorage::instance()->getPath(), QDir::Files, QDirIterator::Subdirectories);
+    while (tree.hasNext())
+        treeFiles << tree.next();
+    ASSERT_EQ(treeFiles.size(), 1);
+    {
+        QFile damaged(treeFiles.first());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, '\x01'));
+    }
+    ASSERT_TRUE(drop({ QUrl::fromLocalFile(file) }));
+    ECGDocumentContainer* shown = editor->currentContainer();
+
+    prompts->modal = &ScriptedPrompts::openFirstBrowserRow;
+    window->OnShowDatabase();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts->boxes.isEmpty(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(prompts->criticals, QStringList { readBox(stored.ecgIdent()) });
+    EXPECT_EQ(prompts->boxes, prompts->criticals);
+    EXPECT_EQ(editor->currentContainer(), shown);
+    runAndClose();
+}
 
 // A garbage file named on the command line: the critical box once the
 // window is up, a new record, and no new row in the database.
@@ -647,7 +797,7 @@ TEST_F(WindowRecordsTest, DeviceFilesOpenThroughTheWindowsGuardedRoad)
     carried.setECGIndex(storedIndex);
     bytes = NelvoFileFormat().SerializeDocument(carried);
     window->onDeviceMemory();
-    EXPECT_EQ(prompts->boxes, QStringList { Refusal });
+    EXPECT_EQ(prompts->boxes, QStringList { MonitoringRefusal });
     EXPECT_TRUE(device->fileRequests().isEmpty());
     EXPECT_TRUE(editor->isEmpty());
     EXPECT_TRUE(recorder->isMonitoring());

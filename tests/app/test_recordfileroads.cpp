@@ -25,21 +25,33 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QSignalSpy>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+
+// The translations are a resource of a static library. Outside any
+// namespace, as the resource macro's declaration needs.
+static void useTranslations()
+{
+    Q_INIT_RESOURCE(viewer);
+}
 
 namespace {
 
@@ -51,6 +63,27 @@ ECGDocument recording(quint32 seed)
     document.setDeviceRecord(
         DeviceRecord(QStringLiteral("S1"), QStringLiteral("Модель-12"), QStringLiteral("v1"), DeviceFilterState()));
     return document;
+}
+
+// The box of a refused save: the name, and the reason on a line of its own.
+QString saveBox(const QString& name, const QString& reason = QString())
+{
+    const QString text = QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(name);
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+// What the system says when a file cannot be written at `path`, asked
+// without the roads: a save file opened there, written and flushed.
+QString systemWriteFailure(const QString& path)
+{
+    QSaveFile probe(path);
+    probe.setDirectWriteFallback(true);
+    if (probe.open(QIODevice::WriteOnly) && probe.write(QByteArray(4096, 'x')) == 4096
+        && probe.flush())
+        return QString();
+    const QString reason = probe.errorString();
+    probe.cancelWriting();
+    return reason;
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
@@ -290,14 +323,22 @@ TEST_F(RecordFileRoadsTest, SaveAddsTheSuffixRefusesUnacceptedNamesAndKeepsTheCo
     EXPECT_EQ(window.prompts.saveDialogs, dialogs);
 
     writeBytes(QStringLiteral("plain"), "x");
-    for (const char* name : { "x.ecg", "plain/inside.iecg" }) {
-        SCOPED_TRACE(name);
+    // No format writes ".ecg": nothing the system could say.
+    const struct
+    {
+        const char* name;
+        bool systemReason;
+    } refused[] = { { "x.ecg", false }, { "plain/inside.iecg", true } };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
         window.editor.NewDocument(window.editor.currentDocument()->sampleArray(), DeviceRecord());
         window.prompts.boxes.clear();
-        window.prompts.saveName = path(QString::fromLatin1(name));
+        window.prompts.saveName = path(QString::fromLatin1(c.name));
+        const QString reason
+            = c.systemReason ? systemWriteFailure(window.prompts.saveName) : QString();
+        EXPECT_EQ(c.systemReason, !reason.isEmpty());
         roads->saveFileAs();
-        EXPECT_EQ(window.prompts.boxes,
-                  QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(window.prompts.saveName) });
+        EXPECT_EQ(window.prompts.boxes, QStringList { saveBox(window.prompts.saveName, reason) });
         EXPECT_FALSE(QFile::exists(window.prompts.saveName));
         EXPECT_FALSE(window.editor.canSaveToDefault());
     }
@@ -388,7 +429,8 @@ TEST_F(RecordFileRoadsTest, RefusedSaveKeepsTheEditorsContainer)
     roads->saveFileAs();
     EXPECT_EQ(window.prompts.saveDialogs, 1);
     EXPECT_EQ(window.prompts.boxes,
-              QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(window.prompts.saveName) });
+        QStringList {
+            saveBox(window.prompts.saveName, systemWriteFailure(window.prompts.saveName)) });
     EXPECT_EQ(window.editor.currentContainer(), held);
 
     // Saved to a file that has since become a folder: the save to it fails,
@@ -401,10 +443,11 @@ TEST_F(RecordFileRoadsTest, RefusedSaveKeepsTheEditorsContainer)
     ASSERT_NE(dynamic_cast<FileDocumentContainer*>(saved), nullptr);
     ASSERT_TRUE(QFile::remove(window.prompts.saveName));
     ASSERT_TRUE(QDir().mkpath(window.prompts.saveName));
+    const QString folderReason = systemWriteFailure(window.prompts.saveName);
+    ASSERT_FALSE(folderReason.isEmpty());
     roads->saveFileAs();
     EXPECT_EQ(window.prompts.saveDialogs, 2);
-    EXPECT_EQ(window.prompts.boxes,
-              QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(window.prompts.saveName) });
+    EXPECT_EQ(window.prompts.boxes, QStringList { saveBox(window.prompts.saveName, folderReason) });
     EXPECT_EQ(window.editor.currentContainer(), saved);
     EXPECT_TRUE(QFileInfo(window.prompts.saveName).isDir());
 }
@@ -549,31 +592,72 @@ protected:
     ECGDocumentContainer* kept = nullptr;
 };
 
-TEST_F(RecordFileRoadsFailuresTest, FailedQueryLoadAndImportShowTheMessageAndKeepTheRecord)
+// The database cannot say whether it holds the file (unusable, locked): its
+// message is shown, and the file opens from disk without the import question.
+TEST_F(RecordFileRoadsFailuresTest, AFailedLookUpShowsTheMessageAndOpensTheFileFromDisk)
 {
-    // A failing query.
+    window.editor.NewDocument();
+    const int questions = window.prompts.questions;
     roads->openFile();
     ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("importedFileIndex")) == 2; }));
     QPointer<ECGDBStorageResponse> query = storage.last(QStringLiteral("importedFileIndex")).response;
-    query->setError(QStringLiteral("запрос не выполнен"));
+    query->setError(QStringLiteral("База данных недоступна: database is locked"));
     EXPECT_TRUE(waitFor([&] { return query.isNull(); })) << "the response is released";
-    EXPECT_EQ(window.prompts.boxes, QStringList { QStringLiteral("Ошибка|запрос не выполнен") });
+    EXPECT_EQ(window.prompts.boxes,
+        QStringList { QStringLiteral("Ошибка|База данных недоступна: database is locked") });
+    ASSERT_EQ(window.loadedNames, (QStringList { file, file }));
+    auto* shown = dynamic_cast<FileDocumentContainer*>(window.editor.currentContainer());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->path(), file);
+    EXPECT_FALSE(window.editor.isEmpty());
+    EXPECT_EQ(window.prompts.questions, questions) << "no import question";
+    EXPECT_EQ(storage.count(QStringLiteral("save")), 0);
+}
 
-    // A failing load of a stored record.
-    roads->loadDocumentFromBase(ECGIndex(QUuid::createUuid(), QStringLiteral("S1000001")));
-    ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("load")) == 1; }));
-    QPointer<ECGDBStorageResponse> load = storage.last(QStringLiteral("load")).response;
-    load->setError(QStringLiteral("нет записи"));
-    EXPECT_TRUE(waitFor([&] { return load.isNull(); }));
-    EXPECT_EQ(window.prompts.boxes.last(), QStringLiteral("Ошибка|нет записи"));
+// A stored record that cannot be read, refused by the storage or answered
+// without a record, gets the critical read box with its ident, as a file
+// that cannot be read does; the open record stays.
+TEST_F(RecordFileRoadsFailuresTest, AStoredRecordThatCannotBeReadGetsTheReadBox)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(ECGDBStorageResponse*)> answer;
+    } cases[] = {
+        { "refused",
+            [](ECGDBStorageResponse* load) {
+                load->setError(QStringLiteral("Не удалось получить ЭКГ"));
+            } },
+        { "no record", [](ECGDBStorageResponse* load) { load->setResponseData(QVariant()); } },
+    };
+    int loads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.prompts.boxes.clear();
+        window.prompts.criticals.clear();
+        roads->loadDocumentFromBase(ECGIndex(QUuid::createUuid(), QStringLiteral("S1000001")));
+        ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("load")) == loads + 1; }));
+        ++loads;
+        QPointer<ECGDBStorageResponse> load = storage.last(QStringLiteral("load")).response;
+        c.answer(load);
+        EXPECT_TRUE(waitFor([&] { return load.isNull(); })) << "the response is released";
+        EXPECT_EQ(window.prompts.criticals,
+            QStringList { QStringLiteral("Ошибка|Невозможно прочитать файл S1000001") });
+        EXPECT_EQ(window.prompts.boxes, window.prompts.criticals);
+        EXPECT_EQ(window.editor.currentContainer(), kept);
+        EXPECT_EQ(window.loadedNames.size(), 1);
+    }
+}
 
-    // A refused import save: the database container goes, the record stays.
+TEST_F(RecordFileRoadsFailuresTest, ARefusedImportShowsTheMessageAndKeepsTheRecord)
+{
+    // The database container goes, the record stays.
     window.prompts.answer = QMessageBox::Yes;
     roads->fileChecked(file, RecordFileRoads::getFileChecksum(file), ECGIndex());
     ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
     QPointer<ECGDBStorageResponse> save = storage.last(QStringLiteral("save")).response;
     save->setError(QStringLiteral("база только для чтения"));
-    EXPECT_TRUE(waitFor([&] { return window.prompts.boxes.size() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return window.prompts.boxes.size() == 1; }));
     EXPECT_EQ(window.prompts.boxes.last(), QStringLiteral("Ошибка|база только для чтения"));
     EXPECT_TRUE(waitFor([&] { return save.isNull(); }));
     EXPECT_EQ(window.editor.currentContainer(), kept);
@@ -631,7 +715,9 @@ TEST_F(RecordFileRoadsFailuresTest, ARefusedSaveOfAStoredRecordShowsTheBox)
     ASSERT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
     storage.last(QStringLiteral("save")).response->setError(QStringLiteral("база только для чтения"));
     ASSERT_TRUE(waitFor([&] { return !window.prompts.boxes.isEmpty(); }));
-    EXPECT_EQ(window.prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Иванов Иван") });
+    EXPECT_EQ(window.prompts.boxes,
+        QStringList {
+            saveBox(QStringLiteral("Иванов Иван"), QStringLiteral("база только для чтения")) });
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(window.editor.hasUnsavedChanged());
     EXPECT_EQ(window.prompts.saveDialogs, 0);
@@ -650,6 +736,164 @@ TEST_F(RecordFileRoadsFailuresTest, ARefusedSaveOfAStoredRecordShowsTheBox)
     EXPECT_TRUE(roads->saveBeforeReplacing());
     EXPECT_FALSE(window.editor.hasUnsavedChanged());
     EXPECT_EQ(saved.count(), 1);
+}
+
+// A stored record of a named patient with an edit, held by the scripted
+// storage; the window shown with a text field that has the focus.
+class AwaitedSaveTest : public RecordFileRoadsFailuresTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordFileRoadsFailuresTest::SetUp();
+        ECGDocument record = recording(19);
+        PatientRecord patient;
+        patient.setFamilyName(QStringLiteral("Иванов"));
+        patient.setGivenName(QStringLiteral("Иван"));
+        record.setPatientRecord(patient);
+        record.setECGIndex(index);
+        window.editor.LoadDocument(new ECGDBDocumentContainer(record, index, &storage));
+        stored = window.editor.currentContainer();
+        window.editor.setEcgStudy(
+            ECGStudy(QDateTime(QDate(2026, 5, 6), QTime(7, 8)), QStringLiteral("Норма")));
+        ASSERT_TRUE(window.editor.hasUnsavedChanged());
+        field = new QLineEdit(&window.window);
+        window.window.resize(300, 100);
+        window.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window));
+        window.window.activateWindow();
+        field->setFocus();
+    }
+    void TearDown() override { window.window.hide(); }
+
+    // Answers the save request as stored.
+    void store(const ScriptedDBStorage::Request& request)
+    {
+        request.response->setResponseData(QVariant::fromValue(index));
+    }
+
+    const ECGIndex index { QUuid::createUuid(), QStringLiteral("C021234567000011") };
+    ECGDocumentContainer* stored = nullptr;
+    QLineEdit* field = nullptr;
+};
+
+// While the database answers the save, a modal window is up: keys typed into
+// the main window reach nothing, a second replacement waits for nothing and
+// asks nothing. The replacement goes on only when the record is stored and
+// has no edits left.
+TEST_F(AwaitedSaveTest, InputDuringTheWaitChangesNothingAndEditsLeftKeepTheRecord)
+{
+    for (const bool editedMeanwhile : { false, true }) {
+        SCOPED_TRACE(editedMeanwhile);
+        if (!window.editor.hasUnsavedChanged())
+            window.editor.setEcgStudy(
+                ECGStudy(QDateTime(QDate(2026, 5, 7), QTime(7, 8)), QStringLiteral("Норма")));
+        bool answered = false;
+        storage.answer = [&](const ScriptedDBStorage::Request& request) {
+            if (request.operation != QStringLiteral("save"))
+                return;
+            answered = true;
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            EXPECT_TRUE(progress && progress->isVisible())
+                << "a modal window while the save is awaited";
+            EXPECT_TRUE(roads->awaitsSave());
+            QTest::keyClick(window.window.windowHandle(), Qt::Key_X, Qt::NoModifier);
+            EXPECT_EQ(field->text(), QString()) << "typed while the save is awaited";
+            const int saves = storage.count(QStringLiteral("save"));
+            EXPECT_FALSE(roads->saveBeforeReplacing());
+            EXPECT_EQ(storage.count(QStringLiteral("save")), saves);
+            if (editedMeanwhile)
+                window.editor.setEcgStudy(
+                    ECGStudy(QDateTime(QDate(2026, 5, 8), QTime(7, 8)), QStringLiteral("Норма")));
+            store(request);
+        };
+        EXPECT_EQ(roads->saveBeforeReplacing(), !editedMeanwhile);
+        EXPECT_TRUE(answered);
+        EXPECT_FALSE(roads->awaitsSave());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(window.editor.hasUnsavedChanged(), editedMeanwhile);
+        EXPECT_EQ(window.editor.currentContainer(), stored);
+        EXPECT_TRUE(window.prompts.boxes.isEmpty()) << window.prompts.boxes.join(';').toStdString();
+    }
+    // Typed once the save is over, a key reaches the field.
+    QTest::keyClick(window.window.windowHandle(), Qt::Key_X, Qt::NoModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
+}
+
+// A save the database does not answer in time: a box names the record, the
+// record stays open with its edits, and a late answer changes nothing more.
+TEST_F(AwaitedSaveTest, ATimeOutShowsABoxAndKeepsTheRecord)
+{
+    RecordFileRoads::Host host = window.host(&storage);
+    host.saveAnswerTimeoutMs = 100;
+    roads = std::make_unique<RecordFileRoads>(std::move(host));
+    window.roads = roads.get();
+    EXPECT_FALSE(roads->saveBeforeReplacing());
+    EXPECT_EQ(window.prompts.boxes,
+        QStringList { QStringLiteral(
+            "Ошибка|База данных не ответила вовремя: запись Иванов Иван остаётся открытой") });
+    EXPECT_FALSE(roads->awaitsSave());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window.editor.hasUnsavedChanged());
+    EXPECT_EQ(window.editor.currentContainer(), stored);
+
+    ASSERT_EQ(storage.count(QStringLiteral("save")), 1);
+    store(storage.last(QStringLiteral("save")));
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(window.prompts.boxes.size(), 1);
+    EXPECT_EQ(window.editor.currentContainer(), stored);
+}
+
+// The user closes the wait (Escape): the road gives up without a box and
+// the record stays with its edits; the save's later answer is only the
+// editor's.
+TEST_F(AwaitedSaveTest, ClosingTheWaitKeepsTheRecord)
+{
+    QPointer<ECGDBStorageResponse> pending;
+    storage.answer = [&](const ScriptedDBStorage::Request& request) {
+        if (request.operation != QStringLiteral("save"))
+            return;
+        pending = request.response;
+        QWidget* progress = QApplication::activeModalWidget();
+        ASSERT_NE(progress, nullptr);
+        QTest::keyClick(progress->windowHandle(), Qt::Key_Escape, Qt::NoModifier);
+    };
+    EXPECT_FALSE(roads->saveBeforeReplacing());
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+    EXPECT_FALSE(roads->awaitsSave());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window.editor.hasUnsavedChanged());
+    EXPECT_EQ(window.editor.currentContainer(), stored);
+    ASSERT_FALSE(pending.isNull());
+    pending->setResponseData(QVariant::fromValue(index));
+    EXPECT_TRUE(waitFor([&] { return !window.editor.hasUnsavedChanged(); }));
+    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+}
+
+// The open dialog's caption and the main format's filter follow the
+// interface language.
+TEST_F(RecordFileRoadsFailuresTest, TheOpenDialogReadsInTheInterfaceLanguage)
+{
+    useTranslations();
+    window.prompts.openName.clear();
+    window.prompts.captions.clear();
+    roads->openFile();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    roads->openFile();
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(window.prompts.captions,
+        (QStringList { QStringLiteral("Открыть файл ЭКГ"), QStringLiteral("Open ECG File") }));
+    ASSERT_EQ(window.prompts.openFilters.size(), 3);
+    EXPECT_TRUE(window.prompts.openFilters[1]
+                    .split(QStringLiteral(";;"))
+                    .contains(QStringLiteral("Файлы ЭКГ Nelvo (*.vecg *.decg *.gecg *.iecg)")))
+        << window.prompts.openFilters[1].toStdString();
+    EXPECT_TRUE(window.prompts.openFilters[2]
+                    .split(QStringLiteral(";;"))
+                    .contains(QStringLiteral("Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)")))
+        << window.prompts.openFilters[2].toStdString();
 }
 
 } // namespace

@@ -332,3 +332,39 @@ TEST_F(DeviceFilesDialogTest, CancelDuringADownloadRejectsAndALateDownloadLoadsN
     EXPECT_FALSE(editor.hasContainer());
     EXPECT_EQ(storage->requests().size(), 0);
 }
+
+// While the recorder monitors, the device keeps its file list to itself: the
+// empty list says why from the moment the dialog shows. A list that comes all
+// the same, or no monitoring, shows no note.
+TEST_F(DeviceFilesDialogTest, AnEmptyListWhileTheRecorderMonitorsSaysWhy)
+{
+    QLabel* note = dialog->findChild<QLabel*>(QStringLiteral("lblListNote"));
+    ASSERT_NE(note, nullptr);
+    answerList({});
+    EXPECT_FALSE(note->isVisible()) << "an empty list without monitoring";
+
+    bool monitoring = true;
+    delete dialog;
+    vm = std::make_unique<DeviceFilesVM>(device.get(), nullptr, &editor, storage.get(), 0);
+    vm->setMonitoringCheck([&monitoring] { return monitoring; });
+    auto* opened = new DeviceFilesDialog;
+    opened->setViewModel(vm.get());
+    dialog = showWidget(opened, QSize(460, 406));
+    settle();
+    note = dialog->findChild<QLabel*>(QStringLiteral("lblListNote"));
+    EXPECT_TRUE(note->isVisible()) << "before the device answers";
+    EXPECT_EQ(note->text(),
+        QStringLiteral("Во время мониторинга устройство не передаёт список файлов. "
+                       "Остановите мониторинг и откройте это окно снова."));
+    EXPECT_TRUE(list()->geometry().contains(note->geometry())) << "over the list";
+
+    answerList({ QStringLiteral("a.ecg") });
+    EXPECT_FALSE(note->isVisible()) << "a list that came all the same";
+    EXPECT_EQ(rows(), QStringList { "a.ecg" });
+
+    monitoring = false;
+    button("btnRefresh")->click();
+    settle();
+    answerList({});
+    EXPECT_FALSE(note->isVisible());
+}

@@ -61,6 +61,9 @@ TEST_F(DialogTranslationTest, TheDeviceDialogsReadInEnglishWithTheEnglishTransla
     EXPECT_EQ(buttonText(files, "btnOpen"), QStringLiteral("Open"));
     EXPECT_EQ(buttonText(files, "btnRefresh"), QStringLiteral("Refresh"));
     EXPECT_EQ(buttonText(files, "btnDelete"), QStringLiteral("Remove"));
+    EXPECT_EQ(files->findChild<QLabel*>(QStringLiteral("lblListNote"))->text(),
+        QStringLiteral("The device does not send its file list during monitoring. "
+                       "Stop monitoring and open this window again."));
     EXPECT_EQ(labelTexts(list),
         (QStringList { "Connect", "Remove", "Name", "Model", "Address", "Auto" }));
 

@@ -210,7 +210,8 @@ TEST_F(NelvoFileFormatTest, SupportsTheFourExtensionsBySuffixInLowerCase)
     for (const auto& c : cases)
         EXPECT_EQ(m_format.supports(QString::fromUtf8(c.name)), c.supported) << c.name;
 
-    EXPECT_EQ(m_format.supportedSchemeName(), QStringLiteral("Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)"));
+    EXPECT_EQ(m_format.supportedSchemeName(),
+        QStringLiteral("Файлы ЭКГ Nelvo (*.vecg *.decg *.gecg *.iecg)"));
     EXPECT_TRUE(m_format.canSerialize());
     EXPECT_TRUE(m_format.canDeserialize());
 

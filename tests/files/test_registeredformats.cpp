@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kMainScheme = "Nelvo ECG files (*.vecg *.decg *.gecg *.iecg)";
+const QString kMainScheme = QString::fromUtf8("Файлы ЭКГ Nelvo (*.vecg *.decg *.gecg *.iecg)");
 const QString kOldScheme = QString::fromUtf8("Файлы старого формата (*.ecg)");
 const QString kEcxScheme = QString::fromUtf8("Файлы Зелк (*.ecx)");
 const QString kEczScheme = QString::fromUtf8("Файлы Паск (*.ecz)");
