@@ -124,6 +124,17 @@ void ECGDBTableModel::sort(int column, Qt::SortOrder order)
         emit dataChanged(index(0, 0), index(m_rows.size() - 1, kColumnCount - 1));
 }
 
+bool ECGDBTableModel::removeRecord(const ECGIndex& index)
+{
+    if (index.isEmpty())
+        return false;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).index() == index)
+            return removeRows(row, 1);
+    }
+    return false;
+}
+
 bool ECGDBTableModel::removeRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || row < 0 || row >= m_rows.size() || count < 1 || !m_storage)
@@ -169,6 +180,7 @@ void ECGDBTableModel::onRemoveError(ECGDBStorageResponse* response, const QStrin
     forgetRemoval(response);
     response->deleteLater();
     qDebug().noquote() << "Ошибка: " + errorMessage;
+    emit removeFailed(errorMessage);
 }
 
 ECGIndex ECGDBTableModel::ecgIndexAt(const QModelIndex& index) const

@@ -162,6 +162,9 @@ void DataBrowserDialog::setDataModel(ECGDBTableModel* tableModel, ECGDBStorage* 
         connect(tableModel, &ECGDBTableModel::searchSucceeded, searchFailure, [this] {
             searchFailure->setVisible(false);
         });
+        // The row of a refused removal stays; the user learns why.
+        connect(tableModel, &ECGDBTableModel::removeFailed, this,
+            [this](const QString& message) { m_warningBox(this, tr("Ошибка"), message); });
         tableModel->setSearchCriteria(ECGFullSearchCriteria());
     }
     loadAvailableData();
@@ -235,29 +238,33 @@ void DataBrowserDialog::onECGDelete()
 {
     if (!model || selectedIndex.isEmpty())
         return;
-    // The list may have been searched again since the menu opened: remove
-    // the chosen record where it stands now, and nothing when it is gone.
-    int row = contextIndex.row();
-    if (model->ecgIndexAt(model->index(row, 0)) != selectedIndex) {
-        row = -1;
-        for (int candidate = 0; candidate < model->rowCount(); ++candidate) {
-            if (model->ecgIndexAt(model->index(candidate, 0)) == selectedIndex) {
-                row = candidate;
-                break;
-            }
-        }
-        if (row < 0) {
-            qDebug().noquote() << "the record to delete has left the list\n";
-            return;
-        }
+    // The record the user chose, by its identity: the question's event loop
+    // delivers answers (an earlier removal, a new search) that move the rows.
+    const ECGIndex chosen = selectedIndex;
+    if (!holds(chosen)) {
+        qDebug().noquote() << "the record to delete has left the list\n";
+        return;
     }
     // A patient's record goes only when the user says so.
     if (!m_confirmBox || !m_confirmBox(this, QString(), tr("Удалить запись?")))
         return;
-    if (model->removeRows(row, 1, QModelIndex())) {
+    if (!model->removeRecord(chosen)) {
+        qDebug().noquote() << "the record to delete has left the list\n";
+        return;
+    }
+    if (selectedIndex == chosen) {
         contextIndex = QModelIndex();
         selectedIndex = ECGIndex();
     }
+}
+
+bool DataBrowserDialog::holds(const ECGIndex& index) const
+{
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        if (model->ecgIndexAt(model->index(row, 0)) == index)
+            return true;
+    }
+    return false;
 }
 
 void DataBrowserDialog::onECGPrint()

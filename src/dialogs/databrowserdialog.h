@@ -33,9 +33,10 @@ class DataBrowserDialog;
 //
 // The actions work on the row under the pointer when the menu was asked for,
 // never on the table's selection. The list may be searched again while the
-// menu is open: "Удалить" removes the record that was under the pointer,
-// wherever it now stands, and nothing when it has left the list. It asks
-// "Удалить запись?" first and deletes only on Yes.
+// menu or the question is open: "Удалить" asks "Удалить запись?" first and,
+// only on Yes, removes the record that was under the pointer, found again by
+// its identity wherever it now stands, and nothing when it has left the list.
+// A removal the storage refuses shows the storage's message in a box.
 class DataBrowserDialog : public QDialog
 {
     Q_OBJECT
@@ -100,6 +101,8 @@ private:
     void release(ECGDBStorageResponse* response);
 
     void retranslateMenu();
+    // True while a row of the table holds the record.
+    bool holds(const ECGIndex& index) const;
     Ui::DataBrowserDialog* ui;
     ECGDBTableModel* model = nullptr;
     DBHeaderView* header = nullptr;

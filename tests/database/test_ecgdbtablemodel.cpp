@@ -354,7 +354,9 @@ TEST_F(ECGDBTableModelTest, RemovalsAskTheStorageAndDropTheRemovedRecord)
     EXPECT_EQ(model.ecgIndexAt(model.index(1, 0)), m_rows[0].index());
     EXPECT_TRUE(removal.response.isNull());
 
-    // A refused removal keeps the row, logs and releases the response.
+    // A refused removal keeps the row, logs, announces the storage's
+    // message and releases the response.
+    QSignalSpy failures(&model, &ECGDBTableModel::removeFailed);
     ASSERT_TRUE(model.removeRows(0, 1));
     settle();
     const ScriptedDBStorage::Request refused = storage.last(QStringLiteral("remove"));
@@ -362,7 +364,29 @@ TEST_F(ECGDBTableModelTest, RemovalsAskTheStorageAndDropTheRemovedRecord)
     settle();
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_TRUE(m_log.lines().contains(QStringLiteral("Ошибка: Не удалось удалить ЭКГ!")));
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.first().first().toString(), QStringLiteral("Не удалось удалить ЭКГ!"));
     EXPECT_TRUE(refused.response.isNull());
+}
+
+// A removal by the record's identity asks for that record wherever its row
+// stands now, and for nothing when no row holds it.
+TEST_F(ECGDBTableModelTest, RemovalByIdentityFindsTheRecordsRowNow)
+{
+    ScriptedDBStorage storage;
+    ECGDBTableModel model(&storage);
+    searchAndAnswer(model, storage, m_rows);
+    searchAndAnswer(model, storage, { m_rows[2], m_rows[0] });
+
+    EXPECT_FALSE(model.removeRecord(m_rows[1].index()));
+    EXPECT_FALSE(model.removeRecord(ECGIndex()));
+    settle();
+    EXPECT_EQ(storage.count(QStringLiteral("remove")), 0);
+
+    ASSERT_TRUE(model.removeRecord(m_rows[0].index()));
+    settle();
+    ASSERT_EQ(storage.count(QStringLiteral("remove")), 1);
+    EXPECT_EQ(storage.last(QStringLiteral("remove")).argument.value<ECGIndex>(), m_rows[0].index());
 }
 
 namespace {

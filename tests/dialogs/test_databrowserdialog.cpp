@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QVariant>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -32,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QVariant>
 
 static void initViewerResources()
 {
@@ -91,6 +91,8 @@ protected:
         });
         dialog->setConfirmBox([this](QWidget*, const QString& title, const QString& text) {
             confirmations.append(title + QLatin1Char('|') + text);
+            if (duringQuestion)
+                duringQuestion();
             return confirmAnswer;
         });
         dialog->setDataModel(model, storage);
@@ -160,6 +162,8 @@ protected:
     QStringList warnings;
     QStringList confirmations;
     bool confirmAnswer = true;
+    // Runs while the question is open, as its event loop would deliver.
+    std::function<void()> duringQuestion;
     LogCapture log;
 };
 
@@ -263,6 +267,96 @@ TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordAfterAResort)
     EXPECT_EQ(modalRuns, 0);
     ASSERT_EQ(storage->count(QStringLiteral("remove")), 2);
     EXPECT_EQ(storage->last(QStringLiteral("remove")).argument.value<ECGIndex>(), a.index());
+}
+
+// The question's event loop delivers what arrives meanwhile: an earlier
+// removal's answer or a new search moves the rows. Exactly the record the
+// user chose goes, and nothing when it has left the list.
+TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordWhateverArrivesDuringTheQuestion)
+{
+    const ECGDBMetadata a = makeRow(1), b = makeRow(2), c = makeRow(3), d = makeRow(4);
+    enum class Meanwhile { EarlierRemovalAnswered, SearchedAgain, ChosenLeftTheList, UserSaysNo };
+    const struct
+    {
+        const char* name;
+        Meanwhile meanwhile;
+        bool removesChosen;
+    } cases[] = {
+        { "an earlier removal is answered", Meanwhile::EarlierRemovalAnswered, true },
+        { "the list is searched again", Meanwhile::SearchedAgain, true },
+        { "the chosen record left the list", Meanwhile::ChosenLeftTheList, false },
+        { "the user says No", Meanwhile::UserSaysNo, false },
+    };
+    for (const auto& c_ : cases) {
+        SCOPED_TRACE(c_.name);
+        duringQuestion = {};
+        confirmAnswer = true;
+        model->setSearchCriteria(ECGFullSearchCriteria());
+        showRows({ a, b, c, d });
+        ScriptedDBStorage::Request earlier;
+        if (c_.meanwhile == Meanwhile::EarlierRemovalAnswered) {
+            // The first row's removal is asked and not answered yet: its row
+            // stays until the storage confirms.
+            openMenuAt(0);
+            choose(QStringLiteral("Удалить"));
+            earlier = storage->last(QStringLiteral("remove"));
+            ASSERT_EQ(earlier.argument.value<ECGIndex>(), a.index());
+            ASSERT_EQ(model->rowCount(), 4);
+        }
+        const int removals = storage->count(QStringLiteral("remove"));
+
+        duringQuestion = [&] {
+            switch (c_.meanwhile) {
+            case Meanwhile::EarlierRemovalAnswered:
+                earlier.response->setResponseData(QVariant::fromValue(a.index()));
+                flushEvents();
+                ASSERT_EQ(model->rowCount(), 3);
+                break;
+            case Meanwhile::SearchedAgain:
+                model->sort(1, Qt::DescendingOrder);
+                showRows({ d, c, b, a });
+                break;
+            case Meanwhile::ChosenLeftTheList:
+                model->setSearchCriteria(ECGFullSearchCriteria());
+                showRows({ a, b, d });
+                break;
+            case Meanwhile::UserSaysNo:
+                confirmAnswer = false;
+                break;
+            }
+        };
+        openMenuAt(2);
+        choose(QStringLiteral("Удалить"));
+        flushEvents();
+        const QList<ScriptedDBStorage::Request> asked
+            = storage->requests(QStringLiteral("remove")).mid(removals);
+        if (!c_.removesChosen) {
+            EXPECT_TRUE(asked.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().argument.value<ECGIndex>(), c.index());
+        asked.first().response->setResponseData(QVariant::fromValue(c.index()));
+        flushEvents();
+        for (int row = 0; row < model->rowCount(); ++row)
+            EXPECT_NE(model->ecgIndexAt(model->index(row, 0)), c.index());
+    }
+}
+
+// A removal the storage refuses keeps its row and shows the storage's reason.
+TEST_F(DataBrowserDialogTest, ARefusedRemovalShowsTheStoragesMessage)
+{
+    const ECGDBMetadata a = makeRow(1), b = makeRow(2);
+    showRows({ a, b });
+    openMenuAt(1);
+    choose(QStringLiteral("Удалить"));
+    ASSERT_EQ(storage->count(QStringLiteral("remove")), 1);
+    storage->last(QStringLiteral("remove"))
+        .response->setError(QStringLiteral("Не удалось удалить ЭКГ!"));
+    flushEvents();
+    EXPECT_EQ(warnings, QStringList { QStringLiteral("Ошибка|Не удалось удалить ЭКГ!") });
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->ecgIndexAt(model->index(1, 0)), b.index());
 }
 
 TEST_F(DataBrowserDialogTest, PrintOpensOnlyAWrittenFile)
