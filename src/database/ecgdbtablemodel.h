@@ -31,6 +31,9 @@ class QTimer;
 // removal the storage refuses keeps its row and announces the storage's
 // message by removeFailed().
 //
+// Dates are shown in the short form of the current locale with the whole
+// year (a two-digit one cannot tell 1925 from 2025); the browser's date
+// filters take the same forms.
 // Lives in the GUI thread; the storage answers from the database thread.
 class ECGDBTableModel : public QAbstractTableModel
 {
@@ -75,6 +78,10 @@ public:
     ECGDBStorageResponse* loadDocumentAsync(const ECGIndex& index);
     // The five columns' filter inputs.
     QVector<DBFilterDescriptor> filters() const;
+    // The short date and date-time forms of the current locale with a
+    // four-digit year, as the cells show them.
+    static QString dateFormat();
+    static QString dateTimeFormat();
     // The storage's message of the latest failed page of the current search;
     // empty while its pages answered.
     QString searchError() const { return m_searchError; }

@@ -11,6 +11,7 @@
 #include "ui_databrowserdialog.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -156,6 +158,7 @@ void DataBrowserDialog::setDataModel(ECGDBTableModel* tableModel, ECGDBStorage* 
     ui->tblMain->setModel(tableModel);
     if (tableModel) {
         header->setFilters(tableModel->filters());
+        showWholeYears();
         connect(tableModel, &ECGDBTableModel::searchFailed, searchFailure, [this] {
             searchFailure->setVisible(true);
         });
@@ -365,6 +368,17 @@ void DataBrowserDialog::retranslateMenu()
     actionPrint->setText(tr("Распечатать"));
 }
 
+void DataBrowserDialog::showWholeYears()
+{
+    // The received range's editors see to themselves.
+    for (QWidget* input : header->inputs()) {
+        if (auto* date = qobject_cast<QDateEdit*>(input)) {
+            const QSignalBlocker blocker(date);
+            date->setDisplayFormat(ECGDBTableModel::dateFormat());
+        }
+    }
+}
+
 void DataBrowserDialog::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
@@ -372,6 +386,7 @@ void DataBrowserDialog::changeEvent(QEvent* event)
         if (searchFailure)
             searchFailure->setText(tr("Ошибка при получении данных ЭКГ"));
         retranslateMenu();
+        showWholeYears();
         if (model) {
             header->setFilterDescriptions(model->filters());
             emit model->headerDataChanged(Qt::Horizontal, 0, model->columnCount(QModelIndex()) - 1);

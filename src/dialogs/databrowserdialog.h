@@ -101,6 +101,9 @@ private:
     void release(ECGDBStorageResponse* response);
 
     void retranslateMenu();
+    // The birth date filter in the short form of the interface language,
+    // with the whole year.
+    void showWholeYears();
     // True while a row of the table holds the record.
     bool holds(const ECGIndex& index) const;
     Ui::DataBrowserDialog* ui;

@@ -1,4 +1,5 @@
 #include "dialogs/databrowserdialog.h"
+#include "dialogs/datetimerangeedit.h"
 #include "dialogs/dbextendedsearchdialog.h"
 #include "dialogs/dbheaderview.h"
 
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -30,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 #include <QVariant>
 
@@ -559,6 +563,85 @@ TEST_F(DataBrowserDialogTest, ThePrintDialogWritesTheLoadedRecord)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+// Dates read with their whole year in both languages: the table's received
+// and birth dates, the date filters under the header and the extended
+// search's dates, in a browser opened in the language and in one that was
+// open when the language changed.
+TEST_F(DataBrowserDialogTest, DatesShowTheWholeYearInBothLanguages)
+{
+    const QLocale savedLocale;
+    // The birth filter, the received filter's from and to, then the extended
+    // search's birth date, start and end.
+    const auto readFilters = [this](DataBrowserDialog* browser) {
+        QStringList texts;
+        const QList<QWidget*> inputs = browser->headerView()->inputs();
+        auto* birth = qobject_cast<QDateEdit*>(inputs.value(2));
+        auto* received = qobject_cast<DateTimeRangeEdit*>(inputs.value(0));
+        texts << (birth ? birth->text() : QStringLiteral("<none>"))
+              << (received ? received->fromEdit()->text() : QStringLiteral("<none>"))
+              << (received ? received->toEdit()->text() : QStringLiteral("<none>"));
+        drive = [&texts](QDialog* shown) {
+            for (const char* name : { "dtBirthDate", "dtStudyStart", "dtStudyEnd" }) {
+                auto* edit = shown->findChild<QDateEdit*>(QLatin1String(name));
+                texts << (edit ? edit->text() : QStringLiteral("<none>"));
+            }
+            return int(QDialog::Rejected);
+        };
+        browser->findChild<QPushButton*>(QStringLiteral("btnAdvancedSearch"))->click();
+        drive = {};
+        return texts;
+    };
+
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+    const struct
+    {
+        const char* language;
+        QLocale locale;
+        bool translated;
+        QStringList cells;
+        QStringList filters;
+    } languages[] = {
+        { "English", QLocale(QLocale::English, QLocale::UnitedStates), true,
+            { "3/5/2024 9:05 AM", "1/1/1970" },
+            { "1/1/2000", "1/1/2000 12:00 AM", "1/1/2000 12:00 AM", "1/1/2000", "1/1/2000",
+                "1/1/2000" } },
+        { "Russian", QLocale(QLocale::Russian, QLocale::Russia), false,
+            { "05.03.2024 09:05", "01.01.1970" },
+            { "01.01.2000", "01.01.2000 00:00", "01.01.2000 00:00", "01.01.2000", "01.01.2000",
+                "01.01.2000" } },
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.language);
+        // As the interface translator does: the locale first, then the
+        // catalogue, whose change reaches every window.
+        QLocale::setDefault(language.locale);
+        if (language.translated)
+            QCoreApplication::installTranslator(&english);
+        else
+            QCoreApplication::removeTranslator(&english);
+        flushEvents();
+        // A browser opened meanwhile searched again: the row is shown anew.
+        model->setSearchCriteria(ECGFullSearchCriteria());
+        showRows({ makeRow(5) }); // received 05.03.2024 09:05, born 01.01.1970
+        EXPECT_EQ((QStringList { model->data(model->index(0, 0)).toString(),
+                      model->data(model->index(0, 2)).toString() }),
+            language.cells);
+        EXPECT_EQ(readFilters(dialog), language.filters) << "the browser open at the change";
+
+        auto* opened = new DataBrowserDialog;
+        opened->setModalRun(
+            [this](QDialog* shown) { return drive ? drive(shown) : int(QDialog::Rejected); });
+        opened->setDataModel(model, storage);
+        showWidget(opened, QSize(912, 470));
+        EXPECT_EQ(readFilters(opened), language.filters) << "the browser opened in the language";
+        delete opened;
+    }
+    QCoreApplication::removeTranslator(&english);
+    QLocale::setDefault(savedLocale);
+    flushEvents();
 }
 
 // Opened before the storage answered the lists, the extended search offers
