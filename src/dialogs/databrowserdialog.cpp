@@ -6,6 +6,7 @@
 #include "dialogs/dbextendedsearchdialog.h"
 #include "dialogs/dbheaderview.h"
 #include "dialogs/printfailurelistener.h"
+#include "dialogs/savefilechoice.h"
 #include "model/responsesettle.h"
 #include "reports/printform.h"
 #include "ui_databrowserdialog.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -46,7 +46,9 @@ DataBrowserDialog::DataBrowserDialog(QWidget* parent)
     , m_modalRun([](QDialog* dialog) { return dialog->exec(); })
     , m_saveFilePrompt([](QWidget* parent, const QString& caption, const QString& directory,
                            const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+        // The browser asks itself, once it has the final name.
+        return QFileDialog::getSaveFileName(
+            parent, caption, directory, filter, nullptr, QFileDialog::DontConfirmOverwrite);
     })
     , m_warningBox([](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::warning(parent, title, text);
@@ -291,12 +293,17 @@ void DataBrowserDialog::onECGPrint()
 
 void DataBrowserDialog::printDocument(const ECGDocument& document)
 {
-    QString fileName = m_saveFilePrompt(this, tr("Укажите PDF-файл для сохранения"),
-        QDir::homePath(), tr("Файлы PDF (*.pdf)"));
+    const QString typed = m_saveFilePrompt(
+        this, tr("Укажите PDF-файл для сохранения"), QDir::homePath(), tr("Файлы PDF (*.pdf)"));
+    // The final name first, then the question before a file of that name is
+    // replaced.
+    const QString fileName = SaveFileChoice::withSuffix(typed, QStringLiteral(".pdf"));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".pdf");
+    if (!SaveFileChoice::mayReplace({ fileName }, [this](const QString& text) {
+            return m_confirmBox && m_confirmBox(this, QString(), text);
+        }))
+        return;
 
     QWidget* form = m_printFormFactory ? m_printFormFactory(document, fileName) : nullptr;
     if (!form) {

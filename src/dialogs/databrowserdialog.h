@@ -43,7 +43,10 @@ class DataBrowserDialog : public QDialog
 public:
     // Runs a modal dialog and answers its result (exec() by default).
     using ModalRun = std::function<int(QDialog* dialog)>;
-    // Asks for the PDF file to write; empty when the user cancelled.
+    // Asks for the PDF file to write; empty when the user cancelled. It asks
+    // nothing about an existing file: the browser adds ".pdf" to a name that
+    // does not end with it and then asks (through the confirm box) before
+    // the file of the final name is replaced.
     using SaveFilePrompt = std::function<QString(
         QWidget* parent, const QString& caption, const QString& directory, const QString& filter)>;
     using WarningBox

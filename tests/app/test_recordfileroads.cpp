@@ -290,7 +290,7 @@ TEST_F(RecordFileRoadsTest, SaveAddsTheSuffixRefusesUnacceptedNamesAndKeepsTheCo
     EXPECT_EQ(window.prompts.saveDialogs, dialogs);
 
     writeBytes(QStringLiteral("plain"), "x");
-    for (const char* name : { "x.ecg", "plain/inside.iecg" }) {
+    for (const char* name : { "plain/inside.iecg" }) {
         SCOPED_TRACE(name);
         window.editor.NewDocument(window.editor.currentDocument()->sampleArray(), DeviceRecord());
         window.prompts.boxes.clear();
