@@ -34,10 +34,7 @@ RecordExports::RecordExports(Host host, QObject* parent)
 
 QWidget* RecordExports::defaultPrintForm(const ECGDocument& document, const QString& pdfFileName)
 {
-    auto* form = new printform();
-    form->setDocument(document);
-    form->setPDFFileName(pdfFileName);
-    return form;
+    return printform::forPDFFile(document, pdfFileName);
 }
 
 MainWindowPrompts* RecordExports::prompts() const
@@ -82,9 +79,6 @@ void RecordExports::exportPDF()
         qDebug().noquote() << "no print form to print with\n";
         return;
     }
-    // The file is named already: the form prints into it.
-    if (auto* print = qobject_cast<printform*>(form))
-        print->handleSelectPDF();
     QDialog dialog(m_host.window);
     dialog.setModal(true);
     auto* layout = new QVBoxLayout(&dialog);

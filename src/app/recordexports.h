@@ -40,7 +40,9 @@ public:
 
     explicit RecordExports(Host host, QObject* parent = nullptr);
 
-    // The program's print form over the record and the PDF file name.
+    // The program's print form over the record and the PDF file name, with
+    // the PDF file as its target (every road that gives it a name asked the
+    // user for a PDF file).
     static QWidget* defaultPrintForm(const ECGDocument& document, const QString& pdfFileName);
 
     void exportPDF();

@@ -58,10 +58,7 @@ DataBrowserDialog::DataBrowserDialog(QWidget* parent)
             == QMessageBox::Yes;
     })
     , m_printFormFactory([](const ECGDocument& document, const QString& pdfFileName) -> QWidget* {
-        auto* form = new printform(nullptr);
-        form->setDocument(document);
-        form->setPDFFileName(pdfFileName);
-        return form;
+        return printform::forPDFFile(document, pdfFileName);
     })
 {
     ui->setupUi(this);

@@ -55,11 +55,12 @@ public:
     using ConfirmBox
         = std::function<bool(QWidget* parent, const QString& title, const QString& text)>;
     // Makes the print form for a record and the PDF file it writes (the
-    // print dialog `printform` by default). The form is a widget with the
-    // signals succeeded() (emitted only once the PDF was written and, for the
-    // printer, the print program succeeded), cancelled() and failed(), and a
-    // QString errorText() read after failed() (invokable, unless the form is
-    // the print dialog itself). Null when no form can be made.
+    // print dialog `printform`, with the PDF file as its target, by default).
+    // The form is a widget with the signals succeeded() (emitted only once
+    // the PDF was written and, for the printer, the print program
+    // succeeded), cancelled() and failed(), and a QString errorText() read
+    // after failed() (invokable, unless the form is the print dialog itself).
+    // Null when no form can be made.
     using PrintFormFactory
         = std::function<QWidget*(const ECGDocument& document, const QString& pdfFileName)>;
 

@@ -1,7 +1,7 @@
 // The names of the files the user saves and exports: every road settles the
 // final name (its suffix added unless the typed name ends with it) before it
 // asks whether an existing file may be replaced; a "No" leaves the earlier
-// file as it was.
+// file as it was. The PDF roads write a PDF and send nothing to a printer.
 
 #include "app/recordexports.h"
 #include "app/recordfileroads.h"
@@ -358,6 +358,62 @@ TEST_F(SaveFileNamesTest, AnMitbihRecordNameKeepsItsDots)
         << error.toStdString();
     EXPECT_EQ(leads.samples, record.constSampleArray().numECGSamples());
     EXPECT_EQ(leads.rate, record.samplingFrequency());
+}
+
+// The PDF roads open the real print form on the PDF file, whatever target
+// the options file holds: the PDF is written and the printer program never
+// runs.
+TEST_F(SaveFileNamesTest, PdfRoadsWriteAPdfAndPrintNothing)
+{
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, path(QStringLiteral("options")));
+    makeForm = &RecordExports::defaultPrintForm;
+    // A printer program that leaves a mark when it runs.
+    printProgram = path(QStringLiteral("print-program"));
+    write(QStringLiteral("print-program"),
+        QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n")
+            .arg(path(QStringLiteral("printed")))
+            .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(
+        printProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+    } roadList[] = {
+        { "window", [this] { exports->exportPDF(); } },
+        { "browser", [this] { roads->showDatabase(); } },
+    };
+    // The options file as a fresh installation leaves it, and after the
+    // system printer was chosen.
+    for (const QVariant& stored : { QVariant(), QVariant(2) }) {
+        for (const auto& road : roadList) {
+            SCOPED_TRACE(road.name);
+            SCOPED_TRACE(stored.isValid() ? "printer stored" : "fresh options");
+            {
+                QSettings options(QSettings::NativeFormat, QSettings::UserScope,
+                    QStringLiteral("printform.ini"), QString());
+                options.clear();
+                if (stored.isValid())
+                    options.setValue(QStringLiteral("SelectedPrinter"), stored);
+                options.sync();
+            }
+            targets.clear();
+            urls.opened.clear();
+            QFile::remove(path(QStringLiteral("report.pdf")));
+            prompts.saveName = path(QStringLiteral("report"));
+            road.run();
+            EXPECT_EQ(targets, QList<int> { 3 }) << "the PDF file is the form's target";
+            EXPECT_TRUE(contents(QStringLiteral("report.pdf")).startsWith("%PDF-"));
+            EXPECT_EQ(urls.opened,
+                QList<QUrl> { QUrl::fromLocalFile(path(QStringLiteral("report.pdf"))) });
+            EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("printed"))))
+                << contents("printed").toStdString();
+            EXPECT_TRUE(prompts.boxes.isEmpty())
+                << prompts.boxes.join(QLatin1Char('|')).toStdString();
+        }
+    }
 }
 
 // As the user meets it, with the toolkit's own file dialog and box: a name

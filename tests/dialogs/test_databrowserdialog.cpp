@@ -526,6 +526,7 @@ TEST_F(DataBrowserDialogTest, ThePrintDialogWritesTheLoadedRecord)
             EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
             EXPECT_TRUE(form->isVisible());
             shownFamily = form->metaData().getPatientData().getFamilyName();
+            EXPECT_EQ(form->selectedPrinter(), 3) << "opened on the PDF file it was given";
             QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("pushButton_pdf")), Qt::LeftButton);
             auto* button = form->findChild<QPushButton*>(QLatin1String(c.button));
             EXPECT_TRUE(button && button->isEnabled());
