@@ -35,7 +35,10 @@ QString MainWindowPrompts::getOpenFileName(QWidget* parent, const QString& capti
 QString MainWindowPrompts::getSaveFileName(QWidget* parent, const QString& caption,
     const QString& directory, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+    // The roads ask before replacing a file once they have settled its final
+    // name (the suffix added); the dialog would ask about the typed one.
+    return QFileDialog::getSaveFileName(
+        parent, caption, directory, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QMessageBox::StandardButton MainWindowPrompts::information(QWidget* parent, const QString& title,

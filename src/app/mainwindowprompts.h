@@ -18,6 +18,8 @@ public:
 
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
         const QString& filter);
+    // Asks nothing about an existing file: the caller asks (confirm()) once
+    // it has settled the final name.
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
         const QString& filter);
     virtual QMessageBox::StandardButton information(QWidget* parent, const QString& title,

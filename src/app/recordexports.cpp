@@ -3,6 +3,7 @@
 #include "app/mainwindowprompts.h"
 #include "dialogs/aboutdialog.h"
 #include "dialogs/printfailurelistener.h"
+#include "dialogs/savefilechoice.h"
 #include "dialogs/settingsdialog.h"
 #include "files/filedocumentcontainer.h"
 #include "files/mitbihfileexporter.h"
@@ -33,10 +34,7 @@ RecordExports::RecordExports(Host host, QObject* parent)
 
 QWidget* RecordExports::defaultPrintForm(const ECGDocument& document, const QString& pdfFileName)
 {
-    auto* form = new printform();
-    form->setDocument(document);
-    form->setPDFFileName(pdfFileName);
-    return form;
+    return printform::forPDFFile(document, pdfFileName);
 }
 
 MainWindowPrompts* RecordExports::prompts() const
@@ -53,30 +51,34 @@ QString RecordExports::exportFileName(FileDialogFolders::Kind kind, const QStrin
     const QString& suffix) const
 {
     const QString folder = m_host.folders ? m_host.folders->folder(kind) : QDir::homePath();
-    QString fileName = prompts()->getSaveFileName(m_host.window, caption, folder, filter);
+    const QString fileName = prompts()->getSaveFileName(m_host.window, caption, folder, filter);
     if (fileName.isEmpty())
         return QString();
     if (m_host.folders)
         m_host.folders->remember(kind, fileName);
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += suffix;
-    return fileName;
+    return SaveFileChoice::withSuffix(fileName, suffix);
+}
+
+bool RecordExports::mayReplace(const QStringList& files) const
+{
+    MainWindowPrompts* asked = prompts();
+    QWidget* window = m_host.window;
+    return SaveFileChoice::mayReplace(files, [asked, window](const QString& text) {
+        return asked->confirm(window, QString(), text) == QMessageBox::Yes;
+    });
 }
 
 void RecordExports::exportPDF()
 {
     const QString fileName = exportFileName(FileDialogFolders::Kind::PDF, tr("Укажите PDF-файл для сохранения"),
         tr("Файлы PDF (*.pdf)"), QStringLiteral(".pdf"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !mayReplace({ fileName }))
         return;
     QWidget* form = m_host.printForm ? m_host.printForm(*m_host.editor->currentDocument(), fileName) : nullptr;
     if (!form) {
         qDebug().noquote() << "no print form to print with\n";
         return;
     }
-    // The file is named already: the form prints into it.
-    if (auto* print = qobject_cast<printform*>(form))
-        print->handleSelectPDF();
     QDialog dialog(m_host.window);
     dialog.setModal(true);
     auto* layout = new QVBoxLayout(&dialog);
@@ -102,23 +104,35 @@ void RecordExports::exportPDF()
 RecordExports::MITBIHPaths RecordExports::mitbihPaths(const QString& chosen)
 {
     const QFileInfo info(chosen);
-    const QString folder = info.absolutePath();
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    const QString name = info.fileName();
+    const QString header = QStringLiteral(".hea");
+    const QString data = QStringLiteral(".dat");
     MITBIHPaths paths;
-    paths.recordName = info.baseName();
-    paths.data = folder + QStringLiteral("/") + paths.recordName + QStringLiteral(".dat");
-    paths.header = info.absoluteFilePath();
-    if (info.suffix().isEmpty() || QDir::cleanPath(paths.header) == QDir::cleanPath(paths.data))
-        paths.header = folder + QStringLiteral("/") + paths.recordName + QStringLiteral(".hea");
+    paths.recordName = name;
+    paths.header = folder + name + header;
+    // A name that ends with either file's suffix names the pair; every other
+    // dot belongs to the record name.
+    for (const QString& suffix : { header, data }) {
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive)) {
+            paths.recordName = name.left(name.size() - suffix.size());
+            paths.header = suffix == header ? folder + name : folder + paths.recordName + header;
+            break;
+        }
+    }
+    paths.data = folder + paths.recordName + data;
     return paths;
 }
 
 void RecordExports::exportMITBIH()
 {
     const QString fileName = exportFileName(FileDialogFolders::Kind::MITBIH,
-        tr("Укажите заголовок MITBIH для сохранения"), tr("Заголовки MIT BIH (*.hea)"), QStringLiteral(".hea"));
+        tr("Укажите заголовок MITBIH для сохранения"), tr("Заголовки MIT BIH (*.hea)"), QString());
     if (fileName.isEmpty())
         return;
     const MITBIHPaths paths = mitbihPaths(fileName);
+    if (!mayReplace({ paths.header, paths.data }))
+        return;
     MITBIHFileExporter exporter(m_host.window);
     const ECGDocument record = *m_host.editor->currentDocument();
 
@@ -143,7 +157,7 @@ void RecordExports::exportDICOM()
 {
     const QString fileName = exportFileName(FileDialogFolders::Kind::DICOM,
         tr("Укажите имя DICOM-файла для сохранения"), tr("Файлы DICOM (*.dcm)"), QStringLiteral(".dcm"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !mayReplace({ fileName }))
         return;
     DicomEcg writer;
     writer.loadFromFile(*m_host.editor->currentDocument());

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,7 +16,9 @@ class QWidget;
 // The main window's exports of the editor's record (PDF report, MIT-BIH
 // header and signal files, DICOM waveform file), the self-test of the main
 // record format, and the settings and about boxes. None of them changes the
-// record. The window owns one and forwards its commands here.
+// record. Each export settles its final file name (its suffix added unless
+// the typed name ends with it) and asks before it replaces an existing file.
+// The window owns one and forwards its commands here.
 class RecordExports : public QObject
 {
     Q_OBJECT
@@ -37,7 +40,9 @@ public:
 
     explicit RecordExports(Host host, QObject* parent = nullptr);
 
-    // The program's print form over the record and the PDF file name.
+    // The program's print form over the record and the PDF file name, with
+    // the PDF file as its target (every road that gives it a name asked the
+    // user for a PDF file).
     static QWidget* defaultPrintForm(const ECGDocument& document, const QString& pdfFileName);
 
     void exportPDF();
@@ -47,10 +52,12 @@ public:
     void showSettingsDialog();
     void showAboutDialog();
 
-    // The two files of an MIT-BIH export for a chosen header name: the
-    // signal file is the base name (before the first dot) with ".dat" in the
-    // same folder; a header name without a suffix, or that is that very
-    // file, becomes ".hea".
+    // The two files of an MIT-BIH export for the name the user chose: a name
+    // that ends with ".hea" or ".dat" (in any case) names the pair by what
+    // comes before it, any other name is the record name whole, dots and
+    // all. The header is that record name with ".hea" (or the ".hea" name
+    // as typed), the signal file the record name with ".dat", in the same
+    // folder.
     struct MITBIHPaths {
         QString header;
         QString data;
@@ -62,9 +69,11 @@ private:
     MainWindowPrompts* prompts() const;
     void warnNotSaved(const QString& fileName) const;
     // Asks for the file of an export in the folder last used for its kind;
-    // a name without a suffix gets `suffix`. Empty when cancelled.
+    // a name that does not end with `suffix` gets it. Empty when cancelled.
     QString exportFileName(FileDialogFolders::Kind kind, const QString& caption, const QString& filter,
         const QString& suffix) const;
+    // True when none of the files exists or the user lets them be replaced.
+    bool mayReplace(const QStringList& files) const;
 
     Host m_host;
 };

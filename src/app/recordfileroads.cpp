@@ -6,6 +6,7 @@
 #include "database/ecgdbstorageresponse.h"
 #include "database/ecgdbtablemodel.h"
 #include "dialogs/databrowserdialog.h"
+#include "dialogs/savefilechoice.h"
 #include "files/ecgdocumentcontainer.h"
 #include "files/filedocumentcontainer.h"
 #include "files/fscontainerprovider.h"
@@ -314,8 +315,15 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
     if (fileName.isEmpty())
         return SaveOutcome::NotSaved;
     rememberFolder(FileDialogFolders::Kind::Record, fileName);
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QLatin1Char('.') + QLatin1String(MainFormatSuffix);
+    // The final name first, then the question before a file of that name is
+    // replaced: the file dialog saw only what was typed.
+    const QString suffix = QLatin1Char('.') + QLatin1String(MainFormatSuffix);
+    fileName = SaveFileChoice::withSuffix(fileName, suffix);
+    MainWindowPrompts* asked = prompts();
+    if (!SaveFileChoice::mayReplace({ fileName }, [this, asked](const QString& text) {
+            return asked->confirm(m_host.window, QString(), text) == QMessageBox::Yes;
+        }))
+        return SaveOutcome::NotSaved;
 
     std::unique_ptr<ECGDocumentContainer> container(FSContainerProvider::Instance()->GetDocumentContainer(fileName));
     bool savable = false;

@@ -15,6 +15,34 @@ namespace {
 constexpr int kColumnCount = 5;
 constexpr int kTickMs = 500;
 
+// Turns every two-digit year of a QDateTime format into a four-digit one;
+// quoted literal text stays as it is.
+QString withWholeYear(const QString& format)
+{
+    QString result;
+    bool quoted = false;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            result += c;
+            ++i;
+            continue;
+        }
+        if (quoted || c != QLatin1Char('y')) {
+            result += c;
+            ++i;
+            continue;
+        }
+        int run = 0;
+        while (i + run < format.size() && format.at(i + run) == QLatin1Char('y'))
+            ++run;
+        result += run == 2 ? QStringLiteral("yyyy") : format.mid(i, run);
+        i += run;
+    }
+    return result;
+}
+
 Qt::Alignment columnAlignment(int column)
 {
     if (column == 1 || column == 3)
@@ -83,11 +111,11 @@ QVariant ECGDBTableModel::data(const QModelIndex& index, int role) const
     const ECGDBMetadata& row = m_rows.at(index.row());
     switch (index.column()) {
     case 0:
-        return QLocale().toString(row.received(), QLocale::ShortFormat);
+        return QLocale().toString(row.received(), dateTimeFormat());
     case 1:
         return row.patientFullName();
     case 2:
-        return QLocale().toString(row.patientBirthDate(), QLocale::ShortFormat);
+        return QLocale().toString(row.patientBirthDate(), dateFormat());
     case 3:
         return row.patientIdent();
     case 4:
@@ -122,6 +150,27 @@ void ECGDBTableModel::sort(int column, Qt::SortOrder order)
     m_dirty = true;
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(m_rows.size() - 1, kColumnCount - 1));
+}
+
+QString ECGDBTableModel::dateFormat()
+{
+    return withWholeYear(QLocale().dateFormat(QLocale::ShortFormat));
+}
+
+QString ECGDBTableModel::dateTimeFormat()
+{
+    return withWholeYear(QLocale().dateTimeFormat(QLocale::ShortFormat));
+}
+
+bool ECGDBTableModel::removeRecord(const ECGIndex& index)
+{
+    if (index.isEmpty())
+        return false;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).index() == index)
+            return removeRows(row, 1);
+    }
+    return false;
 }
 
 bool ECGDBTableModel::removeRows(int row, int count, const QModelIndex& parent)
@@ -169,6 +218,7 @@ void ECGDBTableModel::onRemoveError(ECGDBStorageResponse* response, const QStrin
     forgetRemoval(response);
     response->deleteLater();
     qDebug().noquote() << "Ошибка: " + errorMessage;
+    emit removeFailed(errorMessage);
 }
 
 ECGIndex ECGDBTableModel::ecgIndexAt(const QModelIndex& index) const

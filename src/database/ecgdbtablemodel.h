@@ -27,7 +27,13 @@ class QTimer;
 // the page size is the last. Answers of a search that a newer one replaced
 // are dropped. A failed search leaves the table empty (a failed later page
 // keeps the rows held), logs the message and announces it by
-// searchFailed(); a search that answers announces searchSucceeded().
+// searchFailed(); a search that answers announces searchSucceeded(). A
+// removal the storage refuses keeps its row and announces the storage's
+// message by removeFailed().
+//
+// Dates are shown in the short form of the current locale with the whole
+// year (a two-digit one cannot tell 1925 from 2025); the browser's date
+// filters take the same forms.
 // Lives in the GUI thread; the storage answers from the database thread.
 class ECGDBTableModel : public QAbstractTableModel
 {
@@ -49,6 +55,10 @@ public:
     // the count) and answers true at once; the row leaves the table when the
     // storage confirms.
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // Asks the storage to remove the record `index` if a row of the table
+    // holds it now, wherever that row stands; false, asking nothing, when no
+    // row does.
+    bool removeRecord(const ECGIndex& index);
     // True while the last page of the current search was full.
     bool canFetchMore(const QModelIndex& parent) const override;
     // Asks for the next page, unless one is on its way.
@@ -68,6 +78,10 @@ public:
     ECGDBStorageResponse* loadDocumentAsync(const ECGIndex& index);
     // The five columns' filter inputs.
     QVector<DBFilterDescriptor> filters() const;
+    // The short date and date-time forms of the current locale with a
+    // four-digit year, as the cells show them.
+    static QString dateFormat();
+    static QString dateTimeFormat();
     // The storage's message of the latest failed page of the current search;
     // empty while its pages answered.
     QString searchError() const { return m_searchError; }
@@ -75,6 +89,7 @@ public:
 signals:
     void searchFailed(const QString& message);
     void searchSucceeded();
+    void removeFailed(const QString& message);
 
 public slots:
     void onFilterValueChanged(int column, const QVariant& value);

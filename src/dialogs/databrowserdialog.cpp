@@ -6,21 +6,23 @@
 #include "dialogs/dbextendedsearchdialog.h"
 #include "dialogs/dbheaderview.h"
 #include "dialogs/printfailurelistener.h"
+#include "dialogs/savefilechoice.h"
 #include "model/responsesettle.h"
 #include "reports/printform.h"
 #include "ui_databrowserdialog.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -44,7 +46,9 @@ DataBrowserDialog::DataBrowserDialog(QWidget* parent)
     , m_modalRun([](QDialog* dialog) { return dialog->exec(); })
     , m_saveFilePrompt([](QWidget* parent, const QString& caption, const QString& directory,
                            const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+        // The browser asks itself, once it has the final name.
+        return QFileDialog::getSaveFileName(
+            parent, caption, directory, filter, nullptr, QFileDialog::DontConfirmOverwrite);
     })
     , m_warningBox([](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::warning(parent, title, text);
@@ -54,10 +58,7 @@ DataBrowserDialog::DataBrowserDialog(QWidget* parent)
             == QMessageBox::Yes;
     })
     , m_printFormFactory([](const ECGDocument& document, const QString& pdfFileName) -> QWidget* {
-        auto* form = new printform(nullptr);
-        form->setDocument(document);
-        form->setPDFFileName(pdfFileName);
-        return form;
+        return printform::forPDFFile(document, pdfFileName);
     })
 {
     ui->setupUi(this);
@@ -156,12 +157,16 @@ void DataBrowserDialog::setDataModel(ECGDBTableModel* tableModel, ECGDBStorage* 
     ui->tblMain->setModel(tableModel);
     if (tableModel) {
         header->setFilters(tableModel->filters());
+        showWholeYears();
         connect(tableModel, &ECGDBTableModel::searchFailed, searchFailure, [this] {
             searchFailure->setVisible(true);
         });
         connect(tableModel, &ECGDBTableModel::searchSucceeded, searchFailure, [this] {
             searchFailure->setVisible(false);
         });
+        // The row of a refused removal stays; the user learns why.
+        connect(tableModel, &ECGDBTableModel::removeFailed, this,
+            [this](const QString& message) { m_warningBox(this, tr("Ошибка"), message); });
         tableModel->setSearchCriteria(ECGFullSearchCriteria());
     }
     loadAvailableData();
@@ -235,29 +240,33 @@ void DataBrowserDialog::onECGDelete()
 {
     if (!model || selectedIndex.isEmpty())
         return;
-    // The list may have been searched again since the menu opened: remove
-    // the chosen record where it stands now, and nothing when it is gone.
-    int row = contextIndex.row();
-    if (model->ecgIndexAt(model->index(row, 0)) != selectedIndex) {
-        row = -1;
-        for (int candidate = 0; candidate < model->rowCount(); ++candidate) {
-            if (model->ecgIndexAt(model->index(candidate, 0)) == selectedIndex) {
-                row = candidate;
-                break;
-            }
-        }
-        if (row < 0) {
-            qDebug().noquote() << "the record to delete has left the list\n";
-            return;
-        }
+    // The record the user chose, by its identity: the question's event loop
+    // delivers answers (an earlier removal, a new search) that move the rows.
+    const ECGIndex chosen = selectedIndex;
+    if (!holds(chosen)) {
+        qDebug().noquote() << "the record to delete has left the list\n";
+        return;
     }
     // A patient's record goes only when the user says so.
     if (!m_confirmBox || !m_confirmBox(this, QString(), tr("Удалить запись?")))
         return;
-    if (model->removeRows(row, 1, QModelIndex())) {
+    if (!model->removeRecord(chosen)) {
+        qDebug().noquote() << "the record to delete has left the list\n";
+        return;
+    }
+    if (selectedIndex == chosen) {
         contextIndex = QModelIndex();
         selectedIndex = ECGIndex();
     }
+}
+
+bool DataBrowserDialog::holds(const ECGIndex& index) const
+{
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        if (model->ecgIndexAt(model->index(row, 0)) == index)
+            return true;
+    }
+    return false;
 }
 
 void DataBrowserDialog::onECGPrint()
@@ -281,12 +290,17 @@ void DataBrowserDialog::onECGPrint()
 
 void DataBrowserDialog::printDocument(const ECGDocument& document)
 {
-    QString fileName = m_saveFilePrompt(this, tr("Укажите PDF-файл для сохранения"),
-        QDir::homePath(), tr("Файлы PDF (*.pdf)"));
+    const QString typed = m_saveFilePrompt(
+        this, tr("Укажите PDF-файл для сохранения"), QDir::homePath(), tr("Файлы PDF (*.pdf)"));
+    // The final name first, then the question before a file of that name is
+    // replaced.
+    const QString fileName = SaveFileChoice::withSuffix(typed, QStringLiteral(".pdf"));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".pdf");
+    if (!SaveFileChoice::mayReplace({ fileName }, [this](const QString& text) {
+            return m_confirmBox && m_confirmBox(this, QString(), text);
+        }))
+        return;
 
     QWidget* form = m_printFormFactory ? m_printFormFactory(document, fileName) : nullptr;
     if (!form) {
@@ -358,6 +372,17 @@ void DataBrowserDialog::retranslateMenu()
     actionPrint->setText(tr("Распечатать"));
 }
 
+void DataBrowserDialog::showWholeYears()
+{
+    // The received range's editors see to themselves.
+    for (QWidget* input : header->inputs()) {
+        if (auto* date = qobject_cast<QDateEdit*>(input)) {
+            const QSignalBlocker blocker(date);
+            date->setDisplayFormat(ECGDBTableModel::dateFormat());
+        }
+    }
+}
+
 void DataBrowserDialog::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
@@ -365,6 +390,7 @@ void DataBrowserDialog::changeEvent(QEvent* event)
         if (searchFailure)
             searchFailure->setText(tr("Ошибка при получении данных ЭКГ"));
         retranslateMenu();
+        showWholeYears();
         if (model) {
             header->setFilterDescriptions(model->filters());
             emit model->headerDataChanged(Qt::Horizontal, 0, model->columnCount(QModelIndex()) - 1);

@@ -33,16 +33,20 @@ class DataBrowserDialog;
 //
 // The actions work on the row under the pointer when the menu was asked for,
 // never on the table's selection. The list may be searched again while the
-// menu is open: "Удалить" removes the record that was under the pointer,
-// wherever it now stands, and nothing when it has left the list. It asks
-// "Удалить запись?" first and deletes only on Yes.
+// menu or the question is open: "Удалить" asks "Удалить запись?" first and,
+// only on Yes, removes the record that was under the pointer, found again by
+// its identity wherever it now stands, and nothing when it has left the list.
+// A removal the storage refuses shows the storage's message in a box.
 class DataBrowserDialog : public QDialog
 {
     Q_OBJECT
 public:
     // Runs a modal dialog and answers its result (exec() by default).
     using ModalRun = std::function<int(QDialog* dialog)>;
-    // Asks for the PDF file to write; empty when the user cancelled.
+    // Asks for the PDF file to write; empty when the user cancelled. It asks
+    // nothing about an existing file: the browser adds ".pdf" to a name that
+    // does not end with it and then asks (through the confirm box) before
+    // the file of the final name is replaced.
     using SaveFilePrompt = std::function<QString(
         QWidget* parent, const QString& caption, const QString& directory, const QString& filter)>;
     using WarningBox
@@ -51,11 +55,12 @@ public:
     using ConfirmBox
         = std::function<bool(QWidget* parent, const QString& title, const QString& text)>;
     // Makes the print form for a record and the PDF file it writes (the
-    // print dialog `printform` by default). The form is a widget with the
-    // signals succeeded() (emitted only once the PDF was written and, for the
-    // printer, the print program succeeded), cancelled() and failed(), and a
-    // QString errorText() read after failed() (invokable, unless the form is
-    // the print dialog itself). Null when no form can be made.
+    // print dialog `printform`, with the PDF file as its target, by default).
+    // The form is a widget with the signals succeeded() (emitted only once
+    // the PDF was written and, for the printer, the print program
+    // succeeded), cancelled() and failed(), and a QString errorText() read
+    // after failed() (invokable, unless the form is the print dialog itself).
+    // Null when no form can be made.
     using PrintFormFactory
         = std::function<QWidget*(const ECGDocument& document, const QString& pdfFileName)>;
 
@@ -100,6 +105,11 @@ private:
     void release(ECGDBStorageResponse* response);
 
     void retranslateMenu();
+    // The birth date filter in the short form of the interface language,
+    // with the whole year.
+    void showWholeYears();
+    // True while a row of the table holds the record.
+    bool holds(const ECGIndex& index) const;
     Ui::DataBrowserDialog* ui;
     ECGDBTableModel* model = nullptr;
     DBHeaderView* header = nullptr;

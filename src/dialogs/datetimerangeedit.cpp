@@ -1,9 +1,13 @@
 #include "dialogs/datetimerangeedit.h"
 
+#include "database/ecgdbstorageresponse.h"
+#include "database/ecgdbtablemodel.h"
+
 #include <QDateTimeEdit>
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -32,6 +36,7 @@ DateTimeRangeEdit::DateTimeRangeEdit(QWidget* parent)
         edit->setEnabled(false);
         edit->installEventFilter(this);
     }
+    showWholeYears();
     connect(m_fromEdit, &QDateTimeEdit::dateTimeChanged, this, &DateTimeRangeEdit::onFromChanged);
     connect(m_toEdit, &QDateTimeEdit::dateTimeChanged, this, &DateTimeRangeEdit::onToChanged);
 }
@@ -58,6 +63,22 @@ void DateTimeRangeEdit::onFromChanged(const QDateTime& newdt)
 void DateTimeRangeEdit::onToChanged(const QDateTime& newdt)
 {
     emit rangeChanged(DateTimeRange(endOf(m_fromEdit), newdt));
+}
+
+void DateTimeRangeEdit::showWholeYears()
+{
+    for (QDateTimeEdit* edit : { m_fromEdit, m_toEdit }) {
+        const QSignalBlocker blocker(edit);
+        edit->setDisplayFormat(ECGDBTableModel::dateTimeFormat());
+    }
+}
+
+void DateTimeRangeEdit::changeEvent(QEvent* event)
+{
+    // The language sets the locale, and with it the form of the dates.
+    if (event->type() == QEvent::LanguageChange)
+        showWholeYears();
+    QWidget::changeEvent(event);
 }
 
 bool DateTimeRangeEdit::eventFilter(QObject* watched, QEvent* event)

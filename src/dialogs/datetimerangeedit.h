@@ -11,7 +11,9 @@ class QHBoxLayout;
 // database browser. Each end is optional: a disabled editor sets no end. Both
 // start disabled; a mouse press on a disabled one switches it on (and is
 // consumed, so the calendar does not open), a reset switches both off. Every
-// change of the range is announced by rangeChanged.
+// change of the range is announced by rangeChanged. The date-times read in
+// the short form of the interface language with the whole year, as the
+// browser's cells.
 class DateTimeRangeEdit : public QWidget
 {
     Q_OBJECT
@@ -36,7 +38,12 @@ public slots:
     void onFromChanged(const QDateTime& newdt);
     void onToChanged(const QDateTime& newdt);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void showWholeYears();
+
     QHBoxLayout* m_layout = nullptr;
     QDateTimeEdit* m_fromEdit = nullptr;
     QDateTimeEdit* m_toEdit = nullptr;

@@ -1,11 +1,14 @@
 #include "dialogs/dbextendedsearchdialog.h"
 
 #include "database/databasemetatypes.h"
+#include "database/ecgdbstorageresponse.h"
+#include "database/ecgdbtablemodel.h"
 #include "dialogs/comboboxvalue.h"
 #include "ui_dbextendedsearchdialog.h"
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QUuid>
 
 #include <iterator>
@@ -102,6 +105,15 @@ DBExtendedSearchDialog::DBExtendedSearchDialog(QWidget* parent)
     for (QDateEdit* edit : dateEditors()) {
         edit->setEnabled(false);
         edit->installEventFilter(this);
+    }
+    showWholeYears();
+}
+
+void DBExtendedSearchDialog::showWholeYears()
+{
+    for (QDateEdit* edit : dateEditors()) {
+        const QSignalBlocker blocker(edit);
+        edit->setDisplayFormat(ECGDBTableModel::dateFormat());
     }
 }
 
@@ -242,6 +254,7 @@ void DBExtendedSearchDialog::changeEvent(QEvent* event)
             ui->cmbUser->setItemText(0, tr("Не указан"));
         if (ui->cmdDevice->count() > 0)
             ui->cmdDevice->setItemText(0, tr("Не указано"));
+        showWholeYears();
     }
     QDialog::changeEvent(event);
 }

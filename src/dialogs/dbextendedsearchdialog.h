@@ -24,7 +24,8 @@ class DBExtendedSearchDialog;
 // They start disabled; a press on a disabled one switches it on (the press
 // does nothing else), "Сброс параметров" switches them off again. The received
 // period runs from the start date at 00:00 to the end date at 23:59:59, so the
-// end day counts whole.
+// end day counts whole. The dates read in the short form of the interface
+// language with the whole year.
 class DBExtendedSearchDialog : public QDialog
 {
     Q_OBJECT
@@ -54,6 +55,7 @@ protected:
 
 private:
     QList<QDateEdit*> dateEditors() const;
+    void showWholeYears();
 
     Ui::DBExtendedSearchDialog* ui;
     QButtonGroup* rheoGroup = nullptr;

@@ -191,6 +191,15 @@ printform::printform(QWidget* parent)
     fitToCaptions();
 }
 
+printform* printform::forPDFFile(const ECGDocument& record, const QString& pdfFileName)
+{
+    auto* form = new printform();
+    form->setDocument(record);
+    form->setPDFFileName(pdfFileName);
+    form->handleSelectPDF();
+    return form;
+}
+
 printform::~printform()
 {
     qDebug() << "printform destructor";

@@ -72,6 +72,12 @@ public:
     explicit printform(QWidget* parent = nullptr);
     ~printform() override;
 
+    // A form over the record that writes the PDF file `pdfFileName`, opened
+    // with the PDF file as its target whatever target the options file
+    // holds: a road that asked the user for a PDF file sends nothing to a
+    // printer. The caller owns the form.
+    static printform* forPDFFile(const ECGDocument& record, const QString& pdfFileName);
+
     void setDocument(const ECGDocument& record);
     void setPDFFileName(const QString& name);
 

@@ -2159,6 +2159,17 @@
     </message>
 </context>
 <context>
+    <name>SaveFileChoice</name>
+    <message>
+        <source>Файл %1 уже существует. Заменить его?</source>
+        <translation>The file %1 already exists. Do you want to replace it?</translation>
+    </message>
+    <message>
+        <source>Файлы %1 уже существуют. Заменить их?</source>
+        <translation>The files %1 already exist. Do you want to replace them?</translation>
+    </message>
+</context>
+<context>
     <name>ScreenCalibrationDialog</name>
     <message>
         <source>Калибровка экрана</source>

@@ -2159,6 +2159,17 @@
     </message>
 </context>
 <context>
+    <name>SaveFileChoice</name>
+    <message>
+        <source>Файл %1 уже существует. Заменить его?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файлы %1 уже существуют. Заменить их?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ScreenCalibrationDialog</name>
     <message>
         <source>Калибровка экрана</source>

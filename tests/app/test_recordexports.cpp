@@ -70,6 +70,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         record = randomrecord::makeDocument(21, LeadSystemConversion(ECGLeadSystems::Standard, true), 400);
         editor.LoadDocument(new HeldRecord(record));
+        // The user lets earlier exports be replaced unless a test says not.
+        prompts.confirmAnswer = QMessageBox::Yes;
         RecordExports::Host host;
         host.window = &window;
         host.prompts = [this] { return &prompts; };
@@ -112,19 +114,21 @@ TEST_F(RecordExportsTest, MitbihHeaderAndSignalsGoWhereTheNameSays)
     struct Case {
         const char* chosen;
         const char* header;
+        const char* record; // the record name, which the signal file takes
     };
     const Case cases[] = {
-        { "rec.b.hea", "rec.b.hea" },
-        { "rec", "rec.hea" }, // a name without a suffix gets ".hea"
-        { "rec.dat", "rec.hea" },
+        { "rec.b.hea", "rec.b.hea", "rec.b" },
+        { "rec", "rec.hea", "rec" }, // a name without a suffix gets ".hea"
+        { "rec.dat", "rec.hea", "rec" },
     };
     MITBIHFileExporter reference;
     const QByteArray data = reference.dataContents(record);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
-        // Earlier files of these names are overwritten.
+        const QString signalFile = QString::fromLatin1(c.record) + QStringLiteral(".dat");
+        // Earlier files of these names are overwritten (the user lets them).
         write(QString::fromLatin1(c.header), "old header");
-        write(QStringLiteral("rec.dat"), "old signals");
+        write(signalFile, "old signals");
         prompts.saveName = path(QString::fromLatin1(c.chosen));
         exports->exportMITBIH();
         EXPECT_TRUE(prompts.boxes.isEmpty());
@@ -133,11 +137,11 @@ TEST_F(RecordExportsTest, MitbihHeaderAndSignalsGoWhereTheNameSays)
         QString error;
         ASSERT_TRUE(wfdbtest::parseHeader(contents(QString::fromLatin1(c.header)), header, error))
             << error.toStdString();
-        EXPECT_EQ(header.name, QStringLiteral("rec"));
+        EXPECT_EQ(header.name, QString::fromLatin1(c.record));
         ASSERT_GT(header.signalCount, 0);
         for (const wfdbtest::SignalSpec& signal : header.channels)
-            EXPECT_EQ(signal.fileName, QStringLiteral("rec.dat"));
-        EXPECT_EQ(contents(QStringLiteral("rec.dat")), data);
+            EXPECT_EQ(signal.fileName, signalFile);
+        EXPECT_EQ(contents(signalFile), data);
         std::vector<std::vector<int>> values;
         EXPECT_TRUE(wfdbtest::readFormat16(header, [this](const QString& name) { return contents(name); }, values,
                                            error))

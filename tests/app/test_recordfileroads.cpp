@@ -323,12 +323,12 @@ TEST_F(RecordFileRoadsTest, SaveAddsTheSuffixRefusesUnacceptedNamesAndKeepsTheCo
     EXPECT_EQ(window.prompts.saveDialogs, dialogs);
 
     writeBytes(QStringLiteral("plain"), "x");
-    // No format writes ".ecg": nothing the system could say.
+    // A path through a plain file cannot be written: the system says why.
     const struct
     {
         const char* name;
         bool systemReason;
-    } refused[] = { { "x.ecg", false }, { "plain/inside.iecg", true } };
+    } refused[] = { { "plain/inside.iecg", true } };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         window.editor.NewDocument(window.editor.currentDocument()->sampleArray(), DeviceRecord());

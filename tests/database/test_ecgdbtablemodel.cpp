@@ -354,7 +354,9 @@ TEST_F(ECGDBTableModelTest, RemovalsAskTheStorageAndDropTheRemovedRecord)
     EXPECT_EQ(model.ecgIndexAt(model.index(1, 0)), m_rows[0].index());
     EXPECT_TRUE(removal.response.isNull());
 
-    // A refused removal keeps the row, logs and releases the response.
+    // A refused removal keeps the row, logs, announces the storage's
+    // message and releases the response.
+    QSignalSpy failures(&model, &ECGDBTableModel::removeFailed);
     ASSERT_TRUE(model.removeRows(0, 1));
     settle();
     const ScriptedDBStorage::Request refused = storage.last(QStringLiteral("remove"));
@@ -362,7 +364,65 @@ TEST_F(ECGDBTableModelTest, RemovalsAskTheStorageAndDropTheRemovedRecord)
     settle();
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_TRUE(m_log.lines().contains(QStringLiteral("Ошибка: Не удалось удалить ЭКГ!")));
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.first().first().toString(), QStringLiteral("Не удалось удалить ЭКГ!"));
     EXPECT_TRUE(refused.response.isNull());
+}
+
+// A removal by the record's identity asks for that record wherever its row
+// stands now, and for nothing when no row holds it.
+TEST_F(ECGDBTableModelTest, RemovalByIdentityFindsTheRecordsRowNow)
+{
+    ScriptedDBStorage storage;
+    ECGDBTableModel model(&storage);
+    searchAndAnswer(model, storage, m_rows);
+    searchAndAnswer(model, storage, { m_rows[2], m_rows[0] });
+
+    EXPECT_FALSE(model.removeRecord(m_rows[1].index()));
+    EXPECT_FALSE(model.removeRecord(ECGIndex()));
+    settle();
+    EXPECT_EQ(storage.count(QStringLiteral("remove")), 0);
+
+    ASSERT_TRUE(model.removeRecord(m_rows[0].index()));
+    settle();
+    ASSERT_EQ(storage.count(QStringLiteral("remove")), 1);
+    EXPECT_EQ(storage.last(QStringLiteral("remove")).argument.value<ECGIndex>(), m_rows[0].index());
+}
+
+// Dates read with their whole year in every language: a two-digit one
+// cannot tell a birth in 1925 from one in 2025.
+TEST_F(ECGDBTableModelTest, DatesShowTheWholeYearInEveryLanguage)
+{
+    ScriptedDBStorage storage;
+    ECGDBTableModel model(&storage);
+    const QList<ECGDBMetadata> rows {
+        makeRow(QStringLiteral("A"), QDateTime(QDate(2026, 12, 17), QTime(23, 59)),
+            QDate(1925, 6, 1), QStringLiteral("1"), QStringLiteral("S1")),
+        makeRow(QStringLiteral("B"), QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDate(2025, 6, 1),
+            QStringLiteral("2"), QStringLiteral("S2")),
+    };
+    searchAndAnswer(model, storage, rows);
+    const struct
+    {
+        QLocale locale;
+        QStringList cells; // received and birth date of each row
+    } cases[] = {
+        { QLocale(QLocale::English, QLocale::UnitedStates),
+            { "12/17/2026 11:59 PM", "6/1/1925", "1/1/2000 12:00 AM", "6/1/2025" } },
+        { QLocale(QLocale::Russian, QLocale::Russia),
+            { "17.12.2026 23:59", "01.06.1925", "01.01.2000 00:00", "01.06.2025" } },
+        { QLocale(QLocale::German, QLocale::Germany),
+            { "17.12.2026 23:59", "01.06.1925", "01.01.2000 00:00", "01.06.2025" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        QStringList cells;
+        for (int row = 0; row < 2; ++row)
+            cells << model.data(model.index(row, 0)).toString()
+                  << model.data(model.index(row, 2)).toString();
+        EXPECT_EQ(cells, c.cells);
+    }
 }
 
 namespace {

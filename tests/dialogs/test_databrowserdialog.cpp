@@ -1,4 +1,5 @@
 #include "dialogs/databrowserdialog.h"
+#include "dialogs/datetimerangeedit.h"
 #include "dialogs/dbextendedsearchdialog.h"
 #include "dialogs/dbheaderview.h"
 
@@ -16,8 +17,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QVariant>
 #include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -31,7 +33,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
+#include <QVariant>
 
 static void initViewerResources()
 {
@@ -91,6 +95,8 @@ protected:
         });
         dialog->setConfirmBox([this](QWidget*, const QString& title, const QString& text) {
             confirmations.append(title + QLatin1Char('|') + text);
+            if (duringQuestion)
+                duringQuestion();
             return confirmAnswer;
         });
         dialog->setDataModel(model, storage);
@@ -160,6 +166,8 @@ protected:
     QStringList warnings;
     QStringList confirmations;
     bool confirmAnswer = true;
+    // Runs while the question is open, as its event loop would deliver.
+    std::function<void()> duringQuestion;
     LogCapture log;
 };
 
@@ -263,6 +271,96 @@ TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordAfterAResort)
     EXPECT_EQ(modalRuns, 0);
     ASSERT_EQ(storage->count(QStringLiteral("remove")), 2);
     EXPECT_EQ(storage->last(QStringLiteral("remove")).argument.value<ECGIndex>(), a.index());
+}
+
+// The question's event loop delivers what arrives meanwhile: an earlier
+// removal's answer or a new search moves the rows. Exactly the record the
+// user chose goes, and nothing when it has left the list.
+TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordWhateverArrivesDuringTheQuestion)
+{
+    const ECGDBMetadata a = makeRow(1), b = makeRow(2), c = makeRow(3), d = makeRow(4);
+    enum class Meanwhile { EarlierRemovalAnswered, SearchedAgain, ChosenLeftTheList, UserSaysNo };
+    const struct
+    {
+        const char* name;
+        Meanwhile meanwhile;
+        bool removesChosen;
+    } cases[] = {
+        { "an earlier removal is answered", Meanwhile::EarlierRemovalAnswered, true },
+        { "the list is searched again", Meanwhile::SearchedAgain, true },
+        { "the chosen record left the list", Meanwhile::ChosenLeftTheList, false },
+        { "the user says No", Meanwhile::UserSaysNo, false },
+    };
+    for (const auto& c_ : cases) {
+        SCOPED_TRACE(c_.name);
+        duringQuestion = {};
+        confirmAnswer = true;
+        model->setSearchCriteria(ECGFullSearchCriteria());
+        showRows({ a, b, c, d });
+        ScriptedDBStorage::Request earlier;
+        if (c_.meanwhile == Meanwhile::EarlierRemovalAnswered) {
+            // The first row's removal is asked and not answered yet: its row
+            // stays until the storage confirms.
+            openMenuAt(0);
+            choose(QStringLiteral("Удалить"));
+            earlier = storage->last(QStringLiteral("remove"));
+            ASSERT_EQ(earlier.argument.value<ECGIndex>(), a.index());
+            ASSERT_EQ(model->rowCount(), 4);
+        }
+        const int removals = storage->count(QStringLiteral("remove"));
+
+        duringQuestion = [&] {
+            switch (c_.meanwhile) {
+            case Meanwhile::EarlierRemovalAnswered:
+                earlier.response->setResponseData(QVariant::fromValue(a.index()));
+                flushEvents();
+                ASSERT_EQ(model->rowCount(), 3);
+                break;
+            case Meanwhile::SearchedAgain:
+                model->sort(1, Qt::DescendingOrder);
+                showRows({ d, c, b, a });
+                break;
+            case Meanwhile::ChosenLeftTheList:
+                model->setSearchCriteria(ECGFullSearchCriteria());
+                showRows({ a, b, d });
+                break;
+            case Meanwhile::UserSaysNo:
+                confirmAnswer = false;
+                break;
+            }
+        };
+        openMenuAt(2);
+        choose(QStringLiteral("Удалить"));
+        flushEvents();
+        const QList<ScriptedDBStorage::Request> asked
+            = storage->requests(QStringLiteral("remove")).mid(removals);
+        if (!c_.removesChosen) {
+            EXPECT_TRUE(asked.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().argument.value<ECGIndex>(), c.index());
+        asked.first().response->setResponseData(QVariant::fromValue(c.index()));
+        flushEvents();
+        for (int row = 0; row < model->rowCount(); ++row)
+            EXPECT_NE(model->ecgIndexAt(model->index(row, 0)), c.index());
+    }
+}
+
+// A removal the storage refuses keeps its row and shows the storage's reason.
+TEST_F(DataBrowserDialogTest, ARefusedRemovalShowsTheStoragesMessage)
+{
+    const ECGDBMetadata a = makeRow(1), b = makeRow(2);
+    showRows({ a, b });
+    openMenuAt(1);
+    choose(QStringLiteral("Удалить"));
+    ASSERT_EQ(storage->count(QStringLiteral("remove")), 1);
+    storage->last(QStringLiteral("remove"))
+        .response->setError(QStringLiteral("Не удалось удалить ЭКГ!"));
+    flushEvents();
+    EXPECT_EQ(warnings, QStringList { QStringLiteral("Ошибка|Не удалось удалить ЭКГ!") });
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->ecgIndexAt(model->index(1, 0)), b.index());
 }
 
 TEST_F(DataBrowserDialogTest, PrintOpensOnlyAWrittenFile)
@@ -428,6 +526,7 @@ TEST_F(DataBrowserDialogTest, ThePrintDialogWritesTheLoadedRecord)
             EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
             EXPECT_TRUE(form->isVisible());
             shownFamily = form->metaData().getPatientData().getFamilyName();
+            EXPECT_EQ(form->selectedPrinter(), 3) << "opened on the PDF file it was given";
             QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("pushButton_pdf")), Qt::LeftButton);
             auto* button = form->findChild<QPushButton*>(QLatin1String(c.button));
             EXPECT_TRUE(button && button->isEnabled());
@@ -465,6 +564,85 @@ TEST_F(DataBrowserDialogTest, ThePrintDialogWritesTheLoadedRecord)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+// Dates read with their whole year in both languages: the table's received
+// and birth dates, the date filters under the header and the extended
+// search's dates, in a browser opened in the language and in one that was
+// open when the language changed.
+TEST_F(DataBrowserDialogTest, DatesShowTheWholeYearInBothLanguages)
+{
+    const QLocale savedLocale;
+    // The birth filter, the received filter's from and to, then the extended
+    // search's birth date, start and end.
+    const auto readFilters = [this](DataBrowserDialog* browser) {
+        QStringList texts;
+        const QList<QWidget*> inputs = browser->headerView()->inputs();
+        auto* birth = qobject_cast<QDateEdit*>(inputs.value(2));
+        auto* received = qobject_cast<DateTimeRangeEdit*>(inputs.value(0));
+        texts << (birth ? birth->text() : QStringLiteral("<none>"))
+              << (received ? received->fromEdit()->text() : QStringLiteral("<none>"))
+              << (received ? received->toEdit()->text() : QStringLiteral("<none>"));
+        drive = [&texts](QDialog* shown) {
+            for (const char* name : { "dtBirthDate", "dtStudyStart", "dtStudyEnd" }) {
+                auto* edit = shown->findChild<QDateEdit*>(QLatin1String(name));
+                texts << (edit ? edit->text() : QStringLiteral("<none>"));
+            }
+            return int(QDialog::Rejected);
+        };
+        browser->findChild<QPushButton*>(QStringLiteral("btnAdvancedSearch"))->click();
+        drive = {};
+        return texts;
+    };
+
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+    const struct
+    {
+        const char* language;
+        QLocale locale;
+        bool translated;
+        QStringList cells;
+        QStringList filters;
+    } languages[] = {
+        { "English", QLocale(QLocale::English, QLocale::UnitedStates), true,
+            { "3/5/2024 9:05 AM", "1/1/1970" },
+            { "1/1/2000", "1/1/2000 12:00 AM", "1/1/2000 12:00 AM", "1/1/2000", "1/1/2000",
+                "1/1/2000" } },
+        { "Russian", QLocale(QLocale::Russian, QLocale::Russia), false,
+            { "05.03.2024 09:05", "01.01.1970" },
+            { "01.01.2000", "01.01.2000 00:00", "01.01.2000 00:00", "01.01.2000", "01.01.2000",
+                "01.01.2000" } },
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.language);
+        // As the interface translator does: the locale first, then the
+        // catalogue, whose change reaches every window.
+        QLocale::setDefault(language.locale);
+        if (language.translated)
+            QCoreApplication::installTranslator(&english);
+        else
+            QCoreApplication::removeTranslator(&english);
+        flushEvents();
+        // A browser opened meanwhile searched again: the row is shown anew.
+        model->setSearchCriteria(ECGFullSearchCriteria());
+        showRows({ makeRow(5) }); // received 05.03.2024 09:05, born 01.01.1970
+        EXPECT_EQ((QStringList { model->data(model->index(0, 0)).toString(),
+                      model->data(model->index(0, 2)).toString() }),
+            language.cells);
+        EXPECT_EQ(readFilters(dialog), language.filters) << "the browser open at the change";
+
+        auto* opened = new DataBrowserDialog;
+        opened->setModalRun(
+            [this](QDialog* shown) { return drive ? drive(shown) : int(QDialog::Rejected); });
+        opened->setDataModel(model, storage);
+        showWidget(opened, QSize(912, 470));
+        EXPECT_EQ(readFilters(opened), language.filters) << "the browser opened in the language";
+        delete opened;
+    }
+    QCoreApplication::removeTranslator(&english);
+    QLocale::setDefault(savedLocale);
+    flushEvents();
 }
 
 // Opened before the storage answered the lists, the extended search offers

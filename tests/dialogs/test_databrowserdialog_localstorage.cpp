@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -436,4 +437,38 @@ TEST_F(BrowserOverLocalStorageTest, ASearchTheDatabaseCannotAnswerIsShownUnderTh
     search();
     EXPECT_EQ(model->rowCount(), 3);
     EXPECT_FALSE(failure->isVisible());
+}
+
+// Two records deleted one after the other, the second asked while the first
+// removal is still on its way: its answer arrives while the question is open
+// and moves the rows up. The record the user chose goes, not the one that
+// moved into its row.
+TEST_F(
+    BrowserOverLocalStorageTest, ASecondDeleteRemovesTheChosenRecordWhenTheFirstIsAnsweredMeanwhile)
+{
+    QList<Record> records = trickyRecords().mid(0, 3);
+    store(records);
+    openBrowser();
+    const QStringList before = shownIdents();
+    ASSERT_EQ(before.size(), 3);
+
+    int questions = 0;
+    dialog->setConfirmBox([&](QWidget*, const QString&, const QString&) {
+        if (++questions == 2) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 2; }, 5000))
+                << "the first removal is answered while the second question is open";
+        }
+        return true;
+    });
+    // Nothing is delivered between the two: the first removal is unanswered
+    // when the second is chosen.
+    for (int row : { 0, 1 }) {
+        dialog->onCustomContextMenuRequested(table->visualRect(model->index(row, 1)).center());
+        dialog->menu()->hide();
+        dialog->onECGDelete();
+    }
+    EXPECT_EQ(questions, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 1; }, 5000));
+    EXPECT_EQ(shownIdents(), QStringList { before[2] });
+    EXPECT_EQ(sql(QStringLiteral("SELECT group_concat(Ident) FROM Ecg")).toString(), before[2]);
 }
