@@ -27,8 +27,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -433,15 +435,25 @@ TEST_F(SaveFileNamesTest, TheUserIsAskedOnceInTheInterfaceLanguage)
     QStringList questions;
     bool noByDefault = true;
     int fileDialogs = 0;
+    // The dialog already answered: on a busy machine it may still be open
+    // when the timer fires again (its file list not read yet), and is
+    // answered again, not counted as a second dialog.
+    QPointer<QFileDialog> answered;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            if (++fileDialogs > 1) {
+            if (files != answered && ++fileDialogs > 1) {
                 files->reject(); // the name was not taken: give up
                 return;
             }
-            files->selectFile(path(QStringLiteral("out.dcm")));
+            answered = files;
+            // Typed as the user types it: a file the dialog already lists
+            // would only be selected, which leaves the name field as it was.
+            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(path(QStringLiteral("out.dcm")));
+            else
+                files->selectFile(path(QStringLiteral("out.dcm")));
             QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             questions << box->text();
