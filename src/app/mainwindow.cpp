@@ -186,7 +186,8 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     // The recorder's stored recording reaches the editor by the same road.
     if (m_recorder)
         m_recorder->setRecordLoader(
-            [this](ECGDocumentContainer* container) { return loadContainer(container, QString()); });
+            [this](ECGDocumentContainer* container) { return loadContainer(container, QString()); },
+            this);
     connect(m_devices, &DefaultDeviceManager::deviceConnected, this, &MainWindow::onDeviceConnected,
         Qt::QueuedConnection);
     connect(m_plotSettings, &PlotVisualizationSettingsManager::settingsChanged, this,
@@ -208,6 +209,21 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
 
 MainWindow::~MainWindow()
 {
+    // From here on nothing may reach the window: while the toolkit takes it
+    // apart it hides the docks, which unchecks the side bar's buttons, and
+    // their slots would work on side panels already gone. Its own widgets,
+    // its menus' entries and the objects it listens to are cut off first.
+    ui->centralwidget->removeEventFilter(this);
+    const QList<QObject*> children = findChildren<QObject*>();
+    for (QObject* child : children)
+        child->disconnect(this);
+    const QObject* const sources[] = { m_editor, m_devices, m_recorder, m_plotSettings,
+        m_leadVisibilityVM.data(), m_mainGraphVM.data() };
+    for (const QObject* source : sources) {
+        if (source)
+            source->disconnect(this);
+    }
+
     // The roads and the timer may refer to the form's widgets: they go first.
     delete m_fileRoads;
     m_fileRoads = nullptr;

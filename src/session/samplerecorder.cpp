@@ -79,6 +79,13 @@ SampleRecorder::~SampleRecorder()
         m_response->deleteLater();
 }
 
+void SampleRecorder::setRecordLoader(RecordLoader loader, QObject* context)
+{
+    m_loader = std::move(loader);
+    m_loaderHasContext = context != nullptr;
+    m_loaderContext = context;
+}
+
 bool SampleRecorder::canMonitor() const
 {
     return m_editor && m_editor->isEmpty() && m_devices && m_devices->isDeviceConnected();
@@ -360,6 +367,10 @@ void SampleRecorder::loadStoredRecording(std::unique_ptr<ECGDocumentContainer> s
     if (isMonitoring()) {
         qDebug() << "SampleRecorder: monitoring runs again; the stored recording is not loaded";
         return;
+    }
+    if (m_loaderHasContext && !m_loaderContext) {
+        m_loader = nullptr;
+        m_loaderHasContext = false;
     }
     if (m_loader) {
         m_loader(stored.release());

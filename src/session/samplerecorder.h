@@ -73,9 +73,10 @@ public:
 
     // Hands a stored recording to the editor; true when the editor took the
     // container, which is deleted otherwise (by the loader). The window sets
-    // its own load here; by default the editor loads it directly.
+    // its own load here, with itself as the context: once the context is
+    // gone, and by default, the editor loads it directly.
     using RecordLoader = std::function<bool(ECGDocumentContainer* container)>;
-    void setRecordLoader(RecordLoader loader) { m_loader = std::move(loader); }
+    void setRecordLoader(RecordLoader loader, QObject* context = nullptr);
 
 public slots:
     void startMonitoring();
@@ -137,4 +138,6 @@ private:
     std::function<bool()> m_stopTrigger { [] { return true; } };
     bool m_triggerFired = false;
     RecordLoader m_loader;
+    bool m_loaderHasContext = false;
+    QPointer<QObject> m_loaderContext;
 };
