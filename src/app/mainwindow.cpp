@@ -186,7 +186,9 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     // The recorder's stored recording reaches the editor by the same road.
     if (m_recorder)
         m_recorder->setRecordLoader(
-            [this](ECGDocumentContainer* container) { return loadContainer(container, QString()); },
+            [this](ECGDocumentContainer* container, bool keepsOpenRecord) {
+                return loadRecording(container, keepsOpenRecord);
+            },
             this);
     connect(m_devices, &DefaultDeviceManager::deviceConnected, this, &MainWindow::onDeviceConnected,
         Qt::QueuedConnection);
@@ -734,6 +736,25 @@ bool MainWindow::loadContainer(ECGDocumentContainer* container, const QString& n
         delete container;
         return false;
     }
+    return takeIntoEditor(container, name);
+}
+
+bool MainWindow::loadRecording(ECGDocumentContainer* container, bool keepsOpenRecord)
+{
+    if (!keepsOpenRecord)
+        return loadContainer(container, QString());
+    // All that was typed into the open record is in the recording: nothing
+    // is asked about it.
+    if (loadsBlocked()) {
+        warnRecorderRuns();
+        delete container;
+        return false;
+    }
+    return takeIntoEditor(container, QString());
+}
+
+bool MainWindow::takeIntoEditor(ECGDocumentContainer* container, const QString& name)
+{
     bool taken = false;
     try {
         m_editor->LoadDocument(container);

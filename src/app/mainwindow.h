@@ -219,6 +219,13 @@ private:
     void retranslateFrame();
     // The box that refuses to replace the record while the recorder runs.
     void warnRecorderRuns();
+    // The recorder's stored recording: the guarded load, without the
+    // question when `keepsOpenRecord` (the open record has no samples and
+    // all that was typed into it is in the recording).
+    bool loadRecording(ECGDocumentContainer* container, bool keepsOpenRecord);
+    // Hands the container to the editor: a load that throws counts as not
+    // loaded and shows the read box; a container not taken is deleted.
+    bool takeIntoEditor(ECGDocumentContainer* container, const QString& name);
     ECGDBStorage* storage() const;
 
     Ui::MainWindow* ui = nullptr;

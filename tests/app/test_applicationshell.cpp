@@ -66,17 +66,35 @@
 
 namespace {
 
-// Every question answered without a dialog; modal dialogs are rejected.
+// What the window asked, kept by the test (the window and its prompts go
+// with the shut-down).
+struct Asked
+{
+    int saveQuestions = 0;
+};
+
+// Every question answered without a dialog; modal dialogs are rejected. The
+// save question is counted.
 class SilentPrompts : public MainWindowPrompts
 {
 public:
+    explicit SilentPrompts(Asked& asked)
+        : m_asked(asked)
+    { }
     int runModal(QDialog&) override { return QDialog::Rejected; }
-    QMessageBox::StandardButton askToSaveChanges(QWidget*) override { return QMessageBox::Discard; }
+    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    {
+        ++m_asked.saveQuestions;
+        return QMessageBox::Discard;
+    }
     QMessageBox::StandardButton warning(QWidget*, const QString&, const QString&,
         QMessageBox::StandardButtons) override
     {
         return QMessageBox::Ok;
     }
+
+private:
+    Asked& m_asked;
 };
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
@@ -101,7 +119,9 @@ protected:
     // Starts the program with `arguments` after the program name.
     void startUp(const QStringList& arguments = {})
     {
-        shell.setWindowPreparation([](MainWindow& window) { window.setPrompts(std::make_unique<SilentPrompts>()); });
+        shell.setWindowPreparation([this](MainWindow& window) {
+            window.setPrompts(std::make_unique<SilentPrompts>(asked));
+        });
         shell.startUp(QStringList { QStringLiteral("nelvoecgviewer") } + arguments);
     }
     // Moves the device into the device thread, has the manager connect it and
@@ -127,6 +147,8 @@ protected:
 
     QTemporaryDir m_dir;
     EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
+    // What the window asked (startUp()); it outlives the shell.
+    Asked asked;
     ApplicationShell shell { *qApp };
 };
 
@@ -312,11 +334,68 @@ TEST_F(ApplicationShellTest, ADeviceThatNeverAnswersDoesNotHoldTheShutDown)
     EXPECT_EQ(stored.files, 1);
 }
 
+// The family names of the patients of the stored ECGs, read after the
+// program has ended.
+QStringList storedPatientNames(const QString& databaseFolder)
+{
+    QStringList names;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("patients"));
+        db.setDatabaseName(databaseFolder + QStringLiteral("/ECG.sqlite"));
+        if (db.open()) {
+            QSqlQuery query(
+                QStringLiteral("SELECT p.FamilyName FROM Ecg e JOIN MedicalRecord m ON m.Id = "
+                               "e.MedicalRecordId JOIN Patient p ON p.Id = m.PatientId"),
+                db);
+            while (query.next())
+                names << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("patients"));
+    return names;
+}
+
 PatientRecord typedPatient()
 {
     return PatientRecord(QStringLiteral("Анна"), QStringLiteral("Петрова"),
         QStringLiteral("Ивановна"), QStringLiteral("P-17"), 1, QDate(1980, 4, 2), 168, 61,
         QString());
+}
+
+// The user types the patient into the new empty record, then records: the
+// recording is stored with that patient and shown without a question about
+// the empty record it replaces.
+TEST_F(ApplicationShellTest, ARecordingKeepsThePatientTypedBeforeItWithoutAQuestion)
+{
+    startUp();
+    programsettings::useRecordSettings(RecordDurationMode::Duration3Sec, 0);
+    ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
+    std::unique_ptr<ECGDocumentContainer> demo(
+        FSContainerProvider::Instance()->GetDocumentContainer(
+            DemoDeviceSearcher::demoRecordPath()));
+    ASSERT_TRUE(demo);
+    PrivilegedProcessLauncher launcher;
+    auto* device = new DemoCompoundDevice(demo->LoadDocument(), nullptr, &launcher);
+    device->setTickInterval(5);
+    ASSERT_TRUE(connectAndMonitor(device));
+    editor->setPatientRecord(typedPatient());
+    ASSERT_TRUE(editor->hasUnsavedChanged());
+
+    SampleRecorder* recorder = SampleRecorder::instance();
+    recorder->startRecord();
+    ASSERT_TRUE(recorder->isRecording());
+    ASSERT_TRUE(
+        waitFor([&] { return !recorder->isMonitoring() && editor->hasContainer(); }, 20000));
+    EXPECT_EQ(asked.saveQuestions, 0);
+    EXPECT_FALSE(editor->isEmpty());
+    EXPECT_FALSE(editor->hasUnsavedChanged());
+    EXPECT_TRUE(editor->patientRecord() == typedPatient())
+        << editor->patientRecord().shortInfo().toStdString();
+    EXPECT_EQ(runAndClose(), 0);
+    delete device;
+    EXPECT_EQ(storedPatientNames(m_dir.filePath(QStringLiteral("database"))),
+        QStringList { QStringLiteral("Петрова") });
 }
 
 // What is open when the program is taken down.
