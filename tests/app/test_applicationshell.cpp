@@ -398,6 +398,47 @@ TEST_F(ApplicationShellTest, ARecordingKeepsThePatientTypedBeforeItWithoutAQuest
         QStringList { QStringLiteral("Петрова") });
 }
 
+// SIGTERM during a recording whose device answers neither the stop nor the
+// close: the shut-down stores the recording while it waits for the device and
+// loads nothing into the window, so nothing is asked.
+TEST_F(ApplicationShellTest, ASignalShutDownStoresTheRecordingAndLoadsNothing)
+{
+    startUp();
+    shell.setLocalLoopTimeout(500);
+    programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
+    ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
+    auto* device = new SilentDevice();
+    device->setSampler(true);
+    device->setSamplingFrequency(500);
+    ASSERT_TRUE(connectAndMonitor(device));
+    editor->setPatientRecord(typedPatient());
+    SampleRecorder::instance()->startRecord();
+    QMetaObject::invokeMethod(
+        device,
+        [device] {
+            for (const QPointer<DeviceResponseBase>& response : device->responses()) {
+                if (auto* sampling = qobject_cast<DeviceSamplingResponse*>(response.data())) {
+                    for (int i = 0; i < 300; ++i)
+                        sampling->writeSample(RecordedSample());
+                }
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(waitFor([] { return RecordedSampleBuffer::instance()->numECGSamples() >= 300; }));
+
+    LogCapture log;
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(shell.shutDown(shell.run()), 0);
+    EXPECT_EQ(asked.saveQuestions, 0);
+    EXPECT_FALSE(editor->hasContainer()) << "the recording was loaded during the shut-down";
+    EXPECT_TRUE(log.contains(QStringLiteral("is stored and not loaded: the program shuts down")))
+        << log.lines().join(QString()).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("go with the recording the shut-down stores")));
+    delete device;
+    EXPECT_EQ(storedPatientNames(m_dir.filePath(QStringLiteral("database"))),
+        QStringList { QStringLiteral("Петрова") });
+}
+
 // What is open when the program is taken down.
 enum class Opened : int {
     ReportPanel,

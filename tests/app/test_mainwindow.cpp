@@ -20,6 +20,7 @@
 #include "files/nelvofileformat.h"
 #include "graphs/screencalibrationdialog.h"
 #include "model/leadsystemconversion.h"
+#include "model/patientrecord.h"
 #include "session/ecgdocumenteditor.h"
 #include "session/plotvisualizationsettingsmanager.h"
 #include "session/samplerecorder.h"
@@ -329,6 +330,39 @@ TEST_F(MainWindowTest, DestroyedWindowLeavesWorkingCollaboratorsInEveryState)
         delete request.response.data();
     for (const QPointer<DeviceResponseBase>& response : device.responses())
         delete response.data();
+}
+
+// Once the program shuts down the window loads nothing and shows nothing: a
+// record handed to it, command 1 over typed edits, a failed recording's box
+// and the calibration offer each leave the record and the prompts untouched,
+// and the log names what was not shown.
+TEST_F(MainWindowTest, NothingIsLoadedOrShownOnceTheProgramShutsDown)
+{
+    MainWindow* window = makeWindow(false);
+    PatientRecord typed;
+    typed.setFamilyName(QStringLiteral("Петрова"));
+    m_editor.setPatientRecord(typed);
+    ASSERT_TRUE(m_editor.hasUnsavedChanged());
+
+    window->beginShutDown();
+    LogCapture log;
+    EXPECT_FALSE(window->loadContainer(
+        new HeldRecordContainer(identifiedRecord(), false), QStringLiteral("held.iecg")));
+    window->OnNewFile();
+    emit m_recorder.recordingFailed(QStringLiteral("No space left on device"));
+    flushEvents();
+    window->OnCalibration();
+
+    EXPECT_EQ(m_prompts->modalRuns, 0);
+    EXPECT_TRUE(m_prompts->warnings.isEmpty());
+    EXPECT_FALSE(m_editor.hasContainer());
+    EXPECT_EQ(m_editor.patientRecord().familyName(), QStringLiteral("Петрова"));
+    EXPECT_TRUE(m_editor.hasUnsavedChanged());
+    EXPECT_EQ(log.count(QStringLiteral("[held.iecg] is not loaded: the program shuts down\n")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("shut-down: not shown: [] save the edits")));
+    EXPECT_TRUE(log.contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(log.contains(QStringLiteral("shut-down: not shown: [ScreenCalibrationDialog]")));
+    delete window;
 }
 
 TEST_F(MainWindowTest, PointerReadoutIsWrittenOncePerTick)
