@@ -211,6 +211,11 @@ void ApplicationShell::buildDatabase()
 
 void ApplicationShell::reportDatabaseUnavailable(const QString& reason)
 {
+    if (m_shutDown) {
+        qDebug().noquote().nospace()
+            << "shut-down: the database is unavailable: " << reason << "\n";
+        return;
+    }
     if (m_databaseUnavailableShown)
         return;
     m_databaseUnavailableShown = true;
@@ -332,7 +337,9 @@ bool ApplicationShell::waitLocally(const std::function<bool()>& done, const char
                                          << m_localLoopTimeoutMs << " ms\n";
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The user's input waits: nothing new is started while the program
+        // ends.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     }
     return true;
 }
@@ -403,6 +410,10 @@ int ApplicationShell::shutDown(int exitCode)
         return exitCode;
     m_shutDown = true;
     qDebug() << "application is exiting!\n";
+    // Nothing is asked or loaded into the window from here on: a recording
+    // stored by the shut-down stays stored.
+    if (m_window)
+        m_window->beginShutDown();
     stopRecorder();
     releaseDevice();
     // From the close request on no event of this thread runs: the window,

@@ -42,7 +42,9 @@ public:
     // Runs the event loop until the window closes, the application quits or
     // SIGINT/SIGTERM arrives; answers the loop's exit code.
     int run();
-    // Takes the system down; answers `exitCode`.
+    // Takes the system down; answers `exitCode`. From its start the window
+    // asks, shows and loads nothing (see MainWindow::beginShutDown()), and
+    // its waits take no input from the user.
     int shutDown(int exitCode);
 
     // How long each of the shut-down's waits for the recorder and the device

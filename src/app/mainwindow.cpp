@@ -54,6 +54,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 #include <cmath>
 #include <exception>
@@ -100,6 +101,77 @@ const char* const kSidePanelTexts[][2] = {
         QT_TRANSLATE_NOOP("MainWindow", "Результаты измерений") },
 };
 
+// The answers while the program shuts down: nothing is shown, every
+// question gets the answer that changes nothing, and the log says what was
+// not shown.
+class ShutDownPrompts : public MainWindowPrompts
+{
+public:
+    QString getOpenFileName(
+        QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        skipped(caption, QString());
+        return QString();
+    }
+    QString getSaveFileName(
+        QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        skipped(caption, QString());
+        return QString();
+    }
+    QMessageBox::StandardButton information(
+        QWidget*, const QString& title, const QString& text, QMessageBox::StandardButtons) override
+    {
+        skipped(title, text);
+        return QMessageBox::Ok;
+    }
+    QMessageBox::StandardButton warning(
+        QWidget*, const QString& title, const QString& text, QMessageBox::StandardButtons) override
+    {
+        skipped(title, text);
+        return QMessageBox::Ok;
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons) override
+    {
+        skipped(title, text);
+        return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
+    }
+    QMessageBox::StandardButton critical(
+        QWidget*, const QString& title, const QString& text) override
+    {
+        skipped(title, text);
+        return QMessageBox::Ok;
+    }
+    QMessageBox::StandardButton confirm(
+        QWidget*, const QString& title, const QString& text) override
+    {
+        skipped(title, text);
+        return QMessageBox::No;
+    }
+    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    {
+        skipped(QString(), QStringLiteral("save the edits"));
+        return QMessageBox::Cancel;
+    }
+    int runModal(QDialog& dialog) override
+    {
+        skipped(QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle());
+        return QDialog::Rejected;
+    }
+    bool openUrl(const QUrl& url) override
+    {
+        skipped(QStringLiteral("URL"), url.toString());
+        return false;
+    }
+
+private:
+    static void skipped(const QString& what, const QString& text)
+    {
+        qDebug().noquote().nospace() << "shut-down: not shown: [" << what << "] " << text << "\n";
+    }
+};
+
 } // namespace
 
 MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services services)
@@ -125,7 +197,7 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
 
     RecordFileRoads::Host roads;
     roads.window = this;
-    roads.prompts = [this] { return m_prompts.get(); };
+    roads.prompts = [this] { return asking(); };
     roads.editor = m_editor;
     roads.storage = [this] { return storage(); };
     roads.load = [this](ECGDocumentContainer* container, const QString& name) {
@@ -138,7 +210,7 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
 
     RecordExports::Host exports;
     exports.window = this;
-    exports.prompts = [this] { return m_prompts.get(); };
+    exports.prompts = [this] { return asking(); };
     exports.editor = m_editor;
     exports.printForm = &RecordExports::defaultPrintForm;
     exports.folders = m_folders.get();
@@ -146,7 +218,7 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
 
     MainWindowDevices::Host devices;
     devices.window = this;
-    devices.prompts = [this] { return m_prompts.get(); };
+    devices.prompts = [this] { return asking(); };
     devices.devices = m_devices;
     devices.recorder = m_recorder;
     devices.editor = m_editor;
@@ -186,7 +258,10 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     // The recorder's stored recording reaches the editor by the same road.
     if (m_recorder)
         m_recorder->setRecordLoader(
-            [this](ECGDocumentContainer* container) { return loadContainer(container, QString()); });
+            [this](ECGDocumentContainer* container, bool keepsOpenRecord) {
+                return loadRecording(container, keepsOpenRecord);
+            },
+            this);
     connect(m_devices, &DefaultDeviceManager::deviceConnected, this, &MainWindow::onDeviceConnected,
         Qt::QueuedConnection);
     connect(m_plotSettings, &PlotVisualizationSettingsManager::settingsChanged, this,
@@ -208,6 +283,21 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
 
 MainWindow::~MainWindow()
 {
+    // From here on nothing may reach the window: while the toolkit takes it
+    // apart it hides the docks, which unchecks the side bar's buttons, and
+    // their slots would work on side panels already gone. Its own widgets,
+    // its menus' entries and the objects it listens to are cut off first.
+    ui->centralwidget->removeEventFilter(this);
+    const QList<QObject*> children = findChildren<QObject*>();
+    for (QObject* child : children)
+        child->disconnect(this);
+    const QObject* const sources[] = { m_editor, m_devices, m_recorder, m_plotSettings,
+        m_leadVisibilityVM.data(), m_mainGraphVM.data() };
+    for (const QObject* source : sources) {
+        if (source)
+            source->disconnect(this);
+    }
+
     // The roads and the timer may refer to the form's widgets: they go first.
     delete m_fileRoads;
     m_fileRoads = nullptr;
@@ -698,7 +788,7 @@ bool MainWindow::confirmReplace()
         return false;
     if (!m_editor->hasUnsavedChanged() || m_discardApproved)
         return true;
-    switch (m_prompts->askToSaveChanges(this)) {
+    switch (asking()->askToSaveChanges(this)) {
     case QMessageBox::Save:
         return m_fileRoads->saveBeforeReplacing();
     case QMessageBox::Discard:
@@ -712,19 +802,70 @@ bool MainWindow::confirmReplace()
 
 void MainWindow::logDroppedEdits() const
 {
-    if (m_editor->hasUnsavedChanged())
-        qDebug().noquote().nospace() << "the unsaved edits of [" << m_editor->recordName()
-                                     << "] are dropped by the shut-down\n";
+    if (!m_editor->hasUnsavedChanged())
+        return;
+    // What was typed into a record without samples goes with the recording
+    // made on it, which the shut-down stores.
+    if (m_recorder && m_recorder->isRecording() && m_editor->isEmpty()) {
+        qDebug().noquote().nospace() << "the edits of [" << m_editor->recordName()
+                                     << "] go with the recording the shut-down stores\n";
+        return;
+    }
+    qDebug().noquote().nospace() << "the unsaved edits of [" << m_editor->recordName()
+                                 << "] are dropped by the shut-down\n";
+}
+
+void MainWindow::beginShutDown()
+{
+    if (m_shuttingDown)
+        return;
+    m_shuttingDown = true;
+    m_shutDownPrompts = std::make_unique<ShutDownPrompts>();
+}
+
+MainWindowPrompts* MainWindow::asking() const
+{
+    return m_shutDownPrompts ? m_shutDownPrompts.get() : m_prompts.get();
 }
 
 bool MainWindow::loadContainer(ECGDocumentContainer* container, const QString& name)
 {
     if (!container)
         return false;
+    if (m_shuttingDown) {
+        qDebug().noquote().nospace() << "[" << name << "] is not loaded: the program shuts down\n";
+        delete container;
+        return false;
+    }
     if (!mayReplace()) {
         delete container;
         return false;
     }
+    return takeIntoEditor(container, name);
+}
+
+bool MainWindow::loadRecording(ECGDocumentContainer* container, bool keepsOpenRecord)
+{
+    if (m_shuttingDown) {
+        qDebug().noquote()
+            << "the new recording is stored and not loaded: the program shuts down\n";
+        delete container;
+        return false;
+    }
+    if (!keepsOpenRecord)
+        return loadContainer(container, QString());
+    // All that was typed into the open record is in the recording: nothing
+    // is asked about it.
+    if (loadsBlocked()) {
+        warnRecorderRuns();
+        delete container;
+        return false;
+    }
+    return takeIntoEditor(container, QString());
+}
+
+bool MainWindow::takeIntoEditor(ECGDocumentContainer* container, const QString& name)
+{
     bool taken = false;
     try {
         m_editor->LoadDocument(container);
@@ -887,7 +1028,7 @@ void MainWindow::OnCalibration()
         ScreenCalibrationDialog dialog(this);
         dialog.setViewModel(vm);
         dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-        result = m_prompts->runModal(dialog);
+        result = asking()->runModal(dialog);
     }
     if (result == QDialog::Accepted) {
         ScreenResolutionSettings calibrated = vm->currentSettings();

@@ -123,9 +123,10 @@ public:
     // Hands a container to the editor: the one road by which every record
     // replaces the open one. While the recorder monitors nothing is loaded
     // and the user is told why; edits of the open record are offered to be
-    // saved first (mayReplace()). A load that throws counts as not loaded
-    // and shows the read box; a container the editor did not take is
-    // deleted. True when the editor took the container.
+    // saved first (mayReplace()); once the program shuts down nothing is
+    // loaded. A load that throws counts as not loaded and shows the read
+    // box; a container the editor did not take is deleted. True when the
+    // editor took the container.
     bool loadContainer(ECGDocumentContainer* container, const QString& name);
     // True while the recorder monitors, when no record may be opened.
     bool loadsBlocked() const;
@@ -138,8 +139,14 @@ public:
     // "Не сохранять" answers true (and is not asked again until the next
     // edit), "Отмена" false. Without edits true.
     bool confirmReplace();
-    // Logs the record whose unsaved edits a shut-down by a signal drops.
+    // Logs the record whose unsaved edits a shut-down by a signal drops (or,
+    // for a record without samples being recorded on, keeps in the recording).
     void logDroppedEdits() const;
+    // The program shuts down: from here on no record replaces the open one
+    // (a recording stored meanwhile stays stored) and nothing is asked or
+    // shown; every question gets the answer that changes nothing, and the
+    // log says what was not shown.
+    void beginShutDown();
 
     // The record named on the command line, straight from disk; true when
     // it was loaded. A file that cannot be read gets the read box once the
@@ -219,6 +226,16 @@ private:
     void retranslateFrame();
     // The box that refuses to replace the record while the recorder runs.
     void warnRecorderRuns();
+    // The recorder's stored recording: the guarded load, without the
+    // question when `keepsOpenRecord` (the open record has no samples and
+    // all that was typed into it is in the recording).
+    bool loadRecording(ECGDocumentContainer* container, bool keepsOpenRecord);
+    // Hands the container to the editor: a load that throws counts as not
+    // loaded and shows the read box; a container not taken is deleted.
+    bool takeIntoEditor(ECGDocumentContainer* container, const QString& name);
+    // Where the window's questions go: the prompts, or nowhere once the
+    // program shuts down.
+    MainWindowPrompts* asking() const;
     ECGDBStorage* storage() const;
 
     Ui::MainWindow* ui = nullptr;
@@ -229,6 +246,9 @@ private:
     PlotVisualizationSettingsManager* m_plotSettings = nullptr;
     GlobalSettingsManager* m_globalSettings = nullptr;
     std::unique_ptr<MainWindowPrompts> m_prompts;
+    // Set by beginShutDown(): the answers that show nothing.
+    std::unique_ptr<MainWindowPrompts> m_shutDownPrompts;
+    bool m_shuttingDown = false;
 
     MainViewerToolbar* m_toolbar = nullptr;
     SessionInfoWidget* m_sessionInfo = nullptr;

@@ -79,6 +79,13 @@ SampleRecorder::~SampleRecorder()
         m_response->deleteLater();
 }
 
+void SampleRecorder::setRecordLoader(RecordLoader loader, QObject* context)
+{
+    m_loader = std::move(loader);
+    m_loaderHasContext = context != nullptr;
+    m_loaderContext = context;
+}
+
 bool SampleRecorder::canMonitor() const
 {
     return m_editor && m_editor->isEmpty() && m_devices && m_devices->isDeviceConnected();
@@ -321,9 +328,19 @@ void SampleRecorder::saveRecording()
     // The identity taken when the recording started: the manager may have
     // let the device go before its end of sampling reached this thread.
     const DeviceRecord deviceRecord = m_recordingDevice;
-    const ECGDocument document(m_buffer->sampleArray(), DoctorRecord(), PatientRecord(),
-        deviceRecord, ECGStudy(), AutoGlobalEcgParameters(), AutoGlobalRheoParameters(),
-        ECGComplexParameters(), ECGIndex(), QString(), QList<unsigned short>(), QString());
+    ECGDocument document(m_buffer->sampleArray(), DoctorRecord(), PatientRecord(), deviceRecord,
+        ECGStudy(), AutoGlobalEcgParameters(), AutoGlobalRheoParameters(), ECGComplexParameters(),
+        ECGIndex(), QString(), QList<unsigned short>(), QString());
+    // What the user typed into the record without samples the recording was
+    // made on; the recording keeps its own acquisition time.
+    if (m_editor && m_editor->isEmpty()) {
+        const ECGDocument* typed = m_editor->currentDocument();
+        document.setPatientRecord(typed->patientRecord());
+        document.setDoctorRecord(typed->doctorRecord());
+        ECGStudy study = document.study();
+        study.setConclusion(typed->study().conclusion());
+        document.setStudy(study);
+    }
 
     if (!m_storage) {
         qDebug() << "SampleRecorder: no database storage; the recording is not saved";
@@ -342,11 +359,11 @@ void SampleRecorder::saveRecording()
     (*container)
         ->SaveDocument(
             document, context,
-            [this, context, container](ECGIndex) {
+            [this, context, container, document](ECGIndex) {
                 std::unique_ptr<ECGDocumentContainer> saved = std::move(*container);
                 context->deleteLater();
                 if (saved)
-                    loadStoredRecording(std::move(saved));
+                    loadStoredRecording(std::move(saved), document);
             },
             [this, context](const QString& message) {
                 context->deleteLater();
@@ -355,14 +372,26 @@ void SampleRecorder::saveRecording()
             });
 }
 
-void SampleRecorder::loadStoredRecording(std::unique_ptr<ECGDocumentContainer> stored)
+void SampleRecorder::loadStoredRecording(
+    std::unique_ptr<ECGDocumentContainer> stored, const ECGDocument& recorded)
 {
     if (isMonitoring()) {
         qDebug() << "SampleRecorder: monitoring runs again; the stored recording is not loaded";
         return;
     }
+    if (m_loaderHasContext && !m_loaderContext) {
+        m_loader = nullptr;
+        m_loaderHasContext = false;
+    }
     if (m_loader) {
-        m_loader(stored.release());
+        bool keepsOpenRecord = false;
+        if (m_editor && m_editor->isEmpty()) {
+            const ECGDocument* open = m_editor->currentDocument();
+            keepsOpenRecord = open->patientRecord() == recorded.patientRecord()
+                && open->doctorRecord() == recorded.doctorRecord()
+                && open->study().conclusion() == recorded.study().conclusion();
+        }
+        m_loader(stored.release(), keepsOpenRecord);
         return;
     }
     if (!m_editor)

@@ -16,6 +16,7 @@ class CompoundDevice;
 class DefaultDeviceManager;
 class DeviceSamplingResponse;
 class ECGDBStorage;
+class ECGDocument;
 class ECGDocumentContainer;
 class ECGDocumentEditor;
 class RecordedSampleBuffer;
@@ -40,6 +41,10 @@ class UserSettingsManager;
 // progress is saved as collected. A broken-off stream and a refused save are
 // announced by recordingFailed() with the message. While recording, a full
 // buffer stops the recording rather than giving up its oldest samples.
+//
+// A recording started on a record without samples (the new empty record the
+// user may have typed the patient into) takes that record's patient, doctor
+// and conclusion, so nothing typed is lost to it.
 //
 // The stored recording is loaded only while no monitoring runs: one started
 // before the database answered keeps the live picture, and the recording
@@ -72,10 +77,13 @@ public:
     int numVisibleSamples() const { return m_visibleSamples; }
 
     // Hands a stored recording to the editor; true when the editor took the
-    // container, which is deleted otherwise (by the loader). The window sets
-    // its own load here; by default the editor loads it directly.
-    using RecordLoader = std::function<bool(ECGDocumentContainer* container)>;
-    void setRecordLoader(RecordLoader loader) { m_loader = std::move(loader); }
+    // container, which is deleted otherwise (by the loader). `keepsOpenRecord`
+    // is true when the record the editor holds has no samples and all that
+    // was typed into it is in the recording, so replacing it loses nothing.
+    // The window sets its own load here, with itself as the context: once
+    // the context is gone, and by default, the editor loads it directly.
+    using RecordLoader = std::function<bool(ECGDocumentContainer* container, bool keepsOpenRecord)>;
+    void setRecordLoader(RecordLoader loader, QObject* context = nullptr);
 
 public slots:
     void startMonitoring();
@@ -117,8 +125,10 @@ private:
     // The stop of the recording, once.
     void requestStop();
     void saveRecording();
-    // Loads the stored recording unless monitoring runs again.
-    void loadStoredRecording(std::unique_ptr<ECGDocumentContainer> stored);
+    // Loads the stored recording unless monitoring runs again; `recorded` is
+    // what was stored.
+    void loadStoredRecording(
+        std::unique_ptr<ECGDocumentContainer> stored, const ECGDocument& recorded);
 
     QPointer<ECGDocumentEditor> m_editor;
     QPointer<DefaultDeviceManager> m_devices;
@@ -137,4 +147,6 @@ private:
     std::function<bool()> m_stopTrigger { [] { return true; } };
     bool m_triggerFired = false;
     RecordLoader m_loader;
+    bool m_loaderHasContext = false;
+    QPointer<QObject> m_loaderContext;
 };

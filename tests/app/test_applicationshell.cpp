@@ -40,10 +40,13 @@
 #include "settings/globalsettingsmanager.h"
 #include "support/programsettings.h"
 #include "support/randomecgdocument.h"
+#include "model/patientrecord.h"
+#include "widgets/verticalpushbutton.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,21 +61,40 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace {
 
-// Every question answered without a dialog; modal dialogs are rejected.
+// What the window asked, kept by the test (the window and its prompts go
+// with the shut-down).
+struct Asked
+{
+    int saveQuestions = 0;
+};
+
+// Every question answered without a dialog; modal dialogs are rejected. The
+// save question is counted.
 class SilentPrompts : public MainWindowPrompts
 {
 public:
+    explicit SilentPrompts(Asked& asked)
+        : m_asked(asked)
+    { }
     int runModal(QDialog&) override { return QDialog::Rejected; }
-    QMessageBox::StandardButton askToSaveChanges(QWidget*) override { return QMessageBox::Discard; }
+    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    {
+        ++m_asked.saveQuestions;
+        return QMessageBox::Discard;
+    }
     QMessageBox::StandardButton warning(QWidget*, const QString&, const QString&,
         QMessageBox::StandardButtons) override
     {
         return QMessageBox::Ok;
     }
+
+private:
+    Asked& m_asked;
 };
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
@@ -97,7 +119,9 @@ protected:
     // Starts the program with `arguments` after the program name.
     void startUp(const QStringList& arguments = {})
     {
-        shell.setWindowPreparation([](MainWindow& window) { window.setPrompts(std::make_unique<SilentPrompts>()); });
+        shell.setWindowPreparation([this](MainWindow& window) {
+            window.setPrompts(std::make_unique<SilentPrompts>(asked));
+        });
         shell.startUp(QStringList { QStringLiteral("nelvoecgviewer") } + arguments);
     }
     // Moves the device into the device thread, has the manager connect it and
@@ -123,6 +147,8 @@ protected:
 
     QTemporaryDir m_dir;
     EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
+    // What the window asked (startUp()); it outlives the shell.
+    Asked asked;
     ApplicationShell shell { *qApp };
 };
 
@@ -307,6 +333,264 @@ TEST_F(ApplicationShellTest, ADeviceThatNeverAnswersDoesNotHoldTheShutDown)
     EXPECT_EQ(stored.rows, 1);
     EXPECT_EQ(stored.files, 1);
 }
+
+// The family names of the patients of the stored ECGs, read after the
+// program has ended.
+QStringList storedPatientNames(const QString& databaseFolder)
+{
+    QStringList names;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("patients"));
+        db.setDatabaseName(databaseFolder + QStringLiteral("/ECG.sqlite"));
+        if (db.open()) {
+            QSqlQuery query(
+                QStringLiteral("SELECT p.FamilyName FROM Ecg e JOIN MedicalRecord m ON m.Id = "
+                               "e.MedicalRecordId JOIN Patient p ON p.Id = m.PatientId"),
+                db);
+            while (query.next())
+                names << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("patients"));
+    return names;
+}
+
+PatientRecord typedPatient()
+{
+    return PatientRecord(QStringLiteral("Анна"), QStringLiteral("Петрова"),
+        QStringLiteral("Ивановна"), QStringLiteral("P-17"), 1, QDate(1980, 4, 2), 168, 61,
+        QString());
+}
+
+// The user types the patient into the new empty record, then records: the
+// recording is stored with that patient and shown without a question about
+// the empty record it replaces.
+TEST_F(ApplicationShellTest, ARecordingKeepsThePatientTypedBeforeItWithoutAQuestion)
+{
+    startUp();
+    programsettings::useRecordSettings(RecordDurationMode::Duration3Sec, 0);
+    ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
+    std::unique_ptr<ECGDocumentContainer> demo(
+        FSContainerProvider::Instance()->GetDocumentContainer(
+            DemoDeviceSearcher::demoRecordPath()));
+    ASSERT_TRUE(demo);
+    PrivilegedProcessLauncher launcher;
+    auto* device = new DemoCompoundDevice(demo->LoadDocument(), nullptr, &launcher);
+    device->setTickInterval(5);
+    ASSERT_TRUE(connectAndMonitor(device));
+    editor->setPatientRecord(typedPatient());
+    ASSERT_TRUE(editor->hasUnsavedChanged());
+
+    SampleRecorder* recorder = SampleRecorder::instance();
+    recorder->startRecord();
+    ASSERT_TRUE(recorder->isRecording());
+    ASSERT_TRUE(
+        waitFor([&] { return !recorder->isMonitoring() && editor->hasContainer(); }, 20000));
+    EXPECT_EQ(asked.saveQuestions, 0);
+    EXPECT_FALSE(editor->isEmpty());
+    EXPECT_FALSE(editor->hasUnsavedChanged());
+    EXPECT_TRUE(editor->patientRecord() == typedPatient())
+        << editor->patientRecord().shortInfo().toStdString();
+    EXPECT_EQ(runAndClose(), 0);
+    delete device;
+    EXPECT_EQ(storedPatientNames(m_dir.filePath(QStringLiteral("database"))),
+        QStringList { QStringLiteral("Петрова") });
+}
+
+// SIGTERM during a recording whose device answers neither the stop nor the
+// close: the shut-down stores the recording while it waits for the device and
+// loads nothing into the window, so nothing is asked.
+TEST_F(ApplicationShellTest, ASignalShutDownStoresTheRecordingAndLoadsNothing)
+{
+    startUp();
+    shell.setLocalLoopTimeout(500);
+    programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
+    ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
+    auto* device = new SilentDevice();
+    device->setSampler(true);
+    device->setSamplingFrequency(500);
+    ASSERT_TRUE(connectAndMonitor(device));
+    editor->setPatientRecord(typedPatient());
+    SampleRecorder::instance()->startRecord();
+    QMetaObject::invokeMethod(
+        device,
+        [device] {
+            for (const QPointer<DeviceResponseBase>& response : device->responses()) {
+                if (auto* sampling = qobject_cast<DeviceSamplingResponse*>(response.data())) {
+                    for (int i = 0; i < 300; ++i)
+                        sampling->writeSample(RecordedSample());
+                }
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(waitFor([] { return RecordedSampleBuffer::instance()->numECGSamples() >= 300; }));
+
+    LogCapture log;
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(shell.shutDown(shell.run()), 0);
+    EXPECT_EQ(asked.saveQuestions, 0);
+    EXPECT_FALSE(editor->hasContainer()) << "the recording was loaded during the shut-down";
+    EXPECT_TRUE(log.contains(QStringLiteral("is stored and not loaded: the program shuts down")))
+        << log.lines().join(QString()).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("go with the recording the shut-down stores")));
+    delete device;
+    EXPECT_EQ(storedPatientNames(m_dir.filePath(QStringLiteral("database"))),
+        QStringList { QStringLiteral("Петрова") });
+}
+
+// What is open when the program is taken down.
+enum class Opened : int {
+    ReportPanel,
+    PatientPanel,
+    MeasurementsPanel,
+    Monitoring,
+    Recording,
+    SaveQuestion,
+    SettingsDialog,
+    Browser,
+};
+
+// How it is taken down: the window closed, SIGTERM (a logout), SIGINT
+// (Ctrl+C), or the shut-down called while the window is still shown.
+enum class Road : int { Close, Terminate, Interrupt, ShutDownShown };
+
+struct ShutDownCase
+{
+    const char* name;
+    Opened opened;
+    Road road;
+};
+
+void PrintTo(const ShutDownCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ApplicationShutDownTest : public ApplicationShellTest,
+                                public ::testing::WithParamInterface<ShutDownCase>
+{
+};
+
+TEST_P(ApplicationShutDownTest, EndsCleanlyWhateverIsOpen)
+{
+    const ShutDownCase& c = GetParam();
+    programsettings::storeCalibratedScreen();
+    const bool modal = c.opened == Opened::SaveQuestion || c.opened == Opened::SettingsDialog
+        || c.opened == Opened::Browser;
+    if (modal) {
+        // The toolkit's own dialogs and boxes, each in its own event loop.
+        shell.startUp({ QStringLiteral("nelvoecgviewer") });
+    } else {
+        startUp();
+    }
+    MainWindow* window = shell.mainWindow();
+    ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
+    programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
+
+    std::unique_ptr<ECGDocumentContainer> demo(
+        FSContainerProvider::Instance()->GetDocumentContainer(
+            DemoDeviceSearcher::demoRecordPath()));
+    ASSERT_TRUE(demo);
+    PrivilegedProcessLauncher launcher;
+    DemoCompoundDevice* device = nullptr;
+    switch (c.opened) {
+    case Opened::ReportPanel:
+    case Opened::PatientPanel:
+    case Opened::MeasurementsPanel: {
+        const MainWindow::SidePanelEntry panel
+            = window->sidePanels().at(static_cast<int>(c.opened));
+        panel.button->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(panel.dock->isVisible());
+        break;
+    }
+    case Opened::Monitoring:
+    case Opened::Recording:
+        device = new DemoCompoundDevice(demo->LoadDocument(), nullptr, &launcher);
+        device->setTickInterval(5);
+        ASSERT_TRUE(connectAndMonitor(device));
+        if (c.opened == Opened::Recording) {
+            SampleRecorder::instance()->startRecord();
+            ASSERT_TRUE(
+                waitFor([] { return RecordedSampleBuffer::instance()->numECGSamples() >= 40; }));
+        }
+        break;
+    case Opened::SaveQuestion:
+        // Command 1 over typed edits asks before the record goes.
+        editor->setPatientRecord(typedPatient());
+        QTimer::singleShot(0, window, &MainWindow::OnNewFile);
+        break;
+    case Opened::SettingsDialog:
+        QTimer::singleShot(0, window, &MainWindow::onShowSettingsDialog);
+        break;
+    case Opened::Browser:
+        QTimer::singleShot(0, window, &MainWindow::OnShowDatabase);
+        break;
+    }
+
+    LogCapture log;
+    int code = -1;
+    if (c.road == Road::ShutDownShown) {
+        ASSERT_TRUE(window->isVisible());
+        code = shell.shutDown(0);
+    } else {
+        // Taken once the modal dialog, if any, is open.
+        QTimer road;
+        QObject::connect(&road, &QTimer::timeout, [&] {
+            if (modal && !QApplication::activeModalWidget())
+                return;
+            road.stop();
+            if (c.road == Road::Close)
+                window->close();
+            else
+                ::raise(c.road == Road::Terminate ? SIGTERM : SIGINT);
+        });
+        road.start(10);
+        code = shell.shutDown(shell.run());
+    }
+
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(shell.mainWindow());
+    EXPECT_EQ(log.count(QStringLiteral("thread has been stopped\n")), 1);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
+    if (c.opened == Opened::SaveQuestion) {
+        // The box went with the loop; the typed record was not replaced.
+        EXPECT_TRUE(editor->patientRecord() == typedPatient());
+    }
+    delete device;
+    if (c.opened == Opened::Recording) {
+        const StoredRecords stored = readStoredRecords(m_dir.filePath(QStringLiteral("database")));
+        EXPECT_EQ(stored.rows, 1);
+        EXPECT_EQ(stored.files, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ApplicationShutDownTest,
+    ::testing::Values(ShutDownCase { "reportPanelClose", Opened::ReportPanel, Road::Close },
+        ShutDownCase { "reportPanelTerminate", Opened::ReportPanel, Road::Terminate },
+        ShutDownCase { "reportPanelInterrupt", Opened::ReportPanel, Road::Interrupt },
+        ShutDownCase { "reportPanelShown", Opened::ReportPanel, Road::ShutDownShown },
+        ShutDownCase { "patientPanelClose", Opened::PatientPanel, Road::Close },
+        ShutDownCase { "patientPanelTerminate", Opened::PatientPanel, Road::Terminate },
+        ShutDownCase { "patientPanelInterrupt", Opened::PatientPanel, Road::Interrupt },
+        ShutDownCase { "patientPanelShown", Opened::PatientPanel, Road::ShutDownShown },
+        ShutDownCase { "measurementsPanelClose", Opened::MeasurementsPanel, Road::Close },
+        ShutDownCase { "measurementsPanelTerminate", Opened::MeasurementsPanel, Road::Terminate },
+        ShutDownCase { "measurementsPanelInterrupt", Opened::MeasurementsPanel, Road::Interrupt },
+        ShutDownCase { "measurementsPanelShown", Opened::MeasurementsPanel, Road::ShutDownShown },
+        ShutDownCase { "monitoringTerminate", Opened::Monitoring, Road::Terminate },
+        ShutDownCase { "monitoringShown", Opened::Monitoring, Road::ShutDownShown },
+        ShutDownCase { "recordingInterrupt", Opened::Recording, Road::Interrupt },
+        ShutDownCase { "recordingClose", Opened::Recording, Road::Close },
+        ShutDownCase { "saveQuestionTerminate", Opened::SaveQuestion, Road::Terminate },
+        ShutDownCase { "saveQuestionInterrupt", Opened::SaveQuestion, Road::Interrupt },
+        ShutDownCase { "settingsDialogTerminate", Opened::SettingsDialog, Road::Terminate },
+        ShutDownCase { "browserInterrupt", Opened::Browser, Road::Interrupt }),
+    [](const ::testing::TestParamInfo<ShutDownCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // A database file that cannot be read is reported once, in a critical box
 // naming the file and the engine's message; the program goes on without

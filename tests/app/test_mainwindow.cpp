@@ -10,6 +10,9 @@
 #include "demorecord/demorecord.h"
 #include "devices/defaultdevicemanager.h"
 #include "devices/devicefilelistresponse.h"
+#include "devices/devicesamplingresponse.h"
+#include "database/ecgdbstorageresponse.h"
+#include "model/ecgindex.h"
 #include "devices/devicemetatypes.h"
 #include "files/ecgdocumentcontainer.h"
 #include "files/filedocumentcontainer.h"
@@ -17,6 +20,7 @@
 #include "files/nelvofileformat.h"
 #include "graphs/screencalibrationdialog.h"
 #include "model/leadsystemconversion.h"
+#include "model/patientrecord.h"
 #include "session/ecgdocumenteditor.h"
 #include "session/plotvisualizationsettingsmanager.h"
 #include "session/samplerecorder.h"
@@ -54,6 +58,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+#include <QUuid>
 #include <QAbstractItemView>
 
 #include <gtest/gtest.h>
@@ -263,6 +268,101 @@ TEST_F(MainWindowTest, AtMostOneSidePanelIsOpen)
         panels[i].button->click();
         EXPECT_EQ(open(), (QList<bool> { false, false, false }));
     }
+}
+
+// The window destroyed with each side panel open, while the recorder
+// monitors and while it records: hiding the docks in its teardown runs none
+// of its own slots, and a recording that ends after the window has gone is
+// loaded by the recorder itself.
+TEST_F(MainWindowTest, DestroyedWindowLeavesWorkingCollaboratorsInEveryState)
+{
+    calibrate();
+    enum class State { Panel0, Panel1, Panel2, Monitoring, Recording };
+    FakeCompoundDevice device;
+    device.setSamplingFrequency(500);
+    for (const State state :
+        { State::Panel0, State::Panel1, State::Panel2, State::Monitoring, State::Recording }) {
+        SCOPED_TRACE(static_cast<int>(state));
+        QPointer<MainWindow> window = makeWindow();
+        const QList<MainWindow::SidePanelEntry> panels = window->sidePanels();
+        const bool sampling = state == State::Monitoring || state == State::Recording;
+        if (sampling) {
+            if (!m_devices.isDeviceConnected()) {
+                m_devices.connectDevice(&device);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder.canMonitor(); }));
+            }
+            m_recorder.startMonitoring();
+            ASSERT_TRUE(m_recorder.isMonitoring());
+            if (state == State::Recording)
+                m_recorder.startRecord();
+            auto* response
+                = qobject_cast<DeviceSamplingResponse*>(device.responses().last().data());
+            ASSERT_NE(response, nullptr);
+            for (int i = 0; i < 100; ++i)
+                response->writeSample(RecordedSample());
+            flushEvents();
+        } else {
+            panels[static_cast<int>(state)].button->click();
+            flushEvents();
+            ASSERT_TRUE(panels[static_cast<int>(state)].dock->isVisible());
+        }
+
+        delete window.data();
+        flushEvents();
+        ASSERT_TRUE(window.isNull());
+        if (!sampling)
+            continue;
+        // The recorder and the editor go on without the window.
+        const int saves = m_storage.count(QStringLiteral("save"));
+        ASSERT_TRUE(m_recorder.stopMonitoring());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.isMonitoring(); }));
+        if (state == State::Recording) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return m_storage.count(QStringLiteral("save")) == saves + 1; }));
+            m_storage.last(QStringLiteral("save"))
+                .response->setResponseData(
+                    QVariant::fromValue(ECGIndex(QUuid::createUuid(), QStringLiteral("C0000001"))));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_editor.hasContainer(); }));
+            EXPECT_EQ(m_editor.currentDocument()->constSampleArray().numECGSamples(), 100);
+        }
+    }
+    for (const ScriptedDBStorage::Request& request : m_storage.requests())
+        delete request.response.data();
+    for (const QPointer<DeviceResponseBase>& response : device.responses())
+        delete response.data();
+}
+
+// Once the program shuts down the window loads nothing and shows nothing: a
+// record handed to it, command 1 over typed edits, a failed recording's box
+// and the calibration offer each leave the record and the prompts untouched,
+// and the log names what was not shown.
+TEST_F(MainWindowTest, NothingIsLoadedOrShownOnceTheProgramShutsDown)
+{
+    MainWindow* window = makeWindow(false);
+    PatientRecord typed;
+    typed.setFamilyName(QStringLiteral("Петрова"));
+    m_editor.setPatientRecord(typed);
+    ASSERT_TRUE(m_editor.hasUnsavedChanged());
+
+    window->beginShutDown();
+    LogCapture log;
+    EXPECT_FALSE(window->loadContainer(
+        new HeldRecordContainer(identifiedRecord(), false), QStringLiteral("held.iecg")));
+    window->OnNewFile();
+    emit m_recorder.recordingFailed(QStringLiteral("No space left on device"));
+    flushEvents();
+    window->OnCalibration();
+
+    EXPECT_EQ(m_prompts->modalRuns, 0);
+    EXPECT_TRUE(m_prompts->warnings.isEmpty());
+    EXPECT_FALSE(m_editor.hasContainer());
+    EXPECT_EQ(m_editor.patientRecord().familyName(), QStringLiteral("Петрова"));
+    EXPECT_TRUE(m_editor.hasUnsavedChanged());
+    EXPECT_EQ(log.count(QStringLiteral("[held.iecg] is not loaded: the program shuts down\n")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("shut-down: not shown: [] save the edits")));
+    EXPECT_TRUE(log.contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(log.contains(QStringLiteral("shut-down: not shown: [ScreenCalibrationDialog]")));
+    delete window;
 }
 
 TEST_F(MainWindowTest, PointerReadoutIsWrittenOncePerTick)

@@ -39,3 +39,50 @@ TEST(ProgramProcess, EndsInOrderOnSIGTERM)
     EXPECT_TRUE(QFile::exists(program.databaseFolder() + QStringLiteral("/ECG.sqlite")));
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("database"))));
 }
+
+// A side panel open when the signal comes: the window's teardown hides its
+// dock, which reaches the side bar's button; the program still ends with
+// status 0. The window probe clicks the panel's button as a user would.
+class ProgramPanelProcess : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ProgramPanelProcess, EndsCleanlyOnSIGTERMWithTheSidePanelOpen)
+{
+    const QString button = QString::fromUtf8(GetParam());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The child takes the environment as it is when the run is made.
+    const QByteArray variables[]
+        = { "QT_PLUGIN_PATH", "QT_QPA_GENERIC_PLUGINS", "ECG_PROBE_CLICK" };
+    qputenv(variables[0], ECG_PROBE_PLUGIN_PATH);
+    qputenv(variables[1], "windowprobe");
+    qputenv(variables[2], button.toUtf8());
+    ProgramRun program(QStringLiteral(ECG_PROGRAM_PATH), dir.path());
+    for (const QByteArray& variable : variables)
+        qunsetenv(variable.constData());
+    ASSERT_TRUE(program.copied());
+    program.writeCalibratedSettings();
+
+    program.start({ QStringLiteral("-platform"), QStringLiteral("offscreen") });
+    // The probe reports once the dock has had its turn to show.
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("; done"), 60000))
+        << program.output().toStdString();
+    ASSERT_TRUE(program.output().contains(QStringLiteral("probe: clicked; docks shown: 1; done")))
+        << program.output().toStdString();
+
+    ASSERT_TRUE(program.terminate(60000)) << program.output().toStdString();
+    const QString output = program.output();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Sanitizer"))) << output.toStdString();
+}
+
+std::string panelName(const ::testing::TestParamInfo<const char*>& info)
+{
+    const char* const names[] = { "report", "patient", "measurements" };
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, ProgramPanelProcess,
+    ::testing::Values("Отчёт", "Данные пациента", "Результаты измерений"), panelName);

@@ -7,10 +7,14 @@
 #include "devices/devicemetatypes.h"
 #include "devices/devicesamplingresponse.h"
 #include "devices/recordedsamplebuffer.h"
+#include "model/doctorrecord.h"
+#include "model/ecgstudy.h"
+#include "model/patientrecord.h"
 #include "model/recordedsamplearray.h"
 #include "session/ecgdocumenteditor.h"
 #include "session/sessionmetatypes.h"
 #include "support/fakecompounddevice.h"
+#include "support/heldrecord.h"
 #include "support/logcapture.h"
 #include "support/postedevents.h"
 #include "support/scripteddbstorage.h"
@@ -492,7 +496,7 @@ TEST_F(SlowStorageRecorderTest, ARecordingStoredWhileMonitoringRunsAgainIsNotLoa
     for (const bool withLoader : { false, true }) {
         SCOPED_TRACE(withLoader ? "the window's loader" : "the editor");
         if (withLoader) {
-            m_recorder->setRecordLoader([&](ECGDocumentContainer* container) {
+            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool) {
                 ++handed;
                 delete container;
                 return false;
@@ -528,6 +532,81 @@ TEST_F(SlowStorageRecorderTest, ARecordingStoredWhileMonitoringRunsAgainIsNotLoa
         QVariant::fromValue(ECGIndex(QUuid::createUuid(), QStringLiteral("C0000002"))));
     deliverPostedEvents();
     EXPECT_EQ(handed, 1);
+}
+
+// A recording made on a record without samples takes the patient, the doctor
+// and the conclusion typed into it, and keeps its own acquisition time. The
+// loader hears whether the open record loses nothing by the replacement:
+// not when it was edited after the recording was stored.
+TEST_F(SlowStorageRecorderTest, ARecordingTakesWhatWasTypedIntoTheRecordWithoutSamples)
+{
+    const PatientRecord patient(QStringLiteral("Анна"), QStringLiteral("Петрова"),
+        QStringLiteral("Ивановна"), QStringLiteral("P-17"), 1, QDate(1980, 4, 2), 168, 61,
+        QStringLiteral("аспирин"));
+    const DoctorRecord doctor(QStringLiteral("Поликлиника 3"), QStringLiteral("Смирнов"));
+    const QDateTime typedAt(QDate(2001, 2, 3), QTime(4, 5));
+    QList<bool> heard;
+    m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord) {
+        heard << keepsOpenRecord;
+        delete container;
+        return false;
+    });
+    setRecordSettings(0, Mode::Duration3Sec);
+    for (const bool editedAfterTheSave : { false, true }) {
+        SCOPED_TRACE(editedAfterTheSave ? "edited after the save" : "as typed");
+        ECGDocument typed;
+        typed.setPatientRecord(patient);
+        typed.setDoctorRecord(doctor);
+        typed.setStudy(ECGStudy(typedAt, QStringLiteral("Ритм синусовый")));
+        m_editor->LoadDocument(new HeldRecord(typed));
+        deliverPostedEvents();
+        startMonitoring();
+        m_recorder->startRecord();
+        feed(1500);
+        ASSERT_FALSE(m_recorder->isMonitoring());
+
+        const ScriptedDBStorage::Request save = storage().last(QStringLiteral("save"));
+        const ECGDocument stored = save.argument.value<ECGDocument>();
+        EXPECT_EQ(stored.constSampleArray().numECGSamples(), 1500);
+        EXPECT_TRUE(stored.patientRecord() == patient);
+        EXPECT_TRUE(stored.doctorRecord() == doctor);
+        EXPECT_EQ(stored.study().conclusion(), QStringLiteral("Ритм синусовый"));
+        EXPECT_GT(stored.study().acquired(), typedAt);
+
+        if (editedAfterTheSave) {
+            PatientRecord later = patient;
+            later.setFamilyName(QStringLiteral("Петрова-Сидорова"));
+            m_editor->setPatientRecord(later);
+        }
+        save.response->setResponseData(
+            QVariant::fromValue(ECGIndex(QUuid::createUuid(), QStringLiteral("C0000001"))));
+        deliverPostedEvents();
+    }
+    EXPECT_EQ(heard, (QList<bool> { true, false }));
+
+    // A loader whose context has gone is not used: the editor loads the
+    // recording itself.
+    auto context = std::make_unique<QObject>();
+    m_recorder->setRecordLoader(
+        [&](ECGDocumentContainer* container, bool keepsOpenRecord) {
+            heard << keepsOpenRecord;
+            delete container;
+            return false;
+        },
+        context.get());
+    context.reset();
+    m_editor->CloseDocument();
+    deliverPostedEvents();
+    startMonitoring();
+    m_recorder->startRecord();
+    feed(1500);
+    storage()
+        .last(QStringLiteral("save"))
+        .response->setResponseData(
+            QVariant::fromValue(ECGIndex(QUuid::createUuid(), QStringLiteral("C0000002"))));
+    deliverPostedEvents();
+    EXPECT_EQ(heard.size(), 2);
+    EXPECT_EQ(savedSamples(), 1500);
 }
 
 } // namespace
