@@ -207,6 +207,17 @@ void ApplicationShell::buildDatabase()
         &ECGDBStorage::openAsync, Qt::QueuedConnection);
     connect(storage, &ECGDBStorage::unavailable, this, &ApplicationShell::reportDatabaseUnavailable,
         Qt::QueuedConnection);
+    // Another copy of the program writes this data folder: this one only
+    // reads records, and says so.
+    connect(
+        storage, &ECGDBStorage::openedReadOnly, this,
+        [this](const QString& message) {
+            if (m_criticalBox)
+                m_criticalBox(m_window.get(), tr("Ошибка"), message);
+            else
+                QMessageBox::critical(m_window.get(), tr("Ошибка"), message);
+        },
+        Qt::QueuedConnection);
 }
 
 void ApplicationShell::reportDatabaseUnavailable(const QString& reason)

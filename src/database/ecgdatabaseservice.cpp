@@ -25,6 +25,21 @@ QString ECGDatabaseService::unusableReason() const
     return QString();
 }
 
+QString ECGDatabaseService::failureReason() const
+{
+    return QString();
+}
+
+bool ECGDatabaseService::holdsWriteLock() const
+{
+    return false;
+}
+
+bool ECGDatabaseService::isHeldByAnotherProgram() const
+{
+    return false;
+}
+
 DBOrganization ECGDatabaseService::getOrganization(const QUuid& id)
 {
     Q_UNUSED(id)

@@ -54,6 +54,17 @@ public:
     virtual quint64 failureCount() const;
     virtual quint64 unusableCount() const;
     virtual QString unusableReason() const;
+    // Why the latest of the counted failures failed, in the same form as
+    // unusableReason() (the base: "").
+    virtual QString failureReason() const;
+
+    // Whether this program holds the data folder's write lock: it alone
+    // writes the database and its record files, and may tidy what an
+    // interrupted write left. isHeldByAnotherProgram(): another running
+    // program holds it, and this one opened the database for reading only.
+    // The base: false and false.
+    virtual bool holdsWriteLock() const;
+    virtual bool isHeldByAnotherProgram() const;
 
     virtual DBOrganization getOrganization(const QUuid& id);
     virtual DBOrganization getOrganization(const QString& name);
@@ -144,6 +155,9 @@ public:
 
     virtual bool transaction();
     // False when the commit failed (the base: false, nothing to commit).
+    // When the engine ends a transaction by itself after an error (a full
+    // disk, an I/O error), every operation fails from then on, commit()
+    // too, until rollback(): none runs alone and commits by itself.
     virtual bool commit();
     virtual void rollback();
 

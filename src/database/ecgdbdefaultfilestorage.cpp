@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include <fcntl.h>
@@ -71,12 +73,6 @@ bool makeDirectory(const QString& directory)
     return true;
 }
 
-bool renamePath(const QString& from, const QString& to)
-{
-    // rename(2) replaces a file at `to` in one step; QFile::rename would refuse it.
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 bool isNamePartCharacter(QChar c)
 {
     const ushort u = c.unicode();
@@ -104,6 +100,62 @@ ECGDBDefaultFileStorage* ECGDBDefaultFileStorage::instance()
 void ECGDBDefaultFileStorage::setClock(Clock clock)
 {
     m_clock = std::move(clock);
+}
+
+void ECGDBDefaultFileStorage::setFaultHookForTesting(FaultHook hook)
+{
+    m_faultHook = std::move(hook);
+}
+
+QString ECGDBDefaultFileStorage::failureReason() const
+{
+    return m_failureReason;
+}
+
+void ECGDBDefaultFileStorage::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+}
+
+void ECGDBDefaultFileStorage::noteFailure(int error)
+{
+    noteFailure(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void ECGDBDefaultFileStorage::noteFailure(const QString& reason)
+{
+    m_failureReason = reason;
+}
+
+bool ECGDBDefaultFileStorage::injectedFault(const char* call)
+{
+    const int error = m_faultHook ? m_faultHook(call) : 0;
+    if (error == 0)
+        return false;
+    errno = error;
+    noteFailure(error);
+    return true;
+}
+
+bool ECGDBDefaultFileStorage::renameFile(const QString& from, const QString& to)
+{
+    if (injectedFault("rename"))
+        return false;
+    // rename(2) replaces a file at `to` in one step; QFile::rename would refuse it.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    noteFailure(errno);
+    return false;
+}
+
+bool ECGDBDefaultFileStorage::removeFile(const QString& path)
+{
+    if (injectedFault("remove"))
+        return false;
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        return true;
+    noteFailure(errno);
+    return false;
 }
 
 QString ECGDBDefaultFileStorage::storagePath() const
@@ -224,13 +276,13 @@ bool ECGDBDefaultFileStorage::staysInTree(const QString& full)
 
 void ECGDBDefaultFileStorage::finishPendingRename(const QString& full)
 {
-    if (m_pending.contains(full) || QFileInfo::exists(full))
+    if (m_readOnly || m_pending.contains(full) || QFileInfo::exists(full))
         return;
     const QString part = partOf(full);
     const QFileInfo info(part);
     if (!info.isFile() || info.isSymLink())
         return;
-    if (renamePath(part, full)) {
+    if (renameFile(part, full)) {
         syncDirectory(info.path());
         qDebug().noquote() << "ECGDBDefaultFileStorage: finished the interrupted store of" << full;
     } else
@@ -256,26 +308,44 @@ bool ECGDBDefaultFileStorage::writePart(const QString& full, const ECGDocument& 
     const QString part = partOf(full);
     // A ".part" already there is an earlier write given up; it goes, and the
     // new one is made afresh, never through a link.
-    if (existsOrLink(part) && !QFile::remove(part))
+    if (existsOrLink(part) && !removeFile(part))
+        return false;
+    if (injectedFault("create"))
         return false;
     const int fd = ::open(QFile::encodeName(part).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        QFile::remove(part);
+    if (fd < 0) {
+        noteFailure(errno);
         return false;
     }
-    // A short write, a failed flush of Qt's buffer or of the system's (a full
-    // disk) leaves no ".part" behind and fails the save.
-    bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
+    // A short write, a failed flush of the system's buffers (a full disk) or
+    // a failed close leaves no ".part" behind and fails the save, with the
+    // system's reason.
+    bool written = !injectedFault("write");
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote > 0) {
+            done += wrote;
+        } else if (wrote < 0 && errno == EINTR) {
+            continue;
+        } else {
+            noteFailure(wrote < 0 ? errno : EIO);
+            written = false;
+        }
+    }
+    if (written && injectedFault("sync"))
+        written = false;
+    if (written && ::fsync(fd) != 0) {
+        noteFailure(errno);
+        written = false;
+    }
+    if (::close(fd) != 0 && written) {
+        noteFailure(errno);
+        written = false;
+    }
     if (!written) {
-        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot write" << part << file.errorString();
-        QFile::remove(part);
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot write" << part << m_failureReason;
+        removeFile(part);
         return false;
     }
     syncDirectory(QFileInfo(part).path());
@@ -284,12 +354,16 @@ bool ECGDBDefaultFileStorage::writePart(const QString& full, const ECGDocument& 
 
 QString ECGDBDefaultFileStorage::saveECG(const ECGDocument& document)
 {
+    m_failureReason.clear();
+    if (m_readOnly)
+        return QStringLiteral("");
     const QString path = getPath(document);
     if (path.isEmpty())
         return QStringLiteral("");
     const QString full = getPath(path);
     // A dated folder may be a link out of the tree: nothing is written there.
     if (!makeDirectory(QFileInfo(full).absolutePath()) || !staysInTree(full)) {
+        noteFailure(errno);
         qDebug().noquote() << "ECGDBDefaultFileStorage: refused to write outside the tree:" << full;
         return QStringLiteral("");
     }
@@ -301,8 +375,9 @@ QString ECGDBDefaultFileStorage::saveECG(const ECGDocument& document)
 
 bool ECGDBDefaultFileStorage::saveECG(const ECGDocument& document, const QString& path)
 {
+    m_failureReason.clear();
     const QString full = resolve(path);
-    if (full.isEmpty())
+    if (m_readOnly || full.isEmpty())
         return false;
     finishPendingRename(full);
     // An overwrite never creates a record.
@@ -318,15 +393,16 @@ bool ECGDBDefaultFileStorage::saveECG(const ECGDocument& document, const QString
 
 bool ECGDBDefaultFileStorage::commitECG(const QString& path)
 {
+    m_failureReason.clear();
     const QString full = resolve(path);
-    if (full.isEmpty())
+    if (m_readOnly || full.isEmpty())
         return false;
     m_pending.remove(full);
     const QString part = partOf(full);
     const QFileInfo info(part);
     if (!info.isFile() || info.isSymLink())
         return false;
-    if (!renamePath(part, full)) {
+    if (!renameFile(part, full)) {
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot rename" << part;
         return false;
     }
@@ -336,24 +412,26 @@ bool ECGDBDefaultFileStorage::commitECG(const QString& path)
 
 bool ECGDBDefaultFileStorage::discardECG(const QString& path)
 {
+    m_failureReason.clear();
     const QString full = resolve(path);
-    if (full.isEmpty())
+    if (m_readOnly || full.isEmpty())
         return false;
     m_pending.remove(full);
     const QString part = partOf(full);
-    return !existsOrLink(part) || QFile::remove(part);
+    return !existsOrLink(part) || removeFile(part);
 }
 
 bool ECGDBDefaultFileStorage::withdrawECG(const QString& path)
 {
+    m_failureReason.clear();
     const QString full = resolve(path);
-    if (full.isEmpty())
+    if (m_readOnly || full.isEmpty())
         return false;
     finishPendingRename(full);
     // A file already gone counts as withdrawn while the storage is there.
     if (!existsOrLink(full))
         return QFileInfo(storagePath()).isDir();
-    if (!renamePath(full, partOf(full))) {
+    if (!renameFile(full, partOf(full))) {
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot move aside" << full;
         return false;
     }
@@ -385,14 +463,18 @@ ECGDBDefaultFileStorage::ReadResult ECGDBDefaultFileStorage::read(
     const QString& full, ECGDocument& document)
 {
     QFile file(full);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        noteFailure(file.errorString());
         return ReadResult::Unreadable;
+    }
     const qint64 size = file.size();
-    if (size <= 0 || size > kMaxFileBytes)
+    if (size <= 0 || size > kMaxFileBytes || injectedFault("read"))
         return ReadResult::Unreadable;
     const QByteArray bytes = file.read(size);
-    if (bytes.size() != size || file.error() != QFileDevice::NoError)
+    if (bytes.size() != size || file.error() != QFileDevice::NoError) {
+        noteFailure(file.errorString());
         return ReadResult::Unreadable;
+    }
     if (!m_format)
         return ReadResult::Unparsable;
 
@@ -437,6 +519,7 @@ ECGDocument ECGDBDefaultFileStorage::loadECG(const QString& path)
 
 bool ECGDBDefaultFileStorage::loadECG(const QString& path, ECGDocument& document)
 {
+    m_failureReason.clear();
     const QString full = resolve(path);
     if (full.isEmpty())
         return false;
@@ -450,20 +533,21 @@ bool ECGDBDefaultFileStorage::loadECG(const QString& path, ECGDocument& document
 
 bool ECGDBDefaultFileStorage::removeECG(const QString& path)
 {
+    m_failureReason.clear();
     const QString full = resolve(path);
-    if (full.isEmpty())
+    if (m_readOnly || full.isEmpty())
         return false;
     finishPendingRename(full);
     // A file already gone counts as removed, but only while the storage path
     // is there: an absent (unmounted) storage says nothing about its files.
     if (!QFileInfo::exists(full))
         return QFileInfo(storagePath()).isDir();
-    if (!QFile::remove(full))
+    if (!removeFile(full))
         return false;
     // A prepared overwrite of the removed record must not come back later as
     // an interrupted store.
-    if (!m_pending.contains(full))
-        QFile::remove(partOf(full));
+    if (!m_pending.contains(full) && existsOrLink(partOf(full)))
+        removeFile(partOf(full));
     return true;
 }
 
@@ -478,6 +562,7 @@ bool ECGDBDefaultFileStorage::ecgExists(const QString& path)
 
 QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)
 {
+    m_failureReason.clear();
     const QString full = resolve(path);
     if (full.isEmpty())
         return QString();
@@ -485,8 +570,12 @@ QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)
     QFile file(full);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+    if (injectedFault("read"))
         return QString();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {
+        noteFailure(file.errorString());
+        return QString();
+    }
     return QString::fromLatin1(hash.result().toHex());
 }

@@ -37,6 +37,9 @@ class GlobalSettingsManager;
 // after the ".part" is made and after every rename, so that a crash of the
 // system keeps the names a committed row relies on.
 //
+// A failed write, rename, removal or read keeps the system's reason for
+// failureReason(). While read-only, nothing in the tree is changed.
+//
 // Used in the database thread only.
 class ECGDBDefaultFileStorage : public ECGDBFileStorage
 {
@@ -64,6 +67,8 @@ public:
     bool withdrawECG(const QString& path) override;
     QStringList leftoverECGs() override;
     bool isOutsideTree(const QString& path) override;
+    QString failureReason() const override;
+    void setReadOnly(bool readOnly) override;
 
     // The tree's root: the storage path + "/ECGS" ("/ECGS" while the storage
     // path is empty; no operation works there).
@@ -87,7 +92,23 @@ public:
     // current local time unless a test sets another clock.
     void setClock(Clock clock);
 
+    // Test seam: asked before each system call that reads or changes a record
+    // file: "create", "write" and "sync" of a ".part", "rename", "remove" and
+    // "read". A non-zero answer is taken as the errno of that call, which is
+    // then not made. Unset in the program.
+    using FaultHook = std::function<int(const char* call)>;
+    void setFaultHookForTesting(FaultHook hook);
+
 private:
+    // Whether the fault hook fails `call`; keeps its reason when it does.
+    bool injectedFault(const char* call);
+    // rename(2) and unlink(2) through the fault hook, keeping the reason of
+    // a failure.
+    bool renameFile(const QString& from, const QString& to);
+    bool removeFile(const QString& path);
+    void noteFailure(int error);
+    void noteFailure(const QString& reason);
+
     // The storage path (kept once found set), or an empty text.
     QString storagePath() const;
     // The full path of a relative path below the root, or an empty text when
@@ -107,6 +128,9 @@ private:
     GlobalSettingsManager* m_settings;
     ECGFileFormatBase* m_format;
     Clock m_clock;
+    FaultHook m_faultHook;
+    QString m_failureReason;
+    bool m_readOnly = false;
     mutable QString m_storagePath;
     // Full paths whose ".part" is written and not yet committed or discarded.
     QSet<QString> m_pending;

@@ -77,3 +77,13 @@ bool ECGDBFileStorage::isOutsideTree(const QString& path)
     Q_UNUSED(path)
     return false;
 }
+
+QString ECGDBFileStorage::failureReason() const
+{
+    return QString();
+}
+
+void ECGDBFileStorage::setReadOnly(bool readOnly)
+{
+    Q_UNUSED(readOnly)
+}

@@ -63,4 +63,13 @@ public:
     // tree (absolute, climbing out, through a link that leads out); false
     // while the store has no root. The base: false.
     virtual bool isOutsideTree(const QString& path);
+
+    // The system's reason for the latest failed operation of the store (such
+    // as "No space left on device"), or an empty text when it gave none. The
+    // base: empty.
+    virtual QString failureReason() const;
+    // While set, the store changes nothing in its tree (another program
+    // writes there): every write, rename and removal fails, and no rename an
+    // interrupted save left is finished. Reading goes on. The base: ignored.
+    virtual void setReadOnly(bool readOnly);
 };

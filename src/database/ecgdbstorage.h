@@ -71,6 +71,10 @@ signals:
     // database file's path and the engine's message. Emitted before
     // opened(); the storage then answers its requests with failures.
     void unavailable(const QString& reason);
+    // The opening found the data folder held by another running program:
+    // records are read, saves and removals are refused with `message` (the
+    // text to show). Emitted once, before opened().
+    void openedReadOnly(const QString& message);
 
 protected:
     // Run in the storage's thread.

@@ -23,21 +23,47 @@ namespace {
 const QString kUnknownDevicesDivision = QStringLiteral("Неизвестные устройства");
 const QString kDeviceCreatedAutomatically = QStringLiteral("Создано автоматически");
 
+// The answers' texts are shown to the user as they stand, in the interface's
+// language (they are made in the database thread, where the translation in
+// force is read).
 QString noOrganizationText()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate("ECGLocalDBStorage",
         "Невозможно определеить текущую организацию пользователя, возможно, пользователь не "
         "залогинен");
 }
-QString noUserText() { return QStringLiteral("Пользователь не авторизован"); }
-QString fileFailureText() { return QStringLiteral("Невозможно сохранить файл!"); }
-QString saveFailureText() { return QStringLiteral("Не удалось сохранить ЭКГ!"); }
-QString loadFailureText() { return QStringLiteral("Не удалось получить ЭКГ"); }
-QString missingText() { return QStringLiteral("ЭКГ %1 не существует!"); }
-QString removeNullText() { return QStringLiteral("Попытка удалить несуществующую ЭКГ!"); }
-QString removeFailureText() { return QStringLiteral("Не удалось удалить ЭКГ!"); }
-QString searchFailureText() { return QStringLiteral("Ошибка при получении данных ЭКГ"); }
-// Shown to the user as they stand, in the interface's language.
+QString noUserText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Пользователь не авторизован");
+}
+QString fileFailureText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Невозможно сохранить файл!");
+}
+QString saveFailureText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Не удалось сохранить ЭКГ!");
+}
+QString loadFailureText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Не удалось получить ЭКГ");
+}
+QString missingText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "ЭКГ %1 не существует!");
+}
+QString removeNullText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Попытка удалить несуществующую ЭКГ!");
+}
+QString removeFailureText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Не удалось удалить ЭКГ!");
+}
+QString searchFailureText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Ошибка при получении данных ЭКГ");
+}
 QString unavailableText()
 {
     return QCoreApplication::translate("ECGLocalDBStorage", "База данных недоступна: %1");
@@ -45,6 +71,18 @@ QString unavailableText()
 QString outsideTreeText()
 {
     return QCoreApplication::translate("ECGLocalDBStorage", "Файл записи находится вне хранилища");
+}
+QString heldElsewhereText()
+{
+    return QCoreApplication::translate(
+        "ECGLocalDBStorage", "Программа уже запущена с этой базой данных");
+}
+
+// A failure text followed, on a line of its own, by the engine's or the
+// system's reason when there is one.
+QString withReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
 void logWithThread(const char* text)
@@ -87,6 +125,7 @@ struct ECGLocalDBStorage::SavePlan
     DBUserAccount account;
     DBEcg existing;
     DBPatient patient;
+    bool patientCreated = false;
     DBMedicalRecord medicalRecord;
     DBDeviceModel model;
     DBOrganizationDivision division;
@@ -126,7 +165,7 @@ QDateTime ECGLocalDBStorage::now() const
 
 bool ECGLocalDBStorage::isReadOnly() const
 {
-    return false;
+    return m_readOnly;
 }
 
 bool ECGLocalDBStorage::collaboratorsPresent() const
@@ -141,13 +180,22 @@ QString ECGLocalDBStorage::unavailableOr(quint64 unusableBefore, const QString& 
     return failure;
 }
 
-bool ECGLocalDBStorage::stampStoredFile(const ECGIndex& index)
+DBEcg ECGLocalDBStorage::storedRow(const ECGIndex& index)
 {
-    DBEcg row;
     if (!index.ecgId().isNull())
-        row = m_service->getEcg(index.ecgId());
-    else if (!index.ecgIdent().isEmpty())
-        row = m_service->getEcg(index.ecgIdent());
+        return m_service->getEcg(index.ecgId());
+    if (!index.ecgIdent().isEmpty())
+        return m_service->getEcg(index.ecgIdent());
+    return DBEcg();
+}
+
+QString ECGLocalDBStorage::serviceReason(quint64 failuresBefore) const
+{
+    return m_service->failureCount() != failuresBefore ? m_service->failureReason() : QString();
+}
+
+bool ECGLocalDBStorage::stampStoredFile(DBEcg row, QString& reason)
+{
     if (row.Id.isNull() || !row.StorageFileChecksum.isEmpty() || row.StorageFilePath.isEmpty())
         return true;
     // Without a readable file there is nothing to overwrite; the overwrite
@@ -155,16 +203,38 @@ bool ECGLocalDBStorage::stampStoredFile(const ECGIndex& index)
     const QString checksum = m_fileStorage->ecgCheckSum(row.StorageFilePath);
     if (checksum.isEmpty())
         return true;
-    if (!m_service->transaction())
+    const quint64 failures = m_service->failureCount();
+    if (!m_service->transaction()) {
+        reason = serviceReason(failures);
         return false;
+    }
     row.StorageFileChecksum = checksum;
     DBEcg written;
-    if (!writeEcg(row, written) || !m_service->commit()) {
+    if (!writeEcg(row, written) || m_service->failureCount() != failures || !m_service->commit()) {
         logLine(QStringLiteral("ECGLOCALSTORAGE: cannot keep the digest of the stored file of ")
             + row.StorageFilePath + QLatin1Char('\n'));
+        reason = serviceReason(failures);
         m_service->rollback();
         return false;
     }
+    return true;
+}
+
+bool ECGLocalDBStorage::settleKeptFile(const DBEcg& row, QString& reason)
+{
+    if (row.StorageFilePath.isEmpty() || row.StorageFileChecksum.isEmpty()
+        || m_fileStorage->isOutsideTree(row.StorageFilePath))
+        return true;
+    if (m_fileStorage->ecgCheckSum(partPath(row.StorageFilePath)) != row.StorageFileChecksum)
+        return true;
+    if (!m_fileStorage->commitECG(row.StorageFilePath)) {
+        reason = m_fileStorage->failureReason();
+        logLine(QStringLiteral("ECGLOCALSTORAGE: cannot put the committed file of ")
+            + row.StorageFilePath + QStringLiteral(" in place\n"));
+        return false;
+    }
+    logLine(QStringLiteral("ECGLOCALSTORAGE: put the committed file of ") + row.StorageFilePath
+        + QStringLiteral(" in place\n"));
     return true;
 }
 
@@ -178,13 +248,26 @@ void ECGLocalDBStorage::doOpen()
     const quint64 unusable = m_service ? m_service->unusableCount() : 0;
     if (m_service)
         m_service->open();
-    tidyLeftovers();
+    // Another program writes this data folder: records are read, and
+    // nothing of the folder is changed, its unfinished writes least of all.
+    const bool heldElsewhere = m_service && m_service->isHeldByAnotherProgram();
+    m_readOnly = heldElsewhere;
+    if (m_fileStorage)
+        m_fileStorage->setReadOnly(heldElsewhere);
+    if (m_service && m_service->holdsWriteLock())
+        tidyLeftovers();
     // The program goes on without records; it is told why once.
     if (m_service && m_service->unusableCount() != unusable) {
         const QString reason = m_service->unusableReason();
         logLine(QStringLiteral("ECGLOCALSTORAGE: the database is unavailable: ") + reason
             + QLatin1Char('\n'));
         emit unavailable(reason);
+    }
+    if (heldElsewhere && !m_readOnlyAnnounced) {
+        m_readOnlyAnnounced = true;
+        logLine(QStringLiteral("ECGLOCALSTORAGE: another program writes the data folder; "
+                               "records are only read\n"));
+        emit openedReadOnly(heldElsewhereText());
     }
     emit opened();
 }
@@ -255,10 +338,12 @@ void ECGLocalDBStorage::doClose()
 // Row helpers
 // ---------------------------------------------------------------------------
 
-DBPatient ECGLocalDBStorage::getOrAddPatient(const PatientRecord& record)
+DBPatient ECGLocalDBStorage::getOrAddPatient(const PatientRecord& record, bool* created)
 {
     DBPatient row;
-    if (!record.ident().isEmpty())
+    // The service finds patients by the ident without its NUL characters:
+    // one made of NULs alone is no ident, and finds nobody.
+    if (!QString(record.ident()).remove(QChar(0)).isEmpty())
         row = m_service->getPatient(record.ident());
     const auto take = [](QString& field, const QString& value) {
         if (!value.isEmpty())
@@ -278,6 +363,8 @@ DBPatient ECGLocalDBStorage::getOrAddPatient(const PatientRecord& record)
     row.Comments = QStringLiteral("");
     take(row.Medication, record.medication());
     row.ExternalSystemId = QStringLiteral("");
+    if (created)
+        *created = row.Id.isNull();
     return m_service->insertPatient(row);
 }
 
@@ -392,6 +479,10 @@ bool ECGLocalDBStorage::writeEcg(const DBEcg& row, DBEcg& stored)
 bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, QString& failure)
 {
     failure = saveFailureText();
+    // Any statement that fails abandons the rows: the engine may have rolled
+    // back that statement alone, or the whole transaction.
+    const quint64 failures = m_service->failureCount();
+    const auto failed = [this, failures] { return m_service->failureCount() != failures; };
 
     // Organisation and user: added on the first save, found afterwards. An
     // insert under a given Id reports no failure by itself, so the row is
@@ -404,6 +495,8 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
         if (plan.organization.Id.isNull())
             return false;
     }
+    if (failed())
+        return false;
     const DBUserAccount givenAccount = plan.account;
     plan.account = m_service->getUserAccount(givenAccount.Id);
     if (plan.account.Id.isNull()) {
@@ -412,6 +505,8 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
         if (plan.account.Id.isNull())
             return false;
     }
+    if (failed())
+        return false;
 
     const ECGIndex index = document.ecgIndex();
     if (!index.ecgId().isNull())
@@ -421,7 +516,7 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
 
     // A found patient and an overwritten record's medical record are
     // updated under their Id: read back like the organisation.
-    plan.patient = getOrAddPatient(document.patientRecord());
+    plan.patient = getOrAddPatient(document.patientRecord(), &plan.patientCreated);
     if (plan.patient.Id.isNull())
         return false;
     const DBPatient storedPatient = m_service->getPatient(plan.patient.Id);
@@ -430,26 +525,28 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
         || storedPatient.GivenName != plan.patient.GivenName
         || storedPatient.MiddleName != plan.patient.MiddleName
         || storedPatient.BirthDate != plan.patient.BirthDate || storedPatient.Sex != plan.patient.Sex
-        || storedPatient.Height != plan.patient.Height || storedPatient.Weight != plan.patient.Weight)
+        || storedPatient.Height != plan.patient.Height || storedPatient.Weight != plan.patient.Weight
+        || failed())
         return false;
     plan.medicalRecord = getOrAddMedicalRecord(plan.existing.MedicalRecordId, plan.organization.Id,
         plan.account.Id, plan.patient.Id, false);
     if (plan.medicalRecord.Id.isNull()
-        || m_service->getMedicalRecord(plan.medicalRecord.Id).PatientId != plan.patient.Id)
+        || m_service->getMedicalRecord(plan.medicalRecord.Id).PatientId != plan.patient.Id
+        || failed())
         return false;
     plan.model = getOrAddDeviceModel(document.deviceRecord().name());
-    if (plan.model.Id.isNull())
+    if (plan.model.Id.isNull() || failed())
         return false;
     const DBDevice recordDevice = plan.existing.DeviceId.isNull()
         ? DBDevice()
         : m_service->getDevice(plan.existing.DeviceId);
     plan.division = getOrAddOrganizationDivision(
         plan.organization.Id, recordDevice.OrganizationDivisionId, kUnknownDevicesDivision);
-    if (plan.division.Id.isNull())
+    if (plan.division.Id.isNull() || failed())
         return false;
     plan.device = getOrAddDevice(
         plan.existing.DeviceId, plan.division.Id, plan.model.Id, document.deviceRecord());
-    if (plan.device.Id.isNull())
+    if (plan.device.Id.isNull() || failed())
         return false;
 
     if (!plan.existing.Ident.isEmpty()) {
@@ -460,6 +557,8 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
         plan.ident = newIdent(plan.device);
         logLine(QStringLiteral("setting ident: ") + plan.ident);
     }
+    if (failed())
+        return false;
     failure.clear();
     return true;
 }
@@ -470,6 +569,10 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
 
 bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QString& failure)
 {
+    if (m_readOnly) {
+        failure = heldElsewhereText();
+        return false;
+    }
     SavePlan plan;
     plan.organization = m_accountSource->getCurrentOrganization();
     if (plan.organization.Id.isNull()) {
@@ -482,60 +585,84 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
         return false;
     }
 
-    if (!stampStoredFile(document.ecgIndex())) {
-        failure = saveFailureText();
+    // The stored file of an overwritten record is the one its row confirms
+    // before anything new is written beside it.
+    const quint64 lookedUp = m_service->failureCount();
+    const DBEcg existing = storedRow(document.ecgIndex());
+    if (m_service->failureCount() != lookedUp) {
+        failure = withReason(saveFailureText(), m_service->failureReason());
         return false;
     }
+    QString reason;
+    if (!settleKeptFile(existing, reason)) {
+        failure = withReason(fileFailureText(), reason);
+        return false;
+    }
+    if (!stampStoredFile(existing, reason)) {
+        failure = withReason(saveFailureText(), reason);
+        return false;
+    }
+    const quint64 beforeTransaction = m_service->failureCount();
     if (!m_service->transaction()) {
         logLine(QStringLiteral("failed to start transaction\n"));
-        failure = saveFailureText();
+        failure = withReason(saveFailureText(), serviceReason(beforeTransaction));
         return false;
     }
     // From here on every way out before the commit rolls back, and discards
-    // the file once one is written.
+    // the file once one is written. A statement that failed, whether the
+    // engine rolled back that statement alone or the whole transaction,
+    // abandons the save: nothing of it is committed.
+    const quint64 failures = m_service->failureCount();
     QString writtenPath;
-    const auto abandon = [&](const QString& text) {
+    const auto abandon = [&](const QString& text, const QString& why) {
         m_service->rollback();
         if (!writtenPath.isEmpty())
             m_fileStorage->discardECG(writtenPath);
-        failure = text;
+        failure = withReason(text, why);
         return false;
     };
+    const auto statementFailed = [&] { return m_service->failureCount() != failures; };
+    const auto abandonForStatement
+        = [&](const QString& text) { return abandon(text, serviceReason(failures)); };
+    const auto abandonForFile
+        = [&] { return abandon(fileFailureText(), m_fileStorage->failureReason()); };
 
     try {
         if (!writeRows(document, plan, failure))
-            return abandon(failure);
+            return abandonForStatement(failure);
         logLine(QStringLiteral("using ECG ident [") + plan.ident + QStringLiteral("]\n"));
 
         const bool isNew = plan.existing.Id.isNull();
         DBEcg row = plan.existing;
         if (isNew)
             row.Id = newEcgId(document.ecgIndex().ecgId(), plan.ident);
+        if (statementFailed())
+            return abandonForStatement(saveFailureText());
 
         QString newFileChecksum;
         if (!plan.existing.StorageFilePath.isEmpty()) {
             // Prepared beside the stored file, which stays whole until the
             // rename after the commit.
             if (!m_fileStorage->saveECG(document, plan.existing.StorageFilePath))
-                return abandon(fileFailureText());
+                return abandonForFile();
             writtenPath = plan.existing.StorageFilePath;
             // The row takes the new file's digest in this transaction: the
             // new file replaces the stored one only once it is committed.
             row.StorageFileChecksum = m_fileStorage->ecgCheckSum(partPath(writtenPath));
             if (row.StorageFileChecksum.isEmpty())
-                return abandon(fileFailureText());
+                return abandonForFile();
         } else {
             if (document.ecgIndex().ecgIdent().isEmpty())
                 document.setECGIndex(ECGIndex(row.Id, plan.ident));
             const QString path = m_fileStorage->saveECG(document);
             if (path.isEmpty())
-                return abandon(fileFailureText());
+                return abandonForFile();
             writtenPath = path;
             // The new file is still "<path>.part": asking for "<path>" would
             // put it in place before the rows are committed.
             newFileChecksum = m_fileStorage->ecgCheckSum(partPath(path));
             if (newFileChecksum.isEmpty() && document.importedFileChecksum().isEmpty())
-                return abandon(fileFailureText());
+                return abandonForFile();
             row.StorageFilePath = path;
             row.OriginalFileName = QFileInfo(path).fileName();
             row.StorageFileChecksum = newFileChecksum;
@@ -569,30 +696,34 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
         }
 
         DBEcg written;
-        if (!writeEcg(row, written))
-            return abandon(saveFailureText());
+        if (!writeEcg(row, written) || statementFailed())
+            return abandonForStatement(saveFailureText());
         if (!m_service->commit()) {
             logLine(QStringLiteral("failed to commit transaction\n"));
-            return abandon(saveFailureText());
+            return abandonForStatement(saveFailureText());
         }
         if (!m_fileStorage->commitECG(writtenPath)) {
+            const QString why = m_fileStorage->failureReason();
             // The rows are committed but the file is not in place: a new
-            // record's row goes again, so that neither stays without the
-            // other. An overwrite's new file is the one its committed rows
-            // confirm: it stays beside the stored one, for the next opening
-            // to put in place.
+            // record's rows go again (its Ecg row, its medical record and a
+            // patient it added), so that neither stays without the other.
+            // An overwrite's new file is the one its committed rows confirm:
+            // it stays beside the stored one, to be put in place by the next
+            // write of the record or the next opening.
             if (isNew) {
                 m_fileStorage->discardECG(writtenPath);
                 if (m_service->transaction()) {
-                    m_service->removeEcg(written.Id);
-                    if (!m_service->commit())
+                    const bool removed = m_service->removeEcg(written.Id)
+                        && m_service->removeMedicalRecord(plan.medicalRecord.Id)
+                        && (!plan.patientCreated || m_service->removePatient(plan.patient.Id));
+                    if (!removed || !m_service->commit())
                         m_service->rollback();
                 }
             } else {
                 logLine(QStringLiteral("ECGLOCALSTORAGE: the committed file of ") + writtenPath
-                    + QStringLiteral(" waits for the next opening\n"));
+                    + QStringLiteral(" waits beside the stored one\n"));
             }
-            failure = fileFailureText();
+            failure = withReason(fileFailureText(), why);
             return false;
         }
         stored = ECGIndex(written.Id, written.Ident);
@@ -600,9 +731,9 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
     } catch (const std::exception& e) {
         logLine(QStringLiteral("ECGLOCALSTORAGE: save failed: ") + QString::fromLocal8Bit(e.what())
             + QLatin1Char('\n'));
-        return abandon(saveFailureText());
+        return abandon(saveFailureText(), QString());
     } catch (...) {
-        return abandon(saveFailureText());
+        return abandon(saveFailureText(), QString());
     }
 }
 
@@ -696,15 +827,19 @@ void ECGLocalDBStorage::doGetImportedFileIndexAsync(QString checksum, ECGDBStora
 
 bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
 {
+    if (m_readOnly) {
+        failure = heldElsewhereText();
+        return false;
+    }
     if (index.ecgId().isNull()) {
         failure = removeNullText();
         return false;
     }
-    const quint64 failures = m_service->failureCount();
+    const quint64 lookedUp = m_service->failureCount();
     const DBEcg row = m_service->getEcg(index.ecgId());
     if (row.Id.isNull()) {
-        failure = m_service->failureCount() != failures
-            ? removeFailureText()
+        failure = m_service->failureCount() != lookedUp
+            ? withReason(removeFailureText(), m_service->failureReason())
             : missingText().arg(index.ecgId().toString());
         return false;
     }
@@ -712,17 +847,31 @@ bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
     // A row whose path leads out of the tree goes alone: no file outside the
     // tree is ever touched.
     const bool outside = m_fileStorage->isOutsideTree(row.StorageFilePath);
-    if (!m_service->transaction())
-        return false;
-    if (!m_service->removeEcg(row.Id)) {
-        m_service->rollback();
+    // A committed overwrite's file waiting beside the stored one goes in
+    // place first: moving the stored file aside would replace it, and a
+    // refused COMMIT would then bring back a file the row does not name.
+    QString reason;
+    if (!outside && !settleKeptFile(row, reason)) {
+        failure = withReason(removeFailureText(), reason);
         return false;
     }
+    const quint64 beforeTransaction = m_service->failureCount();
+    if (!m_service->transaction()) {
+        failure = withReason(removeFailureText(), serviceReason(beforeTransaction));
+        return false;
+    }
+    const quint64 failures = m_service->failureCount();
+    const auto abandon = [&](const QString& why) {
+        m_service->rollback();
+        failure = withReason(removeFailureText(), why);
+        return false;
+    };
+    if (!m_service->removeEcg(row.Id) || m_service->failureCount() != failures)
+        return abandon(serviceReason(failures));
     if (outside) {
         if (!m_service->commit()) {
             logLine(QStringLiteral("failed to commit transaction\n"));
-            m_service->rollback();
-            return false;
+            return abandon(serviceReason(failures));
         }
         logLine(QStringLiteral("ECGLOCALSTORAGE: removed a row whose file lies outside the tree: ")
             + row.StorageFilePath + QLatin1Char('\n'));
@@ -733,14 +882,14 @@ bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
     // only after it: a failed COMMIT puts it back, and after a crash the next
     // opening puts it back when the row is still there or removes it when the
     // row is gone. A file already gone counts as removed.
-    if (!m_fileStorage->withdrawECG(row.StorageFilePath)) {
-        m_service->rollback();
-        return false;
-    }
+    if (!m_fileStorage->withdrawECG(row.StorageFilePath))
+        return abandon(m_fileStorage->failureReason());
     if (!m_service->commit()) {
         logLine(QStringLiteral("failed to commit transaction\n"));
+        const QString why = serviceReason(failures);
         m_service->rollback();
         m_fileStorage->commitECG(row.StorageFilePath);
+        failure = withReason(removeFailureText(), why);
         return false;
     }
     if (!m_fileStorage->discardECG(row.StorageFilePath))

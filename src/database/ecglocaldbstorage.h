@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 
 class DBAuthenticatedAccountSource;
@@ -44,6 +45,19 @@ class ECGDBFileStorage;
 // touching any file. When the database cannot be opened or read, the opening
 // says so by unavailable() and failed answers carry "База данных
 // недоступна: " with the reason.
+//
+// A statement of a save, overwrite or removal that fails abandons it whole,
+// whether the engine rolled back that statement alone or ended the whole
+// transaction: nothing of it is committed and its new file goes. A failed
+// answer gives the engine's or the system's reason on a line after its text
+// ("Не удалось сохранить ЭКГ!\n<database file>: database or disk is full",
+// "Невозможно сохранить файл!\nNo space left on device"). A committed
+// overwrite whose file could not be renamed into place leaves that file
+// waiting beside the stored one; the next write of the record puts it in
+// place first. The tidying of unfinished files at opening runs only in the
+// program that holds the data folder's write lock; a second program started
+// on the folder reads records, refuses saves and removals, and says so by
+// openedReadOnly().
 //
 // The ident of a new record is its device's serial followed by the device's
 // earlier record count (ECGIndex::createFromStandard); a count already used
@@ -97,7 +111,8 @@ private:
 
     // The row helpers return the row as the service's insert returned it (a
     // found model as found); a null Id coming back means the write failed.
-    DBPatient getOrAddPatient(const PatientRecord& record);
+    // `created` (when given) tells whether the patient is new.
+    DBPatient getOrAddPatient(const PatientRecord& record, bool* created = nullptr);
     DBMedicalRecord getOrAddMedicalRecord(const QUuid& medicalRecordId, const QUuid& organizationId,
         const QUuid& authorId, const QUuid& patientId, bool diagnosticComplete);
     DBOrganizationDivision getOrAddOrganizationDivision(
@@ -139,15 +154,28 @@ private:
     // found the database unusable since the count was `unusableBefore`,
     // else `failure`.
     QString unavailableOr(quint64 unusableBefore, const QString& failure) const;
+    // The stored row of the index (by Id, else by ident), or a null row.
+    DBEcg storedRow(const ECGIndex& index);
+    // The service's reason when it counted a failure since `failuresBefore`,
+    // else an empty text.
+    QString serviceReason(quint64 failuresBefore) const;
     // Before an overwrite of a row written without the digest of its file:
     // gives the row the digest of the stored file in a transaction of its
-    // own, so that the overwrite's leftovers are judged by it. False when
-    // the database refused it.
-    bool stampStoredFile(const ECGIndex& index);
+    // own, so that the overwrite's leftovers are judged by it. False (with
+    // the engine's reason) when the database refused it.
+    bool stampStoredFile(DBEcg row, QString& reason);
+    // Before a write of a stored record: a committed overwrite whose rename
+    // failed left its file beside the stored one ("<path>.part" with the
+    // digest the row names); it goes in place now, so that a later failure
+    // cannot take it. False (with the system's reason) when it cannot.
+    bool settleKeptFile(const DBEcg& row, QString& reason);
     QDateTime now() const;
 
     QPointer<ECGDatabaseService> m_service;
     QPointer<ECGDBFileStorage> m_fileStorage;
     QPointer<DBAuthenticatedAccountSource> m_accountSource;
     Clock m_clock;
+    // Another program holds the data folder: only reads are answered.
+    std::atomic_bool m_readOnly { false };
+    bool m_readOnlyAnnounced = false;
 };

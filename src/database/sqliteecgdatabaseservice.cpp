@@ -9,7 +9,10 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlDatabase>
@@ -20,6 +23,7 @@
 #include <QVector>
 
 #include <cstdio>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -29,6 +33,9 @@ const QString kConnectionName = QStringLiteral("defaultconnection");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kProbeText = QStringLiteral("abCdEfGаБВгдЕЖзЁч");
+// Beside the database file: held by the one program that writes the data
+// folder, for as long as it runs.
+const QString kLockFileName = QStringLiteral("ECG.sqlite.lock");
 
 // A tristate binds 1 only for Yes; No and any unknown value bind 0.
 int tristateValue(TristateType value)
@@ -420,14 +427,92 @@ struct ConnectionHealth
     quint64 failures = 0;
     quint64 unusable = 0;
     QString unusableText;
+    // Why the latest failed operation failed: the file's path and the
+    // engine's message.
+    QString failureText;
     // Why the last open() could not open the file; empty once it opened.
     QString openFailure;
+    // A transaction begun by transaction() and not yet committed or rolled
+    // back. When the engine ends it by itself after an error, no statement
+    // runs until the caller rolls back: one would run alone and commit.
+    bool inTransaction = false;
+    // A file made before the Ecg rows kept the digest of their record file
+    // lacks the column until a write can add it; its rows read no digest.
+    bool fileChecksumColumn = true;
+    // The schema could not be read or made at opening because another
+    // program held the database; it is tried again before each operation.
+    bool schemaPending = false;
+    // How this program may use the data folder (see DataFolderLock).
+    bool holdsWriteLock = false;
+    bool heldElsewhere = false;
 };
 
 ConnectionHealth& health()
 {
     static ConnectionHealth state;
     return state;
+}
+
+// The lock file beside the database that one program at a time holds while
+// it writes the data folder: the first program takes it, a second one finds
+// it held and only reads. A lock left by a program that is gone is taken
+// over. Released when the connection closes.
+struct DataFolderLock
+{
+    enum class Result { Held, HeldElsewhere, Unavailable };
+
+    Result take(const QString& folder)
+    {
+        if (m_file && m_folder == folder && m_file->isLocked())
+            return Result::Held;
+        auto file = std::make_unique<QLockFile>(folder + QLatin1Char('/') + kLockFileName);
+        // Only a lock whose program has ended is stale, however old.
+        file->setStaleLockTime(0);
+        if (file->tryLock(0)) {
+            m_file = std::move(file);
+            m_folder = folder;
+            return Result::Held;
+        }
+        qDebug().nospace().noquote() << "cannot take the lock of the data folder " << folder
+                                     << ": error " << int(file->error()) << "\n";
+        return file->error() == QLockFile::LockFailedError ? Result::HeldElsewhere
+                                                           : Result::Unavailable;
+    }
+    void release()
+    {
+        m_file.reset();
+        m_folder.clear();
+    }
+
+private:
+    std::unique_ptr<QLockFile> m_file;
+    QString m_folder;
+};
+
+DataFolderLock& dataFolderLock()
+{
+    static DataFolderLock lock;
+    return lock;
+}
+
+sqlite3* sqliteConnection(const QSqlDatabase& db)
+{
+    const auto* driver = dynamic_cast<const QModSQLiteDriver*>(db.driver());
+    return driver ? driver->connection() : nullptr;
+}
+
+// Whether the folder holds a file anywhere below it.
+bool holdsFiles(const QString& folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    return it.hasNext();
+}
+
+bool hasFileChecksumColumn()
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.fileChecksumColumn;
 }
 
 // Engine codes that say the file itself cannot be opened, read or written
@@ -463,6 +548,7 @@ void noteUnusable(const QString& reason)
     ++state.failures;
     ++state.unusable;
     state.unusableText = reason;
+    state.failureText = reason;
 }
 
 // A statement the engine refused with `code`.
@@ -472,9 +558,17 @@ void noteFailure(int code, const QString& message)
         noteUnusable(reasonText(message));
         return;
     }
+    const QString reason = reasonText(message);
     ConnectionHealth& state = health();
     QMutexLocker lock(&state.mutex);
     ++state.failures;
+    state.failureText = reason;
+}
+
+// Engine codes of a database another program holds.
+bool isLockedCode(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
 void noteFailure(const QSqlError& error)
@@ -494,12 +588,59 @@ void noteNotOpen()
     noteUnusable(reason.isEmpty() ? reasonText(QStringLiteral("the database is not open")) : reason);
 }
 
+// Whether the engine ended a transaction of transaction() by itself (after
+// an I/O error or a full disk); the statement that failed has said why.
+bool transactionEndedByEngine(const QSqlDatabase& db)
+{
+    bool begun = false;
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        begun = state.inTransaction;
+    }
+    sqlite3* handle = begun ? sqliteConnection(db) : nullptr;
+    return handle && sqlite3_get_autocommit(handle) != 0;
+}
+
+// Makes what is missing of the schema (defined with the statements below).
+bool makeSchema(const QSqlDatabase& db);
+
+// Tries the schema again when another program held the database at opening.
+void retryPendingSchema(const QSqlDatabase& db)
+{
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        if (!state.schemaPending)
+            return;
+    }
+    // Not inside a transaction of the caller, which may yet be rolled back.
+    sqlite3* handle = sqliteConnection(db);
+    if (!handle || sqlite3_get_autocommit(handle) == 0)
+        return;
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        state.schemaPending = false;
+    }
+    makeSchema(db);
+}
+
 bool isUsable(const QSqlDatabase& db)
 {
-    if (db.isValid() && db.isOpen())
-        return true;
-    noteNotOpen();
-    return false;
+    if (!db.isValid() || !db.isOpen()) {
+        noteNotOpen();
+        return false;
+    }
+    if (transactionEndedByEngine(db)) {
+        qDebug() << "refused a statement: the engine ended the transaction\n";
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        ++state.failures;
+        return false;
+    }
+    retryPendingSchema(db);
+    return true;
 }
 
 // One debug line: the operation's text, the error, "\n".
@@ -547,7 +688,7 @@ void bindInOrder(QSqlQuery& query, const QVariantList& values)
 }
 
 struct LookUp {
-    const char* statement;
+    QString statement;
     const char* failureText;
 };
 
@@ -556,7 +697,7 @@ struct LookUp {
 bool runLookUp(QSqlQuery& query, const LookUp& lookUp, const QVariantList& values)
 {
     query.setForwardOnly(true);
-    query.prepare(QString::fromUtf8(lookUp.statement));
+    query.prepare(lookUp.statement);
     bindInOrder(query, values);
     if (!query.exec()) {
         logFailure(lookUp.failureText, query.lastError());
@@ -604,8 +745,10 @@ struct Upsert {
     const char* failureText;
 };
 
+// Binds the first `valueCount` values of the row (all of them when
+// negative).
 template <typename Row>
-Row upsert(const Row& given, const Upsert& upsert)
+Row upsert(const Row& given, const Upsert& upsert, int valueCount = -1)
 {
     QSqlDatabase db = connection();
     if (!isUsable(db))
@@ -617,7 +760,8 @@ Row upsert(const Row& given, const Upsert& upsert)
     QSqlQuery query(db);
     if (!query.prepare(QString::fromUtf8(upsert.statement)) && upsert.logsPrepare)
         logFailure("failed to prepare : ", query.lastError());
-    bindInOrder(query, valuesOf(row));
+    const QVariantList values = valuesOf(row);
+    bindInOrder(query, valueCount < 0 ? values : values.mid(0, valueCount));
     if (!query.exec()) {
         logFailure(upsert.failureText, query.lastError());
         return given;
@@ -663,8 +807,7 @@ bool removeById(const QUuid& id, const char* statement, const char* failureText)
 #define ECG_COLUMNS                                                                              \
     "SELECT Id,OrganizationId,MedicalRecordId,DeviceId,AuthorId,CurrentOwnerId,Ident,Acquired,"  \
     "Received,LastAssigned,CableType,LeadSystem,HasRheography,HasPacemaker,HasBreaks,"           \
-    "DiagnosisCompletion,OriginalFileName,StorageFilePath,ExternalSystemId,ImportedFileChecksum," \
-    "StorageFileChecksum FROM Ecg"
+    "DiagnosisCompletion,OriginalFileName,StorageFilePath,ExternalSystemId,ImportedFileChecksum,"
 #define DIAGNOSIS_COLUMNS "SELECT Id,EcgId,AuthorId,Written,Diagnosis FROM EcgDiagnosis"
 #define MAILBOX_COLUMNS "SELECT Id,Domain,MailBox FROM ImapMailBox"
 #define MESSAGE_COLUMNS                                                                          \
@@ -729,6 +872,29 @@ const Upsert kInsertEcg {
     ":v13,HasPacemaker = :v14,HasBreaks = :v15,DiagnosisCompletion = :v16,OriginalFileName = "
     ":v17,StorageFilePath = :v18,ExternalSystemId = :v19,StorageFileChecksum = :v21",
     true, "failed to insert new ecg : "};
+// The same in a file made before the file digest was kept, which a write
+// could not give the column.
+const Upsert kInsertEcgWithoutFileChecksum {
+    "INSERT INTO "
+    "Ecg(Id,OrganizationId,MedicalRecordId,DeviceId,AuthorId,CurrentOwnerId,Ident,Acquired,"
+    "Received,LastAssigned,CableType,LeadSystem,HasRheography,HasPacemaker,HasBreaks,"
+    "DiagnosisCompletion,OriginalFileName,StorageFilePath,ExternalSystemId,ImportedFileChecksum)"
+    "VALUES(:v1,:v2,:v3,:v4,:v5,:v6,:v7,:v8,:v9,:v10,:v11,:v12,:v13,:v14,:v15,:v16,:v17,:v18,:"
+    "v19,:v20) ON CONFLICT(Id) DO UPDATE SET OrganizationId = :v2,MedicalRecordId = "
+    ":v3,DeviceId = :v4,AuthorId = :v5,CurrentOwnerId = :v6,Ident = :v7,Acquired = "
+    ":v8,Received = :v9,LastAssigned = :v10,CableType = :v11,LeadSystem = :v12,HasRheography = "
+    ":v13,HasPacemaker = :v14,HasBreaks = :v15,DiagnosisCompletion = :v16,OriginalFileName = "
+    ":v17,StorageFilePath = :v18,ExternalSystemId = :v19",
+    true, "failed to insert new ecg : "};
+
+// An Ecg select with `condition`; the digest reads NULL in a file without
+// its column.
+QString ecgSelect(const char* condition)
+{
+    return QStringLiteral(ECG_COLUMNS)
+        + (hasFileChecksumColumn() ? QStringLiteral("StorageFileChecksum") : QStringLiteral("NULL"))
+        + QStringLiteral(" FROM Ecg") + QLatin1String(condition);
+}
 const Upsert kInsertDiagnosis {
     "INSERT INTO EcgDiagnosis(Id,EcgId,AuthorId,Written,Diagnosis) VALUES(:v1,:v2,:v3,:v4,:v5) "
     "ON CONFLICT(Id) DO UPDATE SET Written=:v4,Diagnosis=:v5;",
@@ -764,6 +930,105 @@ const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS PatientNameIndex ON Patient((COALESCE(FamilyName,'') || ' ' || "
     "COALESCE(GivenName,'') || ' ' || COALESCE(MiddleName,'')))",
 };
+// Made once the Ecg table has the column: the imported-file look-up also
+// finds a copy of a record's current file.
+const char* const kFileChecksumIndex
+    = "CREATE INDEX IF NOT EXISTS EcgStorageFileChecksumIndex ON Ecg(StorageFileChecksum)";
+
+bool openedReadOnly()
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.heldElsewhere;
+}
+
+void setFileChecksumColumn(bool present)
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    state.fileChecksumColumn = present;
+}
+
+// Adds the column of the record file's digest (later than the others, so
+// files made before it lack it; their rows keep it NULL) outside any
+// transaction of a caller. A store that may only be read, or a database
+// another program holds, keeps it missing for now; nothing is counted as a
+// failure, the rows read without a digest.
+bool addFileChecksumColumn(const QSqlDatabase& db)
+{
+    sqlite3* handle = sqliteConnection(db);
+    if (openedReadOnly() || !handle || sqlite3_get_autocommit(handle) == 0)
+        return false;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("ALTER TABLE Ecg ADD COLUMN StorageFileChecksum VARCHAR(64)"))) {
+        qDebug().nospace().noquote() << "failed to add the file checksum column: "
+                                     << query.lastError().databaseText() << "\n";
+        return false;
+    }
+    setFileChecksumColumn(true);
+    if (!query.exec(QString::fromUtf8(kFileChecksumIndex)))
+        qDebug().nospace().noquote() << "failed to create index: "
+                                     << query.lastError().databaseText() << "\n";
+    return true;
+}
+
+bool makeSchema(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    // A program that only reads leaves the schema to the one that writes.
+    const bool readOnly = openedReadOnly();
+    for (const DatabaseSchema::Table& table : DatabaseSchema::tables()) {
+        if (readOnly)
+            break;
+        if (!query.exec(table.createStatement)) {
+            const QSqlError error = query.lastError();
+            qDebug().nospace().noquote() << table.failureText << error.databaseText() << "\n";
+            if (isLockedCode(error.nativeErrorCode().toInt())) {
+                // Another program holds the database past the busy time:
+                // tried again before the next operation.
+                ConnectionHealth& state = health();
+                QMutexLocker lock(&state.mutex);
+                state.schemaPending = true;
+                return false;
+            }
+            // A file that cannot hold its tables cannot be used, whatever
+            // the engine's reason.
+            noteUnusable(reasonText(error.databaseText()));
+            return false;
+        }
+    }
+    bool hasFileChecksum = false;
+    if (!query.exec(QStringLiteral("SELECT name FROM pragma_table_info('Ecg')"))) {
+        const QSqlError error = query.lastError();
+        qDebug().nospace().noquote() << "cannot read the columns of Ecg: " << error.databaseText()
+                                     << "\n";
+        if (isLockedCode(error.nativeErrorCode().toInt())) {
+            ConnectionHealth& state = health();
+            QMutexLocker lock(&state.mutex);
+            state.schemaPending = true;
+        }
+        return false;
+    }
+    while (query.next())
+        hasFileChecksum = hasFileChecksum
+            || query.value(0).toString() == QLatin1String("StorageFileChecksum");
+    query.finish();
+    setFileChecksumColumn(hasFileChecksum);
+    if (!hasFileChecksum)
+        hasFileChecksum = addFileChecksumColumn(db);
+    if (readOnly)
+        return true;
+    for (const char* statement : kIndexes) {
+        if (!query.exec(QString::fromUtf8(statement))) {
+            qDebug().nospace().noquote() << "failed to create index: "
+                                         << query.lastError().databaseText() << "\n";
+        }
+    }
+    if (hasFileChecksum && !query.exec(QString::fromUtf8(kFileChecksumIndex)))
+        qDebug().nospace().noquote() << "failed to create index: "
+                                     << query.lastError().databaseText() << "\n";
+    return true;
+}
 
 } // namespace
 
@@ -789,6 +1054,27 @@ QString SQLiteECGDatabaseService::connectionName()
 bool SQLiteECGDatabaseService::isOpen() const
 {
     return false;
+}
+
+QString SQLiteECGDatabaseService::failureReason() const
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.failureText;
+}
+
+bool SQLiteECGDatabaseService::holdsWriteLock() const
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.holdsWriteLock;
+}
+
+bool SQLiteECGDatabaseService::isHeldByAnotherProgram() const
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.heldElsewhere;
 }
 
 quint64 SQLiteECGDatabaseService::failureCount() const
@@ -832,13 +1118,19 @@ void SQLiteECGDatabaseService::open()
     }
 
     {
-        // A new connection starts with a clean record of failures.
+        // A new connection starts with a clean state. The counts go on
+        // growing: callers compare them before and after their calls, an
+        // opening among them.
         ConnectionHealth& state = health();
         QMutexLocker lock(&state.mutex);
-        state.failures = 0;
-        state.unusable = 0;
         state.unusableText.clear();
+        state.failureText.clear();
         state.openFailure.clear();
+        state.inTransaction = false;
+        state.fileChecksumColumn = true;
+        state.schemaPending = false;
+        state.holdsWriteLock = false;
+        state.heldElsewhere = false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(new QModSQLiteDriver(), kConnectionName);
     const QString path = storagePath + QStringLiteral("/ECG.sqlite");
@@ -847,6 +1139,37 @@ void SQLiteECGDatabaseService::open()
         current.mkpath(storagePath);
     qDebug().nospace().noquote() << "Database path is set to: [" << path << "]\n";
     db.setDatabaseName(path);
+
+    // An emptied database file beside records is no new database: opening
+    // it would make an empty one and leave every record without its row.
+    const QFileInfo file(path);
+    if (file.isFile() && file.size() == 0 && holdsFiles(storagePath + QStringLiteral("/ECGS"))) {
+        const QString reason = path + QStringLiteral(": ")
+            + tr("файл базы данных пуст, а в хранилище есть файлы записей");
+        qDebug().nospace().noquote() << "cannot open the database: " << reason << "\n";
+        {
+            ConnectionHealth& state = health();
+            QMutexLocker lock(&state.mutex);
+            state.openFailure = reason;
+        }
+        noteUnusable(reason);
+        return;
+    }
+
+    // One program writes a data folder; a second one started on it reads.
+    const DataFolderLock::Result access = dataFolderLock().take(storagePath);
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        state.holdsWriteLock = access == DataFolderLock::Result::Held;
+        state.heldElsewhere = access == DataFolderLock::Result::HeldElsewhere;
+    }
+    QStringList options;
+    if (access == DataFolderLock::Result::HeldElsewhere)
+        options << QStringLiteral("QSQLITE_OPEN_READONLY");
+    if (m_busyTimeoutMs >= 0)
+        options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
         const QString reason = path + QStringLiteral(": ") + db.lastError().databaseText();
         qDebug().nospace().noquote() << "cannot open the database: " << reason << "\n";
@@ -915,40 +1238,7 @@ bool SQLiteECGDatabaseService::createTables()
         qDebug() << "CreateTables: database is not open!\n";
         return false;
     }
-    QSqlQuery query(db);
-    for (const DatabaseSchema::Table& table : DatabaseSchema::tables()) {
-        if (!query.exec(table.createStatement)) {
-            qDebug().nospace().noquote()
-                << table.failureText << query.lastError().databaseText() << "\n";
-            // A file that cannot hold its tables cannot be used, whatever
-            // the engine's reason.
-            noteUnusable(reasonText(query.lastError().databaseText()));
-            return false;
-        }
-    }
-    // The checksum of the record file its latest committed save wrote, a
-    // column later than the others: added to files made before it, where
-    // older rows keep it NULL.
-    bool hasFileChecksum = false;
-    if (query.exec(QStringLiteral("SELECT name FROM pragma_table_info('Ecg')"))) {
-        while (query.next())
-            hasFileChecksum = hasFileChecksum
-                || query.value(0).toString() == QLatin1String("StorageFileChecksum");
-    }
-    if (!hasFileChecksum
-        && !query.exec(QStringLiteral("ALTER TABLE Ecg ADD COLUMN StorageFileChecksum VARCHAR(64)"))) {
-        qDebug().nospace().noquote() << "failed to add the file checksum column: "
-                                     << query.lastError().databaseText() << "\n";
-        noteUnusable(reasonText(query.lastError().databaseText()));
-        return false;
-    }
-    for (const char* statement : kIndexes) {
-        if (!query.exec(QString::fromUtf8(statement))) {
-            qDebug().nospace().noquote() << "failed to create index: "
-                                         << query.lastError().databaseText() << "\n";
-        }
-    }
-    return true;
+    return makeSchema(db);
 }
 
 bool SQLiteECGDatabaseService::transaction()
@@ -956,8 +1246,16 @@ bool SQLiteECGDatabaseService::transaction()
     QSqlDatabase db = connection();
     if (!isUsable(db))
         return false;
-    if (db.transaction())
+    // A file made before the digest column gets it at the first write that
+    // can add it, ahead of the write's own transaction.
+    if (!hasFileChecksumColumn())
+        addFileChecksumColumn(db);
+    if (db.transaction()) {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        state.inTransaction = true;
         return true;
+    }
     noteFailure(db.lastError());
     return false;
 }
@@ -965,10 +1263,16 @@ bool SQLiteECGDatabaseService::transaction()
 bool SQLiteECGDatabaseService::commit()
 {
     QSqlDatabase db = connection();
+    // A transaction the engine ended cannot be committed, even though its
+    // COMMIT would find nothing to do.
     if (!isUsable(db))
         return false;
-    if (db.commit())
+    if (db.commit()) {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        state.inTransaction = false;
         return true;
+    }
     noteFailure(db.lastError());
     qDebug().noquote().nospace() << "failed to commit transaction: " << db.lastError().text()
                                  << '\n';
@@ -977,6 +1281,11 @@ bool SQLiteECGDatabaseService::commit()
 
 void SQLiteECGDatabaseService::rollback()
 {
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        state.inTransaction = false;
+    }
     QSqlDatabase db = connection();
     if (isUsable(db))
         db.rollback();
@@ -989,6 +1298,10 @@ void SQLiteECGDatabaseService::close()
     QSqlDatabase db = connection();
     if (isUsable(db))
         db.close();
+    dataFolderLock().release();
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    state.holdsWriteLock = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -1249,7 +1562,7 @@ DBEcg SQLiteECGDatabaseService::getEcg(const QUuid& id)
         return DBEcg();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(ECG_COLUMNS " WHERE Id=:v1"))) {
+    if (!query.prepare(ecgSelect(" WHERE Id=:v1"))) {
         logFailure("failed to prepare get ECG by id query:", query.lastError());
         return DBEcg();
     }
@@ -1264,14 +1577,22 @@ DBEcg SQLiteECGDatabaseService::getEcg(const QUuid& id)
 
 DBEcg SQLiteECGDatabaseService::getEcg(const QString& ident)
 {
-    return lookUpOne<DBEcg>({ECG_COLUMNS " WHERE Ident=:v1;", "failed to get ecg by ident: "},
+    return lookUpOne<DBEcg>({ecgSelect(" WHERE Ident=:v1;"), "failed to get ecg by ident: "},
                             {ident});
 }
 
 DBEcg SQLiteECGDatabaseService::getEcgByImportedChecksum(const QString& checksum)
 {
+    const quint64 failures = failureCount();
+    const DBEcg imported = lookUpOne<DBEcg>(
+        {ecgSelect(" WHERE ImportedFileChecksum=:v1;"), "failed to get ecg by checksum: "},
+        {checksum});
+    if (!imported.Id.isNull() || checksum.isEmpty() || !hasFileChecksumColumn()
+        || failureCount() != failures)
+        return imported;
+    // A copy of a stored record's current file is that record too.
     return lookUpOne<DBEcg>(
-        {ECG_COLUMNS " WHERE ImportedFileChecksum=:v1;", "failed to get ecg by checksum: "},
+        {ecgSelect(" WHERE StorageFileChecksum=:v1;"), "failed to get ecg by file checksum: "},
         {checksum});
 }
 
@@ -1293,18 +1614,20 @@ int SQLiteECGDatabaseService::getEcgCountByStorageFilePath(const QString& path)
 DBEcg SQLiteECGDatabaseService::getEcgByStorageFilePath(const QString& path)
 {
     return lookUpOne<DBEcg>(
-        {ECG_COLUMNS " WHERE StorageFilePath=:v1;", "failed to get ecg by file path: "}, {path});
+        {ecgSelect(" WHERE StorageFilePath=:v1;"), "failed to get ecg by file path: "}, {path});
 }
 
 QList<DBEcg> SQLiteECGDatabaseService::getAllEcgs(const QUuid& organizationId)
 {
-    return lookUpAll<DBEcg>({ECG_COLUMNS " WHERE OrganizationId=:v1", "failed to get ecgs: "},
+    return lookUpAll<DBEcg>({ecgSelect(" WHERE OrganizationId=:v1"), "failed to get ecgs: "},
                             {uuidValue(organizationId)});
 }
 
 DBEcg SQLiteECGDatabaseService::insertEcg(const DBEcg& row)
 {
-    return upsert(row, kInsertEcg);
+    // The digest is the last value.
+    return hasFileChecksumColumn() ? upsert(row, kInsertEcg)
+                                   : upsert(row, kInsertEcgWithoutFileChecksum, 20);
 }
 
 bool SQLiteECGDatabaseService::removeEcg(const QUuid& id)
@@ -1496,12 +1819,6 @@ ECGDBMetadata metadataFromStatement(const SQLiteStatement& row)
                          row.text(7), parseStoredDateTime(row.text(8)),
                          parseStoredDate(row.text(9)), row.text(10), row.text(11), row.text(12),
                          ECGIndex(ecgId, ident));
-}
-
-sqlite3* sqliteConnection(const QSqlDatabase& db)
-{
-    const auto* driver = dynamic_cast<const QModSQLiteDriver*>(db.driver());
-    return driver ? driver->connection() : nullptr;
 }
 
 } // namespace

@@ -19,6 +19,16 @@ class QSqlQuery;
 // parameters. A failing statement writes one debug line: the operation's text,
 // the SQL error, "\n". The names rows are found by have their NUL characters
 // removed before they are looked up or stored.
+//
+// The program that opens the data folder first holds its lock file
+// ("ECG.sqlite.lock", beside the database) until it ends; a second program
+// started on the folder finds it held and opens the database for reading
+// only. A database made before the Ecg rows kept the digest of their record
+// file gets that column at opening, or at the first write that can add it
+// (the store may only be read, or another program may hold the database);
+// meanwhile its rows read without a digest. A database another program holds
+// past the busy time at opening is tried again before each operation, not
+// given up.
 class SQLiteECGDatabaseService : public ECGDatabaseService
 {
     Q_OBJECT
@@ -35,11 +45,19 @@ public:
     // Answers false, like the base (nothing asks it).
     bool isOpen() const override;
 
-    // Kept for the one connection, whichever service object uses it, and
-    // started afresh when open() makes the connection.
+    // Kept for the one connection, whichever service object uses it; the
+    // counts go on growing when open() makes a new connection.
     quint64 failureCount() const override;
     quint64 unusableCount() const override;
     QString unusableReason() const override;
+    QString failureReason() const override;
+    bool holdsWriteLock() const override;
+    bool isHeldByAnotherProgram() const override;
+
+    // Test seam: the time a statement waits for another program's lock
+    // before it fails, for connections opened later (SQLite's driver
+    // default of 5 s while negative).
+    void setBusyTimeoutForTesting(int ms) { m_busyTimeoutMs = ms; }
 
     // Creates the eleven tables where they are missing, then the look-up
     // indexes. Stops at the first table that cannot be made (the ones before
@@ -93,6 +111,8 @@ public:
     DBEcg getEcg(const QUuid& id) override;
     // Exact, case-sensitive.
     DBEcg getEcg(const QString& ident) override;
+    // The row imported from a file of that checksum, else the row whose
+    // current record file has it (a byte copy of a stored file).
     DBEcg getEcgByImportedChecksum(const QString& checksum) override;
     int getEcgCountByStorageFilePath(const QString& path) override;
     DBEcg getEcgByStorageFilePath(const QString& path) override;
@@ -163,6 +183,9 @@ public slots:
     // Opens the database once per process: while a connection of the
     // service's name is registered (open or not) it does nothing. With an
     // empty storage path it refuses with a debug line and registers nothing.
+    // An empty database file beside a record tree that holds files is not
+    // opened (it would be taken for a new database): the database is
+    // unusable, with that reason.
     void open() override;
     // Closes the connection; it stays registered, so the service stays
     // closed.
@@ -173,4 +196,5 @@ private:
 
     GlobalSettingsManager* m_settings = nullptr;
     QPointer<QIODevice> m_console;
+    int m_busyTimeoutMs = -1;
 };

@@ -735,6 +735,46 @@
         <source>Файл записи находится вне хранилища</source>
         <translation>The record file lies outside the storage</translation>
     </message>
+    <message>
+        <source>Невозможно определеить текущую организацию пользователя, возможно, пользователь не залогинен</source>
+        <translation>Cannot determine the user&apos;s current organisation; perhaps the user is not logged in</translation>
+    </message>
+    <message>
+        <source>Пользователь не авторизован</source>
+        <translation>The user is not logged in</translation>
+    </message>
+    <message>
+        <source>Невозможно сохранить файл!</source>
+        <translation>Cannot save the file!</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить ЭКГ!</source>
+        <translation>Could not save the ECG!</translation>
+    </message>
+    <message>
+        <source>Не удалось получить ЭКГ</source>
+        <translation>Could not get the ECG</translation>
+    </message>
+    <message>
+        <source>ЭКГ %1 не существует!</source>
+        <translation>ECG %1 does not exist!</translation>
+    </message>
+    <message>
+        <source>Попытка удалить несуществующую ЭКГ!</source>
+        <translation>Attempt to remove an ECG that does not exist!</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить ЭКГ!</source>
+        <translation>Could not remove the ECG!</translation>
+    </message>
+    <message>
+        <source>Ошибка при получении данных ЭКГ</source>
+        <translation>Error retrieving ECG data</translation>
+    </message>
+    <message>
+        <source>Программа уже запущена с этой базой данных</source>
+        <translation>The program is already running with this database</translation>
+    </message>
 </context>
 <context>
     <name>ECGMetaData</name>
@@ -2610,6 +2650,13 @@ settings</translation>
     <message>
         <source>3</source>
         <translation>3</translation>
+    </message>
+</context>
+<context>
+    <name>SQLiteECGDatabaseService</name>
+    <message>
+        <source>файл базы данных пуст, а в хранилище есть файлы записей</source>
+        <translation>the database file is empty, but the storage holds record files</translation>
     </message>
 </context>
 <context>

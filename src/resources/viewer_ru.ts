@@ -735,6 +735,46 @@
         <source>Файл записи находится вне хранилища</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Невозможно определеить текущую организацию пользователя, возможно, пользователь не залогинен</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Пользователь не авторизован</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Невозможно сохранить файл!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить ЭКГ!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удалось получить ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ЭКГ %1 не существует!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Попытка удалить несуществующую ЭКГ!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удалось удалить ЭКГ!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ошибка при получении данных ЭКГ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Программа уже запущена с этой базой данных</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ECGMetaData</name>
@@ -2607,6 +2647,13 @@
     </message>
     <message>
         <source>3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SQLiteECGDatabaseService</name>
+    <message>
+        <source>файл базы данных пуст, а в хранилище есть файлы записей</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -39,6 +39,7 @@
 #include "support/onestartup.h"
 #include "settings/globalsettingsmanager.h"
 #include "support/programsettings.h"
+#include "support/programrun.h"
 #include "support/randomecgdocument.h"
 #include "model/patientrecord.h"
 #include "widgets/verticalpushbutton.h"
@@ -48,6 +49,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
@@ -623,6 +625,67 @@ TEST_F(ApplicationShellTest, AnUnreadableDatabaseIsReportedOnceAtStartUp)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray(8192, 'j'));
 }
+
+// An emptied database file beside a record tree that still holds files is
+// reported at start-up, not taken for a new database: the file stays empty.
+TEST_F(ApplicationShellTest, AnEmptiedDatabaseBesideRecordsIsReportedAtStartUp)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("database"));
+    const QString record = folder + QStringLiteral("/ECGS/2024/01/02/03/S-0000-0000.iecg");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
+    const QString file = folder + QStringLiteral("/ECG.sqlite");
+    for (const QString& made : { file, record }) {
+        QFile created(made);
+        ASSERT_TRUE(created.open(QIODevice::WriteOnly));
+        if (made == record)
+            created.write("a stored record");
+    }
+    QStringList boxes;
+    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
+        boxes.append(title + QLatin1Char('|') + text);
+    });
+    LogCapture log;
+    startUp();
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
+    EXPECT_EQ(boxes, QStringList { QStringLiteral("Ошибка|База данных недоступна: ") + file
+                         + QStringLiteral(": файл базы данных пуст, а в хранилище есть файлы записей") });
+    EXPECT_EQ(runAndClose(), 0);
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(record));
+}
+
+#ifdef ECG_PROGRAM_PATH
+// A second copy of the program started on the data folder of a running one
+// says so; it only reads that folder's records.
+TEST_F(ApplicationShellTest, ASecondCopyOnTheSameDataFolderSaysSo)
+{
+    QTemporaryDir firstFolder;
+    ASSERT_TRUE(firstFolder.isValid());
+    ProgramRun first(QStringLiteral(ECG_PROGRAM_PATH), firstFolder.path());
+    ASSERT_TRUE(first.copied());
+    first.writeCalibratedSettings();
+    // The settings of this copy name the first one's data folder.
+    EnvironmentSettingsSource::setPathRootForTesting(m_dir.path());
+    programsettings::storeCalibratedScreen([&first](GlobalSettings& values) {
+        values.setDBStorageSettings(LocalDBStorageSettings(first.databaseFolder()));
+    });
+    first.start({ QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-l") });
+    ASSERT_TRUE(first.waitForOutput(QStringLiteral("a base has been opened successfully"), 60000))
+        << first.output().toStdString();
+
+    QStringList boxes;
+    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
+        boxes.append(title + QLatin1Char('|') + text);
+    });
+    LogCapture log;
+    startUp();
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
+    EXPECT_EQ(boxes, QStringList { QStringLiteral("Ошибка|Программа уже запущена с этой базой данных") });
+    EXPECT_TRUE(ECGLocalDBStorage::instance()->isReadOnly());
+    EXPECT_EQ(runAndClose(), 0);
+    EXPECT_TRUE(first.terminate(60000)) << first.output().toStdString();
+}
+#endif
 
 // The command line of one start: the record files named, the log flag.
 struct CommandLineCase {

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const QDateTime kMarch5(QDate(2031, 3, 5), QTime(9, 7, 8));
@@ -445,12 +448,45 @@ TEST_F(ECGDBDefaultFileStorageTest, ShortWriteFailsAndLeavesNoFile)
     {
         const FileSizeLimit limit(static_cast<rlim_t>(stored.size()) * 2);
         ASSERT_TRUE(limit.isActive());
+        // Each failure keeps the system's reason.
+        const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
         EXPECT_TRUE(m_store->saveECG(big).isEmpty());
+        EXPECT_EQ(m_store->failureReason(), tooLarge);
         EXPECT_FALSE(m_store->saveECG(big, path));
+        EXPECT_EQ(m_store->failureReason(), tooLarge);
     }
     EXPECT_FALSE(m_store->commitECG(path));
     EXPECT_EQ(bytesOf(full(path)), stored);
     EXPECT_EQ(filesBelow(storagePath()), QStringList { QStringLiteral("database/ECGS/") + path });
+}
+
+// A store made read-only (another program writes the tree) reads records
+// but changes nothing: no write, rename or removal, and a rename another
+// program's save has pending is not finished.
+TEST_F(ECGDBDefaultFileStorageTest, AReadOnlyStoreReadsAndChangesNothing)
+{
+    const ECGDocument document = record(1, QStringLiteral("S"), kMarch5);
+    const QString stored = store(*m_store, document);
+    const QString waiting = m_store->saveECG(record(2, QStringLiteral("S"), kMarch5));
+    ASSERT_FALSE(waiting.isEmpty());
+    const QStringList before = filesBelow(storagePath());
+
+    auto reader = newStore();
+    reader->setReadOnly(true);
+    ECGDocument loaded;
+    EXPECT_TRUE(reader->loadECG(stored, loaded));
+    EXPECT_EQ(serialized(loaded), serialized(document));
+    EXPECT_FALSE(reader->ecgExists(waiting));
+    EXPECT_TRUE(reader->saveECG(record(3, QStringLiteral("S"), kMarch5)).isEmpty());
+    EXPECT_FALSE(reader->saveECG(document, stored));
+    EXPECT_FALSE(reader->withdrawECG(stored));
+    EXPECT_FALSE(reader->removeECG(stored));
+    EXPECT_FALSE(reader->commitECG(waiting));
+    EXPECT_FALSE(reader->discardECG(waiting));
+    EXPECT_EQ(filesBelow(storagePath()), before);
+
+    reader->setReadOnly(false);
+    EXPECT_TRUE(reader->ecgExists(waiting));
 }
 
 // A format that gives no bytes makes no record file.

@@ -8,11 +8,14 @@
 #include "support/randomecgdocument.h"
 #include "support/storageoutcome.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -335,6 +338,9 @@ TEST_F(LocalStorageTest, NulCharactersInIdentsAndSerialsMergeNothing)
             QStringLiteral("K") + nul + QStringLiteral("X"), QStringLiteral("K"),
             { QStringLiteral("A"), QStringLiteral("AB") },
             { QStringLiteral("K"), QStringLiteral("KX") } },
+        // Idents of NULs alone are no idents: two new patients.
+        { QString(nul), QString(2, nul), QStringLiteral("S1"), QStringLiteral("S1"),
+            { QString(), QString() }, { QStringLiteral("S1") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.firstIdent).replace(nul, QLatin1Char('0')).toStdString());
@@ -680,4 +686,82 @@ TEST_F(LocalStorageTest, SelfTestFillsEveryTableOnce)
              "found mail message: ", "found medical record: ", "found ecg: ",
              "found diagnosis: " })
         EXPECT_TRUE(m_log.contains(QLatin1String(caption))) << caption;
+}
+
+static void initViewerTranslations()
+{
+    Q_INIT_RESOURCE(viewer);
+}
+
+// The storage's failure texts follow the interface language: with the
+// English catalogue installed, the answers carry the English texts.
+TEST_F(LocalStorageTest, FailureTextsFollowTheInterfaceLanguage)
+{
+    initViewerTranslations();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    const ECGIndex index = saved(recording(QStringLiteral("S1")));
+    const QString path = ecgRow(index.ecgId()).StorageFilePath;
+    const QUuid unknown = QUuid::createUuid();
+
+    struct Case
+    {
+        const char* what;
+        std::function<StorageOutcome()> answer;
+        QString english;
+    };
+    const QList<Case> cases {
+        { "removal without an Id",
+            [&] { return outcomeOf(m_storage->removeDocumentAsync(ECGIndex(QUuid(), QStringLiteral("x")))); },
+            QStringLiteral("Attempt to remove an ECG that does not exist!") },
+        { "removal of an unknown record",
+            [&] { return outcomeOf(m_storage->removeDocumentAsync(ECGIndex(unknown, QString()))); },
+            QStringLiteral("ECG %1 does not exist!").arg(unknown.toString()) },
+        { "load of an unknown record",
+            [&] { return outcomeOf(m_storage->loadDocumentAsync(ECGIndex(unknown, QString()))); },
+            QStringLiteral("Could not get the ECG") },
+        { "a file that cannot be written",
+            [&] {
+                failFiles({ QStringLiteral("save") });
+                const StorageOutcome outcome = save(recording(QStringLiteral("S2"), 2));
+                failFiles({});
+                return outcome;
+            },
+            QStringLiteral("Cannot save the file!") },
+        { "a refused row",
+            [&] {
+                failService({ QStringLiteral("patient") });
+                const StorageOutcome outcome = save(recording(QStringLiteral("S2"), 3));
+                failService({});
+                return outcome;
+            },
+            QStringLiteral("Could not save the ECG!") },
+        { "a refused removal",
+            [&] {
+                failService({ QStringLiteral("removeEcg") });
+                const StorageOutcome outcome = outcomeOf(m_storage->removeDocumentAsync(index));
+                failService({});
+                return outcome;
+            },
+            QStringLiteral("Could not remove the ECG!") },
+        { "no user",
+            [&] {
+                call([this] { m_accounts->noUser = true; });
+                const StorageOutcome outcome = save(recording(QStringLiteral("S2"), 4));
+                call([this] { m_accounts->noUser = false; });
+                return outcome;
+            },
+            QStringLiteral("The user is not logged in") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StorageOutcome outcome = c.answer();
+        EXPECT_FALSE(outcome.completed);
+        EXPECT_EQ(outcome.message, c.english);
+    }
+    call([this, path] { m_files->files.remove(path); });
+    EXPECT_EQ(outcomeOf(m_storage->loadDocumentAsync(index)).message,
+        QStringLiteral("ECG %1 does not exist!").arg(path));
+    QCoreApplication::removeTranslator(&english);
 }

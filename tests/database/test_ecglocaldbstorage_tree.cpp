@@ -16,14 +16,21 @@
 #include "support/recordcomparison.h"
 #include "support/storageoutcome.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -74,6 +81,10 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     int ecgCount() { return sql(QStringLiteral("SELECT COUNT(*) FROM Ecg")).toInt(); }
+    static QString md5(const QByteArray& bytes)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
     // The signal comes from the database thread and may come before this
     // thread waits, so it is heard through a queued connection to an object
     // of this thread rather than counted by a spy.
@@ -358,11 +369,14 @@ TEST_F(LocalStorageTreeTest, ARefusedCommitKeepsRowAndFileAndIsRolledBack)
         ASSERT_TRUE(read.exec(QStringLiteral("BEGIN")));
         ASSERT_TRUE(read.exec(QStringLiteral("SELECT COUNT(*) FROM Ecg")) && read.next());
 
+        // Each answer gives the engine's reason on a line of its own.
+        const QString locked = QStringLiteral("\n") + storagePath()
+            + QStringLiteral("/ECG.sqlite: database is locked");
         EXPECT_EQ(outcomeOf(m_storage->removeDocumentAsync(index)).message,
-            QStringLiteral("Не удалось удалить ЭКГ!"));
+            QStringLiteral("Не удалось удалить ЭКГ!") + locked);
         EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(recording(QStringLiteral("S"), leads, 2)))
                       .message,
-            QStringLiteral("Не удалось сохранить ЭКГ!"));
+            QStringLiteral("Не удалось сохранить ЭКГ!") + locked);
         EXPECT_TRUE(read.exec(QStringLiteral("ROLLBACK")));
         read.finish();
         reader.close();
@@ -434,7 +448,8 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     openStorage();
     EXPECT_EQ(parts(), 6);
 
-    ASSERT_TRUE(call([] { return connection().open(); }));
+    // The next start: the opening makes a new connection.
+    call([] { QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName()); });
     openStorage();
     EXPECT_EQ(parts(), 0);
     EXPECT_EQ(bytesOf(renamedFile), renamedBytes);
@@ -447,4 +462,155 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     EXPECT_TRUE(load(overwritten).completed);
     EXPECT_TRUE(load(cutShort).completed);
     EXPECT_TRUE(load(legacy).completed);
+}
+
+// An overwrite committed, but its file could not be renamed into place: it
+// waits beside the stored file, the one the row's digest names. A later
+// overwrite that fails before its COMMIT, or a removal whose COMMIT is
+// refused, must not take it: the record still opens as committed, now and
+// after the next opening.
+TEST_F(LocalStorageTreeTest, ACommittedFileWaitingForItsRenameOutlivesALaterFailedWrite)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    const auto named = [&](const QString& family, quint32 seed) {
+        ECGDocument document = recording(QStringLiteral("W"), leads, seed);
+        PatientRecord patient = document.patientRecord();
+        patient.setFamilyName(family);
+        document.setPatientRecord(patient);
+        return document;
+    };
+    // The next call of the file store named `call` fails with EIO.
+    const auto failNext = [this](const char* step) {
+        const QByteArray name(step);
+        auto armed = std::make_shared<bool>(true);
+        call([this, name, armed] {
+            m_files->setFaultHookForTesting([name, armed](const char* made) {
+                if (!*armed || name != made)
+                    return 0;
+                *armed = false;
+                return EIO;
+            });
+        });
+    };
+    const auto familyOnLoad = [this](const ECGIndex& index) {
+        const StorageOutcome outcome = load(index);
+        EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
+        return outcome.data.value<ECGDocument>().patientRecord().familyName();
+    };
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+
+    struct Case
+    {
+        const char* name;
+        bool removal;
+    };
+    quint32 seed = 40;
+    for (const Case& c : { Case { "a failed overwrite", false }, Case { "a refused removal", true } }) {
+        SCOPED_TRACE(c.name);
+        ECGDocument alpha = named(QStringLiteral("Alpha"), seed++);
+        const ECGIndex index = saved(alpha);
+        const QString file = tree() + pathOf(index);
+
+        ECGDocument beta = named(QStringLiteral("Beta"), seed++);
+        beta.setECGIndex(index);
+        failNext("rename");
+        EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(beta)).message,
+            QStringLiteral("Невозможно сохранить файл!\n") + ioError);
+        ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral(".part")));
+        const QString betaDigest
+            = call([this, index] { return m_service->getEcg(index.ecgId()).StorageFileChecksum; });
+
+        if (c.removal) {
+            sql(QStringLiteral("PRAGMA busy_timeout = 50"));
+            const QString readerName = QStringLiteral("reader");
+            {
+                QSqlDatabase reader = QSqlDatabase::addDatabase(new QModSQLiteDriver(), readerName);
+                reader.setDatabaseName(storagePath() + QStringLiteral("/ECG.sqlite"));
+                ASSERT_TRUE(reader.open());
+                QSqlQuery read(reader);
+                ASSERT_TRUE(read.exec(QStringLiteral("BEGIN")));
+                ASSERT_TRUE(read.exec(QStringLiteral("SELECT COUNT(*) FROM Ecg")) && read.next());
+                EXPECT_FALSE(outcomeOf(m_storage->removeDocumentAsync(index)).completed);
+                read.finish();
+                EXPECT_TRUE(read.exec(QStringLiteral("ROLLBACK")));
+                reader.close();
+            }
+            QSqlDatabase::removeDatabase(readerName);
+        } else {
+            ECGDocument gamma = named(QStringLiteral("Gamma"), seed++);
+            gamma.setECGIndex(index);
+            failNext("write");
+            EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(gamma)).message,
+                QStringLiteral("Невозможно сохранить файл!\n") + ioError);
+        }
+        EXPECT_EQ(call([this, index] { return m_service->getEcg(index.ecgId()).StorageFileChecksum; }),
+            betaDigest);
+        EXPECT_EQ(md5(bytesOf(file)), betaDigest);
+        EXPECT_EQ(familyOnLoad(index), QStringLiteral("Beta"));
+        openStorage();
+        EXPECT_EQ(md5(bytesOf(file)), betaDigest);
+        EXPECT_EQ(familyOnLoad(index), QStringLiteral("Beta"));
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".part")));
+    }
+}
+
+// A file that is a byte copy of a stored record's current file (the record
+// overwritten since it came in, so its imported checksum is another) is
+// found by the imported-file look-up as that record.
+TEST_F(LocalStorageTreeTest, ACopyOfAStoredFileIsFoundAsItsRecord)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    ECGDocument imported = recording(QStringLiteral("C"), leads, 50);
+    imported.setImportedFileChecksum(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    const ECGIndex index = saved(imported);
+    ECGDocument edited = recording(QStringLiteral("C"), leads, 51);
+    edited.setECGIndex(index);
+    EXPECT_EQ(saved(edited), index);
+
+    const QByteArray copy = bytesOf(tree() + pathOf(index));
+    const auto lookUp = [this](const QString& checksum) {
+        const StorageOutcome outcome = outcomeOf(m_storage->getImportedFileIndexAsync(checksum));
+        EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
+        return outcome.data.value<ECGIndex>();
+    };
+    EXPECT_EQ(lookUp(md5(copy)), index);
+    EXPECT_EQ(lookUp(QStringLiteral("0123456789abcdef0123456789abcdef")), index);
+    EXPECT_TRUE(lookUp(md5(copy + QByteArray(1, '\0'))).isEmpty());
+}
+
+// A second program started on the data folder while this one has written an
+// overwrite's file and not yet committed it: the second one says why it only
+// reads, loads records, refuses to store one, and leaves this program's
+// unfinished file alone, so the overwrite still completes.
+TEST_F(LocalStorageTreeTest, ASecondProgramOnTheFolderOnlyReadsAndLeavesTheFirstOnesFiles)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    const ECGIndex index = saved(recording(QStringLiteral("T"), leads, 60));
+    const QString path = pathOf(index);
+    ECGDocument edited = recording(QStringLiteral("T"), leads, 61);
+    edited.setECGIndex(index);
+    ASSERT_TRUE(call([this, edited, path] { return m_files->saveECG(edited, path); }));
+    const QString part = tree() + path + QStringLiteral(".part");
+    const QByteArray waiting = bytesOf(part);
+    ASSERT_FALSE(waiting.isEmpty());
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QStringLiteral(ECG_KILLCHILD_PATH),
+        { storagePath(), QStringLiteral("7"), QStringLiteral("second") });
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0);
+    const QString held = QStringLiteral("Программа уже запущена с этой базой данных");
+    // Its report, without the console line of the database's opening.
+    const QStringList report = QString::fromUtf8(second.readAllStandardOutput())
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .filter(QRegularExpression(QStringLiteral("^[a-z-]+( |$)")));
+    EXPECT_EQ(report,
+        (QStringList { QStringLiteral("read-only ") + held, QStringLiteral("opened"),
+            QStringLiteral("loaded ") + index.ecgIdent(), QStringLiteral("failed ") + held }));
+
+    EXPECT_EQ(ecgCount(), 1);
+    EXPECT_EQ(bytesOf(part), waiting);
+    EXPECT_TRUE(call([this, path] { return m_files->commitECG(path); }));
+    EXPECT_EQ(bytesOf(tree() + path), waiting);
 }

@@ -194,3 +194,35 @@ TEST_F(UnavailableDatabaseTest, DamagedRowPagesFailTheSearchInsteadOfAnsweringNo
     EXPECT_EQ(outcomeOf(m_storage->searchAsync(ECGFullSearchCriteria())).message,
         QStringLiteral("Ошибка при получении данных ЭКГ"));
 }
+
+// An emptied database file beside a record tree that holds files is not
+// taken for a new database: the opening says so, nothing is written into the
+// file, and a save is refused with the reason. Once the tree holds nothing,
+// the same empty file is a new database.
+TEST_F(UnavailableDatabaseTest, AnEmptiedDatabaseBesideRecordsIsReportedNotRecreated)
+{
+    const QString record = storagePath() + QStringLiteral("/ECGS/2024/01/02/03/S-0000-0000.iecg");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
+    for (const QString& file : { record, databaseFile() }) {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        if (file == record)
+            made.write("a stored record");
+    }
+    const QString reason
+        = databaseFile() + QStringLiteral(": файл базы данных пуст, а в хранилище есть файлы записей");
+    EXPECT_EQ(openStorage(), QStringList { reason });
+    EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(recording())).message,
+        QStringLiteral("База данных недоступна: ") + reason);
+    EXPECT_EQ(QFileInfo(databaseFile()).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(record));
+
+    call([this] {
+        m_service->close();
+        QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName());
+    });
+    ASSERT_TRUE(QDir(storagePath() + QStringLiteral("/ECGS")).removeRecursively());
+    EXPECT_EQ(openStorage(), QStringList());
+    EXPECT_TRUE(outcomeOf(m_storage->saveDocumentAsync(recording())).completed);
+    EXPECT_GT(QFileInfo(databaseFile()).size(), 0);
+}

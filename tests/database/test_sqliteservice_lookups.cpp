@@ -160,6 +160,24 @@ TEST_F(ServiceLookUps, NamesIgnoreCaseForCyrillicButNotBlanksIdentsAreExact)
         call([this] { return m_service->getEcgByImportedChecksum(QStringLiteral("MD51")).Id.isNull(); }));
 }
 
+// The imported-file look-up finds a row by the checksum of the file it came
+// from, else by the digest of its current record file (a copy of a stored
+// file); a row imported from the file comes before one whose file it copies.
+TEST_F(ServiceLookUps, ImportedFileLookUpAlsoKnowsTheStoredFilesDigest)
+{
+    const StoredGraph second = call([this] { return storeGraph(m_service, QStringLiteral("2")); });
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = 'digest1' WHERE Ident = 'K1'"));
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = 'md51' WHERE Ident = 'K2'"));
+    const auto found = [this](const QString& checksum) {
+        return call([this, checksum] { return m_service->getEcgByImportedChecksum(checksum).Id; });
+    };
+    EXPECT_EQ(found(QStringLiteral("digest1")), m_graph.ecg.Id);
+    EXPECT_EQ(found(QStringLiteral("md51")), m_graph.ecg.Id);
+    EXPECT_EQ(found(QStringLiteral("md52")), second.ecg.Id);
+    EXPECT_TRUE(found(QStringLiteral("DIGEST1")).isNull());
+    EXPECT_TRUE(found(QString()).isNull());
+}
+
 // A name with a NUL in it is looked up and stored without the NUL: it never
 // meets the name it begins with, and no stored name holds one.
 TEST_F(ServiceLookUps, NamesLoseTheirNulCharactersBeforeLookUpAndInsert)

@@ -5,16 +5,19 @@
 // kills it at a random moment and checks that the database and the record
 // files still agree.
 //
-//     ecg_killchild <storage folder> <seed> [open | overwrite]
+//     ecg_killchild <storage folder> <seed> [open | overwrite | second]
 //
-// Writes "opened\n" once the storage is open, then after every request that
-// completed "saved <ident>\n", "overwrote <ident>\n" or "removed <ident>\n",
-// and "failed <message>\n" after one that failed; every line is flushed at
-// once. With "open" it only opens the storage (which tidies what an earlier
-// kill left) and exits. With "overwrite" it waits after "opened" for a line
-// on its standard input (the test reads the tidied storage meanwhile), then
-// saves records until four are stored and only overwrites them, each time
-// with another patient (ident "P<n>", family name "Family<n>").
+// Writes "opened\n" once the storage is open (after "read-only <message>\n"
+// when another program holds the data folder), then after every request
+// that completed "saved <ident>\n", "overwrote <ident>\n" or "removed
+// <ident>\n", and "failed <message>\n" after one that failed; every line is
+// flushed at once. With "open" it only opens the storage (which tidies what
+// an earlier kill left) and exits. With "overwrite" it waits after "opened"
+// for a line on its standard input (the test reads the tidied storage
+// meanwhile), then saves records until four are stored and only overwrites
+// them, each time with another patient (ident "P<n>", family name
+// "Family<n>"). With "second" it loads the first stored record ("loaded
+// <ident>\n"), saves a new one once and exits.
 
 #include "database/databasemetatypes.h"
 #include "database/dbauthenticatedaccountsource.h"
@@ -55,8 +58,10 @@ int main(int argc, char** argv)
     const bool openOnly = arguments.size() == 4 && arguments.at(3) == QLatin1String("open");
     const bool overwriteOnly
         = arguments.size() == 4 && arguments.at(3) == QLatin1String("overwrite");
-    if (arguments.size() != 3 && !openOnly && !overwriteOnly) {
-        std::fputs("usage: ecg_killchild <storage folder> <seed> [open | overwrite]\n", stderr);
+    const bool second = arguments.size() == 4 && arguments.at(3) == QLatin1String("second");
+    if (arguments.size() != 3 && !openOnly && !overwriteOnly && !second) {
+        std::fputs("usage: ecg_killchild <storage folder> <seed> [open | overwrite | second]\n",
+            stderr);
         return 2;
     }
     qInstallMessageHandler(&quiet);
@@ -99,6 +104,39 @@ int main(int argc, char** argv)
             });
     };
     next = [&]() {
+        if (second) {
+            // One load of a stored record, then one save.
+            if (!stored.isEmpty()) {
+                const ECGIndex first = stored.takeFirst();
+                stored.clear();
+                ECGDBStorageResponse* load = storage.loadDocumentAsync(first);
+                onResponseSettled(
+                    load, &storage,
+                    [&, load]() {
+                        say(QStringLiteral("loaded ")
+                            + load->responseData().value<ECGDocument>().ecgIndex().ecgIdent()
+                            + QLatin1Char('\n'));
+                        load->deleteLater();
+                        next();
+                    },
+                    [&, load](const QString& message) {
+                        say(QStringLiteral("failed ") + message + QLatin1Char('\n'));
+                        load->deleteLater();
+                        next();
+                    });
+                return;
+            }
+            if (seed == 0) {
+                QCoreApplication::quit();
+                return;
+            }
+            ECGDocument document = randomrecord::makeDocument(
+                seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 40);
+            seed = 0;
+            document.setECGIndex(ECGIndex());
+            whenSettled(storage.saveDocumentAsync(document), QStringLiteral("saved"), [] { });
+            return;
+        }
         if (overwriteOnly) {
             ++seed;
             ECGDocument document = randomrecord::makeDocument(
@@ -148,6 +186,8 @@ int main(int argc, char** argv)
             stored.append(response->responseData().value<ECGIndex>());
         });
     };
+    QObject::connect(&storage, &ECGDBStorage::openedReadOnly, &storage,
+        [](const QString& message) { say(QStringLiteral("read-only ") + message + QLatin1Char('\n')); });
     QObject::connect(&storage, &ECGDBStorage::opened, &storage, [&]() {
         say(QStringLiteral("opened\n"));
         if (openOnly) {

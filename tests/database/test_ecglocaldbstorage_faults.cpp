@@ -1,0 +1,408 @@
+// A write error (EIO or ENOSPC) at every call a save, an overwrite or a
+// removal makes, in the database engine and in the record file store, one
+// call per run: whatever the answer, after the next opening every row finds
+// the file it names and that file carries the row's patient, every record
+// file has its row, nothing unfinished stays, and a record is gone only when
+// its removal said so. A failed answer gives the engine's or the system's
+// reason. The sweep walks every call in order on records of a fixed seed.
+
+#include "database/dbauthenticatedaccountsource.h"
+#include "database/ecgdbdefaultfilestorage.h"
+#include "database/ecglocaldbstorage.h"
+#include "faultinjection.h"
+#include "files/nelvofileformat.h"
+#include "support/localstoragefixture.h"
+#include "support/logcapture.h"
+#include "support/storageoutcome.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+enum class Operation { Save, Overwrite, OverwriteUnmarked, Removal };
+
+const char* nameOf(Operation operation)
+{
+    switch (operation) {
+    case Operation::Save:
+        return "save";
+    case Operation::Overwrite:
+        return "overwrite";
+    case Operation::OverwriteUnmarked:
+        return "overwrite of a row without file digest";
+    case Operation::Removal:
+        return "removal";
+    }
+    return "";
+}
+
+struct RowOnDisk
+{
+    QUuid id;
+    QString path;
+    QString checksum;
+    QString patientIdent;
+};
+
+class LocalStorageFaultSweep
+    : public LocalStorageFixture<ECGDBDefaultFileStorage, DBAuthenticatedAccountSource>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_faults.isRegistered());
+        ASSERT_TRUE(m_store.isValid());
+        DatabaseServiceFixture::SetUp();
+        setStoragePath(m_store.path());
+        call([this] { m_service->open(); });
+        ASSERT_TRUE(call([] { return connection().isOpen(); }));
+        createStorage(newFiles(), new DBAuthenticatedAccountSource());
+        openStorage();
+    }
+
+    ECGDBDefaultFileStorage* newFiles()
+    {
+        auto* files = new ECGDBDefaultFileStorage(m_settings.get(), NelvoFileFormat::instance());
+        files->setFaultHookForTesting(m_faults.fileHook());
+        return files;
+    }
+
+    // Waits for the storage's answers without the polling pauses of a timed
+    // wait (the sweep waits for some thousand of them): `start` makes the
+    // request and calls its argument once the answer is there, which may be
+    // at once.
+    static bool waitUntil(const std::function<void(const std::function<void()>&)>& start)
+    {
+        QEventLoop loop;
+        bool done = false;
+        start([&] {
+            done = true;
+            loop.exit(0);
+        });
+        if (done)
+            return true;
+        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
+        return loop.exec() == 0 && done;
+    }
+    void openStorage()
+    {
+        QObject context;
+        ASSERT_TRUE(waitUntil([&](const std::function<void()>& answered) {
+            QObject::connect(m_storage, &ECGDBStorage::opened, &context, answered);
+            m_storage->openAsync();
+        }));
+    }
+    static StorageOutcome settled(ECGDBStorageResponse* response)
+    {
+        StorageOutcome outcome;
+        QObject context;
+        EXPECT_TRUE(waitUntil([&](const std::function<void()>& answered) {
+            onResponseSettled(
+                response, &context,
+                [&outcome, response, answered]() {
+                    outcome.completed = true;
+                    outcome.data = response->responseData();
+                    answered();
+                },
+                [&outcome, answered](const QString& message) {
+                    outcome.message = message;
+                    answered();
+                });
+        }));
+        response->deleteLater();
+        return outcome;
+    }
+
+    // The program started again: a new connection, file store and storage,
+    // whose opening tidies what the last run left.
+    void reopen()
+    {
+        call([this] {
+            delete m_storage;
+            delete m_files;
+            m_service->close();
+            delete m_service;
+            QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName());
+            m_service = new SQLiteECGDatabaseService(m_settings.get());
+            m_files = newFiles();
+            m_storage = new ECGLocalDBStorage(m_service, m_files, m_accounts);
+        });
+        openStorage();
+    }
+
+    // A small record: the sweep stores and reads some thousand of them.
+    static ECGDocument recording(quint32 seed, const QString& patientIdent)
+    {
+        ECGDocument document;
+        document.setDeviceRecord(DeviceRecord(QStringLiteral("F1"), QStringLiteral("Модель-12"),
+            QStringLiteral("v1"), DeviceFilterState()));
+        PatientRecord patient;
+        patient.setIdent(patientIdent);
+        patient.setFamilyName(QStringLiteral("Family%1").arg(seed));
+        document.setPatientRecord(patient);
+        // One folder of the tree for every record: the opening walks it.
+        document.setStudy(ECGStudy(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), QString()));
+        return document;
+    }
+
+    QList<RowOnDisk> rows()
+    {
+        return call([] {
+            QList<RowOnDisk> found;
+            QSqlQuery query(connection());
+            query.exec(QStringLiteral(
+                "SELECT e.Id, e.StorageFilePath, e.StorageFileChecksum, p.Ident FROM Ecg AS e "
+                "JOIN MedicalRecord AS m ON e.MedicalRecordId = m.Id "
+                "JOIN Patient AS p ON m.PatientId = p.Id"));
+            while (query.next())
+                found.append(
+                    { QUuid::fromString(query.value(0).toString()), query.value(1).toString(),
+                        query.value(2).toString(), query.value(3).toString() });
+            return found;
+        });
+    }
+
+    QString tree() const { return m_store.path() + QStringLiteral("/ECGS"); }
+
+    // Rows and files as the program finds them at rest; the number of
+    // disagreements, each also reported as a failure.
+    int disagreements()
+    {
+        int found = 0;
+        QSet<QString> named;
+        NelvoFileFormat format;
+        for (const RowOnDisk& row : rows()) {
+            named.insert(row.path);
+            QFile file(tree() + QLatin1Char('/') + row.path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                ++found;
+                ADD_FAILURE() << "a row names a missing file: " << row.path.toStdString();
+                continue;
+            }
+            const QByteArray bytes = file.readAll();
+            const QString md5 = QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+            if (!row.checksum.isEmpty() && row.checksum != md5) {
+                ++found;
+                ADD_FAILURE() << "a row names another file than its own: "
+                              << row.path.toStdString();
+            }
+            const QString ident = format.DeserializeDocument(bytes).patientRecord().ident();
+            if (ident != row.patientIdent) {
+                ++found;
+                ADD_FAILURE() << row.path.toStdString() << ": the row's patient "
+                              << row.patientIdent.toStdString() << ", the file's "
+                              << ident.toStdString();
+            }
+        }
+        QDirIterator it(
+            tree(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir(tree()).relativeFilePath(it.next());
+            if (!named.contains(path)) {
+                ++found;
+                ADD_FAILURE() << "a file without its row: " << path.toStdString();
+            }
+        }
+        return found;
+    }
+
+    RowOnDisk rowOf(const QUuid& id)
+    {
+        for (const RowOnDisk& row : rows()) {
+            if (row.id == id)
+                return row;
+        }
+        return {};
+    }
+
+    // The sweep flushes files hundreds of times: in memory where the system
+    // offers a file system there.
+    static QString memoryFolder()
+    {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        return (shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath())
+            + QStringLiteral("/ecgfaults-XXXXXX");
+    }
+
+    FaultInjection m_faults;
+    QTemporaryDir m_store { memoryFolder() };
+    LogCapture m_quiet;
+};
+
+// The texts a failed answer names its cause with.
+bool carriesAReason(const QString& message, int error)
+{
+    const QStringList reasons = error == EIO
+        ? QStringList { QStringLiteral("disk I/O error"),
+              QString::fromLocal8Bit(std::strerror(EIO)) }
+        : QStringList { QStringLiteral("database or disk is full"),
+              QStringLiteral("disk I/O error"), QString::fromLocal8Bit(std::strerror(ENOSPC)) };
+    for (const QString& reason : reasons) {
+        if (message.contains(reason))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLosingAgreement)
+{
+    quint32 seed = 20261217u;
+    QList<ECGIndex> stored;
+    const auto topUp = [&] {
+        while (stored.size() < 3) {
+            const StorageOutcome outcome = settled(
+                m_storage->saveDocumentAsync(recording(seed, QStringLiteral("P%1").arg(seed))));
+            ++seed;
+            ASSERT_TRUE(outcome.completed) << outcome.message.toStdString();
+            stored.append(outcome.data.value<ECGIndex>());
+        }
+    };
+
+    int callPoints = 0;
+    int injected[2] = { 0, 0 };
+    int inDatabase = 0;
+    int inFiles = 0;
+    int disagreementsFound = 0;
+    int answersWithoutReason = 0;
+    int lostRecords = 0;
+    // Answered ok without all of its effect, or failed with some of it.
+    int halfDone = 0;
+    for (const Operation operation : { Operation::Save, Operation::Overwrite,
+             Operation::OverwriteUnmarked, Operation::Removal }) {
+        for (const int error : { EIO, ENOSPC }) {
+            for (int point = 1;; ++point) {
+                SCOPED_TRACE(std::string(nameOf(operation)) + ", "
+                    + (error == EIO ? "EIO" : "ENOSPC") + " at call " + std::to_string(point));
+                topUp();
+                if (HasFatalFailure())
+                    return;
+                m_quiet.clear();
+                const ECGIndex target = stored.first();
+                const QString before = rowOf(target.ecgId()).patientIdent;
+                const QString patient = QStringLiteral("P%1").arg(seed);
+                ECGDocument document = recording(seed++, patient);
+                if (operation == Operation::OverwriteUnmarked)
+                    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
+                            .arg(target.ecgId().toString()));
+                if (operation != Operation::Save)
+                    document.setECGIndex(target);
+
+                m_faults.arm(point, error);
+                const StorageOutcome outcome = operation == Operation::Removal
+                    ? settled(m_storage->removeDocumentAsync(target))
+                    : settled(m_storage->saveDocumentAsync(document));
+                m_faults.disarm();
+                const bool hit = m_faults.injected();
+                if (hit) {
+                    ++callPoints;
+                    ++injected[error == EIO ? 0 : 1];
+                    ++(m_faults.where() == FaultInjection::Where::Database ? inDatabase : inFiles);
+                }
+                if (!outcome.completed && !carriesAReason(outcome.message, error)) {
+                    ++answersWithoutReason;
+                    ADD_FAILURE() << "a failure without its reason: "
+                                  << outcome.message.toStdString();
+                }
+
+                reopen();
+                const int disagreeing = disagreements();
+                disagreementsFound += disagreeing;
+                const RowOnDisk after = rowOf(target.ecgId());
+                const auto expectThat = [&](bool holds, int& counter, const char* what) {
+                    if (!holds) {
+                        ++counter;
+                        ADD_FAILURE() << what;
+                    }
+                };
+                switch (operation) {
+                case Operation::Save: {
+                    const int patientRows = call([patient] {
+                        QSqlQuery query(connection());
+                        query.exec(QStringLiteral("SELECT COUNT(*) FROM Patient WHERE Ident = '%1'")
+                                       .arg(patient));
+                        return query.next() ? query.value(0).toInt() : -1;
+                    });
+                    if (outcome.completed) {
+                        const RowOnDisk saved = rowOf(outcome.data.value<ECGIndex>().ecgId());
+                        expectThat(saved.patientIdent == patient, halfDone,
+                            "a save answered ok is not stored");
+                        // The tree stays small, so every check reads every file.
+                        EXPECT_TRUE(
+                            settled(m_storage->removeDocumentAsync(outcome.data.value<ECGIndex>()))
+                                .completed);
+                    } else {
+                        expectThat(patientRows == 0, halfDone, "a failed save left its rows");
+                    }
+                    break;
+                }
+                case Operation::Overwrite:
+                case Operation::OverwriteUnmarked:
+                    expectThat(!after.id.isNull(), lostRecords, "the overwritten record is gone");
+                    if (after.id.isNull())
+                        stored.removeFirst();
+                    else if (outcome.completed)
+                        expectThat(after.patientIdent == patient, halfDone,
+                            "an overwrite answered ok keeps the earlier patient");
+                    else
+                        expectThat(after.patientIdent == before || after.patientIdent == patient,
+                            halfDone, "a failed overwrite left a third patient");
+                    break;
+                case Operation::Removal:
+                    if (outcome.completed) {
+                        expectThat(
+                            after.id.isNull(), halfDone, "a removal answered ok left the row");
+                        stored.removeFirst();
+                    } else {
+                        expectThat(
+                            !after.id.isNull(), lostRecords, "a failed removal lost the record");
+                        if (after.id.isNull())
+                            stored.removeFirst();
+                    }
+                    break;
+                }
+                if (disagreeing > 0) {
+                    // Each run starts from rows and files that agree.
+                    sql(QStringLiteral("DELETE FROM Ecg"));
+                    QDir(tree()).removeRecursively();
+                    stored.clear();
+                }
+                if (!hit) {
+                    // The operation made fewer calls than this one: every
+                    // call of it has failed once.
+                    EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
+                    break;
+                }
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+    std::printf("fault sweep: %d call points (%d in the database, %d in the record files), "
+                "EIO %d, ENOSPC %d; rows and files disagreeing %d, lost records %d, half done %d, "
+                "failures without reason %d\n",
+        callPoints, inDatabase, inFiles, injected[0], injected[1], disagreementsFound, lostRecords,
+        halfDone, answersWithoutReason);
+    EXPECT_EQ(disagreementsFound, 0);
+    EXPECT_EQ(lostRecords, 0);
+    EXPECT_EQ(halfDone, 0);
+    EXPECT_EQ(answersWithoutReason, 0);
+    EXPECT_GT(inDatabase, 0);
+    EXPECT_GT(inFiles, 0);
+}
