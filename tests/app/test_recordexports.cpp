@@ -18,6 +18,7 @@
 #include "support/logcapture.h"
 #include "support/randomecgdocument.h"
 #include "support/unwritablefolder.h"
+#include "support/urlcatcher.h"
 #include "support/wfdbtestreader.h"
 
 #include <QDesktopServices>
@@ -50,16 +51,6 @@ signals:
     void succeeded();
     void cancelled();
     void failed();
-};
-
-// Hears the desktop's requests to open local files.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
 };
 
 class RecordExportsTest : public ::testing::Test

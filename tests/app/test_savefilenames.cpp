@@ -16,6 +16,7 @@
 #include "support/mainformatregistration.h"
 #include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
+#include "support/urlcatcher.h"
 #include "support/wfdbtestreader.h"
 
 #include <QAbstractButton>
@@ -65,16 +66,6 @@ signals:
     void succeeded();
     void cancelled();
     void failed();
-};
-
-// Hears the desktop's requests to open local files.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
 };
 
 class SaveFileNamesTest : public ::testing::Test
