@@ -140,6 +140,24 @@ protected:
         recorder->startMonitoring();
         return waitFor([&] { return recorder->isMonitoring(); });
     }
+    // Has the device's sampling responses write `count` samples, in the
+    // device thread, and waits until the live buffer holds them.
+    bool sendSamples(FakeCompoundDevice* device, int count)
+    {
+        QMetaObject::invokeMethod(
+            device,
+            [device, count] {
+                for (const QPointer<DeviceResponseBase>& response : device->responses()) {
+                    if (auto* sampling = qobject_cast<DeviceSamplingResponse*>(response.data())) {
+                        for (int i = 0; i < count; ++i)
+                            sampling->writeSample(RecordedSample());
+                    }
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        return waitFor(
+            [count] { return RecordedSampleBuffer::instance()->numECGSamples() >= count; });
+    }
     // Closes the window from the event loop and takes the program down.
     int runAndClose()
     {
@@ -309,18 +327,7 @@ TEST_F(ApplicationShellTest, ADeviceThatNeverAnswersDoesNotHoldTheShutDown)
     // still stores it.
     SampleRecorder::instance()->startRecord();
     ASSERT_TRUE(SampleRecorder::instance()->isRecording());
-    QMetaObject::invokeMethod(
-        device,
-        [device] {
-            for (const QPointer<DeviceResponseBase>& response : device->responses()) {
-                if (auto* sampling = qobject_cast<DeviceSamplingResponse*>(response.data())) {
-                    for (int i = 0; i < 300; ++i)
-                        sampling->writeSample(RecordedSample());
-                }
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(waitFor([] { return RecordedSampleBuffer::instance()->numECGSamples() >= 300; }));
+    ASSERT_TRUE(sendSamples(device, 300));
 
     LogCapture log;
     QElapsedTimer timer;
@@ -415,18 +422,7 @@ TEST_F(ApplicationShellTest, ASignalShutDownStoresTheRecordingAndLoadsNothing)
     ASSERT_TRUE(connectAndMonitor(device));
     editor->setPatientRecord(typedPatient());
     SampleRecorder::instance()->startRecord();
-    QMetaObject::invokeMethod(
-        device,
-        [device] {
-            for (const QPointer<DeviceResponseBase>& response : device->responses()) {
-                if (auto* sampling = qobject_cast<DeviceSamplingResponse*>(response.data())) {
-                    for (int i = 0; i < 300; ++i)
-                        sampling->writeSample(RecordedSample());
-                }
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(waitFor([] { return RecordedSampleBuffer::instance()->numECGSamples() >= 300; }));
+    ASSERT_TRUE(sendSamples(device, 300));
 
     LogCapture log;
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
