@@ -62,13 +62,6 @@ protected:
     {
         return outcomeOf(m_storage->saveDocumentAsync(document));
     }
-    // Saves and expects success; the stored index.
-    ECGIndex saved(const ECGDocument& document)
-    {
-        const StorageOutcome outcome = save(document);
-        EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
-        return outcome.data.value<ECGIndex>();
-    }
     ECGDocument withIndex(ECGDocument document, const ECGIndex& index)
     {
         document.setECGIndex(index);

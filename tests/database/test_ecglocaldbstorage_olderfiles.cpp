@@ -113,12 +113,6 @@ protected:
         document.setPatientRecord(patient);
         return document;
     }
-    ECGIndex saved(const ECGDocument& document)
-    {
-        const StorageOutcome outcome = outcomeOf(m_storage->saveDocumentAsync(document));
-        EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
-        return outcome.data.value<ECGIndex>();
-    }
     QString patientOnLoad(const ECGIndex& index)
     {
         const StorageOutcome outcome = outcomeOf(m_storage->loadDocumentAsync(index));
@@ -171,19 +165,6 @@ protected:
         });
     }
 
-    // The reasons the opening gave for an unavailable database.
-    QStringList openStorage()
-    {
-        bool opened = false;
-        QStringList reasons;
-        QObject context;
-        QObject::connect(m_storage, &ECGDBStorage::unavailable, &context,
-            [&](const QString& reason) { reasons.append(reason); });
-        QObject::connect(m_storage, &ECGDBStorage::opened, &context, [&] { opened = true; });
-        m_storage->openAsync();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 20000));
-        return reasons;
-    }
 
     // Another program's connection in this thread, holding the database
     // read (a shared lock) or written (an exclusive lock).
@@ -264,7 +245,7 @@ TEST_P(OlderDatabaseTest, OpensListsAndLoadsAndGetsTheColumnAtTheFirstWriteThatC
     if (HasFatalFailure())
         return;
 
-    EXPECT_EQ(openStorage(), QStringList());
+    EXPECT_EQ(openStorage(20000), QStringList());
     EXPECT_EQ(hasColumn(), c.columnAtOpening);
     if (c.place == Place::WrittenByAnother)
         release();

@@ -60,12 +60,6 @@ protected:
         document.setStudy(study);
         return document;
     }
-    ECGIndex saved(const ECGDocument& document)
-    {
-        const StorageOutcome outcome = outcomeOf(m_storage->saveDocumentAsync(document));
-        EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
-        return outcome.data.value<ECGIndex>();
-    }
     StorageOutcome load(const ECGIndex& index)
     {
         return outcomeOf(m_storage->loadDocumentAsync(index));

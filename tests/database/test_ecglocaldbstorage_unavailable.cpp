@@ -45,19 +45,6 @@ protected:
 
     QString databaseFile() const { return storagePath() + QStringLiteral("/ECG.sqlite"); }
 
-    // Opens the storage; the reasons it gave for an unavailable database.
-    QStringList openStorage()
-    {
-        bool opened = false;
-        QStringList reasons;
-        QObject context;
-        QObject::connect(m_storage, &ECGDBStorage::unavailable, &context,
-            [&](const QString& reason) { reasons.append(reason); });
-        QObject::connect(m_storage, &ECGDBStorage::opened, &context, [&] { opened = true; });
-        m_storage->openAsync();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 10000));
-        return reasons;
-    }
 
     static ECGDocument recording()
     {

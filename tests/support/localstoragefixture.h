@@ -2,6 +2,11 @@
 
 #include "database/ecglocaldbstorage.h"
 #include "support/databaseservicefixture.h"
+#include "support/storageoutcome.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTest>
 
 #include <utility>
 
@@ -24,6 +29,28 @@ protected:
         if (clock)
             m_storage->setClock(std::move(clock));
         m_storage->moveToThread(&m_thread);
+    }
+
+    // Saves and expects success; the stored index.
+    ECGIndex saved(const ECGDocument& document)
+    {
+        const StorageOutcome outcome = outcomeOf(m_storage->saveDocumentAsync(document));
+        EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
+        return outcome.data.value<ECGIndex>();
+    }
+
+    // Opens the storage; the reasons it gave for an unavailable database.
+    QStringList openStorage(int timeoutMs = 10000)
+    {
+        bool opened = false;
+        QStringList reasons;
+        QObject context;
+        QObject::connect(m_storage, &ECGDBStorage::unavailable, &context,
+            [&](const QString& reason) { reasons.append(reason); });
+        QObject::connect(m_storage, &ECGDBStorage::opened, &context, [&] { opened = true; });
+        m_storage->openAsync();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, timeoutMs));
+        return reasons;
     }
 
     void TearDown() override
