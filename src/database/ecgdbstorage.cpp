@@ -29,6 +29,11 @@ bool ECGDBStorage::isReadOnly() const
     return true;
 }
 
+QString ECGDBStorage::readOnlyReason() const
+{
+    return QString();
+}
+
 void ECGDBStorage::openAsync()
 {
     logWithThread("OpenAsync called at ");

@@ -41,8 +41,14 @@ public:
     explicit ECGDBStorage(QObject* parent = nullptr);
 
 public slots:
-    // Answered at once in the calling thread. The base answers true.
+    // Answered at once in the calling thread: true while this program may
+    // not write the records (another program holds the data folder, or its
+    // lock could not be made). The base answers true.
     virtual bool isReadOnly() const;
+    // Answered at once in the calling thread: the text to show when a write
+    // is refused because the storage is read-only, in the interface
+    // language. Empty while the storage may write. The base answers empty.
+    virtual QString readOnlyReason() const;
 
     // Queue doOpen() / doClose(); the concrete storage answers with
     // opened() / closed().

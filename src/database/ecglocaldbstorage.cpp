@@ -168,6 +168,11 @@ bool ECGLocalDBStorage::isReadOnly() const
     return m_readOnly;
 }
 
+QString ECGLocalDBStorage::readOnlyReason() const
+{
+    return m_readOnly ? heldElsewhereText() : QString();
+}
+
 bool ECGLocalDBStorage::collaboratorsPresent() const
 {
     return m_service && m_fileStorage && m_accountSource;

@@ -87,6 +87,7 @@ public:
 
 public slots:
     bool isReadOnly() const override;
+    QString readOnlyReason() const override;
 
 protected:
     void doOpen() override;
