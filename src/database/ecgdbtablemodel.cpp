@@ -162,29 +162,53 @@ QString ECGDBTableModel::dateTimeFormat()
     return withWholeYear(QLocale().dateTimeFormat(QLocale::ShortFormat));
 }
 
-bool ECGDBTableModel::removeRecord(const ECGIndex& index)
+bool ECGDBTableModel::isRemoving(const ECGIndex& index) const
 {
-    if (index.isEmpty())
-        return false;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row).index() == index)
-            return removeRows(row, 1);
+    for (const Removal& removal : m_removals) {
+        if (removal.response && removal.index == index)
+            return true;
     }
     return false;
+}
+
+ECGDBTableModel::RemovalRequest ECGDBTableModel::requestRemoval(const ECGIndex& index)
+{
+    if (index.isEmpty() || !m_storage)
+        return RemovalRequest::NotListed;
+    // A second request would only hear that the record does not exist.
+    if (isRemoving(index))
+        return RemovalRequest::OnItsWay;
+    bool held = false;
+    for (int row = 0; row < m_rows.size() && !held; ++row)
+        held = m_rows.at(row).index() == index;
+    if (!held && !isRefilling())
+        return RemovalRequest::NotListed;
+    sendRemoval(index);
+    return RemovalRequest::Sent;
+}
+
+bool ECGDBTableModel::removeRecord(const ECGIndex& index)
+{
+    return requestRemoval(index) == RemovalRequest::Sent;
 }
 
 bool ECGDBTableModel::removeRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || row < 0 || row >= m_rows.size() || count < 1 || !m_storage)
         return false;
-
     const ECGIndex removed = m_rows.at(row).index();
+    if (!isRemoving(removed))
+        sendRemoval(removed);
+    return true;
+}
+
+void ECGDBTableModel::sendRemoval(const ECGIndex& removed)
+{
     ECGDBStorageResponse* response = m_storage->removeDocumentAsync(removed);
-    m_removals.append(Removal { response, m_generation });
+    m_removals.append(Removal { response, m_generation, removed });
     onResponseSettled(
         response, this, [this, response, removed]() { onRemoveComplete(response, removed); },
         [this, response](const QString& message) { onRemoveError(response, message); });
-    return true;
 }
 
 void ECGDBTableModel::forgetRemoval(ECGDBStorageResponse* response)
@@ -211,6 +235,8 @@ void ECGDBTableModel::onRemoveComplete(ECGDBStorageResponse* response, const ECG
             return;
         }
     }
+    if (isRefilling())
+        m_removedDuringRefill.append(removed);
 }
 
 void ECGDBTableModel::onRemoveError(ECGDBStorageResponse* response, const QString& errorMessage)
@@ -341,6 +367,8 @@ void ECGDBTableModel::startSearch()
 {
     m_dirty = false;
     ++m_generation;
+    // Asked after every removal answered so far: it cannot hold them.
+    m_removedDuringRefill.clear();
     m_moreRows = false;
     // Later pages of this search ask with what the first one asked, whatever
     // changes meanwhile (a change brings a new search at the next tick).
@@ -449,9 +477,19 @@ void ECGDBTableModel::onSearchComplete()
         return;
     // As many rows as the list holds: the count can differ from it, and the
     // view must never read past the list.
-    const QList<ECGDBMetadata> rows = rowsOf(m_searchResponse->responseData());
+    QList<ECGDBMetadata> rows = rowsOf(m_searchResponse->responseData());
     finishSearch();
+    // A full page may have more behind it, whatever is dropped from it.
     m_moreRows = rows.size() >= m_pageSize;
+    for (const ECGIndex& removed : qAsConst(m_removedDuringRefill)) {
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows.at(row).index() == removed) {
+                rows.removeAt(row);
+                break;
+            }
+        }
+    }
+    m_removedDuringRefill.clear();
     m_searchError.clear();
     emit searchSucceeded();
     if (rows.isEmpty())

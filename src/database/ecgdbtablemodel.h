@@ -29,7 +29,11 @@ class QTimer;
 // keeps the rows held), logs the message and announces it by
 // searchFailed(); a search that answers announces searchSucceeded(). A
 // removal the storage refuses keeps its row and announces the storage's
-// message by removeFailed().
+// message by removeFailed(). A record is asked to be removed once: a second
+// request while its removal is on its way asks nothing. While a new search's
+// first page is on its way (the rows are being refilled), a record is
+// removed by its identity; the page, asked before the removal, may bring it
+// back, and its row leaves when the removal is confirmed.
 //
 // Dates are shown in the short form of the current locale with the whole
 // year (a two-digit one cannot tell 1925 from 2025); the browser's date
@@ -55,10 +59,24 @@ public:
     // the count) and answers true at once; the row leaves the table when the
     // storage confirms.
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // What asking to remove a record by its identity came to.
+    enum class RemovalRequest : quint8 {
+        Sent, // the storage was asked
+        OnItsWay, // its removal was asked before and is not answered yet
+        NotListed, // no row holds it and the rows are not being refilled
+    };
     // Asks the storage to remove the record `index` if a row of the table
-    // holds it now, wherever that row stands; false, asking nothing, when no
-    // row does.
+    // holds it now, wherever that row stands, or while the rows are being
+    // refilled; nothing when its removal is on its way or when it has left
+    // the list.
+    RemovalRequest requestRemoval(const ECGIndex& index);
+    // requestRemoval(index) == Sent.
     bool removeRecord(const ECGIndex& index);
+    // True while the removal of the record is on its way.
+    bool isRemoving(const ECGIndex& index) const;
+    // True while a new search's first page is on its way: the rows held are
+    // not the list the user saw.
+    bool isRefilling() const { return !m_searchResponse.isNull(); }
     // True while the last page of the current search was full.
     bool canFetchMore(const QModelIndex& parent) const override;
     // Asks for the next page, unless one is on its way.
@@ -107,6 +125,7 @@ private:
     void finishSearch();
     // Keeps the message of a failed page and announces it.
     void reportSearchFailure(const QString& message);
+    void sendRemoval(const ECGIndex& index);
     void forgetRemoval(ECGDBStorageResponse* response);
     void onRemoveComplete(ECGDBStorageResponse* response, const ECGIndex& removed);
     void onRemoveError(ECGDBStorageResponse* response, const QString& errorMessage);
@@ -139,7 +158,11 @@ private:
     {
         QPointer<ECGDBStorageResponse> response;
         quint64 generation = 0;
+        ECGIndex index;
     };
     QList<Removal> m_removals;
+    // Records removed while the first page of the running search was on its
+    // way: that page, asked before, may still hold them.
+    QList<ECGIndex> m_removedDuringRefill;
     QTimer* m_timer = nullptr;
 };

@@ -572,6 +572,24 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
 // Saving
 // ---------------------------------------------------------------------------
 
+bool ECGLocalDBStorage::takeBackNewRows(const QUuid& ecgId, const SavePlan& plan)
+{
+    const quint64 failures = m_service->failureCount();
+    if (!m_service->transaction())
+        return false;
+    const bool removed = m_service->removeEcg(ecgId)
+        && m_service->removeMedicalRecord(plan.medicalRecord.Id)
+        && (!plan.patientCreated || m_service->removePatient(plan.patient.Id))
+        && m_service->failureCount() == failures;
+    if (removed && m_service->commit())
+        return true;
+    m_service->rollback();
+    logLine(QStringLiteral("ECGLOCALSTORAGE: cannot take back the rows of a new record whose file "
+                           "did not reach its name: ")
+        + serviceReason(failures) + QLatin1Char('\n'));
+    return false;
+}
+
 bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QString& failure)
 {
     if (m_readOnly) {
@@ -709,27 +727,25 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
         }
         if (!m_fileStorage->commitECG(writtenPath)) {
             const QString why = m_fileStorage->failureReason();
-            // The rows are committed but the file is not in place: a new
+            // The rows are committed but the file is not in place. A new
             // record's rows go again (its Ecg row, its medical record and a
-            // patient it added), so that neither stays without the other.
-            // An overwrite's new file is the one its committed rows confirm:
-            // it stays beside the stored one, to be put in place by the next
-            // write of the record or the next opening.
-            if (isNew) {
-                m_fileStorage->discardECG(writtenPath);
-                if (m_service->transaction()) {
-                    const bool removed = m_service->removeEcg(written.Id)
-                        && m_service->removeMedicalRecord(plan.medicalRecord.Id)
-                        && (!plan.patientCreated || m_service->removePatient(plan.patient.Id));
-                    if (!removed || !m_service->commit())
-                        m_service->rollback();
-                }
-            } else {
-                logLine(QStringLiteral("ECGLOCALSTORAGE: the committed file of ") + writtenPath
-                    + QStringLiteral(" waits beside the stored one\n"));
+            // patient it added) and only then its file: a listed row never
+            // lacks its file. Rows that stay (an overwrite's, or a new
+            // record's that could not be taken back) are the record: its
+            // file waits beside its name with the digest the row names, a
+            // load reads it there, and the next load, write or opening puts
+            // it in place. The answer is then "stored".
+            if (isNew && takeBackNewRows(written.Id, plan)) {
+                if (!m_fileStorage->discardECG(writtenPath))
+                    logLine(QStringLiteral("ECGLOCALSTORAGE: the file of a save taken back stays "
+                                           "until the next opening: ")
+                        + writtenPath + QLatin1Char('\n'));
+                failure = withReason(fileFailureText(), why);
+                return false;
             }
-            failure = withReason(fileFailureText(), why);
-            return false;
+            logLine(QStringLiteral("ECGLOCALSTORAGE: the committed file of ") + writtenPath
+                + QStringLiteral(" waits beside its name (") + why
+                + QStringLiteral("); it goes in place at the next load, write or opening\n"));
         }
         stored = ECGIndex(written.Id, written.Ident);
         return true;
@@ -788,12 +804,17 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
             pResponse->setError(outsideTreeText());
             return;
         }
-        if (!m_fileStorage->ecgExists(row.StorageFilePath)) {
+        // The committed file of a save whose rename failed is the record: it
+        // goes in place now, or is read where it waits when it still cannot.
+        QString reason;
+        const QString readFrom
+            = settleKeptFile(row, reason) ? row.StorageFilePath : partPath(row.StorageFilePath);
+        if (!m_fileStorage->ecgExists(readFrom)) {
             pResponse->setError(missingText().arg(row.StorageFilePath));
             return;
         }
         ECGDocument document;
-        if (!m_fileStorage->loadECG(row.StorageFilePath, document)) {
+        if (!m_fileStorage->loadECG(readFrom, document)) {
             pResponse->setError(loadFailureText());
             return;
         }

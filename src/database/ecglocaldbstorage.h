@@ -51,10 +51,14 @@ class ECGDBFileStorage;
 // transaction: nothing of it is committed and its new file goes. A failed
 // answer gives the engine's or the system's reason on a line after its text
 // ("Не удалось сохранить ЭКГ!\n<database file>: database or disk is full",
-// "Невозможно сохранить файл!\nNo space left on device"). A committed
-// overwrite whose file could not be renamed into place leaves that file
-// waiting beside the stored one; the next write of the record puts it in
-// place first. The tidying of unfinished files at opening runs only in the
+// "Невозможно сохранить файл!\nNo space left on device"). A save is
+// answered "failed" only when nothing of it stays committed: an overwrite
+// committed in the database whose file could not be renamed into place is
+// stored, its file waiting beside the stored one (a load reads it there, and
+// the next load, write or opening puts it in place); a new record's rows are
+// taken back first and its file removed only after, and when they cannot be
+// taken back the record is stored in the same way.
+// The tidying of unfinished files at opening runs only in the
 // program that holds the data folder's write lock; a second program started
 // on the folder reads records, refuses saves and removals, and says so by
 // openedReadOnly().
@@ -141,6 +145,10 @@ private:
     bool writeEcg(const DBEcg& row, DBEcg& stored);
 
     bool saveDocument(ECGDocument document, ECGIndex& stored, QString& failure);
+    // After a new record's rows were committed and its file could not be
+    // renamed into place: removes the rows the save added in a transaction
+    // of its own. False (logged) when they stay committed.
+    bool takeBackNewRows(const QUuid& ecgId, const SavePlan& plan);
     bool removeDocument(const ECGIndex& index, QString& failure);
 
     // At opening: every ".part" the file store holds outside a write is put
@@ -165,10 +173,11 @@ private:
     // own, so that the overwrite's leftovers are judged by it. False (with
     // the engine's reason) when the database refused it.
     bool stampStoredFile(DBEcg row, QString& reason);
-    // Before a write of a stored record: a committed overwrite whose rename
-    // failed left its file beside the stored one ("<path>.part" with the
+    // Before a load or a write of a stored record: a committed save whose
+    // rename failed left its file beside its name ("<path>.part" with the
     // digest the row names); it goes in place now, so that a later failure
-    // cannot take it. False (with the system's reason) when it cannot.
+    // cannot take it. False (with the system's reason) when it cannot: the
+    // committed file then still waits at "<path>.part".
     bool settleKeptFile(const DBEcg& row, QString& reason);
     QDateTime now() const;
 

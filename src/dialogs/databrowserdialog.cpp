@@ -243,21 +243,38 @@ void DataBrowserDialog::onECGDelete()
     // The record the user chose, by its identity: the question's event loop
     // delivers answers (an earlier removal, a new search) that move the rows.
     const ECGIndex chosen = selectedIndex;
-    if (!holds(chosen)) {
-        qDebug().noquote() << "the record to delete has left the list\n";
+    // Its removal was asked already; the answer to that one will tell.
+    if (model->isRemoving(chosen)) {
+        qDebug().noquote() << "the record to delete is being deleted already\n";
+        return;
+    }
+    if (!holds(chosen) && !model->isRefilling()) {
+        listChanged();
         return;
     }
     // A patient's record goes only when the user says so.
     if (!m_confirmBox || !m_confirmBox(this, QString(), tr("Удалить запись?")))
         return;
-    if (!model->removeRecord(chosen)) {
-        qDebug().noquote() << "the record to delete has left the list\n";
+    switch (model->requestRemoval(chosen)) {
+    case ECGDBTableModel::RemovalRequest::Sent:
+        break;
+    case ECGDBTableModel::RemovalRequest::OnItsWay:
+        qDebug().noquote() << "the record to delete is being deleted already\n";
+        break;
+    case ECGDBTableModel::RemovalRequest::NotListed:
+        listChanged();
         return;
     }
     if (selectedIndex == chosen) {
         contextIndex = QModelIndex();
         selectedIndex = ECGIndex();
     }
+}
+
+void DataBrowserDialog::listChanged()
+{
+    qDebug().noquote() << "the record to delete has left the list\n";
+    m_warningBox(this, tr("Ошибка"), tr("Список записей изменился, запись не удалена."));
 }
 
 bool DataBrowserDialog::holds(const ECGIndex& index) const

@@ -34,9 +34,11 @@ class DataBrowserDialog;
 // The actions work on the row under the pointer when the menu was asked for,
 // never on the table's selection. The list may be searched again while the
 // menu or the question is open: "Удалить" asks "Удалить запись?" first and,
-// only on Yes, removes the record that was under the pointer, found again by
-// its identity wherever it now stands, and nothing when it has left the list.
-// A removal the storage refuses shows the storage's message in a box.
+// only on Yes, removes the record that was under the pointer by its identity,
+// wherever its row now stands or while the list is being refilled. When it
+// has left the list nothing is removed and a box says that the list changed;
+// a record whose removal is on its way is not asked for again. A removal the
+// storage refuses shows the storage's message in a box.
 class DataBrowserDialog : public QDialog
 {
     Q_OBJECT
@@ -110,6 +112,9 @@ private:
     void showWholeYears();
     // True while a row of the table holds the record.
     bool holds(const ECGIndex& index) const;
+    // The record chosen for deletion has left the list: the user is told
+    // that nothing was removed.
+    void listChanged();
     Ui::DataBrowserDialog* ui;
     ECGDBTableModel* model = nullptr;
     DBHeaderView* header = nullptr;

@@ -387,6 +387,10 @@
         <translation>Delete the record?</translation>
     </message>
     <message>
+        <source>Список записей изменился, запись не удалена.</source>
+        <translation>The list of records has changed; the record was not deleted.</translation>
+    </message>
+    <message>
         <source>Открыть</source>
         <translation>Open</translation>
     </message>

@@ -387,6 +387,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Список записей изменился, запись не удалена.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Открыть</source>
         <translation type="unfinished"></translation>
     </message>

@@ -87,13 +87,15 @@ public:
 
     // The `call`-th call from now on (1 for the next one) fails with `error`
     // (EIO or ENOSPC); 0 fails none and only counts.
-    void arm(int call, int error)
+    void arm(int call, int error) { start(call, false, QByteArray(), false, error); }
+    // Every call from the `call`-th on fails: the disk fails for good.
+    void armFrom(int call, int error) { start(call, true, QByteArray(), false, error); }
+    // Every call of the file store named `fileCall` ("rename", "remove", ...)
+    // fails, nothing else; with `thenDatabase`, every call of the database
+    // engine too once the first of them failed.
+    void failFileCall(const QByteArray& fileCall, int error, bool thenDatabase = false)
     {
-        s_error = error;
-        s_calls = 0;
-        s_failAt = call;
-        s_where = Where::Nowhere;
-        s_armed = true;
+        start(0, false, fileCall, thenDatabase, error);
     }
     void disarm() { s_armed = false; }
     int calls() const { return s_calls; }
@@ -106,7 +108,7 @@ public:
     std::function<int(const char*)> fileHook() const
     {
         return [](const char* call) {
-            if (!countCall())
+            if (!countCall(call))
                 return 0;
             s_where = Where::Files;
             s_fileCall = call;
@@ -121,12 +123,39 @@ private:
         sqlite3_file* real;
     };
 
-    // Counts one call; true when it is the one to fail.
-    static bool countCall()
+    void start(int call, bool onward, const QByteArray& fileCall, bool thenDatabase, int error)
+    {
+        s_armed = false;
+        s_error = error;
+        s_calls = 0;
+        s_failAt = call;
+        s_onward = onward;
+        s_onlyFileCall = fileCall;
+        s_thenDatabase = thenDatabase;
+        s_databaseFailing = false;
+        s_where = Where::Nowhere;
+        s_armed = true;
+    }
+
+    // Counts one call (of the file store when `fileCall` names it, else of
+    // the engine); true when it is one to fail.
+    static bool countCall(const char* fileCall = nullptr)
     {
         if (!s_armed)
             return false;
-        return ++s_calls == s_failAt;
+        const int call = ++s_calls;
+        if (!s_onlyFileCall.isEmpty()) {
+            if (!fileCall)
+                return s_databaseFailing;
+            if (s_onlyFileCall != fileCall)
+                return false;
+            if (s_thenDatabase)
+                s_databaseFailing = true;
+            return true;
+        }
+        if (s_failAt <= 0)
+            return false;
+        return s_onward ? call >= s_failAt : call == s_failAt;
     }
     static sqlite3_file* real(sqlite3_file* file)
     {
@@ -173,6 +202,11 @@ private:
     static inline std::atomic_int s_calls { 0 };
     static inline std::atomic_int s_failAt { 0 };
     static inline std::atomic_int s_error { EIO };
+    static inline std::atomic_bool s_onward { false };
+    static inline std::atomic_bool s_thenDatabase { false };
+    static inline std::atomic_bool s_databaseFailing { false };
+    // Set while disarmed only.
+    static inline QByteArray s_onlyFileCall;
     static inline std::atomic<Where> s_where { Where::Nowhere };
     static inline QByteArray s_fileCall;
 

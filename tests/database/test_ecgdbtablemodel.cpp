@@ -370,7 +370,8 @@ TEST_F(ECGDBTableModelTest, RemovalsAskTheStorageAndDropTheRemovedRecord)
 }
 
 // A removal by the record's identity asks for that record wherever its row
-// stands now, and for nothing when no row holds it.
+// stands now, also while the rows are being refilled, and for nothing when no
+// row holds it otherwise or when its removal is on its way.
 TEST_F(ECGDBTableModelTest, RemovalByIdentityFindsTheRecordsRowNow)
 {
     ScriptedDBStorage storage;
@@ -387,6 +388,17 @@ TEST_F(ECGDBTableModelTest, RemovalByIdentityFindsTheRecordsRowNow)
     settle();
     ASSERT_EQ(storage.count(QStringLiteral("remove")), 1);
     EXPECT_EQ(storage.last(QStringLiteral("remove")).argument.value<ECGIndex>(), m_rows[0].index());
+    EXPECT_EQ(model.requestRemoval(m_rows[0].index()), ECGDBTableModel::RemovalRequest::OnItsWay);
+
+    model.setSearchCriteria(ECGFullSearchCriteria());
+    model.onTimer();
+    settle();
+    ASSERT_TRUE(model.isRefilling());
+    EXPECT_EQ(model.requestRemoval(m_rows[1].index()), ECGDBTableModel::RemovalRequest::Sent);
+    EXPECT_EQ(model.requestRemoval(m_rows[1].index()), ECGDBTableModel::RemovalRequest::OnItsWay);
+    settle();
+    ASSERT_EQ(storage.count(QStringLiteral("remove")), 2);
+    EXPECT_EQ(storage.last(QStringLiteral("remove")).argument.value<ECGIndex>(), m_rows[1].index());
 }
 
 // Dates read with their whole year in every language: a two-digit one

@@ -427,11 +427,26 @@ TEST_F(LocalStorageTest, AFailingStepLeavesNoRowAndNoFile)
         EXPECT_EQ(fileCount(), 0);
         EXPECT_EQ(partCount(), 0);
     }
-    // A file that cannot be put in place after the commit takes its Ecg row
-    // back out; the other rows of the save stay, as after any file failure.
+    // A file that cannot be put in place after the commit takes its rows
+    // back out, and only then goes.
     failFiles({ QStringLiteral("commit") });
     EXPECT_EQ(save(recording(QStringLiteral("S1"))).message, fileFailure);
     EXPECT_EQ(count(QStringLiteral("Ecg")), 0);
+    EXPECT_EQ(count(QStringLiteral("Patient")), 0);
+    EXPECT_EQ(fileCount() + partCount(), 0);
+    // When the rows cannot be taken back either, they are the record: the
+    // save is answered as stored and its file waits to be put in place.
+    failService({ QStringLiteral("removeEcg") });
+    const StorageOutcome kept = save(recording(QStringLiteral("S1"), 6, QStringLiteral("P-kept")));
+    EXPECT_TRUE(kept.completed) << kept.message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("Ecg")), 1);
+    EXPECT_EQ(partCount(), 1);
+    failService({});
+    const StorageOutcome keptLoad = outcomeOf(m_storage->loadDocumentAsync(kept.data.value<ECGIndex>()));
+    ASSERT_TRUE(keptLoad.completed) << keptLoad.message.toStdString();
+    EXPECT_EQ(keptLoad.data.value<ECGDocument>().patientRecord().ident(), QStringLiteral("P-kept"));
+    failFiles({});
+    ASSERT_TRUE(outcomeOf(m_storage->removeDocumentAsync(kept.data.value<ECGIndex>())).completed);
     EXPECT_EQ(fileCount() + partCount(), 0);
     // And the same storage saves again once nothing fails.
     failService({});
@@ -456,17 +471,32 @@ TEST_F(LocalStorageTest, AFailedOverwriteKeepsTheStoredFile)
         EXPECT_EQ(partCount(), 0);
         EXPECT_EQ(count(QStringLiteral("Patient")), 1);
     }
-    // A rename refused after the COMMIT keeps the new file, which the
-    // committed row names by its digest, beside the stored one for the next
-    // opening to put in place.
+    // A rename refused after the COMMIT: the overwrite is stored. Its new
+    // file, which the committed row names by its digest, waits beside the
+    // stored one; a load reads it there while it cannot be put in place, and
+    // puts it in place once it can.
     failService({});
     failFiles({ QStringLiteral("commit") });
-    EXPECT_EQ(save(withIndex(recording(QStringLiteral("S1"), 3, QStringLiteral("P-3")), index)).message,
-        QStringLiteral("Невозможно сохранить файл!"));
-    failFiles({});
+    const StorageOutcome overwrite
+        = save(withIndex(recording(QStringLiteral("S1"), 3, QStringLiteral("P-3")), index));
+    EXPECT_TRUE(overwrite.completed) << overwrite.message.toStdString();
     EXPECT_EQ(partCount(), 1);
     EXPECT_EQ(ecgRow(index.ecgId()).StorageFileChecksum,
         call([this, path] { return m_files->ecgCheckSum(path + QStringLiteral(".part")); }));
+    const auto loadedPatient = [&] {
+        const StorageOutcome loaded = outcomeOf(m_storage->loadDocumentAsync(index));
+        EXPECT_TRUE(loaded.completed) << loaded.message.toStdString();
+        return loaded.data.value<ECGDocument>().patientRecord().ident();
+    };
+    EXPECT_EQ(loadedPatient(), QStringLiteral("P-3"));
+    EXPECT_EQ(partCount(), 1);
+    failFiles({});
+    EXPECT_EQ(loadedPatient(), QStringLiteral("P-3"));
+    EXPECT_EQ(partCount(), 0);
+    EXPECT_EQ(call([this, path] { return m_files->files.value(path).document; })
+                  .patientRecord()
+                  .ident(),
+        QStringLiteral("P-3"));
 }
 
 // Rows written under an Id they already have report no failure by

@@ -1,10 +1,12 @@
 // A write error (EIO or ENOSPC) at every call a save, an overwrite or a
 // removal makes, in the database engine and in the record file store, one
-// call per run: whatever the answer, after the next opening every row finds
+// call per run, and then the disk failing from every call on: whatever the
+// answer, after the next opening every row finds
 // the file it names and that file carries the row's patient, every record
 // file has its row, nothing unfinished stays, and a record is gone only when
-// its removal said so. A failed answer gives the engine's or the system's
-// reason. The sweep walks every call in order on records of a fixed seed.
+// its removal said so, and an answer says what the next opening shows (a save
+// answered "stored" is there, one answered "failed" is not). A failed answer gives the engine's or
+// the system's reason. The sweep walks every call in order on records of a fixed seed.
 
 #include "database/dbauthenticatedaccountsource.h"
 #include "database/ecgdbdefaultfilestorage.h"
@@ -284,113 +286,123 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
     int lostRecords = 0;
     // Answered ok without all of its effect, or failed with some of it.
     int halfDone = 0;
-    for (const Operation operation : { Operation::Save, Operation::Overwrite,
-             Operation::OverwriteUnmarked, Operation::Removal }) {
-        for (const int error : { EIO, ENOSPC }) {
-            for (int point = 1;; ++point) {
-                SCOPED_TRACE(std::string(nameOf(operation)) + ", "
-                    + (error == EIO ? "EIO" : "ENOSPC") + " at call " + std::to_string(point));
-                topUp();
-                if (HasFatalFailure())
-                    return;
-                m_quiet.clear();
-                const ECGIndex target = stored.first();
-                const QString before = rowOf(target.ecgId()).patientIdent;
-                const QString patient = QStringLiteral("P%1").arg(seed);
-                ECGDocument document = recording(seed++, patient);
-                if (operation == Operation::OverwriteUnmarked)
-                    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
-                            .arg(target.ecgId().toString()));
-                if (operation != Operation::Save)
-                    document.setECGIndex(target);
+    for (const bool onward : { false, true }) {
+        for (const Operation operation : { Operation::Save, Operation::Overwrite,
+                 Operation::OverwriteUnmarked, Operation::Removal }) {
+            for (const int error : { EIO, ENOSPC }) {
+                for (int point = 1;; ++point) {
+                    SCOPED_TRACE(std::string(nameOf(operation)) + ", "
+                        + (error == EIO ? "EIO" : "ENOSPC") + (onward ? " from call " : " at call ")
+                        + std::to_string(point));
+                    topUp();
+                    if (HasFatalFailure())
+                        return;
+                    m_quiet.clear();
+                    const ECGIndex target = stored.first();
+                    const QString before = rowOf(target.ecgId()).patientIdent;
+                    const QString patient = QStringLiteral("P%1").arg(seed);
+                    ECGDocument document = recording(seed++, patient);
+                    if (operation == Operation::OverwriteUnmarked)
+                        sql(QStringLiteral(
+                            "UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
+                                .arg(target.ecgId().toString()));
+                    if (operation != Operation::Save)
+                        document.setECGIndex(target);
 
-                m_faults.arm(point, error);
-                const StorageOutcome outcome = operation == Operation::Removal
-                    ? settled(m_storage->removeDocumentAsync(target))
-                    : settled(m_storage->saveDocumentAsync(document));
-                m_faults.disarm();
-                const bool hit = m_faults.injected();
-                if (hit) {
-                    ++callPoints;
-                    ++injected[error == EIO ? 0 : 1];
-                    ++(m_faults.where() == FaultInjection::Where::Database ? inDatabase : inFiles);
-                }
-                if (!outcome.completed && !carriesAReason(outcome.message, error)) {
-                    ++answersWithoutReason;
-                    ADD_FAILURE() << "a failure without its reason: "
-                                  << outcome.message.toStdString();
-                }
-
-                reopen();
-                const int disagreeing = disagreements();
-                disagreementsFound += disagreeing;
-                const RowOnDisk after = rowOf(target.ecgId());
-                const auto expectThat = [&](bool holds, int& counter, const char* what) {
-                    if (!holds) {
-                        ++counter;
-                        ADD_FAILURE() << what;
-                    }
-                };
-                switch (operation) {
-                case Operation::Save: {
-                    const int patientRows = call([patient] {
-                        QSqlQuery query(connection());
-                        query.exec(QStringLiteral("SELECT COUNT(*) FROM Patient WHERE Ident = '%1'")
-                                       .arg(patient));
-                        return query.next() ? query.value(0).toInt() : -1;
-                    });
-                    if (outcome.completed) {
-                        const RowOnDisk saved = rowOf(outcome.data.value<ECGIndex>().ecgId());
-                        expectThat(saved.patientIdent == patient, halfDone,
-                            "a save answered ok is not stored");
-                        // The tree stays small, so every check reads every file.
-                        EXPECT_TRUE(
-                            settled(m_storage->removeDocumentAsync(outcome.data.value<ECGIndex>()))
-                                .completed);
-                    } else {
-                        expectThat(patientRows == 0, halfDone, "a failed save left its rows");
-                    }
-                    break;
-                }
-                case Operation::Overwrite:
-                case Operation::OverwriteUnmarked:
-                    expectThat(!after.id.isNull(), lostRecords, "the overwritten record is gone");
-                    if (after.id.isNull())
-                        stored.removeFirst();
-                    else if (outcome.completed)
-                        expectThat(after.patientIdent == patient, halfDone,
-                            "an overwrite answered ok keeps the earlier patient");
+                    if (onward)
+                        m_faults.armFrom(point, error);
                     else
-                        expectThat(after.patientIdent == before || after.patientIdent == patient,
-                            halfDone, "a failed overwrite left a third patient");
-                    break;
-                case Operation::Removal:
-                    if (outcome.completed) {
+                        m_faults.arm(point, error);
+                    const StorageOutcome outcome = operation == Operation::Removal
+                        ? settled(m_storage->removeDocumentAsync(target))
+                        : settled(m_storage->saveDocumentAsync(document));
+                    m_faults.disarm();
+                    const bool hit = m_faults.injected();
+                    if (hit) {
+                        ++callPoints;
+                        ++injected[error == EIO ? 0 : 1];
+                        ++(m_faults.where() == FaultInjection::Where::Database ? inDatabase
+                                                                               : inFiles);
+                    }
+                    if (!outcome.completed && !carriesAReason(outcome.message, error)) {
+                        ++answersWithoutReason;
+                        ADD_FAILURE()
+                            << "a failure without its reason: " << outcome.message.toStdString();
+                    }
+
+                    reopen();
+                    const int disagreeing = disagreements();
+                    disagreementsFound += disagreeing;
+                    const RowOnDisk after = rowOf(target.ecgId());
+                    const auto expectThat = [&](bool holds, int& counter, const char* what) {
+                        if (!holds) {
+                            ++counter;
+                            ADD_FAILURE() << what;
+                        }
+                    };
+                    switch (operation) {
+                    case Operation::Save: {
+                        const int patientRows = call([patient] {
+                            QSqlQuery query(connection());
+                            query.exec(
+                                QStringLiteral("SELECT COUNT(*) FROM Patient WHERE Ident = '%1'")
+                                    .arg(patient));
+                            return query.next() ? query.value(0).toInt() : -1;
+                        });
+                        if (outcome.completed) {
+                            const RowOnDisk saved = rowOf(outcome.data.value<ECGIndex>().ecgId());
+                            expectThat(saved.patientIdent == patient, halfDone,
+                                "a save answered ok is not stored");
+                            // The tree stays small, so every check reads every file.
+                            EXPECT_TRUE(settled(
+                                m_storage->removeDocumentAsync(outcome.data.value<ECGIndex>()))
+                                            .completed);
+                        } else {
+                            expectThat(patientRows == 0, halfDone, "a failed save left its rows");
+                        }
+                        break;
+                    }
+                    case Operation::Overwrite:
+                    case Operation::OverwriteUnmarked:
                         expectThat(
-                            after.id.isNull(), halfDone, "a removal answered ok left the row");
-                        stored.removeFirst();
-                    } else {
-                        expectThat(
-                            !after.id.isNull(), lostRecords, "a failed removal lost the record");
+                            !after.id.isNull(), lostRecords, "the overwritten record is gone");
                         if (after.id.isNull())
                             stored.removeFirst();
+                        else if (outcome.completed)
+                            expectThat(after.patientIdent == patient, halfDone,
+                                "an overwrite answered ok keeps the earlier patient");
+                        else
+                            expectThat(after.patientIdent == before, halfDone,
+                                "an overwrite answered as failed is stored");
+                        break;
+                    case Operation::Removal:
+                        if (outcome.completed) {
+                            expectThat(
+                                after.id.isNull(), halfDone, "a removal answered ok left the row");
+                            stored.removeFirst();
+                        } else {
+                            expectThat(!after.id.isNull(), lostRecords,
+                                "a failed removal lost the record");
+                            if (after.id.isNull())
+                                stored.removeFirst();
+                        }
+                        break;
                     }
-                    break;
+                    if (disagreeing > 0) {
+                        // Each run starts from rows and files that agree.
+                        sql(QStringLiteral("DELETE FROM Ecg"));
+                        QDir(tree()).removeRecursively();
+                        stored.clear();
+                    }
+                    if (!hit) {
+                        // The operation made fewer calls than this one: every
+                        // call of it has failed once.
+                        EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
+                        break;
+                    }
+                    if (HasFatalFailure())
+                        return;
                 }
-                if (disagreeing > 0) {
-                    // Each run starts from rows and files that agree.
-                    sql(QStringLiteral("DELETE FROM Ecg"));
-                    QDir(tree()).removeRecursively();
-                    stored.clear();
-                }
-                if (!hit) {
-                    // The operation made fewer calls than this one: every
-                    // call of it has failed once.
-                    EXPECT_TRUE(outcome.completed) << outcome.message.toStdString();
-                    break;
-                }
-                if (HasFatalFailure())
-                    return;
             }
         }
     }
@@ -405,4 +417,71 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
     EXPECT_EQ(answersWithoutReason, 0);
     EXPECT_GT(inDatabase, 0);
     EXPECT_GT(inFiles, 0);
+}
+
+// An overwrite committed in the database whose file cannot be renamed into
+// place is stored: while renames keep failing a load reads the committed file
+// where it waits, the first load that can puts it in place, and the next
+// opening finds the same.
+TEST_F(LocalStorageFaultSweep, ACommittedOverwriteWhoseRenameFailsIsTheRecordAtOnce)
+{
+    const StorageOutcome first
+        = settled(m_storage->saveDocumentAsync(recording(1, QStringLiteral("P-before"))));
+    ASSERT_TRUE(first.completed) << first.message.toStdString();
+    const ECGIndex index = first.data.value<ECGIndex>();
+    ECGDocument document = recording(2, QStringLiteral("P-after"));
+    document.setECGIndex(index);
+    const auto loadedPatient = [&] {
+        const StorageOutcome loaded = settled(m_storage->loadDocumentAsync(index));
+        EXPECT_TRUE(loaded.completed) << loaded.message.toStdString();
+        return loaded.data.value<ECGDocument>().patientRecord().ident();
+    };
+
+    m_faults.failFileCall("rename", EIO);
+    const StorageOutcome overwrite = settled(m_storage->saveDocumentAsync(document));
+    EXPECT_TRUE(overwrite.completed) << overwrite.message.toStdString();
+    EXPECT_EQ(overwrite.data.value<ECGIndex>(), index);
+    EXPECT_EQ(loadedPatient(), QStringLiteral("P-after"));
+    const QString path = tree() + QLatin1Char('/') + rowOf(index.ecgId()).path;
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".part")));
+
+    m_faults.disarm();
+    EXPECT_EQ(loadedPatient(), QStringLiteral("P-after"));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".part")));
+    EXPECT_EQ(disagreements(), 0);
+
+    reopen();
+    EXPECT_EQ(loadedPatient(), QStringLiteral("P-after"));
+    EXPECT_EQ(disagreements(), 0);
+}
+
+// A new record whose file cannot be renamed into place after its COMMIT: its
+// rows are taken back before its file goes, and when they cannot be (the
+// database fails too) the record is stored and its file waits for the next
+// load or opening. Either way no row is left without its file.
+TEST_F(LocalStorageFaultSweep, ANewRecordWhoseRenameFailsIsTakenBackWholeOrStored)
+{
+    for (const bool takeBackFails : { false, true }) {
+        SCOPED_TRACE(takeBackFails ? "the take-back fails too" : "the take-back succeeds");
+        const QString patient = takeBackFails ? QStringLiteral("P-kept") : QStringLiteral("P-gone");
+        m_faults.failFileCall("rename", EIO, takeBackFails);
+        const StorageOutcome saved = settled(m_storage->saveDocumentAsync(recording(3, patient)));
+        m_faults.disarm();
+        EXPECT_EQ(saved.completed, takeBackFails) << saved.message.toStdString();
+        if (!takeBackFails) {
+            EXPECT_TRUE(carriesAReason(saved.message, EIO)) << saved.message.toStdString();
+        }
+        if (takeBackFails) {
+            const StorageOutcome loaded
+                = settled(m_storage->loadDocumentAsync(saved.data.value<ECGIndex>()));
+            ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+            EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord().ident(), patient);
+        }
+        reopen();
+        EXPECT_EQ(disagreements(), 0);
+        int kept = 0;
+        for (const RowOnDisk& row : rows())
+            kept += row.patientIdent == patient ? 1 : 0;
+        EXPECT_EQ(kept, takeBackFails ? 1 : 0);
+    }
 }

@@ -459,7 +459,7 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
 }
 
 // An overwrite committed, but its file could not be renamed into place: it
-// waits beside the stored file, the one the row's digest names. A later
+// is stored, and waits beside the stored file, the one the row's digest names. A later
 // overwrite that fails before its COMMIT, or a removal whose COMMIT is
 // refused, must not take it: the record still opens as committed, now and
 // after the next opening.
@@ -508,8 +508,8 @@ TEST_F(LocalStorageTreeTest, ACommittedFileWaitingForItsRenameOutlivesALaterFail
         ECGDocument beta = named(QStringLiteral("Beta"), seed++);
         beta.setECGIndex(index);
         failNext("rename");
-        EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(beta)).message,
-            QStringLiteral("Невозможно сохранить файл!\n") + ioError);
+        const StorageOutcome stored = outcomeOf(m_storage->saveDocumentAsync(beta));
+        EXPECT_TRUE(stored.completed) << stored.message.toStdString();
         ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral(".part")));
         const QString betaDigest
             = call([this, index] { return m_service->getEcg(index.ecgId()).StorageFileChecksum; });

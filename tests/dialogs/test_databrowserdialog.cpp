@@ -248,13 +248,17 @@ TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordAfterAResort)
     EXPECT_EQ(model->ecgIndexAt(model->index(0, 0)), c.index());
     EXPECT_EQ(model->ecgIndexAt(model->index(1, 0)), a.index());
 
-    // A record that left the list meanwhile removes nothing.
+    // A record that left the list meanwhile removes nothing, and the user
+    // is told so.
     openMenuAt(0);
     model->setSearchCriteria(ECGFullSearchCriteria());
     showRows({ a });
     choose(QStringLiteral("Удалить"));
     EXPECT_EQ(storage->count(QStringLiteral("remove")), 1);
     EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(warnings,
+        QStringList { QStringLiteral("Ошибка|Список записей изменился, запись не удалена.") });
+    warnings.clear();
 
     // In place, once the user said Yes to the question; No removes nothing.
     confirmations.clear();
@@ -274,12 +278,21 @@ TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordAfterAResort)
 }
 
 // The question's event loop delivers what arrives meanwhile: an earlier
-// removal's answer or a new search moves the rows. Exactly the record the
-// user chose goes, and nothing when it has left the list.
+// removal's answer or a new search moves the rows, or empties them while the
+// list is refilled. Exactly the record the user chose goes, by its identity
+// also while the list is refilled (whichever answer comes first), and
+// nothing, with a box that says so, when it has left the list.
 TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordWhateverArrivesDuringTheQuestion)
 {
     const ECGDBMetadata a = makeRow(1), b = makeRow(2), c = makeRow(3), d = makeRow(4);
-    enum class Meanwhile { EarlierRemovalAnswered, SearchedAgain, ChosenLeftTheList, UserSaysNo };
+    enum class Meanwhile {
+        EarlierRemovalAnswered,
+        SearchedAgain,
+        RefillPageFirst,
+        RefillRemovalFirst,
+        ChosenLeftTheList,
+        UserSaysNo
+    };
     const struct
     {
         const char* name;
@@ -288,6 +301,9 @@ TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordWhateverArrivesDuringT
     } cases[] = {
         { "an earlier removal is answered", Meanwhile::EarlierRemovalAnswered, true },
         { "the list is searched again", Meanwhile::SearchedAgain, true },
+        { "the list is being refilled, its page answers first", Meanwhile::RefillPageFirst, true },
+        { "the list is being refilled, the removal answers first", Meanwhile::RefillRemovalFirst,
+            true },
         { "the chosen record left the list", Meanwhile::ChosenLeftTheList, false },
         { "the user says No", Meanwhile::UserSaysNo, false },
     };
@@ -295,6 +311,9 @@ TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordWhateverArrivesDuringT
         SCOPED_TRACE(c_.name);
         duringQuestion = {};
         confirmAnswer = true;
+        warnings.clear();
+        const bool refill = c_.meanwhile == Meanwhile::RefillPageFirst
+            || c_.meanwhile == Meanwhile::RefillRemovalFirst;
         model->setSearchCriteria(ECGFullSearchCriteria());
         showRows({ a, b, c, d });
         ScriptedDBStorage::Request earlier;
@@ -320,6 +339,14 @@ TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordWhateverArrivesDuringT
                 model->sort(1, Qt::DescendingOrder);
                 showRows({ d, c, b, a });
                 break;
+            case Meanwhile::RefillPageFirst:
+            case Meanwhile::RefillRemovalFirst:
+                model->setSearchCriteria(ECGFullSearchCriteria());
+                model->onTimer();
+                flushEvents();
+                ASSERT_EQ(model->rowCount(), 0);
+                ASSERT_TRUE(model->isRefilling());
+                break;
             case Meanwhile::ChosenLeftTheList:
                 model->setSearchCriteria(ECGFullSearchCriteria());
                 showRows({ a, b, d });
@@ -336,15 +363,60 @@ TEST_F(DataBrowserDialogTest, DeleteRemovesTheChosenRecordWhateverArrivesDuringT
             = storage->requests(QStringLiteral("remove")).mid(removals);
         if (!c_.removesChosen) {
             EXPECT_TRUE(asked.isEmpty());
+            EXPECT_EQ(warnings,
+                c_.meanwhile == Meanwhile::ChosenLeftTheList ? QStringList { QStringLiteral(
+                    "Ошибка|Список записей изменился, запись не удалена.") }
+                                                             : QStringList());
             continue;
         }
+        EXPECT_TRUE(warnings.isEmpty());
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked.first().argument.value<ECGIndex>(), c.index());
+        // The page was asked before the removal and still holds the record.
+        const auto answerPage = [&] {
+            storage->last(QStringLiteral("page"))
+                .response->setResponseData(ScriptedDBStorage::searchResult({ a, b, c, d }, 4));
+            flushEvents();
+        };
+        if (c_.meanwhile == Meanwhile::RefillPageFirst)
+            answerPage();
         asked.first().response->setResponseData(QVariant::fromValue(c.index()));
         flushEvents();
+        if (c_.meanwhile == Meanwhile::RefillRemovalFirst)
+            answerPage();
+        if (refill) {
+            EXPECT_EQ(model->rowCount(), 3);
+        }
         for (int row = 0; row < model->rowCount(); ++row)
             EXPECT_NE(model->ecgIndexAt(model->index(row, 0)), c.index());
     }
+}
+
+// "Удалить" chosen again for a record whose removal is on its way asks
+// nothing more: no second question, no second request, and so no box saying
+// that the record does not exist.
+TEST_F(DataBrowserDialogTest, ARecordWhoseRemovalIsOnItsWayIsNotSentAgain)
+{
+    const ECGDBMetadata a = makeRow(1), b = makeRow(2);
+    showRows({ a, b });
+    for (int turn = 0; turn < 2; ++turn) {
+        openMenuAt(1);
+        choose(QStringLiteral("Удалить"));
+    }
+    EXPECT_EQ(confirmations.size(), 1);
+    ASSERT_EQ(storage->count(QStringLiteral("remove")), 1);
+    EXPECT_TRUE(model->isRemoving(b.index()));
+    // The table model refuses a second request too, by row or by identity.
+    EXPECT_TRUE(model->removeRows(1, 1));
+    EXPECT_EQ(model->requestRemoval(b.index()), ECGDBTableModel::RemovalRequest::OnItsWay);
+    EXPECT_EQ(storage->count(QStringLiteral("remove")), 1);
+    storage->last(QStringLiteral("remove"))
+        .response->setResponseData(QVariant::fromValue(b.index()));
+    flushEvents();
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_FALSE(model->isRemoving(b.index()));
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->ecgIndexAt(model->index(0, 0)), a.index());
 }
 
 // A removal the storage refuses keeps its row and shows the storage's reason.

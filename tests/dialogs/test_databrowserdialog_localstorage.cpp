@@ -472,3 +472,35 @@ TEST_F(
     EXPECT_EQ(shownIdents(), QStringList { before[2] });
     EXPECT_EQ(sql(QStringLiteral("SELECT group_concat(Ident) FROM Ecg")).toString(), before[2]);
 }
+
+// "Да" answered while the list is being refilled (its new search asked and
+// not answered): the chosen record is removed from the database by its
+// identity, and the refilled list does not show it.
+TEST_F(BrowserOverLocalStorageTest, ADeleteConfirmedDuringARefillRemovesTheChosenRecord)
+{
+    QList<Record> records = trickyRecords().mid(0, 3);
+    store(records);
+    openBrowser();
+    const QStringList before = shownIdents();
+    ASSERT_EQ(before.size(), 3);
+    QStringList warnings;
+    dialog->setWarningBox(
+        [&](QWidget*, const QString&, const QString& text) { warnings.append(text); });
+    dialog->setConfirmBox([&](QWidget*, const QString&, const QString&) {
+        model->setSearchCriteria(ECGFullSearchCriteria());
+        model->onTimer();
+        EXPECT_EQ(model->rowCount(), 0);
+        return true;
+    });
+    dialog->onCustomContextMenuRequested(table->visualRect(model->index(1, 1)).center());
+    dialog->menu()->hide();
+    dialog->onECGDelete();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !model->isSearching() && model->rowCount() == 2; }, 5000));
+    EXPECT_EQ(shownIdents(), (QStringList { before[0], before[2] }));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT COUNT(*) FROM Ecg WHERE Ident = '%1'").arg(before[1])).toInt(),
+        0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM Ecg")).toInt(), 2);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}

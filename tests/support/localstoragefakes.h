@@ -52,8 +52,17 @@ public:
     }
     bool loadECG(const QString& path, ECGDocument& document) override
     {
+        if (failing.contains(QStringLiteral("load")))
+            return false;
+        // A ".part" is read where it waits.
+        if (isPart(path)) {
+            if (!parts.contains(path.chopped(5)))
+                return false;
+            document = parts.value(path.chopped(5)).document;
+            return true;
+        }
         finishPending(path);
-        if (failing.contains(QStringLiteral("load")) || !files.contains(path))
+        if (!files.contains(path))
             return false;
         document = files.value(path).document;
         return true;
@@ -65,6 +74,8 @@ public:
     }
     bool ecgExists(const QString& path) override
     {
+        if (isPart(path))
+            return parts.contains(path.chopped(5));
         finishPending(path);
         return files.contains(path);
     }
@@ -72,7 +83,7 @@ public:
     {
         if (failing.contains(QStringLiteral("checksum")))
             return QString();
-        if (path.endsWith(QStringLiteral(".part")))
+        if (isPart(path))
             return parts.value(path.chopped(5)).checksum;
         finishPending(path);
         return files.value(path).checksum;
@@ -113,6 +124,7 @@ public:
     }
 
 private:
+    static bool isPart(const QString& path) { return path.endsWith(QStringLiteral(".part")); }
     void finishPending(const QString& path)
     {
         if (!withdrawn.contains(path) && !files.contains(path) && parts.contains(path))
