@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTextDocument>
+#include <QToolTip>
 
 // True when the label shows its text as it stands: a name from outside that
 // looks like markup ("<b>…") is shown with its brackets, not rendered.
@@ -9,4 +12,25 @@ inline bool showsTextAsItStands(const QLabel& label)
 {
     return label.textFormat() == Qt::PlainText
         || (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text()));
+}
+
+// The text the widget's tool tip shows: the tool tip is asked for as the
+// mouse asks, and read from the tool tip window as it renders it (its
+// document when it renders rich text). Empty when no tool tip shows.
+inline QString shownToolTip(QWidget* widget)
+{
+    const QPoint at = widget->rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    QString shown;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* tip = qobject_cast<QLabel*>(window);
+        if (!tip || tip->objectName() != QLatin1String("qtooltip_label") || !tip->isVisible())
+            continue;
+        const auto* document = tip->findChild<QTextDocument*>();
+        shown = Qt::mightBeRichText(tip->text()) && document ? document->toPlainText()
+                                                             : tip->text();
+    }
+    QToolTip::hideText();
+    return shown;
 }
