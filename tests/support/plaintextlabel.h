@@ -4,7 +4,6 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTextDocument>
-#include <QToolTip>
 
 // True when the label shows its text as it stands: a name from outside that
 // looks like markup ("<b>…") is shown with its brackets, not rendered.
@@ -16,7 +15,8 @@ inline bool showsTextAsItStands(const QLabel& label)
 
 // The text the widget's tool tip shows: the tool tip is asked for as the
 // mouse asks, and read from the tool tip window as it renders it (its
-// document when it renders rich text). Empty when no tool tip shows.
+// document when it renders rich text). The tool tip window is gone again
+// afterwards. Empty when no tool tip shows.
 inline QString shownToolTip(QWidget* widget)
 {
     const QPoint at = widget->rect().center();
@@ -25,12 +25,13 @@ inline QString shownToolTip(QWidget* widget)
     QString shown;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* tip = qobject_cast<QLabel*>(window);
-        if (!tip || tip->objectName() != QLatin1String("qtooltip_label") || !tip->isVisible())
+        if (!tip || tip->objectName() != QLatin1String("qtooltip_label"))
             continue;
         const auto* document = tip->findChild<QTextDocument*>();
-        shown = Qt::mightBeRichText(tip->text()) && document ? document->toPlainText()
-                                                             : tip->text();
+        if (tip->isVisible())
+            shown = Qt::mightBeRichText(tip->text()) && document ? document->toPlainText()
+                                                                 : tip->text();
+        delete tip;
     }
-    QToolTip::hideText();
     return shown;
 }
