@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVector>
 
 #include <exception>
 #include <memory>
@@ -101,26 +102,42 @@ void RecordExports::exportPDF()
     }
 }
 
+QString RecordExports::mitbihRecordName(const QString& typed)
+{
+    // Composed first, so that a letter typed as a base letter and a combining
+    // accent stays one letter. Every character outside the name's alphabet
+    // (one code point, also beyond the basic plane) becomes one "_".
+    const QVector<uint> codes = typed.normalized(QString::NormalizationForm_C).toUcs4();
+    QString name;
+    name.reserve(codes.size());
+    for (const uint code : codes) {
+        if (QChar::isLetter(code) || QChar::isDigit(code) || code == '_' || code == '-')
+            name.append(QString::fromUcs4(&code, 1));
+        else
+            name.append(QLatin1Char('_'));
+    }
+    return name;
+}
+
 RecordExports::MITBIHPaths RecordExports::mitbihPaths(const QString& chosen)
 {
     const QFileInfo info(chosen);
-    const QString folder = info.absolutePath() + QLatin1Char('/');
-    const QString name = info.fileName();
-    const QString header = QStringLiteral(".hea");
-    const QString data = QStringLiteral(".dat");
-    MITBIHPaths paths;
-    paths.recordName = name;
-    paths.header = folder + name + header;
-    // A name that ends with either file's suffix names the pair; every other
-    // dot belongs to the record name.
-    for (const QString& suffix : { header, data }) {
+    QString name = info.fileName();
+    // A name that ends with either file's suffix names the pair by what comes
+    // before it; a name that is only a suffix is a name.
+    for (const QLatin1String suffix : { QLatin1String(".hea"), QLatin1String(".dat") }) {
         if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive)) {
-            paths.recordName = name.left(name.size() - suffix.size());
-            paths.header = suffix == header ? folder + name : folder + paths.recordName + header;
+            name.chop(suffix.size());
             break;
         }
     }
-    paths.data = folder + paths.recordName + data;
+    MITBIHPaths paths;
+    if (name.isEmpty())
+        return paths;
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    paths.recordName = mitbihRecordName(name);
+    paths.header = folder + paths.recordName + QStringLiteral(".hea");
+    paths.data = folder + paths.recordName + QStringLiteral(".dat");
     return paths;
 }
 
@@ -131,6 +148,11 @@ void RecordExports::exportMITBIH()
     if (fileName.isEmpty())
         return;
     const MITBIHPaths paths = mitbihPaths(fileName);
+    if (paths.recordName.isEmpty()) {
+        qDebug().noquote().nospace() << "no MIT-BIH record name in [" << fileName << "]";
+        warnNotSaved(fileName);
+        return;
+    }
     if (!mayReplace({ paths.header, paths.data }))
         return;
     MITBIHFileExporter exporter(m_host.window);

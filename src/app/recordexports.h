@@ -52,18 +52,21 @@ public:
     void showSettingsDialog();
     void showAboutDialog();
 
-    // The two files of an MIT-BIH export for the name the user chose: a name
-    // that ends with ".hea" or ".dat" (in any case) names the pair by what
-    // comes before it, any other name is the record name whole, dots and
-    // all. The header is that record name with ".hea" (or the ".hea" name
-    // as typed), the signal file the record name with ".dat", in the same
-    // folder.
+    // The two files of an MIT-BIH export for the name the user chose. The
+    // record name is the chosen file name without a ".hea" or ".dat" suffix
+    // (in any case), made a WFDB record name (mitbihRecordName); the header
+    // is that name with ".hea", the signal file that name with ".dat", both
+    // in the chosen folder. Empty paths and name when no name was chosen.
     struct MITBIHPaths {
         QString header;
         QString data;
         QString recordName;
     };
     static MITBIHPaths mitbihPaths(const QString& chosen);
+    // A WFDB record name is a run of letters, digits, "_" and "-": every other
+    // character of the typed name becomes "_" ("ecg_17.12.2026" gives
+    // "ecg_17_12_2026"). Letters and digits are those of every script.
+    static QString mitbihRecordName(const QString& typed);
 
 private:
     MainWindowPrompts* prompts() const;

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpacerItem>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -108,7 +109,11 @@ private:
             : fontMetrics().elidedText(m_whole, Qt::ElideRight, contentsRect().width());
         if (text() != shown)
             QLabel::setText(shown);
-        setToolTip(shown == m_whole ? QString() : m_whole);
+        // A tool tip that looks like markup is shown as rich text: the
+        // value, a name from a record, is made markup that shows it as it
+        // stands (no tags rendered, no pictures loaded) and on one line.
+        setToolTip(shown == m_whole ? QString()
+                                    : Qt::convertFromPlainText(m_whole, Qt::WhiteSpacePre));
     }
 
     QString m_whole;

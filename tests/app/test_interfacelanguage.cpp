@@ -43,6 +43,7 @@
 #include "support/heldrecord.h"
 #include "support/mainformatregistration.h"
 #include "support/offscreenwidgetfixture.h"
+#include "support/plaintextlabel.h"
 #include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
 #include "support/usersettingsfixture.h"
@@ -375,7 +376,7 @@ TEST_F(InterfaceLanguageTest, TheHeaderBlockShowsEveryCaptionWholeInItsToolBar)
                             EXPECT_TRUE(captions.contains(text));
                         } else if (!label->toolTip().isEmpty()) {
                             EXPECT_TRUE(text.endsWith(QChar(0x2026)));
-                            EXPECT_TRUE(label->toolTip().startsWith(text.chopped(1)));
+                            EXPECT_TRUE(shownToolTip(label).startsWith(text.chopped(1)));
                         }
                     }
                     const QString date = dated

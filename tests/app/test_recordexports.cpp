@@ -108,7 +108,7 @@ TEST_F(RecordExportsTest, MitbihHeaderAndSignalsGoWhereTheNameSays)
         const char* record; // the record name, which the signal file takes
     };
     const Case cases[] = {
-        { "rec.b.hea", "rec.b.hea", "rec.b" },
+        { "rec.b.hea", "rec_b.hea", "rec_b" }, // a WFDB record name has no dots
         { "rec", "rec.hea", "rec" }, // a name without a suffix gets ".hea"
         { "rec.dat", "rec.hea", "rec" },
     };

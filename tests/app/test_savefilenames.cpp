@@ -214,6 +214,8 @@ TEST_F(SaveFileNamesTest, EveryRoadAsksBeforeReplacingTheFileOfTheFinalName)
         const char* name;
         QStringList suffixes; // of the files written for one name
         std::function<void()> run;
+        // What "ecg_17.12.2026" names: a WFDB record name has no dots.
+        const char* dotted = "ecg_17.12.2026";
     } roadList[] = {
         { "record", { ".iecg" },
             [this] {
@@ -224,7 +226,7 @@ TEST_F(SaveFileNamesTest, EveryRoadAsksBeforeReplacingTheFileOfTheFinalName)
         { "PDF", { ".pdf" }, [this] { exports->exportPDF(); } },
         { "browser's PDF", { ".pdf" }, [this] { roads->showDatabase(); } },
         { "DICOM", { ".dcm" }, [this] { exports->exportDICOM(); } },
-        { "MIT-BIH", { ".hea", ".dat" }, [this] { exports->exportMITBIH(); } },
+        { "MIT-BIH", { ".hea", ".dat" }, [this] { exports->exportMITBIH(); }, "ecg_17_12_2026" },
     };
     for (const auto& road : roadList) {
         SCOPED_TRACE(road.name);
@@ -270,7 +272,7 @@ TEST_F(SaveFileNamesTest, EveryRoadAsksBeforeReplacingTheFileOfTheFinalName)
         road.run();
         EXPECT_TRUE(prompts.confirmations.isEmpty());
         for (const QString& suffix : road.suffixes)
-            EXPECT_FALSE(contents(QStringLiteral("ecg_17.12.2026") + suffix).isEmpty())
+            EXPECT_FALSE(contents(QString::fromLatin1(road.dotted) + suffix).isEmpty())
                 << suffix.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("ecg_17.12.2026"))));
         EXPECT_TRUE(prompts.boxes.isEmpty()) << prompts.boxes.join(QLatin1Char('|')).toStdString();
@@ -280,8 +282,8 @@ TEST_F(SaveFileNamesTest, EveryRoadAsksBeforeReplacingTheFileOfTheFinalName)
     }
 }
 
-// Either file of the MIT-BIH pair is asked about on its own, and a name that
-// ends with either suffix, in any case, names the pair.
+// Either file of the MIT-BIH pair is asked about on its own, by its final
+// name, and a name that ends with either suffix, in any case, names the pair.
 TEST_F(SaveFileNamesTest, TheMitbihPairIsAskedAboutFileByFile)
 {
     const struct
@@ -297,60 +299,118 @@ TEST_F(SaveFileNamesTest, TheMitbihPairIsAskedAboutFileByFile)
             "out.dat" },
         { "out.DAT", "out.hea", "Файл out.hea уже существует. Заменить его?", "out.hea",
             "out.dat" },
-        { "out.HEA", "", "", "out.HEA", "out.dat" },
-        { "out.v2", "out.dat", "", "out.v2.hea", "out.v2.dat" },
+        { "out.HEA", "", "", "out.hea", "out.dat" },
+        { "out.v2", "out_v2.dat", "Файл out_v2.dat уже существует. Заменить его?", "out_v2.hea",
+            "out_v2.dat" },
+        { "Иванов И.И. 17.12", "Иванов_И_И__17_12.hea",
+            "Файл Иванов_И_И__17_12.hea уже существует. Заменить его?", "Иванов_И_И__17_12.hea",
+            "Иванов_И_И__17_12.dat" },
+        // A file of the name as typed is not one of the pair: no question,
+        // and it stays as it was.
+        { "rec 1.hea", "rec 1.hea", "", "rec_1.hea", "rec_1.dat" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
-        if (*c.existing)
-            write(QString::fromLatin1(c.existing), "earlier");
+        const QString existing = QString::fromUtf8(c.existing);
+        if (!existing.isEmpty())
+            write(existing, "earlier");
         prompts.confirmations.clear();
         prompts.confirmAnswer = QMessageBox::No;
-        prompts.saveName = path(QString::fromLatin1(c.typed));
+        prompts.saveName = path(QString::fromUtf8(c.typed));
         exports->exportMITBIH();
         EXPECT_EQ(prompts.confirmations,
             *c.question ? QStringList { QString::fromUtf8(c.question) } : QStringList());
+        if (!existing.isEmpty()) {
+            EXPECT_EQ(contents(existing), QByteArray("earlier"));
+        }
         if (*c.question) {
-            EXPECT_EQ(contents(QString::fromLatin1(c.existing)), QByteArray("earlier"));
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
-                QStringList { QString::fromLatin1(c.existing) });
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { existing });
             continue;
         }
         wfdbtest::Record header;
         QString error;
-        ASSERT_TRUE(wfdbtest::parseHeader(contents(QString::fromLatin1(c.header)), header, error))
+        ASSERT_TRUE(wfdbtest::parseHeader(contents(QString::fromUtf8(c.header)), header, error))
             << error.toStdString();
         ASSERT_GT(header.channels.size(), 0);
-        EXPECT_EQ(header.channels.first().fileName, QString::fromLatin1(c.data));
+        EXPECT_EQ(header.channels.first().fileName, QString::fromUtf8(c.data));
     }
 }
 
-// The record name of an MIT-BIH export is the whole name typed, dots and
-// all, and names both files: a WFDB reader given the record name finds the
-// header, and through it the signals.
-TEST_F(SaveFileNamesTest, AnMitbihRecordNameKeepsItsDots)
+// The record name of an MIT-BIH export is a WFDB record name made of the
+// typed name, and names both files: a WFDB reader reads the record line,
+// finds the signal file through it and reads the record back whole.
+TEST_F(SaveFileNamesTest, AnMitbihExportOfAnyTypedNameReadsBackThroughWfdb)
 {
-    prompts.saveName = path(QStringLiteral("ecg_17.12.2026"));
+    const struct
+    {
+        const char* typed;
+        const char* record;
+    } cases[] = {
+        { "plain", "plain" },
+        { "ecg_17.12.2026", "ecg_17_12_2026" },
+        { "Иванов И.И. 17.12.2026", "Иванов_И_И__17_12_2026" },
+        { "Иванов И.И. 17.12", "Иванов_И_И__17_12" },
+        { "rec 1.hea", "rec_1" },
+        { "Ёлкин-2.DAT", "Ёлкин-2" },
+        { "rec.hea.hea", "rec_hea" },
+        // Only a suffix: it is the name, as a dot-file would be.
+        { ".hea", "_hea" },
+        // Nothing of the name is kept but its length.
+        { "...", "___" },
+        // A letter typed as a base and a combining accent stays one letter.
+        { "Бии\u0306ск", "Бийск" },
+        // A character beyond the basic plane is one character.
+        { "a\U0001F600b", "a_b" },
+    };
+    std::vector<int> leadI = record.constSampleArray().ReadLSChannel(ECGChannelNames::I);
+    for (int& v : leadI)
+        v = qBound(-32767, v, 32767);
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        const QString name = QString::fromUtf8(c.record);
+        SCOPED_TRACE(typed.toStdString());
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        prompts.saveName = path(typed);
+        exports->exportMITBIH();
+        ASSERT_TRUE(prompts.boxes.isEmpty()) << prompts.boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList { name + QStringLiteral(".dat"), name + QStringLiteral(".hea") }));
+
+        wfdbtest::Record header;
+        QString error;
+        ASSERT_TRUE(wfdbtest::parseHeader(contents(name + QStringLiteral(".hea")), header, error))
+            << error.toStdString();
+        EXPECT_EQ(header.name, name);
+        ASSERT_EQ(header.signalCount, header.channels.size());
+        for (const wfdbtest::SignalSpec& signal : header.channels)
+            EXPECT_EQ(signal.fileName, name + QStringLiteral(".dat"));
+
+        wfdbtest::LibraryLeads leads;
+        ASSERT_TRUE(wfdbtest::loadLibraryLeads(
+            path(header.name + QStringLiteral(".hea")), leads, error))
+            << error.toStdString();
+        EXPECT_EQ(leads.samples, record.constSampleArray().numECGSamples());
+        EXPECT_EQ(leads.rate, record.samplingFrequency());
+        std::vector<std::vector<int>> values;
+        ASSERT_TRUE(wfdbtest::readFormat16(
+            header, [this](const QString& file) { return contents(file); }, values, error))
+            << error.toStdString();
+        ASSERT_EQ(header.channels.first().description, QStringLiteral("MLI"));
+        EXPECT_EQ(values.front(), leadI);
+    }
+
+    // A chosen folder names no record: nothing is written, and the user is
+    // told.
+    QDir(dir.path()).removeRecursively();
+    QDir().mkpath(dir.path());
+    prompts.saveName = dir.path() + QLatin1Char('/');
     exports->exportMITBIH();
-    ASSERT_TRUE(prompts.boxes.isEmpty()) << prompts.boxes.join(QLatin1Char('|')).toStdString();
-
-    wfdbtest::Record header;
-    QString error;
-    ASSERT_TRUE(
-        wfdbtest::parseHeader(contents(QStringLiteral("ecg_17.12.2026.hea")), header, error))
-        << error.toStdString();
-    EXPECT_EQ(header.name, QStringLiteral("ecg_17.12.2026"));
-    for (const wfdbtest::SignalSpec& signal : header.channels)
-        EXPECT_EQ(signal.fileName, QStringLiteral("ecg_17.12.2026.dat"));
-
-    wfdbtest::LibraryLeads leads;
-    ASSERT_TRUE(
-        wfdbtest::loadLibraryLeads(path(header.name + QStringLiteral(".hea")), leads, error))
-        << error.toStdString();
-    EXPECT_EQ(leads.samples, record.constSampleArray().numECGSamples());
-    EXPECT_EQ(leads.rate, record.samplingFrequency());
+    EXPECT_EQ(prompts.boxes,
+        QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1/").arg(dir.path()) });
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // The PDF roads open the real print form on the PDF file, whatever target

@@ -47,6 +47,9 @@ ECGCableFlags allWires()
 
 } // namespace
 
+// The resource is made at build time and the tests make the record again at
+// run time, perhaps on another day: the record holds no date of the day it
+// is made.
 TEST(DemoRecordTest, EveryRunMakesTheSameBytesAsTheResource)
 {
     LogCapture quiet;
@@ -54,6 +57,10 @@ TEST(DemoRecordTest, EveryRunMakesTheSameBytesAsTheResource)
     const QByteArray second = demorecord::makeFileBytes();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(first, second);
+
+    const ECGDocument made = NelvoFileFormat().DeserializeDocument(first);
+    EXPECT_EQ(made.study().acquired(), QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0)));
+    EXPECT_EQ(made.patientRecord().birthDate(), made.study().acquired().date());
 
     loadDemoRecord();
     QFile resource(DemoDeviceSearcher::demoRecordPath());

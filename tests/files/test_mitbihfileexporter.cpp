@@ -293,3 +293,41 @@ TEST(WfdbTestReader, ReadsARealFormat16Record)
             << i;
     }
 }
+
+// The record line as WFDB reads it: a record name of letters, digits, "_" and
+// "-" of any script, an optional segment count, then the number of signals.
+// A name with a dot or a space in it is no record line, although splitting
+// at spaces would find four fields there.
+TEST(WfdbTestReader, ReadsTheRecordLineByTheWfdbGrammar)
+{
+    const struct
+    {
+        const char* line;
+        const char* name; // null: refused
+        int signalCount;
+    } cases[] = {
+        { "plain 1 500 2", "plain", 1 },
+        { "ecg_17_12_2026 1 500 2", "ecg_17_12_2026", 1 },
+        { "Иванов_И_И__17-12\t1\t500/1000(0) 2 10:00:00 17/12/2026", "Иванов_И_И__17-12", 1 },
+        { "multi/2 1 360 2", "multi", 1 },
+        { "ecg_17.12.2026 1 500 2", nullptr, 0 },
+        { "rec.hea 1 500 2", nullptr, 0 },
+        // "17" is the number of signals: sixteen signal lines short.
+        { "Иванов 17 1 500 2", nullptr, 0 },
+        { "rec 1", nullptr, 0 },
+        { "rec x 500 2", nullptr, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QByteArray text = QByteArray(c.line) + "\r\nrec.dat 16 1000 16 0 0 0 0 MLI\r\n";
+        wfdbtest::Record record;
+        QString error;
+        const bool read = wfdbtest::parseHeader(text, record, error);
+        EXPECT_EQ(read, c.name != nullptr) << error.toStdString();
+        if (read) {
+            EXPECT_EQ(record.name, QString::fromUtf8(c.name));
+            EXPECT_EQ(record.signalCount, c.signalCount);
+            EXPECT_EQ(record.sampleCount, 2);
+        }
+    }
+}

@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -24,6 +25,16 @@
 namespace visibletexts {
 
 namespace {
+
+// A tool tip as its window shows it: one that looks like markup is rendered.
+QString shownTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 QString where(const QObject* object)
 {
@@ -75,7 +86,7 @@ public:
             if (action->isSeparator() || !action->isVisible())
                 continue;
             add(action, QStringLiteral("action"), action->text());
-            add(action, QStringLiteral("action tool tip"), action->toolTip());
+            add(action, QStringLiteral("action tool tip"), shownTip(action->toolTip()));
             add(action, QStringLiteral("action status tip"), action->statusTip());
         }
     }
@@ -102,7 +113,7 @@ public:
         if (const auto* list = qobject_cast<const QListWidget*>(widget)) {
             for (int i = 0; i < list->count(); ++i) {
                 add(list, QStringLiteral("item"), list->item(i)->text());
-                add(list, QStringLiteral("item tool tip"), list->item(i)->toolTip());
+                add(list, QStringLiteral("item tool tip"), shownTip(list->item(i)->toolTip()));
             }
         } else if (const auto* table = qobject_cast<const QTableWidget*>(widget)) {
             for (int row = 0; row < table->rowCount(); ++row) {
@@ -130,7 +141,7 @@ public:
         if (widget->isWindow() || qobject_cast<const QDockWidget*>(widget)
             || qobject_cast<const QToolBar*>(widget))
             add(widget, QStringLiteral("title"), widget->windowTitle());
-        add(widget, QStringLiteral("tool tip"), widget->toolTip());
+        add(widget, QStringLiteral("tool tip"), shownTip(widget->toolTip()));
         add(widget, QStringLiteral("status tip"), widget->statusTip());
         add(widget, QStringLiteral("whats this"), widget->whatsThis());
         if (const auto* label = qobject_cast<const QLabel*>(widget))

@@ -9,7 +9,7 @@ class QWidget;
 // dock titles, labels, buttons, group boxes, tabs, combo items, line edit
 // hints, spin box affixes, item widget entries, header sections, menus with
 // their actions (also those not open now), the actions of every widget, and
-// every tool tip. Each entry reads "<where>: <text>" so that a failure names
+// every tool tip (as its window renders it). Each entry reads "<where>: <text>" so that a failure names
 // the widget. Widgets the user cannot reach are left out; pages of stacks
 // (tabs, settings pages), docks and menus count as reachable. Cells of item views over outside
 // models are user data and are left out; their headers are not.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMap>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cmath>
@@ -39,19 +40,32 @@ bool parseHeader(const QByteArray& text, Record& record, QString& error)
         return false;
     }
 
-    const QStringList head = lines.takeFirst().split(' ', Qt::SkipEmptyParts);
-    if (head.size() < 4 || !toInt(head[1], record.signalCount)) {
-        error = QStringLiteral("bad record line");
+    // The record line: the record name (a run of letters, digits, "_" and
+    // "-", of any script, as WFDB's \w), an optional "/segments", then the
+    // number of signals, the frequency and the number of samples.
+    static const QRegularExpression recordLine(
+        QStringLiteral("^([-\\w]+)(?:/[0-9]+)?[ \t]+([0-9]+)(?:[ \t]+(.*))?$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString line = lines.takeFirst();
+    const QRegularExpressionMatch match = recordLine.match(line);
+    if (!match.hasMatch() || !toInt(match.captured(2), record.signalCount)) {
+        error = QStringLiteral("bad record line: %1").arg(line);
         return false;
     }
-    record.name = head[0];
+    record.name = match.captured(1);
+    const QStringList rest
+        = match.captured(3).split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts);
+    if (rest.size() < 2) {
+        error = QStringLiteral("bad record line: %1").arg(line);
+        return false;
+    }
     bool ok = false;
-    record.frequency = head[2].section('/', 0, 0).section('(', 0, 0).toDouble(&ok);
+    record.frequency = rest[0].section('/', 0, 0).section('(', 0, 0).toDouble(&ok);
     if (!ok) {
         error = QStringLiteral("bad frequency");
         return false;
     }
-    record.sampleCount = head[3].toLongLong(&ok);
+    record.sampleCount = rest[1].toLongLong(&ok);
     if (!ok) {
         error = QStringLiteral("bad sample count");
         return false;

@@ -41,7 +41,10 @@ struct Record
 };
 
 // Parses a header; false with a reason on anything it cannot read. Comment
-// lines (#) and empty lines are skipped; lines may end in LF or CR LF.
+// lines (#) and empty lines are skipped; lines may end in LF or CR LF. The
+// record line is read as WFDB reads it: a record name of letters, digits,
+// "_" and "-" (any script), then the number of signals; a name with a dot or
+// a space in it is no record line.
 bool parseHeader(const QByteArray& text, Record& record, QString& error);
 
 // Reads every signal (format 16 or 212) from the files the header names;

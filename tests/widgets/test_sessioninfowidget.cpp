@@ -12,8 +12,11 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTranslator>
+#include <QUrl>
 
 static void initSessionInfoResources()
 {
@@ -99,19 +102,33 @@ TEST_F(SessionInfoWidgetTest, ShowsTheOpenRecordsSummary)
 }
 
 // A patient's name read from a record that looks like markup is shown as it
-// stands.
+// stands, whole in the tool tip of the elided name too: no tag renders and
+// no picture is loaded.
 TEST_F(SessionInfoWidgetTest, ANameThatLooksLikeMarkupIsShownAsItStands)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString picturePath = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(picture.save(picturePath));
+
     auto* widget = new SessionInfoWidget(nullptr, &m_editor);
     PatientRecord patient;
-    patient.setFamilyName(QStringLiteral("<b>Иванова</b>"));
-    patient.setGivenName(QStringLiteral("<i>Анна</i>"));
+    patient.setFamilyName(QStringLiteral("<b>Константинопольская</b> &amp; &lt;"));
+    patient.setGivenName(
+        QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(picturePath).toString()));
+    patient.setMiddleName(QStringLiteral("<i>Владимировна</i>"));
     openRecord(patient, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)), QStringLiteral("<u>A-17</u>"));
     EXPECT_EQ(widget->nameLabel()->text(), patient.fullName());
     EXPECT_EQ(widget->sessionLabel()->text(), QStringLiteral("<u>A-17</u>"));
     for (QLabel* label : widget->findChildren<QLabel*>())
         EXPECT_TRUE(showsTextAsItStands(*label)) << label->text().toStdString();
-    delete widget;
+
+    // Narrow, the name is elided and its tool tip holds it whole.
+    showWidget(widget, QSize(widget->minimumSizeHint().width(), widget->sizeHint().height()));
+    ASSERT_NE(widget->nameLabel()->text(), patient.fullName());
+    EXPECT_EQ(shownToolTip(widget->nameLabel()), patient.fullName());
 }
 
 TEST_F(SessionInfoWidgetTest, FollowsEveryRecordEventOfTheEditor)
@@ -293,7 +310,7 @@ TEST_F(SessionInfoWidgetTest, EveryCaptionShowsWholeAndALongValueIsElidedAtAnyWi
                         } else {
                             ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
                             EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
-                            EXPECT_EQ(label->toolTip(), whole);
+                            EXPECT_EQ(shownToolTip(label), whole);
                         }
                     }
                     // At the width it asks for, the block shows the date

@@ -150,8 +150,14 @@ ECGDocument makeDocument()
         SamplingFrequency, RespirationStep);
     const DeviceRecord device(QStringLiteral("D00000001"), QStringLiteral("Демо"),
         QStringLiteral("1.0.0"), DeviceFilterState());
-    const ECGStudy study(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0)), QString());
-    return ECGDocument(array, DoctorRecord(), PatientRecord(), device, study,
+    const QDate studyDate(2024, 1, 15);
+    const ECGStudy study(QDateTime(studyDate, QTime(10, 30, 0)), QString());
+    // A patient without data, born on the day of the study (a new patient's
+    // birth date is the day it is made, which would put the day of the build
+    // into the record).
+    PatientRecord patient;
+    patient.setBirthDate(studyDate);
+    return ECGDocument(array, DoctorRecord(), patient, device, study,
         AutoGlobalEcgParameters(), AutoGlobalRheoParameters(), ECGComplexParameters(), ECGIndex(),
         QString(), {}, QString());
 }

@@ -18,7 +18,9 @@
 //  - hardware beat mark 1 at each R peak;
 //  - a little noise from a fixed seed;
 //  - respiration at every 8th sample, 15 breaths per minute;
-//  - device serial "D00000001" and a fixed study time.
+//  - device serial "D00000001", a fixed study time and a patient without
+//    data born on the study's day: nothing in it depends on the day it is
+//    made.
 namespace demorecord {
 
 constexpr int SamplingFrequency = 500;
