@@ -5,9 +5,10 @@
 // an extended criteria set, each unsorted and by name descending. The
 // counter gui_share is the GUI thread's CPU time over the wall time.
 //
-// The database runs on a connection of its own thread: run this benchmark on
-// its own (--benchmark_filter=BM_BrowserFirstPage), not after the service
-// benchmark, whose connection lives in the main thread.
+// The database runs on a connection of its own thread, opened for each run
+// and removed at its end, so the service benchmark's connection in the main
+// thread may come before or after it. A run whose first page is empty ends
+// in an error.
 
 #include "benchdatabase.h"
 #include "benchmain.h"
@@ -45,43 +46,60 @@ double threadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The service, the storage and their thread, with the database written once.
+// The service's connection has one name in the whole process, and a
+// connection belongs to the thread that made it: one left by an earlier
+// benchmark (the service benchmark's, in the main thread) would keep this
+// benchmark's service from its database. It is closed and removed before a
+// service of this benchmark opens.
+void dropConnection()
+{
+    const QString name = SQLiteECGDatabaseService::connectionName();
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The settings that point the service at the database folder, and the
+// database written once.
 struct Database
 {
     QTemporaryDir dir;
     std::unique_ptr<EnvironmentSettingsSource::ScopedPathRoot> root;
     std::unique_ptr<GlobalSettingsManager> settings;
-    QThread thread;
-    SQLiteECGDatabaseService* service = nullptr;
-    ECGLocalDBStorage* storage = nullptr;
     QDate birthDate;
     QString family;
 
-    Database()
+    Database();
+};
+
+// A service and storage of their own on the written database, in a thread of
+// their own, for one run of a benchmark: opened at its start, closed and
+// their connection removed at its end, whatever ran before or runs after.
+struct Session
+{
+    QThread thread;
+    SQLiteECGDatabaseService* service = nullptr;
+    ECGLocalDBStorage* storage = nullptr;
+
+    explicit Session(Database& db)
     {
-        registerDatabaseMetaTypes();
-        // ECG_BENCH_KEEP_DATABASE keeps the file for a look at query plans.
-        if (qEnvironmentVariableIsSet("ECG_BENCH_KEEP_DATABASE")) {
-            dir.setAutoRemove(false);
-            fprintf(stderr, "database folder: %s\n", qPrintable(dir.path()));
-        }
-        root = std::make_unique<EnvironmentSettingsSource::ScopedPathRoot>(dir.path());
-        settings = std::make_unique<GlobalSettingsManager>();
-        GlobalSettings global = settings->globalSettings();
-        global.setDBStorageSettings(LocalDBStorageSettings(dir.filePath(QStringLiteral("db"))));
-        settings->setGlobalSettings(global);
+        dropConnection();
         thread.start();
-        service = new SQLiteECGDatabaseService(settings.get());
+        service = new SQLiteECGDatabaseService(db.settings.get());
         service->moveToThread(&thread);
-        QMetaObject::invokeMethod(service, [this] { service->open(); fill(); },
-            Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(service, [this] { service->open(); }, Qt::BlockingQueuedConnection);
         storage = new ECGLocalDBStorage(service, nullptr, nullptr);
         storage->moveToThread(&thread);
     }
 
     // The storage and the service end in their thread, which then stops: a
     // thread still running when it is destroyed aborts the process.
-    ~Database()
+    ~Session()
     {
         QMetaObject::invokeMethod(
             service,
@@ -95,22 +113,41 @@ struct Database
         thread.quit();
         thread.wait();
     }
-
-    // As the service benchmark writes them; the family and birth date of the
-    // patient of ECG 40,000 are the filters' values.
-    void fill()
-    {
-        bench::fillDatabase(*service, EcgCount, [this](int i, const DBPatient& patient, const DBEcg&) {
-            if (i == 40000) {
-                birthDate = patient.BirthDate;
-                family = patient.FamilyName.left(4).toLower();
-            }
-        });
-    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 };
 
-// Made by the first run and kept for the others (repetitions included), it
-// ends with the benchmark program.
+Database::Database()
+{
+    registerDatabaseMetaTypes();
+    // ECG_BENCH_KEEP_DATABASE keeps the file for a look at query plans.
+    if (qEnvironmentVariableIsSet("ECG_BENCH_KEEP_DATABASE")) {
+        dir.setAutoRemove(false);
+        fprintf(stderr, "database folder: %s\n", qPrintable(dir.path()));
+    }
+    root = std::make_unique<EnvironmentSettingsSource::ScopedPathRoot>(dir.path());
+    settings = std::make_unique<GlobalSettingsManager>();
+    GlobalSettings global = settings->globalSettings();
+    global.setDBStorageSettings(LocalDBStorageSettings(dir.filePath(QStringLiteral("db"))));
+    settings->setGlobalSettings(global);
+    // As the service benchmark writes them; the family and birth date of the
+    // patient of ECG 40,000 are the filters' values.
+    Session writer(*this);
+    QMetaObject::invokeMethod(
+        writer.service,
+        [this, &writer] {
+            bench::fillDatabase(*writer.service, EcgCount, [this](int i, const DBPatient& patient, const DBEcg&) {
+                if (i == 40000) {
+                    birthDate = patient.BirthDate;
+                    family = patient.FamilyName.left(4).toLower();
+                }
+            });
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+// Written by the first run and kept for the others (repetitions included),
+// it ends with the benchmark program.
 Database& database()
 {
     static Database* instance = nullptr;
@@ -171,13 +208,13 @@ void apply(ECGDBTableModel& model, int kind)
 void BM_BrowserFirstPage(benchmark::State& state)
 {
     qInstallMessageHandler(bench::quietMessages);
-    Database& db = database();
+    Session session(database());
     const int kind = static_cast<int>(state.range(0));
     const bool byName = state.range(1) != 0;
 
-    ECGDBTableModel model(db.storage);
+    ECGDBTableModel model(session.storage);
     DataBrowserDialog dialog;
-    dialog.setDataModel(&model, db.storage);
+    dialog.setDataModel(&model, session.storage);
     dialog.show();
     auto* table = dialog.findChild<QTableView*>(QStringLiteral("tblMain"));
     if (byName)
@@ -202,6 +239,10 @@ void BM_BrowserFirstPage(benchmark::State& state)
     }
     state.counters["rows"] = rows;
     state.counters["gui_share"] = wall > 0 ? gui / wall : 0;
+    // Every case finds rows in the written database: an empty page is a
+    // search that failed, not a figure.
+    if (rows == 0)
+        state.SkipWithError("the first page holds no rows");
 }
 
 } // namespace

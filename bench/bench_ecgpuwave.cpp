@@ -1,5 +1,7 @@
 // The wave delineator on one lead of a 10-second record at 500 Hz, with and
-// without the moving-window integral that no later step reads.
+// without the moving-window integral that no later step reads, with its work
+// storage kept by the allocator between calls (as in a program that has run
+// other analyses before), whatever ran before it in this process.
 
 #include "analysis/ecgdata.h"
 #include "analysis/ecgpuwave.h"
@@ -7,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -55,8 +58,25 @@ void fill(mirvan::ECGData& data)
     data.fiducial_points_number = static_cast<int>(beats);
 }
 
+// The C library maps a block above its mapping threshold afresh and returns
+// it to the system when it is freed; freeing such a block raises the
+// threshold to its size for the rest of the process. Without a larger block
+// freed first, every call mapped, faulted in and returned the delineator's
+// work storage (about 1.6 MB), and the figure depended on whether an earlier
+// benchmark had freed a large block. A block larger than the whole storage
+// freed here puts every run in the same state: the storage comes from the
+// heap and stays with it between calls.
+void keepWorkStorageInTheHeap()
+{
+    constexpr std::size_t kLargerThanTheWorkStorage = 8u << 20;
+    void* block = std::malloc(kLargerThanTheWorkStorage);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 void BM_EcgpuwaveLead(benchmark::State& state)
 {
+    keepWorkStorageInTheHeap();
     mirvan::ECGData data;
     fill(data);
     const bool full_chain = state.range(0) != 0;
@@ -64,7 +84,8 @@ void BM_EcgpuwaveLead(benchmark::State& state)
         mirvan::ecgpures result = mirvan::ecgpuwave("bench", true, 1, false, data, full_chain);
         benchmark::DoNotOptimize(result.number);
     }
-    state.SetLabel(full_chain ? "with the integral" : "without the integral");
+    state.SetLabel(full_chain ? "with the integral, work storage kept between calls"
+                              : "without the integral, work storage kept between calls");
 }
 BENCHMARK(BM_EcgpuwaveLead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

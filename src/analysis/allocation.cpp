@@ -10,6 +10,14 @@ namespace {
 thread_local bool t_armed = false;
 thread_local std::size_t t_failNth = 0;
 thread_local std::size_t t_count = 0;
+thread_local std::size_t t_failures = 0;
+
+void* counted(void* block) noexcept
+{
+    if (block == nullptr)
+        ++t_failures;
+    return block;
+}
 
 bool refuseThisAllocation() noexcept
 {
@@ -34,26 +42,31 @@ bool byteCount(std::size_t count, std::size_t element_size, std::size_t& bytes) 
 void* allocate_zeroed(std::size_t count, std::size_t element_size) noexcept
 {
     std::size_t bytes = 0;
-    if (!byteCount(count, element_size, bytes))
+    if (count == 0 || element_size == 0)
         return nullptr;
-    if (refuseThisAllocation())
-        return nullptr;
-    return std::calloc(count, element_size);
+    if (!byteCount(count, element_size, bytes) || refuseThisAllocation())
+        return counted(nullptr);
+    return counted(std::calloc(count, element_size));
 }
 
 void* reallocate(void* block, std::size_t count, std::size_t element_size) noexcept
 {
     std::size_t bytes = 0;
-    if (!byteCount(count, element_size, bytes))
+    if (count == 0 || element_size == 0)
         return nullptr;
-    if (refuseThisAllocation())
-        return nullptr;
-    return std::realloc(block, bytes);
+    if (!byteCount(count, element_size, bytes) || refuseThisAllocation())
+        return counted(nullptr);
+    return counted(std::realloc(block, bytes));
 }
 
 void release(void* block) noexcept
 {
     std::free(block);
+}
+
+std::size_t failed_allocations() noexcept
+{
+    return t_failures;
 }
 
 ScopedAllocationFailure::ScopedAllocationFailure(std::size_t nth) noexcept

@@ -18,6 +18,12 @@ void* reallocate(void* block, std::size_t count, std::size_t element_size) noexc
 
 void release(void* block) noexcept;
 
+// Allocations of this thread through this path that failed (memory short, a
+// size that overflows, or refused by the seam below), counted since the
+// thread started. A run compares it before and after its steps, so that no
+// failure is mistaken for a short list.
+std::size_t failed_allocations() noexcept;
+
 // Test seam: while an object lives, the nth allocation (1 = the next one) made
 // through this path by the same thread fails; 0 only counts the allocations.
 // Other threads are not affected.

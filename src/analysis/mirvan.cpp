@@ -1,5 +1,7 @@
 #include "analysis/mirvan.h"
 
+#include "analysis/allocation.h"
+
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -18,6 +20,29 @@ void negate_lead(utils::dynamic_array<int>& lead, int samples_number)
     const std::size_t count = std::min<std::size_t>(lead.size(), samples_number > 0 ? samples_number : 0);
     for (std::size_t t = 0; t < count; ++t)
         lead[t] = lead[t] == INT_MIN ? INT_MAX : -lead[t];
+}
+
+// What a numbered step of run() does, for the memory failure's text.
+const char* step_name(int step) noexcept
+{
+    switch (step) {
+    case 5: return "input";
+    case 6: return "amplitudes and calibration mode";
+    case 8: return "filter, levels and QRS detection";
+    case 9: return "beat filter, base line and fiducial points";
+    case 10: return "alignment and all-lead measurements";
+    case 11: return "repair of lost complexes";
+    case 12: return "N and J level check";
+    case 13: return "P and T positions";
+    case 14: return "all-lead P and measurements";
+    case 15: return "P waves over all leads";
+    case 16: return "lead measurements";
+    case 17: return "all-lead measurements";
+    case 18: return "calibration lead aVR";
+    case 19: return "axes and interpretation";
+    case 20: return "post-processing";
+    default: return "unnumbered";
+    }
 }
 
 std::size_t complex_count(const Measurements& lead)
@@ -69,6 +94,7 @@ void Mirvan::start(MirvanResult& result, int sampling_rate, int gain, unsigned c
     } runRecords { *this };
     m_runData = data.get();
     m_runMeasurements = measurements.get();
+    m_failedAllocations = utils::failed_allocations();
     run(result, sampling_rate, gain, leads_number, samples_number, leads, *data, *measurements, analysis);
     // 22. The records are destroyed here.
 }
@@ -83,15 +109,13 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
 
     // 5. Input.
     m_reader.read(sampling_rate, gain, leads_number, samples_number, leads, data);
-    step_done(5);
-    if (m_state.is_not_default_state())
+    if (step_ended(5))
         return;
 
     // 6. Amplitudes and calibration mode.
     m_preparer.check_max_min_values(data);
     m_preparer.check_for_calibration_info(data);
-    step_done(6);
-    if (m_state.is_not_default_state())
+    if (step_ended(6))
         return;
 
     // 7. A calibration record is analysed with aVR inverted.
@@ -103,8 +127,7 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     m_preparer.calculate_signal_padding_from_virtual_baseline(data);
     m_preparer.calculate_max_min_average_values(data);
     m_measurer.find_qrs(data, measurements);
-    step_done(8);
-    if (m_state.is_not_default_state())
+    if (step_ended(8))
         return;
 
     // 9. Beat filter, base line, fiducial points.
@@ -115,8 +138,7 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     else
         m_measurer.find_base_line(data, measurements);
     m_measurer.find_all_fiducial_points(data, measurements);
-    step_done(9);
-    if (m_state.is_not_default_state())
+    if (step_ended(9))
         return;
     // Some lead gave complexes here (the search fails otherwise).
     bool searched = false;
@@ -130,57 +152,49 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     m_preparer.allocate_structs_for_global_measurements(measurements);
     m_measurer.calculate_global_measurements(data, measurements);
     m_measurer.copy_N_J_points_to_all_PQRST(data, measurements);
-    step_done(10);
-    if (m_state.is_not_default_state())
+    if (step_ended(10))
         return;
 
     // 11. Too many complexes lost their all-lead QRS.
     if (static_cast<long long>(alignedCount) - allLeads.KolQRS > 2) {
         m_measurer.repair_data(data, measurements);
-        step_done(11);
-        if (m_state.is_not_default_state())
+        if (step_ended(11))
             return;
     }
 
     // 12.
     m_measurer.check_big_difference_between_N_and_J(data, measurements);
-    step_done(12);
-    if (m_state.is_not_default_state())
+    if (step_ended(12))
         return;
 
     // 13.
     m_measurer.correct_P0_P_T_position(data, measurements);
-    step_done(13);
-    if (m_state.is_not_default_state())
+    if (step_ended(13))
         return;
 
     // 14.
     m_measurer.write_P_to_global_intervals(data, measurements);
     m_measurer.measure(data, measurements);
-    step_done(14);
-    if (m_state.is_not_default_state())
+    if (step_ended(14))
         return;
 
     // 15.
     m_measurer.process_P(data, measurements);
-    step_done(15);
-    if (m_state.is_not_default_state())
+    if (step_ended(15))
         return;
 
     // 16. Every lead once more.
     for (unsigned lead = 0; lead < data.lead_count(); ++lead) {
         bool flag = false;
         m_measurer.measure(static_cast<unsigned char>(lead), flag, data, measurements);
-        step_done(16);
-        if (m_state.is_not_default_state())
+        if (step_ended(16))
             return;
     }
 
     // 17.
     m_measurer.calculate_global_measurements(data, measurements);
     m_measurer.measure(data, measurements);
-    step_done(17);
-    if (m_state.is_not_default_state())
+    if (step_ended(17))
         return;
 
     // 18. A calibration record gets aVR back and its marks relabelled.
@@ -189,8 +203,7 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
         m_measurer.flip_channel(AVR, data, measurements);
         m_measurer.create_full_PQRST_annotation(AVR, data, measurements);
         m_measurer.calculate_measurements(AVR, false, data, measurements);
-        step_done(18);
-        if (m_state.is_not_default_state())
+        if (step_ended(18))
             return;
     }
 
@@ -198,14 +211,12 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     m_measurer.calculate_global_measurements(data, measurements);
     m_measurer.calculate_axes_angles(data, measurements);
     m_analyzer.analyze(data, measurements, analysis);
-    step_done(19);
-    if (m_state.is_not_default_state())
+    if (step_ended(19))
         return;
 
     // 20.
     m_analyzer.measurements_postprocessing(data, measurements, analysis);
-    step_done(20);
-    if (m_state.is_not_default_state())
+    if (step_ended(20))
         return;
 
     // 21. Without one delineated lead the result would be empty; that is no
@@ -224,6 +235,14 @@ void Mirvan::run(MirvanResult& result, int sampling_rate, int gain, unsigned cha
     }
     copy_result(result, data, measurements, analysis);
     step_done(21);
+}
+
+void Mirvan::stop_on_memory_failure(int step) noexcept
+{
+    if (utils::failed_allocations() == m_failedAllocations || m_state.get_code() == StateCode::MEMORY_ERROR)
+        return;
+    m_state.report(StateCode::MEMORY_ERROR, "Mirvan::start: failed to allocate memory in step %d (%s)", step,
+                   step_name(step));
 }
 
 void copy_result(MirvanResult& result, const ECGData& data, const MeasurementsByChannels& measurements,

@@ -58,6 +58,19 @@ private:
              const int* const* leads, ECGData& data, MeasurementsByChannels& measurements,
              ECGAnalyzeResult& analysis);
 
+    // Ends a numbered step: the observers, then the memory check. True when
+    // the run stops here.
+    bool step_ended(int step) noexcept
+    {
+        step_done(step);
+        stop_on_memory_failure(step);
+        return m_state.is_not_default_state();
+    }
+    // An allocation that failed since the run began ends it with
+    // MEMORY_ERROR naming the step, over any failure that followed from it;
+    // a stage's own memory report is kept.
+    void stop_on_memory_failure(int step) noexcept;
+
     void step_done(int step) const noexcept
     {
         if (m_stepObserver != nullptr)
@@ -81,6 +94,8 @@ private:
     // The records of the run in progress, for the record observer.
     ECGData* m_runData = nullptr;
     MeasurementsByChannels* m_runMeasurements = nullptr;
+    // Failed allocations of this thread when the run began.
+    std::size_t m_failedAllocations = 0;
 };
 
 // Copies the outcome of a successful run into the result: the blocks of the

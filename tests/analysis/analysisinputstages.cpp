@@ -101,3 +101,24 @@ wfdbtest::LibraryLeads windowLessMean(const wfdbtest::LibraryLeads& leads, long 
     }
     return window;
 }
+
+bool recordingWindow(const QString& header, int rate, bool lessMean, wfdbtest::LibraryLeads& out, QString& error,
+                     int seconds)
+{
+    wfdbtest::LibraryLeads source;
+    if (!wfdbtest::loadLibraryLeads(header, source, error, -1))
+        return false;
+    const qint64 length = static_cast<qint64>(seconds) * source.rate;
+    if (source.samples < length) {
+        error = QStringLiteral("shorter than the window");
+        return false;
+    }
+    for (auto& lead : source.leads) {
+        lead.resize(static_cast<std::size_t>(length));
+        if (lessMean)
+            subtractMean(lead);
+    }
+    source.samples = static_cast<int>(length);
+    out = rate == source.rate ? source : convertedLeads(source, rate);
+    return true;
+}

@@ -66,3 +66,11 @@ wfdbtest::LibraryLeads syntheticTwelveLeads(int rate, int seconds, int beatsPerM
 // The leads converted to another rate by the library's rate converter (slots
 // without a lead stay zero).
 wfdbtest::LibraryLeads convertedLeads(const wfdbtest::LibraryLeads& source, int rate);
+
+// The first ten (or `seconds`) seconds of a recording at a rate (converted by
+// the library's rate converter), each lead less its mean when asked (the QT
+// and MIT recordings carry offsets of several millivolts that the input check
+// refuses). False, with the reason in error, when it cannot be read or is
+// shorter.
+bool recordingWindow(const QString& header, int rate, bool lessMean, wfdbtest::LibraryLeads& out, QString& error,
+                     int seconds = 10);

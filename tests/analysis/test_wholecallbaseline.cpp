@@ -75,30 +75,6 @@ Outcome runWholeCall(const wfdbtest::LibraryLeads& leads, int gain)
     return outcome;
 }
 
-// The first ten (or `seconds`) seconds of a recording at a rate (converted by the library's
-// rate converter), each lead less its mean when asked (the QT and MIT
-// recordings carry offsets of several millivolts that the input check refuses).
-bool window(const QString& header, int rate, bool lessMean, wfdbtest::LibraryLeads& out, QString& error,
-            int seconds = 10)
-{
-    wfdbtest::LibraryLeads source;
-    if (!wfdbtest::loadLibraryLeads(header, source, error, -1))
-        return false;
-    const qint64 length = static_cast<qint64>(seconds) * source.rate;
-    if (source.samples < length) {
-        error = QStringLiteral("shorter than the window");
-        return false;
-    }
-    for (auto& lead : source.leads) {
-        lead.resize(static_cast<std::size_t>(length));
-        if (lessMean)
-            subtractMean(lead);
-    }
-    source.samples = static_cast<int>(length);
-    out = rate == source.rate ? source : convertedLeads(source, rate);
-    return true;
-}
-
 struct Baseline {
     const char* record;
     int rate;
@@ -148,7 +124,7 @@ TEST(WholeCallBaseline, RecordingsAgreeWithTheBaseline)
     for (const Run& run : runs) {
         wfdbtest::LibraryLeads leads;
         QString error;
-        ASSERT_TRUE(window(testdata::recordingPath(QString::fromLatin1(run.record) + ".hea"), run.rate, run.lessMean,
+        ASSERT_TRUE(recordingWindow(testdata::recordingPath(QString::fromLatin1(run.record) + ".hea"), run.rate, run.lessMean,
                            leads, error))
             << run.record << ": " << error.toStdString();
         for (const int gain : gains) {
@@ -284,7 +260,7 @@ TEST(WholeCallBaseline, NoBoundsMessageOnTheRecordings)
     for (const Run& run : runs) {
         wfdbtest::LibraryLeads leads;
         QString error;
-        ASSERT_TRUE(window(testdata::recordingPath(QString::fromLatin1(run.record) + ".hea"), run.rate, run.lessMean,
+        ASSERT_TRUE(recordingWindow(testdata::recordingPath(QString::fromLatin1(run.record) + ".hea"), run.rate, run.lessMean,
                            leads, error, run.seconds))
             << run.record << ": " << error.toStdString();
         const std::vector<const int*> pointers = leads.pointers();

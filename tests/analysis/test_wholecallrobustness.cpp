@@ -2,12 +2,11 @@
 // leads, lengths from one sample to a minute, random sets of absent leads and
 // every input rate. Bounded and deterministic (fixed seed).
 
+#include "discardedoutput.h"
+
 #include "analysis/mirvanmain.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -20,32 +19,6 @@ namespace {
 
 enum class Shape { Flat, Ramp, Noise, Spike, Clipped };
 const char* const kShapeNames[] = { "flat", "ramp", "noise", "spike", "clipped" };
-
-// Standard output goes to /dev/null while it lives (every run prints its
-// debug lines).
-class DiscardedOutput
-{
-public:
-    DiscardedOutput()
-    {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int sink = open("/dev/null", O_WRONLY);
-        dup2(sink, STDOUT_FILENO);
-        close(sink);
-    }
-    ~DiscardedOutput()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-    DiscardedOutput(const DiscardedOutput&) = delete;
-    DiscardedOutput& operator=(const DiscardedOutput&) = delete;
-
-private:
-    int m_saved = -1;
-};
 
 std::vector<int> makeLead(Shape shape, int samples, int rate, std::mt19937& random)
 {
