@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, MenusHoldTheirCommandsInOrder)
                           QStringLiteral("Справка") }));
 
     const QList<QAction*> bar = window->menuBar()->actions();
-    EXPECT_EQ(texts(bar[0]->menu()->actions()), commandTexts({ 1, 2, 3 }) << QStringLiteral("Экспорт"));
+    EXPECT_EQ(texts(bar[0]->menu()->actions()), commandTexts({ 1, 2, 3, 4 }) << QStringLiteral("Экспорт"));
     EXPECT_EQ(texts(window->exportMenu()->actions()), commandTexts({ 10, 11, 12 }));
     EXPECT_EQ(texts(bar[1]->menu()->actions()), QStringList { QStringLiteral("Отведения") });
     EXPECT_EQ(texts(bar[2]->menu()->actions()), commandTexts({ 26, 6, 28, 7, 8, 25 }));
