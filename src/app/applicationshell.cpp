@@ -212,6 +212,12 @@ void ApplicationShell::buildDatabase()
     connect(
         storage, &ECGDBStorage::openedReadOnly, this,
         [this](const QString& message) {
+            // Nothing is shown once the shut-down has begun.
+            if (m_shutDown) {
+                qDebug().noquote().nospace()
+                    << "shut-down: the database is read-only: " << message << "\n";
+                return;
+            }
             if (m_criticalBox)
                 m_criticalBox(m_window.get(), tr("Ошибка"), message);
             else

@@ -63,6 +63,8 @@ namespace {
 
 // The pointer read-out is written at most once per tick.
 constexpr int PointerDebounceMs = 50;
+// How often a recording that arrived during an awaited save looks again.
+constexpr int AwaitedSaveRetryMs = 50;
 // The highest scale the box lists by itself; a larger one gets an extra
 // entry of its own.
 constexpr double LargestListedScale = 4.0;
@@ -393,6 +395,7 @@ void MainWindow::connectCommands(ApplicationCommandVM* commands)
         { commandtype_s::CommandNewFile, ui->FileMenu, &MainWindow::OnNewFile },
         { commandtype_s::CommandOpenFile, ui->FileMenu, &MainWindow::OnOpenFile },
         { commandtype_s::CommandSaveFile, ui->FileMenu, &MainWindow::OnSaveFileAs },
+        { commandtype_s::CommandSaveFileAs, ui->FileMenu, &MainWindow::OnSaveToFile },
         { commandtype_s::CommandScreenCalibration, ui->ServiceMenu, &MainWindow::OnCalibration },
         { commandtype_s::CommandExportPDF, nullptr, &MainWindow::OnPDFExport },
         { commandtype_s::CommandExportMITBIH, nullptr, &MainWindow::OnMITBIHExport },
@@ -775,7 +778,7 @@ bool MainWindow::mayReplace()
 void MainWindow::warnRecorderRuns()
 {
     const bool recording = m_recorder && m_recorder->isRecording();
-    m_prompts->warning(this, tr("Ошибка"),
+    asking()->warning(this, tr("Ошибка"),
         recording ? tr("Остановите регистрацию, чтобы открыть запись")
                   : tr("Остановите мониторинг, чтобы открыть запись"));
 }
@@ -855,10 +858,23 @@ bool MainWindow::loadRecording(ECGDocumentContainer* container, bool keepsOpenRe
     if (!keepsOpenRecord)
         return loadContainer(container, QString());
     // All that was typed into the open record is in the recording: nothing
-    // is asked about it.
+    // is asked about it. The guards of every other load still hold.
     if (loadsBlocked()) {
         warnRecorderRuns();
         delete container;
+        return false;
+    }
+    if (m_fileRoads->awaitsSave()) {
+        // Taken once the wait has ended, and then asked about like any other
+        // replacement: the wait may have ended in one.
+        qDebug().noquote() << "the new recording waits for the awaited save\n";
+        const QPointer<MainWindow> self(this);
+        QTimer::singleShot(AwaitedSaveRetryMs, [self, container] {
+            if (self)
+                self->loadRecording(container, self->m_fileRoads->awaitsSave());
+            else
+                delete container;
+        });
         return false;
     }
     return takeIntoEditor(container, QString());
@@ -975,6 +991,11 @@ void MainWindow::OnSaveFileAs()
     m_fileRoads->saveFileAs();
 }
 
+void MainWindow::OnSaveToFile()
+{
+    m_fileRoads->saveToFile();
+}
+
 void MainWindow::OnTestFile()
 {
     m_exports->testFile();
@@ -1012,7 +1033,7 @@ void MainWindow::onShowSettingsDialog()
 
 void MainWindow::onRecalculate()
 {
-    RecordRecalculation::recalculate(*m_editor, *m_prompts, this);
+    RecordRecalculation::recalculate(*m_editor, *asking(), this);
 }
 
 void MainWindow::OnCalibration()

@@ -180,6 +180,8 @@ public slots:
     void OnOpenFile();
     void OnFileChecked(const QString& fileName, const QString& checkSum, const ECGIndex& idx);
     void OnSaveFileAs();
+    // Command 4: the record to a file the user names.
+    void OnSaveToFile();
     void OnTestFile();
     void OnCalibration();
     void OnShowDatabase();

@@ -15,6 +15,7 @@
 #include "model/responsesettle.h"
 #include "session/ecgdocumenteditor.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
@@ -285,9 +286,31 @@ void RecordFileRoads::loadDocumentFromBase(const ECGIndex& idx)
         });
 }
 
+QString RecordFileRoads::readOnlyRefusal() const
+{
+    const auto* stored = dynamic_cast<const ECGDBDocumentContainer*>(m_host.editor->currentContainer());
+    if (!stored || !stored->storage())
+        return QString();
+    // Asked now: the copy that holds the data folder may have ended since.
+    ECGDBStorage* db = stored->storage();
+    if (!db->isReadOnly())
+        return QString();
+    const QString reason = db->readOnlyReason();
+    return reason.isEmpty() ? tr("База данных открыта только для чтения") : reason;
+}
+
 RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
 {
     ECGDocumentEditor* editor = m_host.editor;
+    // A stored record goes back to the database or nowhere: a save that
+    // became a file would leave the user believing the database has it.
+    const QString refusal = readOnlyRefusal();
+    if (!refusal.isEmpty()) {
+        const QString name = editor->recordName();
+        qDebug().noquote().nospace() << "cannot save record [" << name << "]: " << refusal;
+        showSaveError(name, refusal);
+        return SaveOutcome::NotSaved;
+    }
     if (editor->canSaveToDefault()) {
         const QString name = editor->recordName();
         bool stored = false;
@@ -310,6 +333,12 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
         }
         return stored ? SaveOutcome::Stored : SaveOutcome::Waiting;
     }
+    return saveToFile();
+}
+
+RecordFileRoads::SaveOutcome RecordFileRoads::saveToFile()
+{
+    ECGDocumentEditor* editor = m_host.editor;
     QString fileName = prompts()->getSaveFileName(m_host.window, tr("Укажите файл для сохранения"),
         startFolder(FileDialogFolders::Kind::Record), tr("Файлы ЭКГ (*.iecg)"));
     if (fileName.isEmpty())
@@ -350,6 +379,22 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
     return SaveOutcome::NotSaved;
 }
 
+namespace {
+
+// The wait for a save's answer: neither Escape nor the window's close button
+// ends it; the answer or the time-out does.
+class SaveWaitDialog : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override { }
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+} // namespace
+
 bool RecordFileRoads::saveBeforeReplacing()
 {
     // One awaited save at a time; the road that waits goes on when it ends.
@@ -357,7 +402,7 @@ bool RecordFileRoads::saveBeforeReplacing()
         return false;
     ECGDocumentEditor* editor = m_host.editor;
     const QString name = editor->recordName();
-    enum class Answer { None, Stored, Refused, TimedOut, Abandoned };
+    enum class Answer { None, Stored, Refused, TimedOut };
     Answer answer = Answer::None;
     QEventLoop wait;
     const auto settle = [&answer, &wait](Answer settled) {
@@ -365,19 +410,24 @@ bool RecordFileRoads::saveBeforeReplacing()
             answer = settled;
         wait.quit();
     };
-    const QMetaObject::Connection stored = connect(
-        editor, &ECGDocumentEditor::documentSaved, this, [&settle] { settle(Answer::Stored); });
-    const QMetaObject::Connection refused = connect(editor, &ECGDocumentEditor::documentSaveFailed,
-        this, [&settle] { settle(Answer::Refused); });
+    // Only the answer of the save begun here counts: one of an earlier save
+    // (say, after a time-out) may still arrive, and numbers up to this one
+    // are earlier saves.
+    const quint64 earlier = editor->lastSaveNumber();
+    const QMetaObject::Connection answered = connect(editor, &ECGDocumentEditor::saveAnswered, this,
+        [&settle, earlier](ECGDocumentEditor*, quint64 save, bool stored) {
+            if (save > earlier)
+                settle(stored ? Answer::Stored : Answer::Refused);
+        });
     const SaveOutcome outcome = saveFileAs();
     if (outcome == SaveOutcome::Waiting && answer == Answer::None) {
         // A modal window while the database answers: the user's input to
         // the main window is dropped, so the record cannot be edited and no
         // road starts; roads that come by themselves are held off by
-        // awaitsSave(). Closed by the user, the road gives up waiting.
+        // awaitsSave().
         m_awaitingSave = true;
         // On the heap: the window, its parent, may go while the loop runs.
-        const QPointer<QProgressDialog> progress = new QProgressDialog(m_host.window);
+        const QPointer<QProgressDialog> progress = new SaveWaitDialog(m_host.window);
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setWindowTitle(tr("Сохранение записи…"));
         progress->setLabelText(tr("Сохранение записи…"));
@@ -386,35 +436,26 @@ bool RecordFileRoads::saveBeforeReplacing()
         progress->setAutoReset(false);
         progress->setAutoClose(false);
         progress->setMinimumDuration(0);
-        connect(progress, &QDialog::finished, &wait, [&settle] { settle(Answer::Abandoned); });
         QTimer timeout;
         timeout.setSingleShot(true);
         connect(&timeout, &QTimer::timeout, &wait, [&settle] { settle(Answer::TimedOut); });
         timeout.start(m_host.saveAnswerTimeoutMs);
         progress->show();
         const QPointer<RecordFileRoads> self(this);
-        // Ended by the answer, the time-out, the user, or the application's
-        // exit (then with no answer and without a box).
+        // Ended by the answer, the time-out, or the application's exit (then
+        // with no answer and without a box).
         wait.exec();
-        if (progress) {
-            disconnect(progress, nullptr, &wait, nullptr);
-            delete progress.data();
-        }
+        delete progress.data();
         if (!self)
             return false;
         m_awaitingSave = false;
     }
-    disconnect(stored);
-    disconnect(refused);
+    disconnect(answered);
     switch (answer) {
     case Answer::TimedOut:
         qDebug().noquote().nospace() << "the database did not answer the save of [" << name
                                      << "] in time; the record stays open";
         showError(tr("База данных не ответила вовремя: запись %1 остаётся открытой").arg(name));
-        return false;
-    case Answer::Abandoned:
-        qDebug().noquote().nospace()
-            << "the wait for the save of [" << name << "] was closed; the record stays open";
         return false;
     case Answer::None:
         if (outcome != SaveOutcome::Stored)

@@ -99,12 +99,19 @@ public:
         Waiting = 1,
         NotSaved = 2,
     };
+    // Command 3: a record with a container that can save goes back there; a
+    // stored record of a read-only database is refused with the storage's
+    // reason (it never becomes a file); any other record goes to a file.
     SaveOutcome saveFileAs();
+    // Command 4: the record goes to a file the user names, whatever it came
+    // from.
+    SaveOutcome saveToFile();
     // Command 3's road, for the question before a replacement: true once the
     // record is stored and has no edits left. A stored record's save is
     // awaited for at most Host::saveAnswerTimeoutMs under a modal progress
     // window; a time-out shows a box, a refusal the save box, and either
-    // keeps the record (false).
+    // keeps the record (false). Only the answer of the save begun here ends
+    // the wait; the user cannot close it.
     bool saveBeforeReplacing();
     // True while saveBeforeReplacing() waits for the database; nothing may
     // replace the record then.
@@ -136,6 +143,9 @@ private:
     // The decision after the database's answer, with the record read.
     void checked(const QString& fileName, const QString& checkSum, const ECGIndex& idx, ECGDocument record);
     void onSaveFailed(const QString& recordName, const QString& message);
+    // Why a save of the editor's stored record is refused now (its database
+    // is read-only); empty when it may be saved.
+    QString readOnlyRefusal() const;
     // The look-up of an opened file failed: shown, and the file opened from
     // disk.
     void lookUpFailed(const QString& fileName, const QString& message);

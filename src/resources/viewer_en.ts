@@ -2144,6 +2144,10 @@
 <context>
     <name>RecordFileRoads</name>
     <message>
+        <source>База данных открыта только для чтения</source>
+        <translation>The database is open read-only</translation>
+    </message>
+    <message>
         <source>Невозможно сохранить файл %1</source>
         <translation>Cannot save file %1</translation>
     </message>
@@ -2200,6 +2204,16 @@
     <message>
         <source>Невозможно сохранить файл!</source>
         <translation>Cannot save the file!</translation>
+    </message>
+    <message>
+        <source>База данных открыта только для чтения</source>
+        <translation>The database is open read-only</translation>
+    </message>
+    <message>
+        <source>Запись не сохранена в базе данных: %1
+Она остаётся открытой несохранённой: сохраните её ещё раз или в файл.</source>
+        <translation>The recording was not stored in the database: %1
+It stays open, unsaved: save it again or to a file.</translation>
     </message>
 </context>
 <context>

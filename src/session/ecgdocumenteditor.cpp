@@ -1,5 +1,6 @@
 #include "session/ecgdocumenteditor.h"
 
+#include "database/ecgdbdocumentcontainer.h"
 #include "devices/recordedsamplebuffer.h"
 #include "files/ecgdocumentcontainer.h"
 #include "files/filedocumentcontainer.h"
@@ -140,7 +141,11 @@ void ECGDocumentEditor::LoadDocument(ECGDocumentContainer* container)
 
     takeContainer(container);
     m_document = std::move(loaded);
-    m_unsavedChanges = false;
+    // A record of the database without its identity has never been stored
+    // (a recording the database refused): it is held as changed, so that
+    // nothing closes it without a question.
+    m_unsavedChanges = dynamic_cast<ECGDBDocumentContainer*>(container) != nullptr
+        && m_document.ecgIndex().isEmpty();
     ++m_recordNumber;
     if (m_buffer)
         m_buffer->setSampleArray(m_document.constSampleArray());
@@ -165,6 +170,7 @@ void ECGDocumentEditor::saveInto(ECGDocumentContainer* container, bool takeOver)
 {
     const quint64 record = m_recordNumber;
     const quint64 edits = m_editNumber;
+    const quint64 save = ++m_saveNumber;
     const QString name = recordName();
     // A file container has stored the record when its save returns; that is
     // announced only once a new container has been taken, so that listeners
@@ -174,10 +180,10 @@ void ECGDocumentEditor::saveInto(ECGDocumentContainer* container, bool takeOver)
     container->SaveDocument(
         m_document, this,
         [this, record, takeOver](ECGIndex index) { applySavedIndex(record, index, !takeOver); },
-        [this, record, name](QString message) { saveRefused(record, name, message); },
-        [this, record, edits, returned, storedAtOnce] {
+        [this, record, name, save](QString message) { saveRefused(record, name, message, save); },
+        [this, record, edits, save, returned, storedAtOnce] {
             if (*returned)
-                saveStored(record, edits);
+                saveStored(record, edits, save);
             else
                 *storedAtOnce = true;
         });
@@ -185,26 +191,30 @@ void ECGDocumentEditor::saveInto(ECGDocumentContainer* container, bool takeOver)
     if (takeOver)
         takeContainer(container);
     if (*storedAtOnce)
-        saveStored(record, edits);
+        saveStored(record, edits, save);
 }
 
-void ECGDocumentEditor::saveStored(quint64 record, quint64 edits)
+void ECGDocumentEditor::saveStored(quint64 record, quint64 edits, quint64 save)
 {
     if (record != m_recordNumber) {
         qDebug() << "ECGDocumentEditor: a record that is no longer current has been saved";
+        emit saveAnswered(this, save, true);
         return;
     }
     if (edits == m_editNumber)
         m_unsavedChanges = false;
     emit documentSaved(this, &m_document);
+    emit saveAnswered(this, save, true);
 }
 
-void ECGDocumentEditor::saveRefused(quint64 record, const QString& name, const QString& message)
+void ECGDocumentEditor::saveRefused(
+    quint64 record, const QString& name, const QString& message, quint64 save)
 {
     qDebug().noquote().nospace() << "ECGDocumentEditor: the save of [" << name << "] was refused: " << message;
     if (record == m_recordNumber)
         m_unsavedChanges = true;
     emit documentSaveFailed(this, name, message);
+    emit saveAnswered(this, save, false);
 }
 
 void ECGDocumentEditor::SaveDocument()

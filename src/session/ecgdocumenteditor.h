@@ -36,7 +36,8 @@ class RecordedSampleBuffer;
 // never invoked through a queued connection.
 //
 // Every edit marks the record as changed; a load, a close, a new record and
-// a save that stored the record clear the mark. A save is announced by
+// a save that stored the record clear the mark. A record of the database
+// that has no identity yet (never stored) loads marked. A save is announced by
 // documentSaved() once the record is stored: at once for a file, when the
 // database answers for a stored record. A save the database refuses is
 // announced by documentSaveFailed() instead, and the record stays marked.
@@ -61,6 +62,10 @@ public:
     // A container that can save is held.
     bool canSaveToDefault() const;
     bool hasUnsavedChanged() const { return m_unsavedChanges; }
+    // The number of the latest save begun; each save takes the next one and
+    // saveAnswered() carries it, so that a caller can tell its own save's
+    // answer from a late one of an earlier save.
+    quint64 lastSaveNumber() const { return m_saveNumber; }
     // How the user knows the record: the file of a file container, else the
     // patient's full name, else the record's ident.
     QString recordName() const;
@@ -156,6 +161,10 @@ signals:
     // A save the storage refused: the name the record had when the save
     // began (see recordName()) and the storage's message.
     void documentSaveFailed(ECGDocumentEditor* pEditor, QString recordName, QString message);
+    // Follows documentSaved() or documentSaveFailed() of the save numbered
+    // `save` (see lastSaveNumber()), also when the record is no longer the
+    // current one; `stored` tells which.
+    void saveAnswered(ECGDocumentEditor* pEditor, quint64 save, bool stored);
     void complexDataLoaded(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void globalComplexArrayChanged(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void localComplexArrayChanged(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
@@ -173,8 +182,8 @@ private:
     // callbacks. The identity a save into the current container brings is
     // logged.
     void saveInto(ECGDocumentContainer* container, bool takeOver);
-    void saveStored(quint64 record, quint64 edits);
-    void saveRefused(quint64 record, const QString& name, const QString& message);
+    void saveStored(quint64 record, quint64 edits, quint64 save);
+    void saveRefused(quint64 record, const QString& name, const QString& message, quint64 save);
     // Announces a change of a part of the record, then the change itself.
     void modified(void (ECGDocumentEditor::*part)(ECGDocumentEditor*, ECGDocument*));
     void modified();
@@ -189,6 +198,8 @@ private:
     // Counts the edits, so that a save answered later clears the mark only
     // when nothing was edited since it began.
     quint64 m_editNumber = 0;
+    // Counts the saves begun (see lastSaveNumber()).
+    quint64 m_saveNumber = 0;
 };
 
 Q_DECLARE_METATYPE(ECGDocument*)

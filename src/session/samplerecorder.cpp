@@ -186,6 +186,16 @@ void SampleRecorder::startRecord()
 {
     if (isRecording() || !canRecord() || !m_buffer)
         return;
+    // Asked at the command: a database this copy may not write would refuse
+    // the recording at its end. Monitoring goes on.
+    if (m_storage && m_storage->isReadOnly()) {
+        QString reason = m_storage->readOnlyReason();
+        if (reason.isEmpty())
+            reason = tr("База данных открыта только для чтения");
+        qDebug().noquote() << "SampleRecorder: no recording, the database is read-only:" << reason;
+        emit recordingFailed(reason);
+        return;
+    }
 
     const ECGRecordSettings settings
         = m_userSettings ? m_userSettings->userSettings().ecgRecordSettings() : ECGRecordSettings();
@@ -318,6 +328,11 @@ void SampleRecorder::finishMonitoring()
     emit canRecordChanged();
     emit isMonitoringChanged();
     emit isRecordingChanged();
+
+    // Recordings the database refused while this monitoring ran.
+    const QList<ECGDocument> unsaved = std::exchange(m_unsaved, {});
+    for (const ECGDocument& recorded : unsaved)
+        placeUnsaved(recorded);
 }
 
 void SampleRecorder::saveRecording()
@@ -344,7 +359,7 @@ void SampleRecorder::saveRecording()
 
     if (!m_storage) {
         qDebug() << "SampleRecorder: no database storage; the recording is not saved";
-        emit recordingFailed(tr("Невозможно сохранить файл!"));
+        keepUnsaved(document, tr("Невозможно сохранить файл!"));
         return;
     }
 
@@ -365,11 +380,38 @@ void SampleRecorder::saveRecording()
                 if (saved)
                     loadStoredRecording(std::move(saved), document);
             },
-            [this, context](const QString& message) {
+            [this, context, document](const QString& message) {
                 context->deleteLater();
                 qDebug().noquote() << "SampleRecorder: the recording was not saved:" << message;
-                emit recordingFailed(message);
+                keepUnsaved(document, message);
             });
+}
+
+void SampleRecorder::keepUnsaved(const ECGDocument& recorded, const QString& reason)
+{
+    emit recordingFailed(
+        tr("Запись не сохранена в базе данных: %1\nОна остаётся открытой несохранённой: "
+           "сохраните её ещё раз или в файл.")
+            .arg(reason.trimmed()));
+    if (isMonitoring()) {
+        // Monitoring started again before the database answered: the
+        // recording waits for its end, so that the live picture stays.
+        qDebug() << "SampleRecorder: the unsaved recording waits for the end of monitoring";
+        m_unsaved.append(recorded);
+        return;
+    }
+    placeUnsaved(recorded);
+}
+
+void SampleRecorder::placeUnsaved(const ECGDocument& recorded)
+{
+    // A record of the database that is not stored yet: "save" tries the
+    // database again, and a save to a file stays open to the user.
+    // The editor holds a record of the database without an identity as
+    // changed, so nothing closes it without a question.
+    ECGDocument unsaved = recorded;
+    unsaved.setECGIndex(ECGIndex());
+    handOver(std::make_unique<ECGDBDocumentContainer>(unsaved, ECGIndex(), m_storage), recorded);
 }
 
 void SampleRecorder::loadStoredRecording(
@@ -379,6 +421,12 @@ void SampleRecorder::loadStoredRecording(
         qDebug() << "SampleRecorder: monitoring runs again; the stored recording is not loaded";
         return;
     }
+    handOver(std::move(stored), recorded);
+}
+
+void SampleRecorder::handOver(
+    std::unique_ptr<ECGDocumentContainer> container, const ECGDocument& recorded)
+{
     if (m_loaderHasContext && !m_loaderContext) {
         m_loader = nullptr;
         m_loaderHasContext = false;
@@ -391,16 +439,16 @@ void SampleRecorder::loadStoredRecording(
                 && open->doctorRecord() == recorded.doctorRecord()
                 && open->study().conclusion() == recorded.study().conclusion();
         }
-        m_loader(stored.release(), keepsOpenRecord);
+        m_loader(container.release(), keepsOpenRecord);
         return;
     }
     if (!m_editor)
         return;
     try {
-        m_editor->LoadDocument(stored.get());
-        stored.release();
+        m_editor->LoadDocument(container.get());
+        container.release();
     } catch (const std::exception& e) {
-        qDebug() << "SampleRecorder: the saved recording could not be loaded:" << e.what();
+        qDebug() << "SampleRecorder: the recording could not be loaded:" << e.what();
         emit recordingFailed(QString::fromLocal8Bit(e.what()));
     }
 }

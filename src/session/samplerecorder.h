@@ -1,12 +1,14 @@
 #pragma once
 
 #include "model/devicerecord.h"
+#include "model/ecgdocument.h"
 #include "model/recordedsample.h"
 #include "settings/recorddurationmode.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -41,6 +43,12 @@ class UserSettingsManager;
 // progress is saved as collected. A broken-off stream and a refused save are
 // announced by recordingFailed() with the message. While recording, a full
 // buffer stops the recording rather than giving up its oldest samples.
+//
+// Nothing recorded is lost to the database: a copy whose database is
+// read-only at the record command refuses to record (recordingFailed() with
+// the storage's reason; monitoring goes on), and a recording whose save is
+// refused goes into the editor as an unsaved record of the database, with
+// its samples, patient and study, for the user to save again or to a file.
 //
 // A recording started on a record without samples (the new empty record the
 // user may have typed the patient into) takes that record's patient, doctor
@@ -129,6 +137,12 @@ private:
     // what was stored.
     void loadStoredRecording(
         std::unique_ptr<ECGDocumentContainer> stored, const ECGDocument& recorded);
+    // A recording the database refused: announced with `reason`, and put
+    // into the editor as an unsaved record once no monitoring runs.
+    void keepUnsaved(const ECGDocument& recorded, const QString& reason);
+    void placeUnsaved(const ECGDocument& recorded);
+    // Gives the container to the loader (or the editor).
+    void handOver(std::unique_ptr<ECGDocumentContainer> container, const ECGDocument& recorded);
 
     QPointer<ECGDocumentEditor> m_editor;
     QPointer<DefaultDeviceManager> m_devices;
@@ -149,4 +163,6 @@ private:
     RecordLoader m_loader;
     bool m_loaderHasContext = false;
     QPointer<QObject> m_loaderContext;
+    // Refused recordings that wait for the end of monitoring.
+    QList<ECGDocument> m_unsaved;
 };

@@ -42,8 +42,12 @@
 #include "support/programrun.h"
 #include "support/randomecgdocument.h"
 #include "model/patientrecord.h"
+#include "model/ecgstudy.h"
+#include "viewmodels/applicationcommandvm.h"
+#include "database/ecgdbdocumentcontainer.h"
 #include "widgets/verticalpushbutton.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -73,6 +77,9 @@ namespace {
 struct Asked
 {
     int saveQuestions = 0;
+    // The warnings shown, as "title|text", and the save dialogs opened.
+    QStringList warnings;
+    int saveDialogs = 0;
 };
 
 // Every question answered without a dialog; modal dialogs are rejected. The
@@ -89,10 +96,16 @@ public:
         ++m_asked.saveQuestions;
         return QMessageBox::Discard;
     }
-    QMessageBox::StandardButton warning(QWidget*, const QString&, const QString&,
+    QMessageBox::StandardButton warning(QWidget*, const QString& title, const QString& text,
         QMessageBox::StandardButtons) override
     {
+        m_asked.warnings << title + QLatin1Char('|') + text;
         return QMessageBox::Ok;
+    }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        ++m_asked.saveDialogs;
+        return QString();
     }
 
 private:
@@ -437,6 +450,44 @@ TEST_F(ApplicationShellTest, ASignalShutDownStoresTheRecordingAndLoadsNothing)
         QStringList { QStringLiteral("Петрова") });
 }
 
+// Boxes that come up while the shut-down waits for a device that does not
+// answer are not shown: the read-only copy's start-up box and the warning
+// that monitoring runs.
+TEST_F(ApplicationShellTest, NoBoxIsShownDuringTheShutDown)
+{
+    QStringList boxes;
+    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
+        boxes.append(title + QLatin1Char('|') + text);
+    });
+    startUp();
+    shell.setLocalLoopTimeout(500);
+    programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
+    auto* device = new SilentDevice();
+    device->setSampler(true);
+    device->setSamplingFrequency(500);
+    ASSERT_TRUE(connectAndMonitor(device));
+    ASSERT_TRUE(sendSamples(device, 50));
+
+    LogCapture log;
+    MainWindow* window = shell.mainWindow();
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    // Runs while the shut-down waits for the recorder.
+    QTimer::singleShot(100, window, [window] {
+        emit ECGLocalDBStorage::instance()->openedReadOnly(
+            QStringLiteral("Программа уже запущена с этой базой данных"));
+        window->OnOpenFile();
+    });
+    EXPECT_EQ(shell.shutDown(shell.run()), 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(';').toStdString();
+    EXPECT_TRUE(asked.warnings.isEmpty()) << asked.warnings.join(';').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "shut-down: the database is read-only: Программа уже запущена с этой базой данных")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "shut-down: not shown: [Ошибка] Остановите мониторинг, чтобы открыть запись")))
+        << log.lines().join(QString()).toStdString();
+    delete device;
+}
+
 // What is open when the program is taken down.
 enum class Opened : int {
     ReportPanel,
@@ -651,35 +702,98 @@ TEST_F(ApplicationShellTest, AnEmptiedDatabaseBesideRecordsIsReportedAtStartUp)
 }
 
 #ifdef ECG_PROGRAM_PATH
+// Runs the real program as the first copy on a data folder of its own, named
+// by this copy's settings too, and starts this copy as the second one on it.
+class SecondCopyTest : public ApplicationShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationShellTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_firstFolder.isValid());
+        m_first = std::make_unique<ProgramRun>(QStringLiteral(ECG_PROGRAM_PATH), m_firstFolder.path());
+        ASSERT_TRUE(m_first->copied());
+        m_first->writeCalibratedSettings();
+        // The settings of this copy name the first one's data folder.
+        EnvironmentSettingsSource::setPathRootForTesting(m_dir.path());
+        ProgramRun* first = m_first.get();
+        programsettings::storeCalibratedScreen([first](GlobalSettings& values) {
+            values.setDBStorageSettings(LocalDBStorageSettings(first->databaseFolder()));
+        });
+        m_first->start({ QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-l") });
+        ASSERT_TRUE(m_first->waitForOutput(QStringLiteral("a base has been opened successfully"), 60000))
+            << m_first->output().toStdString();
+        shell.setCriticalBox([this](QWidget*, const QString& title, const QString& text) {
+            boxes.append(title + QLatin1Char('|') + text);
+        });
+        startUp();
+        ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
+    }
+    void TearDown() override
+    {
+        if (m_first && m_first->copied()) {
+            EXPECT_TRUE(m_first->terminate(60000)) << m_first->output().toStdString();
+        }
+    }
+
+    QTemporaryDir m_firstFolder;
+    std::unique_ptr<ProgramRun> m_first;
+    QStringList boxes;
+};
+
 // A second copy of the program started on the data folder of a running one
 // says so; it only reads that folder's records.
-TEST_F(ApplicationShellTest, ASecondCopyOnTheSameDataFolderSaysSo)
+TEST_F(SecondCopyTest, ASecondCopyOnTheSameDataFolderSaysSo)
 {
-    QTemporaryDir firstFolder;
-    ASSERT_TRUE(firstFolder.isValid());
-    ProgramRun first(QStringLiteral(ECG_PROGRAM_PATH), firstFolder.path());
-    ASSERT_TRUE(first.copied());
-    first.writeCalibratedSettings();
-    // The settings of this copy name the first one's data folder.
-    EnvironmentSettingsSource::setPathRootForTesting(m_dir.path());
-    programsettings::storeCalibratedScreen([&first](GlobalSettings& values) {
-        values.setDBStorageSettings(LocalDBStorageSettings(first.databaseFolder()));
-    });
-    first.start({ QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-l") });
-    ASSERT_TRUE(first.waitForOutput(QStringLiteral("a base has been opened successfully"), 60000))
-        << first.output().toStdString();
-
-    QStringList boxes;
-    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
-        boxes.append(title + QLatin1Char('|') + text);
-    });
-    LogCapture log;
-    startUp();
-    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
     EXPECT_EQ(boxes, QStringList { QStringLiteral("Ошибка|Программа уже запущена с этой базой данных") });
     EXPECT_TRUE(ECGLocalDBStorage::instance()->isReadOnly());
     EXPECT_EQ(runAndClose(), 0);
-    EXPECT_TRUE(first.terminate(60000)) << first.output().toStdString();
+}
+
+// In the second copy nothing is recorded that the database would refuse: the
+// record command is refused with the reason while monitoring goes on, and
+// "save" of a stored record is refused with it too, without a file dialog.
+TEST_F(SecondCopyTest, TheSecondCopyRefusesToRecordAndToSaveAStoredRecord)
+{
+    const QString reason = QStringLiteral("Программа уже запущена с этой базой данных");
+    auto* device = new FakeCompoundDevice();
+    device->setSampler(true);
+    device->setSamplingFrequency(500);
+    ASSERT_TRUE(connectAndMonitor(device));
+    QAction* record = shell.commands()->GetCommandAction(commandtype_s::CommandRecord);
+    ASSERT_TRUE(waitFor([&] { return record->isEnabled(); }));
+    record->trigger();
+    ASSERT_TRUE(waitFor([&] { return !asked.warnings.isEmpty(); }));
+    EXPECT_EQ(asked.warnings, QStringList { QStringLiteral("Ошибка|") + reason });
+    SampleRecorder* recorder = SampleRecorder::instance();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_TRUE(recorder->isMonitoring());
+    ASSERT_TRUE(sendSamples(device, 600));
+    ASSERT_TRUE(recorder->stopMonitoring());
+    ASSERT_TRUE(waitFor([&] { return !recorder->isMonitoring(); }));
+
+    ECGDocument stored = randomrecord::makeDocument(5, LeadSystemConversion(ECGLeadSystems::Standard, true), 64);
+    const ECGIndex index(QUuid::createUuid(), QStringLiteral("C021234567000012"));
+    stored.setECGIndex(index);
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("Иванов"));
+    stored.setPatientRecord(patient);
+    ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
+    editor->LoadDocument(new ECGDBDocumentContainer(stored, index, ECGLocalDBStorage::instance()));
+    editor->setEcgStudy(ECGStudy(QDateTime(QDate(2026, 5, 6), QTime(7, 8)), QStringLiteral("Норма")));
+    QAction* save = shell.commands()->GetCommandAction(commandtype_s::CommandSaveFile);
+    ASSERT_TRUE(waitFor([&] { return save->isEnabled(); }));
+    asked.warnings.clear();
+    save->trigger();
+    EXPECT_EQ(asked.warnings,
+        QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Иванов\n") + reason });
+    EXPECT_EQ(asked.saveDialogs, 0);
+    EXPECT_TRUE(editor->hasUnsavedChanged());
+    EXPECT_EQ(runAndClose(), 0);
+    delete device;
+    EXPECT_EQ(readStoredRecords(m_first->databaseFolder()).rows, 0);
 }
 #endif
 

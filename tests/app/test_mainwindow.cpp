@@ -11,6 +11,7 @@
 #include "devices/defaultdevicemanager.h"
 #include "devices/devicefilelistresponse.h"
 #include "devices/devicesamplingresponse.h"
+#include "database/ecgdbdocumentcontainer.h"
 #include "database/ecgdbstorageresponse.h"
 #include "model/ecgindex.h"
 #include "devices/devicemetatypes.h"
@@ -56,6 +57,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTranslator>
 #include <QUuid>
@@ -81,7 +83,16 @@ public:
     int modalRuns = 0;
     int openAtRun = 0;
     QStringList warnings;
+    // The answer to the question before the open record is replaced.
+    QMessageBox::StandardButton saveChangesAnswer = QMessageBox::Cancel;
+    int saveChangesQuestions = 0;
     std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
+
+    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    {
+        ++saveChangesQuestions;
+        return saveChangesAnswer;
+    }
 
     int runModal(QDialog& dialog) override
     {
@@ -207,7 +218,7 @@ TEST_F(MainWindowTest, MenusHoldTheirCommandsInOrder)
                           QStringLiteral("Справка") }));
 
     const QList<QAction*> bar = window->menuBar()->actions();
-    EXPECT_EQ(texts(bar[0]->menu()->actions()), commandTexts({ 1, 2, 3 }) << QStringLiteral("Экспорт"));
+    EXPECT_EQ(texts(bar[0]->menu()->actions()), commandTexts({ 1, 2, 3, 4 }) << QStringLiteral("Экспорт"));
     EXPECT_EQ(texts(window->exportMenu()->actions()), commandTexts({ 10, 11, 12 }));
     EXPECT_EQ(texts(bar[1]->menu()->actions()), QStringList { QStringLiteral("Отведения") });
     EXPECT_EQ(texts(bar[2]->menu()->actions()), commandTexts({ 26, 6, 28, 7, 8, 25 }));
@@ -362,6 +373,70 @@ TEST_F(MainWindowTest, NothingIsLoadedOrShownOnceTheProgramShutsDown)
     EXPECT_TRUE(log.contains(QStringLiteral("shut-down: not shown: [] save the edits")));
     EXPECT_TRUE(log.contains(QStringLiteral("No space left on device")));
     EXPECT_TRUE(log.contains(QStringLiteral("shut-down: not shown: [ScreenCalibrationDialog]")));
+    delete window;
+}
+
+// A recording stored while the save chosen before a replacement is awaited
+// is not loaded during the wait, also when it holds all that was typed into
+// the open record: it is loaded once the wait and its replacement are over.
+TEST_F(MainWindowTest, ARecordingStoredDuringTheAwaitedSaveWaitsForItsEnd)
+{
+    MainWindow* window = makeWindow(false);
+    // A stored record without samples, its patient edited.
+    ECGDocument typed;
+    const ECGIndex typedIndex(QUuid::createUuid(), QStringLiteral("C0000010"));
+    typed.setECGIndex(typedIndex);
+    m_editor.LoadDocument(new ECGDBDocumentContainer(typed, typedIndex, &m_storage));
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("Петрова"));
+    m_editor.setPatientRecord(patient);
+    ASSERT_TRUE(m_editor.hasUnsavedChanged());
+
+    auto device = std::make_unique<FakeCompoundDevice>();
+    device->setSamplingFrequency(500);
+    m_devices.connectDevice(device.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder.canMonitor(); }, 5000));
+    m_recorder.startMonitoring();
+    ASSERT_TRUE(m_recorder.isMonitoring());
+    m_recorder.startRecord();
+    ASSERT_TRUE(m_recorder.isRecording());
+    auto* sampling = qobject_cast<DeviceSamplingResponse*>(device->responses().last().data());
+    ASSERT_NE(sampling, nullptr);
+    for (int i = 0; i < 100; ++i)
+        sampling->writeSample(RecordedSample());
+    flushEvents();
+    ASSERT_TRUE(m_recorder.stopMonitoring());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_storage.count(QStringLiteral("save")) == 1; }, 5000));
+    ASSERT_FALSE(m_recorder.isMonitoring());
+    const QPointer<ECGDBStorageResponse> recording = m_storage.last(QStringLiteral("save")).response;
+    const ECGIndex recordingIndex(QUuid::createUuid(), QStringLiteral("C0000011"));
+
+    int loadedDuringTheWait = 0;
+    QObject::connect(&m_editor, &ECGDocumentEditor::documentLoaded, window, [&] {
+        if (QApplication::activeModalWidget())
+            ++loadedDuringTheWait;
+    });
+    m_storage.answer = [&](const ScriptedDBStorage::Request& request) {
+        if (request.operation != QStringLiteral("save"))
+            return;
+        // The recording's answer comes first, the awaited save's later.
+        recording->setResponseData(QVariant::fromValue(recordingIndex));
+        const QPointer<ECGDBStorageResponse> own = request.response;
+        QTimer::singleShot(200, [own, typedIndex] {
+            if (own)
+                own->setResponseData(QVariant::fromValue(typedIndex));
+        });
+    };
+    m_prompts->saveChangesAnswer = QMessageBox::Save;
+    window->OnNewFile();
+    EXPECT_EQ(loadedDuringTheWait, 0);
+    EXPECT_EQ(m_prompts->saveChangesQuestions, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_editor.currentDocument()->ecgIndex() == recordingIndex; }, 5000));
+    EXPECT_EQ(m_editor.currentDocument()->sampleArray().numECGSamples(), 100);
+    EXPECT_EQ(m_editor.patientRecord().familyName(), QStringLiteral("Петрова"));
+    EXPECT_TRUE(m_prompts->warnings.isEmpty()) << m_prompts->warnings.join(';').toStdString();
+    m_devices.disconnectDevice();
+    flushEvents();
     delete window;
 }
 

@@ -889,8 +889,13 @@ TEST_F(MainWindowDevicesFailuresTest, RefusedRecordingSaveShowsOneErrorBox)
     storage.run([save] { save->setError(QStringLiteral("база только для чтения")); });
     EXPECT_TRUE(waitFor([&] { return !rig->prompts.boxes.isEmpty(); }));
     rig->settle();
-    EXPECT_EQ(rig->prompts.boxes, QStringList { QStringLiteral("Ошибка|база только для чтения") });
-    EXPECT_TRUE(rig->editor.isEmpty());
+    // The recording stays open, unsaved, for another save.
+    EXPECT_EQ(rig->prompts.boxes,
+        QStringList { QStringLiteral("Ошибка|Запись не сохранена в базе данных: база только для "
+                                     "чтения\nОна остаётся открытой несохранённой: сохраните её "
+                                     "ещё раз или в файл.") });
+    EXPECT_NE(rig->editor.currentContainer(), nullptr);
+    EXPECT_TRUE(rig->editor.hasUnsavedChanged());
 }
 
 TEST_F(MainWindowDevicesFailuresTest, FailedCheckDropsItsFileAndTheNextIsStored)

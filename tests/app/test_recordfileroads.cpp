@@ -37,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTranslator>
 #include <QUrl>
@@ -844,30 +845,113 @@ TEST_F(AwaitedSaveTest, ATimeOutShowsABoxAndKeepsTheRecord)
     EXPECT_EQ(window.editor.currentContainer(), stored);
 }
 
-// The user closes the wait (Escape): the road gives up without a box and
-// the record stays with its edits; the save's later answer is only the
-// editor's.
-TEST_F(AwaitedSaveTest, ClosingTheWaitKeepsTheRecord)
+// Escape and the window's close button during the wait change nothing: the
+// wait ends with the save's answer.
+TEST_F(AwaitedSaveTest, TheUserCannotCloseTheWait)
 {
-    QPointer<ECGDBStorageResponse> pending;
+    bool stillWaiting = false;
     storage.answer = [&](const ScriptedDBStorage::Request& request) {
         if (request.operation != QStringLiteral("save"))
             return;
-        pending = request.response;
-        QWidget* progress = QApplication::activeModalWidget();
+        QPointer<ECGDBStorageResponse> pending = request.response;
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(progress, nullptr);
         QTest::keyClick(progress->windowHandle(), Qt::Key_Escape, Qt::NoModifier);
+        progress->close();
+        QTimer::singleShot(100, [&, pending] {
+            stillWaiting = roads->awaitsSave() && QApplication::activeModalWidget() != nullptr;
+            if (pending)
+                pending->setResponseData(QVariant::fromValue(index));
+        });
     };
-    EXPECT_FALSE(roads->saveBeforeReplacing());
-    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+    EXPECT_TRUE(roads->saveBeforeReplacing());
+    EXPECT_TRUE(stillWaiting);
+    EXPECT_TRUE(window.prompts.boxes.isEmpty()) << window.prompts.boxes.join(';').toStdString();
     EXPECT_FALSE(roads->awaitsSave());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(window.editor.hasUnsavedChanged());
+    EXPECT_FALSE(window.editor.hasUnsavedChanged());
+}
+
+// After a save that timed out, its late answer (stored or refused) arrives
+// during the next awaited save: that wait goes on until its own save is
+// answered.
+TEST_F(AwaitedSaveTest, AnEarlierSavesLateAnswerLeavesTheNextWaitWaiting)
+{
+    for (const bool lateRefusal : { false, true }) {
+        SCOPED_TRACE(lateRefusal ? "a late refusal" : "a late store");
+        RecordFileRoads::Host host = window.host(&storage);
+        host.saveAnswerTimeoutMs = 100;
+        roads = std::make_unique<RecordFileRoads>(std::move(host));
+        window.roads = roads.get();
+        window.prompts.boxes.clear();
+        storage.answer = nullptr;
+        if (!window.editor.hasUnsavedChanged())
+            window.editor.setEcgStudy(
+                ECGStudy(QDateTime(QDate(2026, 5, 9), QTime(7, 8)), QStringLiteral("Норма")));
+        ASSERT_FALSE(roads->saveBeforeReplacing());
+        const QPointer<ECGDBStorageResponse> late = storage.last(QStringLiteral("save")).response;
+        ASSERT_FALSE(late.isNull());
+
+        // The next save: the earlier one is answered first, the own one later.
+        host = window.host(&storage);
+        host.saveAnswerTimeoutMs = 2000;
+        roads = std::make_unique<RecordFileRoads>(std::move(host));
+        window.roads = roads.get();
+        bool waitingAfterTheLateAnswer = false;
+        storage.answer = [&](const ScriptedDBStorage::Request& request) {
+            if (request.operation != QStringLiteral("save"))
+                return;
+            const QPointer<ECGDBStorageResponse> own = request.response;
+            if (lateRefusal)
+                late->setError(QStringLiteral("диск заполнен"));
+            else
+                late->setResponseData(QVariant::fromValue(index));
+            QTimer::singleShot(100, [&, own] {
+                waitingAfterTheLateAnswer = roads->awaitsSave();
+                if (own)
+                    own->setResponseData(QVariant::fromValue(index));
+            });
+        };
+        EXPECT_TRUE(roads->saveBeforeReplacing());
+        EXPECT_TRUE(waitingAfterTheLateAnswer);
+        QStringList boxes { QStringLiteral(
+            "Ошибка|База данных не ответила вовремя: запись Иванов Иван остаётся открытой") };
+        if (lateRefusal)
+            boxes << saveBox(QStringLiteral("Иванов Иван"), QStringLiteral("диск заполнен"));
+        EXPECT_EQ(window.prompts.boxes, boxes);
+        EXPECT_FALSE(window.editor.hasUnsavedChanged());
+        EXPECT_EQ(window.editor.currentContainer(), stored);
+    }
+}
+
+// While another copy holds the database, "save" of a stored record is
+// refused with the storage's reason and never becomes a file save; the save
+// to a file is the user's own choice.
+TEST_F(AwaitedSaveTest, AReadOnlyDatabaseRefusesTheSaveOfAStoredRecord)
+{
+    storage.readOnly = true;
+    storage.readOnlyText = QStringLiteral("Программа уже запущена с этой базой данных");
+    const QString box = saveBox(QStringLiteral("Иванов Иван"), storage.readOnlyText);
+    EXPECT_EQ(roads->saveFileAs(), RecordFileRoads::SaveOutcome::NotSaved);
+    EXPECT_EQ(window.prompts.boxes, QStringList { box });
+    EXPECT_FALSE(roads->saveBeforeReplacing());
+    EXPECT_EQ(window.prompts.boxes, (QStringList { box, box }));
+    EXPECT_EQ(window.prompts.saveDialogs, 0);
+    EXPECT_EQ(storage.count(QStringLiteral("save")), 0);
     EXPECT_EQ(window.editor.currentContainer(), stored);
-    ASSERT_FALSE(pending.isNull());
-    pending->setResponseData(QVariant::fromValue(index));
-    EXPECT_TRUE(waitFor([&] { return !window.editor.hasUnsavedChanged(); }));
-    EXPECT_TRUE(window.prompts.boxes.isEmpty());
+    EXPECT_TRUE(window.editor.hasUnsavedChanged());
+
+    window.prompts.saveName = dir.filePath(QStringLiteral("copy"));
+    EXPECT_EQ(roads->saveToFile(), RecordFileRoads::SaveOutcome::Stored);
+    EXPECT_EQ(window.prompts.saveDialogs, 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("copy.iecg"))));
+    EXPECT_FALSE(window.editor.hasUnsavedChanged());
+
+    // Once the other copy has gone, the stored record saves again.
+    window.editor.LoadDocument(new ECGDBDocumentContainer(recording(20), index, &storage));
+    storage.readOnly = false;
+    EXPECT_EQ(roads->saveFileAs(), RecordFileRoads::SaveOutcome::Waiting);
+    EXPECT_TRUE(waitFor([&] { return storage.count(QStringLiteral("save")) == 1; }));
 }
 
 // The open dialog's caption and the main format's filter follow the

@@ -63,7 +63,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 
@@ -144,6 +146,14 @@ public:
     LocalStorageThread& operator=(const LocalStorageThread&) = delete;
 
     ECGLocalDBStorage* storage() const { return m_storage; }
+    // Sets the record tree's fault hook in the database thread.
+    void setFileFault(ECGDBDefaultFileStorage::FaultHook hook)
+    {
+        ECGDBDefaultFileStorage* files = m_files;
+        QMetaObject::invokeMethod(
+            &m_context, [files, hook] { files->setFaultHookForTesting(hook); },
+            Qt::BlockingQueuedConnection);
+    }
 
     bool open()
     {
@@ -562,6 +572,60 @@ TEST_F(EndToEndRecordingTest, DemoRecordingOfFourRRIsStoredLoadedAndFoundAgain)
     const ECGDocument file = container->LoadDocument();
     EXPECT_EQ(file.ecgIndex().ecgIdent(), index.ecgIdent());
     EXPECT_GE(file.constSampleArray().getHWMarkedSamples(ECGGlobalMarks::HWBeat).size(), 5U);
+}
+
+// The local storage refuses the recording (the record file cannot be
+// written: the disk is full): the recording stays in the editor, unsaved,
+// with its samples and the patient typed before it, the box says why, and
+// once the disk has room "save" stores it.
+TEST_F(EndToEndRecordingTest, ARecordingTheStorageRefusesStaysOpenAndIsStoredByTheNextSave)
+{
+    useDemoRecord();
+    m_localStorage = std::make_unique<LocalStorageThread>(m_dir.filePath(QStringLiteral("db")));
+    ASSERT_TRUE(m_localStorage->open());
+    ECGLocalDBStorage* storage = m_localStorage->storage();
+    m_localStorage->setFileFault([](const char* call) { return qstrcmp(call, "write") == 0 ? ENOSPC : 0; });
+
+    m_devices->addSearcher(new DemoDeviceSearcher(nullptr, &m_launcher, m_manager.get()));
+    startDeviceThread(storage);
+    m_devices->connectDevice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->canMonitor(); }, 15000));
+    auto* demo = qobject_cast<DemoCompoundDevice*>(m_devices->connectedDevice());
+    ASSERT_NE(demo, nullptr);
+    QMetaObject::invokeMethod(
+        demo, [demo] { demo->setTickInterval(2); }, Qt::BlockingQueuedConnection);
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("Петрова"));
+    m_editor->setPatientRecord(patient);
+
+    setRecordSettings(0, RecordDurationMode::Duration3Sec);
+    qint64 first = 0;
+    ASSERT_NO_FATAL_FAILURE(monitorThenRecord(10, &first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_failures.isEmpty(); }, 30000));
+    ASSERT_EQ(m_failures.size(), 1);
+    EXPECT_TRUE(m_failures.first().startsWith(QStringLiteral("Запись не сохранена в базе данных: ")))
+        << m_failures.first().toStdString();
+    EXPECT_TRUE(m_failures.first().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << m_failures.first().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_loaded > 0; }, 5000));
+    const int recorded = m_editor->currentDocument()->constSampleArray().numECGSamples();
+    EXPECT_GE(recorded, 1500);
+    EXPECT_EQ(m_editor->patientRecord().familyName(), QStringLiteral("Петрова"));
+    EXPECT_TRUE(m_editor->hasUnsavedChanged());
+    EXPECT_TRUE(m_editor->currentDocument()->ecgIndex().isEmpty());
+
+    m_localStorage->setFileFault(nullptr);
+    QSignalSpy saved(m_editor.get(), &ECGDocumentEditor::documentSaved);
+    m_editor->SaveDocument();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 15000));
+    EXPECT_FALSE(m_editor->hasUnsavedChanged());
+    const ECGIndex index = m_editor->currentDocument()->ecgIndex();
+    ASSERT_FALSE(index.isEmpty());
+    const StorageOutcome loaded = outcomeOf(storage->loadDocumentAsync(index));
+    ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+    const ECGDocument stored = loaded.data.value<ECGDocument>();
+    EXPECT_EQ(stored.constSampleArray().numECGSamples(), recorded);
+    EXPECT_EQ(stored.patientRecord().familyName(), QStringLiteral("Петрова"));
 }
 
 } // namespace

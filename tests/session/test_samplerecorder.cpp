@@ -437,13 +437,28 @@ TEST_F(SampleRecorderTest, EditorChangesReachTheRecorderQueued)
     EXPECT_EQ(m_buffer->samplingFrequency(), 500);
 }
 
+// The base storage refuses every request, and says it may write.
+class RefusingStorage : public ECGDBStorage
+{
+public:
+    bool isReadOnly() const override { return false; }
+};
+
 class FailingStorageRecorderTest : public SampleRecorderTest
 {
 protected:
-    void SetUp() override { build(100000, std::make_unique<ECGDBStorage>()); }
+    void SetUp() override { build(100000, std::make_unique<RefusingStorage>()); }
 };
 
-TEST_F(FailingStorageRecorderTest, RefusedSaveIsReportedAndTheSamplesStay)
+// The text of the box when the database refused a recording.
+QString notStoredText(const QString& reason)
+{
+    return QStringLiteral("Запись не сохранена в базе данных: %1\nОна остаётся открытой "
+                          "несохранённой: сохраните её ещё раз или в файл.")
+        .arg(reason);
+}
+
+TEST_F(FailingStorageRecorderTest, RefusedSaveIsReportedAndTheRecordingStaysOpenUnsaved)
 {
     setRecordSettings(1, Mode::Duration3Sec);
     startMonitoring();
@@ -453,9 +468,10 @@ TEST_F(FailingStorageRecorderTest, RefusedSaveIsReportedAndTheSamplesStay)
     EXPECT_FALSE(m_recorder->isMonitoring());
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.first().at(0).toString(),
-        QStringLiteral("Невозможно вызвать метод абстрактного класса"));
-    EXPECT_TRUE(m_editor->isEmpty());
-    EXPECT_GE(m_buffer->numECGSamples(), 1500);
+        notStoredText(QStringLiteral("Невозможно вызвать метод абстрактного класса")));
+    EXPECT_GE(savedSamples(), 1500);
+    EXPECT_TRUE(m_editor->hasUnsavedChanged());
+    EXPECT_TRUE(m_editor->currentDocument()->ecgIndex().isEmpty());
     // The save's context object is gone with its container.
     EXPECT_TRUE(m_recorder->findChildren<QObject*>().isEmpty());
 }
@@ -607,6 +623,118 @@ TEST_F(SlowStorageRecorderTest, ARecordingTakesWhatWasTypedIntoTheRecordWithoutS
     deliverPostedEvents();
     EXPECT_EQ(heard.size(), 2);
     EXPECT_EQ(savedSamples(), 1500);
+}
+
+// The database refuses the save (full disk, unusable, read-only since the
+// start): the recording goes into the editor as an unsaved record of the
+// database with its samples, patient and study, the box says why, and a
+// save of it tries the database again.
+TEST_F(SlowStorageRecorderTest, ARefusedRecordingStaysInTheEditorUnsavedAndSavesAgain)
+{
+    const PatientRecord patient(QStringLiteral("Анна"), QStringLiteral("Петрова"),
+        QStringLiteral("Ивановна"), QStringLiteral("P-17"), 1, QDate(1980, 4, 2), 168, 61,
+        QString());
+    QSignalSpy failed(m_recorder.get(), &SampleRecorder::recordingFailed);
+    setRecordSettings(0, Mode::Duration3Sec);
+    for (const bool withLoader : { false, true }) {
+        SCOPED_TRACE(withLoader ? "the window's loader" : "the editor");
+        int handed = 0;
+        if (withLoader) {
+            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord) {
+                ++handed;
+                EXPECT_TRUE(keepsOpenRecord);
+                m_editor->LoadDocument(container);
+                return true;
+            });
+        }
+        m_editor->NewDocument();
+        m_editor->setPatientRecord(patient);
+        m_editor->setEcgStudy(ECGStudy(QDateTime(), QStringLiteral("Ритм синусовый")));
+        deliverPostedEvents();
+        startMonitoring();
+        m_recorder->startRecord();
+        feed(1500);
+        ASSERT_FALSE(m_recorder->isMonitoring());
+        storage().last(QStringLiteral("save")).response->setError(QStringLiteral("диск заполнен"));
+        deliverPostedEvents();
+
+        ASSERT_EQ(failed.count(), withLoader ? 2 : 1);
+        EXPECT_EQ(failed.last().at(0).toString(), notStoredText(QStringLiteral("диск заполнен")));
+        EXPECT_EQ(handed, withLoader ? 1 : 0);
+        EXPECT_EQ(savedSamples(), 1500);
+        EXPECT_TRUE(m_editor->patientRecord() == patient);
+        EXPECT_EQ(m_editor->ecgStudy().conclusion(), QStringLiteral("Ритм синусовый"));
+        EXPECT_TRUE(m_editor->hasUnsavedChanged());
+        EXPECT_TRUE(m_editor->canSaveToDefault());
+
+        // "Save" tries the database again with the whole recording.
+        const int saves = storage().count(QStringLiteral("save"));
+        m_editor->SaveDocument();
+        deliverPostedEvents();
+        ASSERT_EQ(storage().count(QStringLiteral("save")), saves + 1);
+        const ScriptedDBStorage::Request again = storage().last(QStringLiteral("save"));
+        const ECGDocument retried = again.argument.value<ECGDocument>();
+        EXPECT_EQ(retried.constSampleArray().numECGSamples(), 1500);
+        EXPECT_TRUE(retried.patientRecord() == patient);
+        EXPECT_TRUE(retried.ecgIndex().isEmpty());
+        again.response->setResponseData(
+            QVariant::fromValue(ECGIndex(QUuid::createUuid(), QStringLiteral("C0000003"))));
+        deliverPostedEvents();
+        EXPECT_FALSE(m_editor->hasUnsavedChanged());
+        EXPECT_EQ(m_editor->currentDocument()->ecgIndex().ecgIdent(), QStringLiteral("C0000003"));
+        m_editor->CloseDocument();
+        deliverPostedEvents();
+    }
+}
+
+// Refused while monitoring runs again: the recording waits for the end of
+// that monitoring, so the live picture stays, and then opens unsaved.
+TEST_F(SlowStorageRecorderTest, ARecordingRefusedWhileMonitoringRunsAgainOpensWhenItEnds)
+{
+    setRecordSettings(0, Mode::Duration3Sec);
+    startMonitoring();
+    m_recorder->startRecord();
+    feed(1500);
+    ASSERT_FALSE(m_recorder->isMonitoring());
+    startMonitoring();
+    feed(50);
+    storage().last(QStringLiteral("save")).response->setError(QStringLiteral("диск заполнен"));
+    deliverPostedEvents();
+    EXPECT_TRUE(m_recorder->isMonitoring());
+    EXPECT_TRUE(m_editor->isEmpty());
+
+    EXPECT_TRUE(m_recorder->stopMonitoring());
+    deliverPostedEvents();
+    EXPECT_FALSE(m_recorder->isMonitoring());
+    EXPECT_EQ(savedSamples(), 1500);
+    EXPECT_TRUE(m_editor->hasUnsavedChanged());
+}
+
+// While the database may not be written (another copy holds it), the record
+// command is refused at once with the storage's reason; monitoring goes on.
+// Asked at each command: once the database may be written, it records.
+TEST_F(SlowStorageRecorderTest, AReadOnlyDatabaseRefusesTheRecordCommand)
+{
+    storage().readOnly = true;
+    storage().readOnlyText = QStringLiteral("Программа уже запущена с этой базой данных");
+    setRecordSettings(0, Mode::Duration3Sec);
+    startMonitoring();
+    QSignalSpy failed(m_recorder.get(), &SampleRecorder::recordingFailed);
+    QSignalSpy recording(m_recorder.get(), &SampleRecorder::isRecordingChanged);
+    m_recorder->startRecord();
+    EXPECT_FALSE(m_recorder->isRecording());
+    EXPECT_EQ(recording.count(), 0);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.first().at(0).toString(), QStringLiteral("Программа уже запущена с этой базой данных"));
+    feed(1600);
+    EXPECT_TRUE(m_recorder->isMonitoring());
+    EXPECT_EQ(storage().count(QStringLiteral("save")), 0);
+
+    storage().readOnly = false;
+    m_recorder->startRecord();
+    EXPECT_TRUE(m_recorder->isRecording());
+    feed(1500);
+    EXPECT_EQ(storage().count(QStringLiteral("save")), 1);
 }
 
 } // namespace

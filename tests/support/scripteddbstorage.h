@@ -43,9 +43,12 @@ public:
     { }
 
     bool readOnly = false;
+    // Given as the reason while `readOnly` is set.
+    QString readOnlyText;
     std::function<void(const Request&)> answer;
 
     bool isReadOnly() const override { return readOnly; }
+    QString readOnlyReason() const override { return readOnly ? readOnlyText : QString(); }
 
     QList<Request> requests() const
     {
