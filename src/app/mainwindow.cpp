@@ -851,7 +851,7 @@ bool MainWindow::loadRecording(ECGDocumentContainer* container, bool keepsOpenRe
 {
     if (m_shuttingDown) {
         qDebug().noquote()
-            << "the new recording is stored and not loaded: the program shuts down\n";
+            << "the new recording is not loaded: the program shuts down\n";
         delete container;
         return false;
     }

@@ -442,7 +442,7 @@ TEST_F(ApplicationShellTest, ASignalShutDownStoresTheRecordingAndLoadsNothing)
     EXPECT_EQ(shell.shutDown(shell.run()), 0);
     EXPECT_EQ(asked.saveQuestions, 0);
     EXPECT_FALSE(editor->hasContainer()) << "the recording was loaded during the shut-down";
-    EXPECT_TRUE(log.contains(QStringLiteral("is stored and not loaded: the program shuts down")))
+    EXPECT_TRUE(log.contains(QStringLiteral("recording is not loaded: the program shuts down")))
         << log.lines().join(QString()).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("go with the recording the shut-down stores")));
     delete device;
