@@ -55,9 +55,12 @@ class ECGDBFileStorage;
 // overwrite whose file could not be renamed into place leaves that file
 // waiting beside the stored one; the next write of the record puts it in
 // place first. The tidying of unfinished files at opening runs only in the
-// program that holds the data folder's write lock; a second program started
-// on the folder reads records, refuses saves and removals, and says so by
-// openedReadOnly().
+// program that holds the data folder's write lock; a program that does not
+// hold it (a second program started on the folder, or one that could not
+// make the lock file) reads records, refuses saves and removals, and says so
+// by openedReadOnly() and readOnlyReason(). It takes the lock once it is free,
+// when isReadOnly() is asked or before its next write, and from then on
+// writes and tidies as the first program does.
 //
 // The ident of a new record is its device's serial followed by the device's
 // earlier record count (ECGIndex::createFromStandard); a count already used
@@ -171,12 +174,18 @@ private:
     // cannot take it. False (with the system's reason) when it cannot.
     bool settleKeptFile(const DBEcg& row, QString& reason);
     QDateTime now() const;
+    // Before a write: a program that opened the data folder for reading only
+    // takes its lock when it has become free, opens the database for writing
+    // and tidies what interrupted writes left, as a first program does.
+    // False while it still only reads.
+    bool becomeWritable();
 
     QPointer<ECGDatabaseService> m_service;
     QPointer<ECGDBFileStorage> m_fileStorage;
     QPointer<DBAuthenticatedAccountSource> m_accountSource;
     Clock m_clock;
-    // Another program holds the data folder: only reads are answered.
+    // The database was opened for reading only, the data folder's lock not
+    // being held: only reads are answered until the lock is taken.
     std::atomic_bool m_readOnly { false };
     bool m_readOnlyAnnounced = false;
 };
