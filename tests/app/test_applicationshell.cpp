@@ -676,13 +676,16 @@ TEST_F(ApplicationShellTest, AMissingDatabaseBesideRecordsIsReportedAtStartUp)
 }
 
 // In English the box of an emptied database reads all in English, its
-// reason too, whenever the database thread opened.
+// reason too, whether the database thread opened before or after the
+// start-up read the language from the user's settings file.
 TEST_F(ApplicationShellTest, TheEmptiedDatabaseBoxReadsAllInEnglish)
 {
     {
-        UserSettings settings = UserSettingsManager::instance()->userSettings();
+        // Only in the file: the program's own manager reads it at start-up.
+        UserSettingsManager stored;
+        UserSettings settings = stored.userSettings();
         settings.setUISettings(UISettings(QStringLiteral("en")));
-        UserSettingsManager::instance()->setUserSettings(settings);
+        stored.setUserSettings(settings);
     }
     const QString folder = m_dir.filePath(QStringLiteral("database"));
     const QString record = folder + QStringLiteral("/ECGS/2024/01/02/03/S-0000-0000.iecg");

@@ -364,7 +364,8 @@ TEST_F(LocalStorageKill, WhatAKillLeavesOfTheLockNeverKeepsTheNextStartReading)
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(ECG_KILLCHILD_PATH), { storagePath, QString::number(seed) });
         QByteArray output;
-        while (!output.contains("saved ") && child.waitForReadyRead(60000))
+        while (!output.contains("saved ") && !output.contains("failed ")
+            && child.waitForReadyRead(60000))
             output += child.readAllStandardOutput();
         EXPECT_TRUE(output.contains("saved ")) << output.toStdString();
         child.kill();
