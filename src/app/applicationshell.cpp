@@ -211,7 +211,11 @@ void ApplicationShell::buildDatabase()
     // reads records, and says so.
     connect(
         storage, &ECGDBStorage::openedReadOnly, this,
-        [this](const QString& message) {
+        [this, storage](const QString& opened) {
+            // Read when shown: in the interface language, and as things
+            // stand now.
+            const QString now = storage->readOnlyReason();
+            const QString message = now.isEmpty() ? opened : now;
             // Nothing is shown once the shut-down has begun.
             if (m_shutDown) {
                 qDebug().noquote().nospace()
@@ -237,7 +241,8 @@ void ApplicationShell::reportDatabaseUnavailable(const QString& reason)
         return;
     m_databaseUnavailableShown = true;
     const QString title = tr("Ошибка");
-    const QString text = tr("База данных недоступна: %1").arg(reason);
+    const QString text
+        = tr("База данных недоступна: %1").arg(SQLiteECGDatabaseService::shownReason(reason));
     if (m_criticalBox)
         m_criticalBox(m_window.get(), title, text);
     else

@@ -40,6 +40,31 @@ bool ECGDatabaseService::isHeldByAnotherProgram() const
     return false;
 }
 
+bool ECGDatabaseService::isOpenForReadingOnly() const
+{
+    return false;
+}
+
+QString ECGDatabaseService::lockHolderComputer() const
+{
+    return QString();
+}
+
+QString ECGDatabaseService::lockFailureReason() const
+{
+    return QString();
+}
+
+bool ECGDatabaseService::takeWriteLock()
+{
+    return false;
+}
+
+bool ECGDatabaseService::openForWriting()
+{
+    return false;
+}
+
 DBOrganization ECGDatabaseService::getOrganization(const QUuid& id)
 {
     Q_UNUSED(id)

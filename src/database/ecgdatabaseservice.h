@@ -65,6 +65,21 @@ public:
     // The base: false and false.
     virtual bool holdsWriteLock() const;
     virtual bool isHeldByAnotherProgram() const;
+    // Whether the database was opened for reading only, this program not
+    // holding the lock; lockHolderComputer(): the name of the other computer
+    // whose program holds it (empty when it runs on this one);
+    // lockFailureReason(): why the lock could not be made (the lock file's
+    // path and the system's reason; empty when it could). These and
+    // takeWriteLock() may be called from any thread: it takes the lock when
+    // nobody holds it any more (true when this program holds it then). In
+    // the database thread, openForWriting() takes it too and opens a
+    // database opened for reading only again for writing; true when writes
+    // may go. The base: false, "", "", false, false.
+    virtual bool isOpenForReadingOnly() const;
+    virtual QString lockHolderComputer() const;
+    virtual QString lockFailureReason() const;
+    virtual bool takeWriteLock();
+    virtual bool openForWriting();
 
     virtual DBOrganization getOrganization(const QUuid& id);
     virtual DBOrganization getOrganization(const QString& name);

@@ -77,6 +77,16 @@ QString heldElsewhereText()
     return QCoreApplication::translate(
         "ECGLocalDBStorage", "Программа уже запущена с этой базой данных");
 }
+QString otherComputerText()
+{
+    return QCoreApplication::translate(
+        "ECGLocalDBStorage", "Базу данных использует программа на другом компьютере: %1");
+}
+QString noLockText()
+{
+    return QCoreApplication::translate(
+        "ECGLocalDBStorage", "База данных открыта только для чтения: %1");
+}
 
 // A failure text followed, on a line of its own, by the engine's or the
 // system's reason when there is one.
@@ -165,12 +175,46 @@ QDateTime ECGLocalDBStorage::now() const
 
 bool ECGLocalDBStorage::isReadOnly() const
 {
-    return m_readOnly;
+    if (!m_readOnly)
+        return false;
+    // A lock that has become free is taken at once; the database thread
+    // opens the database for writing and tidies before its next write.
+    ECGDatabaseService* service = m_service.data();
+    return !(service && service->takeWriteLock());
 }
 
 QString ECGLocalDBStorage::readOnlyReason() const
 {
-    return m_readOnly ? heldElsewhereText() : QString();
+    ECGDatabaseService* service = m_service.data();
+    if (!m_readOnly || (service && service->holdsWriteLock()))
+        return QString();
+    if (service) {
+        const QString failure = service->lockFailureReason();
+        if (!failure.isEmpty())
+            return noLockText().arg(failure);
+        const QString computer = service->lockHolderComputer();
+        if (!computer.isEmpty())
+            return otherComputerText().arg(computer);
+    }
+    return heldElsewhereText();
+}
+
+bool ECGLocalDBStorage::becomeWritable()
+{
+    if (!m_readOnly)
+        return true;
+    if (!m_service || !m_service->openForWriting()) {
+        // A database that could not be opened again answers as unavailable.
+        m_readOnly = m_service && m_service->isOpenForReadingOnly();
+        return false;
+    }
+    if (m_fileStorage)
+        m_fileStorage->setReadOnly(false);
+    m_readOnly = false;
+    logLine(QStringLiteral("ECGLOCALSTORAGE: the data folder's lock is held now; records are "
+                           "written\n"));
+    tidyLeftovers();
+    return true;
 }
 
 bool ECGLocalDBStorage::collaboratorsPresent() const
@@ -181,7 +225,8 @@ bool ECGLocalDBStorage::collaboratorsPresent() const
 QString ECGLocalDBStorage::unavailableOr(quint64 unusableBefore, const QString& failure) const
 {
     if (m_service && m_service->unusableCount() != unusableBefore)
-        return unavailableText().arg(m_service->unusableReason());
+        return unavailableText().arg(
+            SQLiteECGDatabaseService::shownReason(m_service->unusableReason()));
     return failure;
 }
 
@@ -253,13 +298,16 @@ void ECGLocalDBStorage::doOpen()
     const quint64 unusable = m_service ? m_service->unusableCount() : 0;
     if (m_service)
         m_service->open();
-    // Another program writes this data folder: records are read, and
-    // nothing of the folder is changed, its unfinished writes least of all.
-    const bool heldElsewhere = m_service && m_service->isHeldByAnotherProgram();
-    m_readOnly = heldElsewhere;
+    // A program that does not hold the data folder's lock (another program
+    // holds it, or it cannot be made) reads records and changes nothing of
+    // the folder, its unfinished writes least of all, until it takes the
+    // lock before a write. The holder finishes what an interrupted write
+    // left, a crashed program's included.
+    const bool readOnly = m_service && m_service->isOpenForReadingOnly();
+    m_readOnly = readOnly;
     if (m_fileStorage)
-        m_fileStorage->setReadOnly(heldElsewhere);
-    if (m_service && m_service->holdsWriteLock())
+        m_fileStorage->setReadOnly(readOnly);
+    if (!readOnly && m_service && m_service->holdsWriteLock())
         tidyLeftovers();
     // The program goes on without records; it is told why once.
     if (m_service && m_service->unusableCount() != unusable) {
@@ -268,11 +316,11 @@ void ECGLocalDBStorage::doOpen()
             + QLatin1Char('\n'));
         emit unavailable(reason);
     }
-    if (heldElsewhere && !m_readOnlyAnnounced) {
+    if (readOnly && !m_readOnlyAnnounced) {
         m_readOnlyAnnounced = true;
-        logLine(QStringLiteral("ECGLOCALSTORAGE: another program writes the data folder; "
-                               "records are only read\n"));
-        emit openedReadOnly(heldElsewhereText());
+        logLine(QStringLiteral("ECGLOCALSTORAGE: the data folder's lock is not held; records "
+                               "are only read\n"));
+        emit openedReadOnly(readOnlyReason());
     }
     emit opened();
 }
@@ -592,8 +640,8 @@ bool ECGLocalDBStorage::takeBackNewRows(const QUuid& ecgId, const SavePlan& plan
 
 bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QString& failure)
 {
-    if (m_readOnly) {
-        failure = heldElsewhereText();
+    if (!becomeWritable()) {
+        failure = readOnlyReason();
         return false;
     }
     SavePlan plan;
@@ -853,8 +901,8 @@ void ECGLocalDBStorage::doGetImportedFileIndexAsync(QString checksum, ECGDBStora
 
 bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
 {
-    if (m_readOnly) {
-        failure = heldElsewhereText();
+    if (!becomeWritable()) {
+        failure = readOnlyReason();
         return false;
     }
     if (index.ecgId().isNull()) {

@@ -58,10 +58,13 @@ class ECGDBFileStorage;
 // the next load, write or opening puts it in place); a new record's rows are
 // taken back first and its file removed only after, and when they cannot be
 // taken back the record is stored in the same way.
-// The tidying of unfinished files at opening runs only in the
-// program that holds the data folder's write lock; a second program started
-// on the folder reads records, refuses saves and removals, and says so by
-// openedReadOnly().
+// The tidying of unfinished files at opening runs only in the program that
+// holds the data folder's write lock; a program that does not hold it (a
+// second program started on the folder, or one that could not make the lock
+// file) reads records, refuses saves and removals, and says so by
+// openedReadOnly() and readOnlyReason(). It takes the lock once it is free,
+// when isReadOnly() is asked or before its next write, and from then on
+// writes and tidies as the first program does.
 //
 // The ident of a new record is its device's serial followed by the device's
 // earlier record count (ECGIndex::createFromStandard); a count already used
@@ -180,12 +183,18 @@ private:
     // committed file then still waits at "<path>.part".
     bool settleKeptFile(const DBEcg& row, QString& reason);
     QDateTime now() const;
+    // Before a write: a program that opened the data folder for reading only
+    // takes its lock when it has become free, opens the database for writing
+    // and tidies what interrupted writes left, as a first program does.
+    // False while it still only reads.
+    bool becomeWritable();
 
     QPointer<ECGDatabaseService> m_service;
     QPointer<ECGDBFileStorage> m_fileStorage;
     QPointer<DBAuthenticatedAccountSource> m_accountSource;
     Clock m_clock;
-    // Another program holds the data folder: only reads are answered.
+    // The database was opened for reading only, the data folder's lock not
+    // being held: only reads are answered until the lock is taken.
     std::atomic_bool m_readOnly { false };
     bool m_readOnlyAnnounced = false;
 };

@@ -5,6 +5,7 @@
 #include "database/sqlitestatement.h"
 #include "settings/globalsettingsmanager.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
@@ -12,18 +13,27 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTextStream>
+#include <QThread>
 #include <QVariantList>
 #include <QVector>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -36,6 +46,12 @@ const QString kProbeText = QStringLiteral("abCdEfGаБВгдЕЖзЁч");
 // Beside the database file: held by the one program that writes the data
 // folder, for as long as it runs.
 const QString kLockFileName = QStringLiteral("ECG.sqlite.lock");
+// Why a database file beside a record tree that holds files is not opened;
+// translated where they are shown (SQLiteECGDatabaseService::shownReason).
+const char* const kEmptiedText = QT_TRANSLATE_NOOP(
+    "SQLiteECGDatabaseService", "файл базы данных пуст, а в хранилище есть файлы записей");
+const char* const kMissingText = QT_TRANSLATE_NOOP(
+    "SQLiteECGDatabaseService", "файла базы данных нет, а в хранилище есть файлы записей");
 
 // A tristate binds 1 only for Yes; No and any unknown value bind 0.
 int tristateValue(TristateType value)
@@ -442,9 +458,18 @@ struct ConnectionHealth
     // The schema could not be read or made at opening because another
     // program held the database; it is tried again before each operation.
     bool schemaPending = false;
-    // How this program may use the data folder (see DataFolderLock).
-    bool holdsWriteLock = false;
+    // How this program may use the data folder (see DataFolderLock): the
+    // folder whose lock it takes; whether the connection was opened for
+    // reading only, the lock not being held; and what the latest attempt to
+    // take the lock found: another running program holds it (on the computer
+    // named, when that is another one), or it could not be made (why).
+    QString lockFolder;
+    bool readOnlyConnection = false;
     bool heldElsewhere = false;
+    QString holderHost;
+    QString lockFailure;
+    // close() ends the connection for good.
+    bool closed = false;
 };
 
 ConnectionHealth& health()
@@ -455,44 +480,238 @@ ConnectionHealth& health()
 
 // The lock file beside the database that one program at a time holds while
 // it writes the data folder: the first program takes it, a second one finds
-// it held and only reads. A lock left by a program that is gone is taken
-// over. Released when the connection closes.
-struct DataFolderLock
+// it held and only reads. The holder is the program that keeps an advisory
+// lock (flock) on the file; the system drops it when the program ends, however
+// it ends, so a file nobody holds is stale whatever it says and however old
+// it is: it is taken over in place. The holder writes what QLockFile writes
+// (its process id, program name, computer name and the computer's and boot's
+// ids), so that an older build of the program, which judges by that text,
+// finds it held by a running program. Released when the connection closes or
+// the database cannot be opened. Taken and released from any thread.
+class DataFolderLock
 {
+public:
     enum class Result { Held, HeldElsewhere, Unavailable };
-
-    Result take(const QString& folder)
+    struct Outcome
     {
-        if (m_file && m_folder == folder && m_file->isLocked())
-            return Result::Held;
-        auto file = std::make_unique<QLockFile>(folder + QLatin1Char('/') + kLockFileName);
-        // Only a lock whose program has ended is stale, however old.
-        file->setStaleLockTime(0);
-        if (file->tryLock(0)) {
-            m_file = std::move(file);
+        Result result = Result::Unavailable;
+        // HeldElsewhere: the other computer's name when the holder runs on
+        // another computer; Unavailable: the system's reason.
+        QString detail;
+    };
+
+    Outcome take(const QString& folder)
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_fd >= 0 && m_folder == folder)
+            return { Result::Held, QString() };
+        releaseLocked();
+        const QString path = folder + QLatin1Char('/') + kLockFileName;
+        const QByteArray name = QFile::encodeName(path);
+        // A file made a moment ago and still empty may be the lock of an
+        // older build between making it and locking it: it is given a moment.
+        int freshWaits = 10;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            bool made = true;
+            bool readOnly = false;
+            int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) {
+                made = false;
+                fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+                // Another user's lock: looked at through a descriptor that
+                // only reads.
+                if (fd < 0 && errno == EACCES) {
+                    readOnly = true;
+                    fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+                }
+                if (fd < 0 && errno == ENOENT)
+                    continue;
+            }
+            if (fd < 0)
+                return unavailable(path, errno);
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                const QString host = error == EWOULDBLOCK ? otherComputer(fd) : QString();
+                ::close(fd);
+                if (error != EWOULDBLOCK)
+                    return unavailable(path, error);
+                qDebug().nospace().noquote() << "the data folder " << folder
+                                             << " is held by another program\n";
+                return { Result::HeldElsewhere, host };
+            }
+            struct stat held {};
+            struct stat named {};
+            // Replaced or removed after it was opened: a holder that ended
+            // removed it, or an older build took a stale one over.
+            if (::fstat(fd, &held) != 0 || ::stat(name.constData(), &named) != 0
+                || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+                ::close(fd);
+                continue;
+            }
+            if (readOnly) {
+                // Nobody holds it, and it cannot be written: made anew.
+                const int error = ::unlink(name.constData()) == 0 ? 0 : errno;
+                ::close(fd);
+                if (error != 0)
+                    return unavailable(path, error);
+                continue;
+            }
+            if (!made && held.st_size == 0 && freshWaits > 0
+                && qAbs(QDateTime::currentSecsSinceEpoch() - qint64(held.st_mtime)) < 2) {
+                --freshWaits;
+                ::close(fd);
+                QThread::msleep(100);
+                continue;
+            }
+            const QByteArray text = contents();
+            if (::ftruncate(fd, 0) != 0 || !writeAll(fd, text) || ::fsync(fd) != 0) {
+                const int error = errno;
+                // Nothing half-written stays for an older build to stumble on.
+                ::unlink(name.constData());
+                ::close(fd);
+                return unavailable(path, error);
+            }
+            if (held.st_size != 0)
+                qDebug().nospace().noquote() << "took over the lock of the data folder " << folder
+                                             << " that no running program held\n";
+            m_fd = fd;
             m_folder = folder;
-            return Result::Held;
+            m_path = path;
+            removeStaleGuard(path + QStringLiteral(".rmlock"));
+            return { Result::Held, QString() };
         }
-        qDebug().nospace().noquote() << "cannot take the lock of the data folder " << folder
-                                     << ": error " << int(file->error()) << "\n";
-        return file->error() == QLockFile::LockFailedError ? Result::HeldElsewhere
-                                                           : Result::Unavailable;
+        return unavailable(path, EAGAIN);
     }
+
     void release()
     {
-        m_file.reset();
-        m_folder.clear();
+        QMutexLocker locker(&m_mutex);
+        releaseLocked();
+    }
+
+    bool holds()
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_fd >= 0;
     }
 
 private:
-    std::unique_ptr<QLockFile> m_file;
+    void releaseLocked()
+    {
+        if (m_fd < 0)
+            return;
+        // Removed while still held, and only when it is still this file, so
+        // that no other program's lock is ever removed.
+        const QByteArray name = QFile::encodeName(m_path);
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(m_fd, &held) == 0 && ::stat(name.constData(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlink(name.constData());
+        ::close(m_fd);
+        m_fd = -1;
+        m_folder.clear();
+        m_path.clear();
+    }
+
+    static Outcome unavailable(const QString& path, int error)
+    {
+        const QString reason = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+        qDebug().nospace().noquote() << "cannot take the lock of the data folder: " << reason << "\n";
+        return { Result::Unavailable, reason };
+    }
+
+    static bool writeAll(int fd, const QByteArray& text)
+    {
+        qint64 done = 0;
+        while (done < text.size()) {
+            const ssize_t written = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                if (written == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += written;
+        }
+        return true;
+    }
+
+    // What QLockFile writes: process id, program name, computer name,
+    // computer id, boot id, a line each.
+    static QByteArray contents()
+    {
+        QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        program.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
+        return QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+            + QFileInfo(program).fileName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+            + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    }
+
+    // The name of the computer the holder runs on, read from the lock file,
+    // when that is another computer than this one; empty otherwise.
+    static QString otherComputer(int fd)
+    {
+        char buffer[4096];
+        const ssize_t read = ::pread(fd, buffer, sizeof buffer, 0);
+        if (read <= 0)
+            return QString();
+        const QList<QByteArray> lines = QByteArray(buffer, int(read)).split('\n');
+        const QString host = lines.size() > 2 ? QString::fromUtf8(lines.at(2)).trimmed() : QString();
+        const QByteArray machine = lines.size() > 3 ? lines.at(3).trimmed() : QByteArray();
+        if (host.isEmpty())
+            return QString();
+        if (!machine.isEmpty() && machine == QSysInfo::machineUniqueId())
+            return QString();
+        return host == QSysInfo::machineHostName() ? QString() : host.left(255);
+    }
+
+    // The guard an older build makes while it takes a stale lock over; one
+    // that nobody holds was left by a crash and would keep such a build from
+    // ever taking the lock.
+    static void removeStaleGuard(const QString& guard)
+    {
+        const QByteArray name = QFile::encodeName(guard);
+        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0
+                && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                ::unlink(name.constData());
+                qDebug().nospace().noquote() << "removed the stale guard " << guard << "\n";
+            }
+        }
+        ::close(fd);
+    }
+
+    QMutex m_mutex;
+    int m_fd = -1;
     QString m_folder;
+    QString m_path;
 };
 
 DataFolderLock& dataFolderLock()
 {
     static DataFolderLock lock;
     return lock;
+}
+
+// Takes the lock of the folder the connection was opened on and keeps what
+// the attempt found. True when this program holds it.
+bool takeDataFolderLock(const QString& folder)
+{
+    const DataFolderLock::Outcome outcome = dataFolderLock().take(folder);
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    state.heldElsewhere = outcome.result == DataFolderLock::Result::HeldElsewhere;
+    state.holderHost = state.heldElsewhere ? outcome.detail : QString();
+    state.lockFailure
+        = outcome.result == DataFolderLock::Result::Unavailable ? outcome.detail : QString();
+    return outcome.result == DataFolderLock::Result::Held;
 }
 
 sqlite3* sqliteConnection(const QSqlDatabase& db)
@@ -939,7 +1158,7 @@ bool openedReadOnly()
 {
     ConnectionHealth& state = health();
     QMutexLocker lock(&state.mutex);
-    return state.heldElsewhere;
+    return state.readOnlyConnection;
 }
 
 void setFileChecksumColumn(bool present)
@@ -1065,9 +1284,7 @@ QString SQLiteECGDatabaseService::failureReason() const
 
 bool SQLiteECGDatabaseService::holdsWriteLock() const
 {
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.holdsWriteLock;
+    return dataFolderLock().holds();
 }
 
 bool SQLiteECGDatabaseService::isHeldByAnotherProgram() const
@@ -1075,6 +1292,76 @@ bool SQLiteECGDatabaseService::isHeldByAnotherProgram() const
     ConnectionHealth& state = health();
     QMutexLocker lock(&state.mutex);
     return state.heldElsewhere;
+}
+
+bool SQLiteECGDatabaseService::isOpenForReadingOnly() const
+{
+    return openedReadOnly();
+}
+
+QString SQLiteECGDatabaseService::lockHolderComputer() const
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.holderHost;
+}
+
+QString SQLiteECGDatabaseService::lockFailureReason() const
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.lockFailure;
+}
+
+bool SQLiteECGDatabaseService::takeWriteLock()
+{
+    QString folder;
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        if (state.closed)
+            return false;
+        folder = state.lockFolder;
+    }
+    if (folder.isEmpty())
+        return false;
+    return dataFolderLock().holds() || takeDataFolderLock(folder);
+}
+
+bool SQLiteECGDatabaseService::openForWriting()
+{
+    QString folder;
+    bool readOnly = false;
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        if (state.closed)
+            return false;
+        folder = state.lockFolder;
+        readOnly = state.readOnlyConnection;
+    }
+    if (folder.isEmpty() || !QSqlDatabase::contains(kConnectionName))
+        return false;
+    if (!readOnly)
+        return dataFolderLock().holds();
+    if (!dataFolderLock().holds() && !takeDataFolderLock(folder))
+        return false;
+    qDebug().nospace().noquote() << "the lock of the data folder " << folder
+                                 << " is held now; the database is opened for writing\n";
+    QSqlDatabase db = connection();
+    return openConnection(db, false);
+}
+
+QString SQLiteECGDatabaseService::shownReason(QString reason)
+{
+    for (const char* text : { kEmptiedText, kMissingText }) {
+        const QString source = QString::fromUtf8(text);
+        if (reason.endsWith(source)) {
+            reason.chop(source.size());
+            reason += QCoreApplication::translate("SQLiteECGDatabaseService", text);
+        }
+    }
+    return reason;
 }
 
 quint64 SQLiteECGDatabaseService::failureCount() const
@@ -1129,8 +1416,12 @@ void SQLiteECGDatabaseService::open()
         state.inTransaction = false;
         state.fileChecksumColumn = true;
         state.schemaPending = false;
-        state.holdsWriteLock = false;
+        state.lockFolder = storagePath;
+        state.readOnlyConnection = false;
         state.heldElsewhere = false;
+        state.holderHost.clear();
+        state.lockFailure.clear();
+        state.closed = false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(new QModSQLiteDriver(), kConnectionName);
     const QString path = storagePath + QStringLiteral("/ECG.sqlite");
@@ -1139,13 +1430,14 @@ void SQLiteECGDatabaseService::open()
         current.mkpath(storagePath);
     qDebug().nospace().noquote() << "Database path is set to: [" << path << "]\n";
     db.setDatabaseName(path);
+    openConnection(db, true);
+}
 
-    // An emptied database file beside records is no new database: opening
-    // it would make an empty one and leave every record without its row.
-    const QFileInfo file(path);
-    if (file.isFile() && file.size() == 0 && holdsFiles(storagePath + QStringLiteral("/ECGS"))) {
-        const QString reason = path + QStringLiteral(": ")
-            + tr("файл базы данных пуст, а в хранилище есть файлы записей");
+bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
+{
+    const QString path = db.databaseName();
+    const QString storagePath = QFileInfo(path).path();
+    const auto refuse = [](const QString& reason) {
         qDebug().nospace().noquote() << "cannot open the database: " << reason << "\n";
         {
             ConnectionHealth& state = health();
@@ -1153,37 +1445,61 @@ void SQLiteECGDatabaseService::open()
             state.openFailure = reason;
         }
         noteUnusable(reason);
-        return;
+        return false;
+    };
+
+    // An emptied or missing database file beside records is no new
+    // database: opening it would make an empty one and leave every record
+    // without its row. The reason is translated where it is shown.
+    const QFileInfo file(path);
+    if ((!file.exists() || (file.isFile() && file.size() == 0))
+        && holdsFiles(storagePath + QStringLiteral("/ECGS"))) {
+        {
+            ConnectionHealth& state = health();
+            QMutexLocker lock(&state.mutex);
+            state.readOnlyConnection = false;
+        }
+        dataFolderLock().release();
+        return refuse(path + QStringLiteral(": ")
+            + QString::fromUtf8(file.exists() ? kEmptiedText : kMissingText));
     }
 
-    // One program writes a data folder; a second one started on it reads.
-    const DataFolderLock::Result access = dataFolderLock().take(storagePath);
+    // One program writes a data folder; a program that does not hold its
+    // lock (another holds it, or it cannot be made) only reads, and takes it
+    // before a later write when it can.
+    const bool held = takeDataFolderLock(storagePath);
     {
         ConnectionHealth& state = health();
         QMutexLocker lock(&state.mutex);
-        state.holdsWriteLock = access == DataFolderLock::Result::Held;
-        state.heldElsewhere = access == DataFolderLock::Result::HeldElsewhere;
+        state.readOnlyConnection = !held;
     }
     QStringList options;
-    if (access == DataFolderLock::Result::HeldElsewhere)
+    if (!held)
         options << QStringLiteral("QSQLITE_OPEN_READONLY");
     if (m_busyTimeoutMs >= 0)
         options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs);
+    if (db.isOpen())
+        db.close();
     db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
-        const QString reason = path + QStringLiteral(": ") + db.lastError().databaseText();
-        qDebug().nospace().noquote() << "cannot open the database: " << reason << "\n";
-        {
+        // No lock is kept without a database to write; a program that only
+        // reads tries again when it is to write.
+        if (held) {
+            dataFolderLock().release();
             ConnectionHealth& state = health();
             QMutexLocker lock(&state.mutex);
-            state.openFailure = reason;
+            state.readOnlyConnection = false;
         }
-        noteUnusable(reason);
-        return;
+        return refuse(path + QStringLiteral(": ") + db.lastError().databaseText());
+    }
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        state.openFailure.clear();
     }
     qDebug() << "a base has been opened successfully\n";
 
-    {
+    if (first) {
         QSqlQuery probe(db);
         probe.prepare(QStringLiteral("SELECT lower(:val)"));
         probe.bindValue(QStringLiteral(":val"), kProbeText, QSql::In);
@@ -1215,6 +1531,7 @@ void SQLiteECGDatabaseService::open()
         }
     }
     createTables();
+    return true;
 }
 
 void SQLiteECGDatabaseService::writeConsole(const QString& text)
@@ -1301,7 +1618,8 @@ void SQLiteECGDatabaseService::close()
     dataFolderLock().release();
     ConnectionHealth& state = health();
     QMutexLocker lock(&state.mutex);
-    state.holdsWriteLock = false;
+    state.closed = true;
+    state.readOnlyConnection = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 class GlobalSettingsManager;
 
+class QSqlDatabase;
 class QSqlQuery;
 
 // The database service over the SQLite file "ECG.sqlite" in the storage
@@ -23,7 +24,10 @@ class QSqlQuery;
 // The program that opens the data folder first holds its lock file
 // ("ECG.sqlite.lock", beside the database) until it ends; a second program
 // started on the folder finds it held and opens the database for reading
-// only. A database made before the Ecg rows kept the digest of their record
+// only. The holder is judged by an advisory lock on the file that the
+// system drops when the program ends, so a file left by a crash (empty or
+// not, however old) is taken over. A program that cannot make the file
+// reads only too; both take the lock before a later write once it is free. A database made before the Ecg rows kept the digest of their record
 // file gets that column at opening, or at the first write that can add it
 // (the store may only be read, or another program may hold the database);
 // meanwhile its rows read without a digest. A database another program holds
@@ -53,6 +57,17 @@ public:
     QString failureReason() const override;
     bool holdsWriteLock() const override;
     bool isHeldByAnotherProgram() const override;
+    bool isOpenForReadingOnly() const override;
+    QString lockHolderComputer() const override;
+    QString lockFailureReason() const override;
+    bool takeWriteLock() override;
+    bool openForWriting() override;
+
+    // An unusable reason as shown to the user: the refusals of the opening
+    // (an emptied or a missing database file beside records) are kept
+    // untranslated and read here in the interface language; anything else
+    // stays as it is.
+    static QString shownReason(QString reason);
 
     // Test seam: the time a statement waits for another program's lock
     // before it fails, for connections opened later (SQLite's driver
@@ -183,9 +198,9 @@ public slots:
     // Opens the database once per process: while a connection of the
     // service's name is registered (open or not) it does nothing. With an
     // empty storage path it refuses with a debug line and registers nothing.
-    // An empty database file beside a record tree that holds files is not
-    // opened (it would be taken for a new database): the database is
-    // unusable, with that reason.
+    // An empty or missing database file beside a record tree that holds
+    // files is not opened (it would be taken for a new database): the
+    // database is unusable, with that reason.
     void open() override;
     // Closes the connection; it stays registered, so the service stays
     // closed.
@@ -193,6 +208,11 @@ public slots:
 
 private:
     void writeConsole(const QString& text);
+    // Opens the registered connection, for writing when this program holds
+    // or takes the data folder's lock, else for reading only; `first`: the
+    // opening of open() (with its console probe). False when the database
+    // cannot be opened; no lock is kept then.
+    bool openConnection(QSqlDatabase& db, bool first);
 
     GlobalSettingsManager* m_settings = nullptr;
     QPointer<QIODevice> m_console;

@@ -779,6 +779,14 @@
         <source>Программа уже запущена с этой базой данных</source>
         <translation>The program is already running with this database</translation>
     </message>
+    <message>
+        <source>Базу данных использует программа на другом компьютере: %1</source>
+        <translation>The database is used by the program on another computer: %1</translation>
+    </message>
+    <message>
+        <source>База данных открыта только для чтения: %1</source>
+        <translation>The database is open for reading only: %1</translation>
+    </message>
 </context>
 <context>
     <name>ECGMetaData</name>
@@ -2675,6 +2683,10 @@ settings</translation>
     <message>
         <source>файл базы данных пуст, а в хранилище есть файлы записей</source>
         <translation>the database file is empty, but the storage holds record files</translation>
+    </message>
+    <message>
+        <source>файла базы данных нет, а в хранилище есть файлы записей</source>
+        <translation>the database file is missing, but the storage holds record files</translation>
     </message>
 </context>
 <context>

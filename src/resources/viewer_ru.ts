@@ -779,6 +779,14 @@
         <source>Программа уже запущена с этой базой данных</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Базу данных использует программа на другом компьютере: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>База данных открыта только для чтения: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ECGMetaData</name>
@@ -2658,6 +2666,10 @@
     <name>SQLiteECGDatabaseService</name>
     <message>
         <source>файл базы данных пуст, а в хранилище есть файлы записей</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>файла базы данных нет, а в хранилище есть файлы записей</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -33,6 +33,7 @@
 #include "devices/recordedsamplebuffer.h"
 #include "database/ecgdbstorageresponse.h"
 
+#include "support/agedfile.h"
 #include "support/damagedrecordfile.h"
 #include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
@@ -701,6 +702,84 @@ TEST_F(ApplicationShellTest, AnEmptiedDatabaseBesideRecordsIsReportedAtStartUp)
     EXPECT_TRUE(QFileInfo::exists(record));
 }
 
+// A database file gone from beside a record tree that still holds files (a
+// moved database, a disk not mounted yet) is reported like an emptied one,
+// and no new database is made over the tree.
+TEST_F(ApplicationShellTest, AMissingDatabaseBesideRecordsIsReportedAtStartUp)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("database"));
+    const QString record = folder + QStringLiteral("/ECGS/2024/01/02/03/S-0000-0000.iecg");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
+    ASSERT_TRUE(writeAgedFile(record, QByteArray("a stored record"), 0));
+    const QString file = folder + QStringLiteral("/ECG.sqlite");
+    QStringList boxes;
+    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
+        boxes.append(title + QLatin1Char('|') + text);
+    });
+    LogCapture log;
+    startUp();
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
+    EXPECT_EQ(boxes, QStringList { QStringLiteral("Ошибка|База данных недоступна: ") + file
+                         + QStringLiteral(": файла базы данных нет, а в хранилище есть файлы записей") });
+    EXPECT_EQ(runAndClose(), 0);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(record));
+}
+
+// In English the box of an emptied database reads all in English, its
+// reason too, whether the database thread opened before or after the
+// start-up read the language from the user's settings file.
+TEST_F(ApplicationShellTest, TheEmptiedDatabaseBoxReadsAllInEnglish)
+{
+    {
+        // Only in the file: the program's own manager reads it at start-up.
+        UserSettingsManager stored;
+        UserSettings settings = stored.userSettings();
+        settings.setUISettings(UISettings(QStringLiteral("en")));
+        stored.setUserSettings(settings);
+    }
+    const QString folder = m_dir.filePath(QStringLiteral("database"));
+    const QString record = folder + QStringLiteral("/ECGS/2024/01/02/03/S-0000-0000.iecg");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
+    ASSERT_TRUE(writeAgedFile(record, QByteArray("a stored record"), 0));
+    const QString file = folder + QStringLiteral("/ECG.sqlite");
+    ASSERT_TRUE(writeAgedFile(file, QByteArray(), 0));
+    QStringList boxes;
+    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
+        boxes.append(title + QLatin1Char('|') + text);
+    });
+    LogCapture log;
+    startUp();
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
+    EXPECT_EQ(boxes, QStringList { QStringLiteral("Error|Database unavailable: ") + file
+                         + QStringLiteral(": the database file is empty, but the storage holds record files") });
+    EXPECT_EQ(runAndClose(), 0);
+}
+
+// An empty lock file that a crash left an hour ago, with nothing running:
+// the program writes, and says nothing of another copy.
+TEST_F(ApplicationShellTest, AnEmptyLockLeftByACrashDoesNotKeepTheProgramReading)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("database"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString lock = folder + QStringLiteral("/ECG.sqlite.lock");
+    ASSERT_TRUE(writeAgedFile(lock, QByteArray(), 3600));
+    QStringList boxes;
+    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
+        boxes.append(title + QLatin1Char('|') + text);
+    });
+    LogCapture log;
+    startUp();
+    ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("ECGLOCALSTORAGE::doOpen")); }, 10000));
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_FALSE(ECGLocalDBStorage::instance()->isReadOnly());
+    QFile held(lock);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(held.readAll().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    EXPECT_EQ(runAndClose(), 0);
+}
+
 #ifdef ECG_PROGRAM_PATH
 // Runs the real program as the first copy on a data folder of its own, named
 // by this copy's settings too, and starts this copy as the second one on it.
@@ -794,6 +873,33 @@ TEST_F(SecondCopyTest, TheSecondCopyRefusesToRecordAndToSaveAStoredRecord)
     EXPECT_EQ(runAndClose(), 0);
     delete device;
     EXPECT_EQ(readStoredRecords(m_first->databaseFolder()).rows, 0);
+}
+
+// The program itself, started on a data folder whose lock file a crash left
+// empty an hour ago, with nothing running: it takes the lock and writes.
+TEST_F(ApplicationShellTest, TheProgramTakesOverAnEmptyLockThatNobodyHolds)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ProgramRun program(QStringLiteral(ECG_PROGRAM_PATH), folder.path());
+    ASSERT_TRUE(program.copied());
+    program.writeCalibratedSettings();
+    ASSERT_TRUE(QDir().mkpath(program.databaseFolder()));
+    const QString lock = program.databaseFolder() + QStringLiteral("/ECG.sqlite.lock");
+    ASSERT_TRUE(writeAgedFile(lock, QByteArray(), 3600));
+    program.start({ QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-l") });
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("ECGLOCALSTORAGE::doOpen"), 60000))
+        << program.output().toStdString();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("a base has been opened successfully"), 60000))
+        << program.output().toStdString();
+    program.waitForOutput(QStringLiteral("records are only read"), 1000);
+    EXPECT_FALSE(program.output().contains(QStringLiteral("records are only read")))
+        << program.output().toStdString();
+    QFile held(lock);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(held.readAll().trimmed().isEmpty());
+    EXPECT_TRUE(program.terminate(60000)) << program.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lock)) << "let go at the end";
 }
 #endif
 

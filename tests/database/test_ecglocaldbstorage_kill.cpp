@@ -13,12 +13,14 @@
 #include "files/nelvofileformat.h"
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettingsmanager.h"
+#include "support/agedfile.h"
 #include "support/logcapture.h"
 #include "support/qtprinters.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -157,15 +159,17 @@ QList<RowPatient> readRowPatients(const QString& file)
     return rows;
 }
 
-// Runs the child's opening alone (it tidies what a kill left) and waits.
-void openOnce(const QString& storagePath)
+// Runs the child's opening alone (it tidies what a kill left) and waits;
+// what it reported.
+QByteArray openOnce(const QString& storagePath)
 {
     QProcess opening;
     opening.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     opening.start(QStringLiteral(ECG_KILLCHILD_PATH),
         { storagePath, QStringLiteral("0"), QStringLiteral("open") });
-    ASSERT_TRUE(opening.waitForFinished(60000));
+    EXPECT_TRUE(opening.waitForFinished(60000));
     EXPECT_EQ(opening.exitCode(), 0);
+    return opening.readAllStandardOutput();
 }
 
 QStringList unfinishedFiles(const QString& storagePath)
@@ -247,12 +251,7 @@ TEST_F(LocalStorageKill, AKilledChildLeavesRowsAndFilesInAgreement)
     }
     // An opening tidies what the kills left: no unfinished file stays, and
     // rows and files still agree.
-    QProcess opening;
-    opening.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    opening.start(QStringLiteral(ECG_KILLCHILD_PATH),
-        { storagePath, QStringLiteral("0"), QStringLiteral("open") });
-    ASSERT_TRUE(opening.waitForFinished(60000));
-    EXPECT_EQ(opening.exitCode(), 0);
+    EXPECT_FALSE(openOnce(storagePath).contains("read-only"));
     EXPECT_EQ(unfinishedFiles(storagePath), QStringList());
     expectAgreement(settings, storagePath, rowsWithoutFile);
 
@@ -341,11 +340,108 @@ TEST_F(LocalStorageKill, AKilledOverwriteLeavesEveryRowWithTheFileOfItsPatient)
         EXPECT_FALSE(output.contains("failed ")) << output.toStdString();
     }
     // The opening after the last kill.
-    openOnce(storagePath);
+    EXPECT_FALSE(openOnce(storagePath).contains("read-only"));
     checkRows();
     std::printf("overwrite kills %d: overwrites completed %d, rows checked %d, disagreements %d\n",
         kills, overwritten, rowsChecked, disagreements);
     EXPECT_EQ(disagreements, 0);
     EXPECT_EQ(kills, runs);
     EXPECT_GT(overwritten, 0);
+}
+
+// What a kill leaves of the lock file or of an older build's guard never
+// keeps the next start reading only: an empty lock file, an empty guard, old
+// or fresh, with nothing running, and a program killed at any moment of its
+// opening. The start after it finishes what the killed program left. A
+// program that runs keeps the next one reading until it is killed.
+TEST_F(LocalStorageKill, WhatAKillLeavesOfTheLockNeverKeepsTheNextStartReading)
+{
+    const QString lock = storagePath + QStringLiteral("/ECG.sqlite.lock");
+    const QString guard = lock + QStringLiteral(".rmlock");
+    // A child killed while it works, so that there is work to finish.
+    const auto killAtWork = [this](quint32 seed) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(ECG_KILLCHILD_PATH), { storagePath, QString::number(seed) });
+        QByteArray output;
+        while (!output.contains("saved ") && !output.contains("failed ")
+            && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        EXPECT_TRUE(output.contains("saved ")) << output.toStdString();
+        child.kill();
+        child.waitForFinished(10000);
+    };
+    const auto expectWritable = [this](const QByteArray& output) {
+        EXPECT_TRUE(output.contains("opened\n")) << output.toStdString();
+        EXPECT_FALSE(output.contains("read-only")) << output.toStdString();
+        EXPECT_EQ(unfinishedFiles(storagePath), QStringList());
+        int rowsWithoutFile = 0;
+        expectAgreement(settings, storagePath, rowsWithoutFile);
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool emptyLock;
+        bool emptyGuard;
+        qint64 age;
+    };
+    const QList<Case> cases {
+        { "empty lock, an hour old", true, false, 3600 },
+        { "empty lock, fresh", true, false, 0 },
+        { "empty guard, an hour old", false, true, 3600 },
+        { "empty guard, fresh", false, true, 0 },
+        { "empty lock and guard, fresh", true, true, 0 },
+    };
+    quint32 seed = 77;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        killAtWork(seed++);
+        if (c.emptyLock) {
+            ASSERT_TRUE(writeAgedFile(lock, QByteArray(), c.age));
+        }
+        if (c.emptyGuard) {
+            ASSERT_TRUE(writeAgedFile(guard, QByteArray(), c.age));
+        }
+        expectWritable(openOnce(storagePath));
+        EXPECT_FALSE(QFileInfo::exists(guard));
+    }
+
+    // Killed at seeded moments of its opening, the lock file among them.
+    QRandomGenerator random(20261218u);
+    QElapsedTimer opening;
+    opening.start();
+    expectWritable(openOnce(storagePath));
+    const quint32 openingUs = quint32(qBound<qint64>(2000, opening.nsecsElapsed() / 1000, 2000000));
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("opening run " + std::to_string(run));
+        killAtWork(seed++);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(ECG_KILLCHILD_PATH),
+            { storagePath, QStringLiteral("0"), QStringLiteral("open") });
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QThread::usleep(random.bounded(openingUs));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        expectWritable(openOnce(storagePath));
+        if (HasFailure())
+            break;
+    }
+
+    // A running program holds the lock: the next start reads only, until
+    // the holder is killed.
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QStringLiteral(ECG_KILLCHILD_PATH),
+        { storagePath, QStringLiteral("5"), QStringLiteral("overwrite") });
+    QByteArray output;
+    while (!output.contains("opened\n") && holder.waitForReadyRead(60000))
+        output += holder.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("opened\n")) << output.toStdString();
+    EXPECT_TRUE(openOnce(storagePath).contains(
+        QStringLiteral("read-only Программа уже запущена с этой базой данных\n").toUtf8()));
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    expectWritable(openOnce(storagePath));
 }
