@@ -140,6 +140,15 @@ protected:
         });
         shell.startUp(QStringList { QStringLiteral("nelvoecgviewer") } + arguments);
     }
+    // The critical boxes the shell shows, as "title|text", instead of showing
+    // them.
+    QStringList& captureCriticalBoxes()
+    {
+        shell.setCriticalBox([this](QWidget*, const QString& title, const QString& text) {
+            m_criticalBoxes.append(title + QLatin1Char('|') + text);
+        });
+        return m_criticalBoxes;
+    }
     // Moves the device into the device thread, has the manager connect it and
     // the recorder monitor it (the record closed first, as monitoring needs).
     bool connectAndMonitor(CompoundDevice* device)
@@ -183,6 +192,8 @@ protected:
     EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
     // What the window asked (startUp()); it outlives the shell.
     Asked asked;
+    // See captureCriticalBoxes(); it outlives the shell too.
+    QStringList m_criticalBoxes;
     ApplicationShell shell { *qApp };
 };
 
@@ -456,10 +467,7 @@ TEST_F(ApplicationShellTest, ASignalShutDownStoresTheRecordingAndLoadsNothing)
 // that monitoring runs.
 TEST_F(ApplicationShellTest, NoBoxIsShownDuringTheShutDown)
 {
-    QStringList boxes;
-    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
-        boxes.append(title + QLatin1Char('|') + text);
-    });
+    QStringList& boxes = captureCriticalBoxes();
     startUp();
     shell.setLocalLoopTimeout(500);
     programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
@@ -655,10 +663,7 @@ TEST_F(ApplicationShellTest, AnUnreadableDatabaseIsReportedOnceAtStartUp)
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(8192, 'j'));
     }
-    QStringList boxes;
-    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
-        boxes.append(title + QLatin1Char('|') + text);
-    });
+    QStringList& boxes = captureCriticalBoxes();
     LogCapture log;
     startUp();
     ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
@@ -688,10 +693,7 @@ TEST_F(ApplicationShellTest, AnEmptiedDatabaseBesideRecordsIsReportedAtStartUp)
         if (made == record)
             created.write("a stored record");
     }
-    QStringList boxes;
-    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
-        boxes.append(title + QLatin1Char('|') + text);
-    });
+    QStringList& boxes = captureCriticalBoxes();
     LogCapture log;
     startUp();
     ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
@@ -712,10 +714,7 @@ TEST_F(ApplicationShellTest, AMissingDatabaseBesideRecordsIsReportedAtStartUp)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
     ASSERT_TRUE(writeAgedFile(record, QByteArray("a stored record"), 0));
     const QString file = folder + QStringLiteral("/ECG.sqlite");
-    QStringList boxes;
-    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
-        boxes.append(title + QLatin1Char('|') + text);
-    });
+    QStringList& boxes = captureCriticalBoxes();
     LogCapture log;
     startUp();
     ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
@@ -744,10 +743,7 @@ TEST_F(ApplicationShellTest, TheEmptiedDatabaseBoxReadsAllInEnglish)
     ASSERT_TRUE(writeAgedFile(record, QByteArray("a stored record"), 0));
     const QString file = folder + QStringLiteral("/ECG.sqlite");
     ASSERT_TRUE(writeAgedFile(file, QByteArray(), 0));
-    QStringList boxes;
-    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
-        boxes.append(title + QLatin1Char('|') + text);
-    });
+    QStringList& boxes = captureCriticalBoxes();
     LogCapture log;
     startUp();
     ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
@@ -764,10 +760,7 @@ TEST_F(ApplicationShellTest, AnEmptyLockLeftByACrashDoesNotKeepTheProgramReading
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString lock = folder + QStringLiteral("/ECG.sqlite.lock");
     ASSERT_TRUE(writeAgedFile(lock, QByteArray(), 3600));
-    QStringList boxes;
-    shell.setCriticalBox([&boxes](QWidget*, const QString& title, const QString& text) {
-        boxes.append(title + QLatin1Char('|') + text);
-    });
+    QStringList& boxes = captureCriticalBoxes();
     LogCapture log;
     startUp();
     ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("ECGLOCALSTORAGE::doOpen")); }, 10000));
@@ -804,11 +797,9 @@ protected:
         m_first->start({ QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-l") });
         ASSERT_TRUE(m_first->waitForOutput(QStringLiteral("a base has been opened successfully"), 60000))
             << m_first->output().toStdString();
-        shell.setCriticalBox([this](QWidget*, const QString& title, const QString& text) {
-            boxes.append(title + QLatin1Char('|') + text);
-        });
+        captureCriticalBoxes();
         startUp();
-        ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return !m_criticalBoxes.isEmpty(); }, 10000));
     }
     void TearDown() override
     {
@@ -819,7 +810,7 @@ protected:
 
     QTemporaryDir m_firstFolder;
     std::unique_ptr<ProgramRun> m_first;
-    QStringList boxes;
+    const QStringList& boxes = m_criticalBoxes;
 };
 
 // A second copy of the program started on the data folder of a running one
