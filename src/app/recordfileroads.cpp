@@ -295,8 +295,7 @@ QString RecordFileRoads::readOnlyRefusal() const
     ECGDBStorage* db = stored->storage();
     if (!db->isReadOnly())
         return QString();
-    const QString reason = db->readOnlyReason();
-    return reason.isEmpty() ? tr("База данных открыта только для чтения") : reason;
+    return db->readOnlyReason();
 }
 
 RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()

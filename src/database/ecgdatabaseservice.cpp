@@ -35,11 +35,6 @@ bool ECGDatabaseService::holdsWriteLock() const
     return false;
 }
 
-bool ECGDatabaseService::isHeldByAnotherProgram() const
-{
-    return false;
-}
-
 bool ECGDatabaseService::isOpenForReadingOnly() const
 {
     return false;

@@ -60,11 +60,8 @@ public:
 
     // Whether this program holds the data folder's write lock: it alone
     // writes the database and its record files, and may tidy what an
-    // interrupted write left. isHeldByAnotherProgram(): another running
-    // program holds it, and this one opened the database for reading only.
-    // The base: false and false.
+    // interrupted write left. The base: false.
     virtual bool holdsWriteLock() const;
-    virtual bool isHeldByAnotherProgram() const;
     // Whether the database was opened for reading only, this program not
     // holding the lock; lockHolderComputer(): the name of the other computer
     // whose program holds it (empty when it runs on this one);

@@ -31,7 +31,7 @@ bool ECGDBStorage::isReadOnly() const
 
 QString ECGDBStorage::readOnlyReason() const
 {
-    return QString();
+    return isReadOnly() ? tr("База данных открыта только для чтения") : QString();
 }
 
 void ECGDBStorage::openAsync()

@@ -47,7 +47,8 @@ public slots:
     virtual bool isReadOnly() const;
     // Answered at once in the calling thread: the text to show when a write
     // is refused because the storage is read-only, in the interface
-    // language. Empty while the storage may write. The base answers empty.
+    // language; never empty while isReadOnly(), empty while the storage may
+    // write. The base answers "База данных открыта только для чтения".
     virtual QString readOnlyReason() const;
 
     // Queue doOpen() / doClose(); the concrete storage answers with

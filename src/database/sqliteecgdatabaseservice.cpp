@@ -461,11 +461,10 @@ struct ConnectionHealth
     // How this program may use the data folder (see DataFolderLock): the
     // folder whose lock it takes; whether the connection was opened for
     // reading only, the lock not being held; and what the latest attempt to
-    // take the lock found: another running program holds it (on the computer
-    // named, when that is another one), or it could not be made (why).
+    // take the lock found: the computer of another running program that
+    // holds it (when that is another computer), or why it could not be made.
     QString lockFolder;
     bool readOnlyConnection = false;
-    bool heldElsewhere = false;
     QString holderHost;
     QString lockFailure;
     // close() ends the connection for good.
@@ -540,11 +539,9 @@ public:
                 return { Result::HeldElsewhere, host };
             }
             struct stat held {};
-            struct stat named {};
             // Replaced or removed after it was opened: a holder that ended
             // removed it, or an older build took a stale one over.
-            if (::fstat(fd, &held) != 0 || ::stat(name.constData(), &named) != 0
-                || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+            if (!isNamedBy(fd, name, held)) {
                 ::close(fd);
                 continue;
             }
@@ -604,14 +601,21 @@ private:
         // that no other program's lock is ever removed.
         const QByteArray name = QFile::encodeName(m_path);
         struct stat held {};
-        struct stat named {};
-        if (::fstat(m_fd, &held) == 0 && ::stat(name.constData(), &named) == 0
-            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        if (isNamedBy(m_fd, name, held))
             ::unlink(name.constData());
         ::close(m_fd);
         m_fd = -1;
         m_folder.clear();
         m_path.clear();
+    }
+
+    // True when the open file `fd` is the one `name` names now (neither
+    // replaced nor removed); `held` gets the open file's status.
+    static bool isNamedBy(int fd, const QByteArray& name, struct stat& held)
+    {
+        struct stat named {};
+        return ::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
     }
 
     static Outcome unavailable(const QString& path, int error)
@@ -678,9 +682,7 @@ private:
             return;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             struct stat held {};
-            struct stat named {};
-            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0
-                && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            if (isNamedBy(fd, name, held)) {
                 ::unlink(name.constData());
                 qDebug().nospace().noquote() << "removed the stale guard " << guard << "\n";
             }
@@ -707,8 +709,8 @@ bool takeDataFolderLock(const QString& folder)
     const DataFolderLock::Outcome outcome = dataFolderLock().take(folder);
     ConnectionHealth& state = health();
     QMutexLocker lock(&state.mutex);
-    state.heldElsewhere = outcome.result == DataFolderLock::Result::HeldElsewhere;
-    state.holderHost = state.heldElsewhere ? outcome.detail : QString();
+    state.holderHost
+        = outcome.result == DataFolderLock::Result::HeldElsewhere ? outcome.detail : QString();
     state.lockFailure
         = outcome.result == DataFolderLock::Result::Unavailable ? outcome.detail : QString();
     return outcome.result == DataFolderLock::Result::Held;
@@ -1287,13 +1289,6 @@ bool SQLiteECGDatabaseService::holdsWriteLock() const
     return dataFolderLock().holds();
 }
 
-bool SQLiteECGDatabaseService::isHeldByAnotherProgram() const
-{
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.heldElsewhere;
-}
-
 bool SQLiteECGDatabaseService::isOpenForReadingOnly() const
 {
     return openedReadOnly();
@@ -1418,7 +1413,6 @@ void SQLiteECGDatabaseService::open()
         state.schemaPending = false;
         state.lockFolder = storagePath;
         state.readOnlyConnection = false;
-        state.heldElsewhere = false;
         state.holderHost.clear();
         state.lockFailure.clear();
         state.closed = false;

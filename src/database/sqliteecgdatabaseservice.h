@@ -27,7 +27,8 @@ class QSqlQuery;
 // only. The holder is judged by an advisory lock on the file that the
 // system drops when the program ends, so a file left by a crash (empty or
 // not, however old) is taken over. A program that cannot make the file
-// reads only too; both take the lock before a later write once it is free. A database made before the Ecg rows kept the digest of their record
+// reads only too; both take the lock before a later write once it is free.
+// A database made before the Ecg rows kept the digest of their record
 // file gets that column at opening, or at the first write that can add it
 // (the store may only be read, or another program may hold the database);
 // meanwhile its rows read without a digest. A database another program holds
@@ -56,7 +57,6 @@ public:
     QString unusableReason() const override;
     QString failureReason() const override;
     bool holdsWriteLock() const override;
-    bool isHeldByAnotherProgram() const override;
     bool isOpenForReadingOnly() const override;
     QString lockHolderComputer() const override;
     QString lockFailureReason() const override;

@@ -676,6 +676,13 @@
     </message>
 </context>
 <context>
+    <name>ECGDBStorage</name>
+    <message>
+        <source>База данных открыта только для чтения</source>
+        <translation>The database is open read-only</translation>
+    </message>
+</context>
+<context>
     <name>ECGDBTableModel</name>
     <message>
         <source>Получено</source>
@@ -2152,10 +2159,6 @@
 <context>
     <name>RecordFileRoads</name>
     <message>
-        <source>База данных открыта только для чтения</source>
-        <translation>The database is open read-only</translation>
-    </message>
-    <message>
         <source>Невозможно сохранить файл %1</source>
         <translation>Cannot save file %1</translation>
     </message>
@@ -2212,10 +2215,6 @@
     <message>
         <source>Невозможно сохранить файл!</source>
         <translation>Cannot save the file!</translation>
-    </message>
-    <message>
-        <source>База данных открыта только для чтения</source>
-        <translation>The database is open read-only</translation>
     </message>
     <message>
         <source>Запись не сохранена в базе данных: %1

@@ -189,9 +189,7 @@ void SampleRecorder::startRecord()
     // Asked at the command: a database this copy may not write would refuse
     // the recording at its end. Monitoring goes on.
     if (m_storage && m_storage->isReadOnly()) {
-        QString reason = m_storage->readOnlyReason();
-        if (reason.isEmpty())
-            reason = tr("База данных открыта только для чтения");
+        const QString reason = m_storage->readOnlyReason();
         qDebug().noquote() << "SampleRecorder: no recording, the database is read-only:" << reason;
         emit recordingFailed(reason);
         return;

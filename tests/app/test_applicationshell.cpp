@@ -335,6 +335,12 @@ TEST_F(ApplicationShellTest, QuittingDuringARecordingClosesTheDeviceAndStoresEve
 class SilentDevice : public FakeCompoundDevice
 {
 public:
+    // A sampler at 500 Hz.
+    SilentDevice()
+    {
+        setSampler(true);
+        setSamplingFrequency(500);
+    }
     void stopSampling() override { }
     void closeDevice() override { }
 };
@@ -345,8 +351,6 @@ TEST_F(ApplicationShellTest, ADeviceThatNeverAnswersDoesNotHoldTheShutDown)
     shell.setLocalLoopTimeout(300);
     programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
     auto* device = new SilentDevice();
-    device->setSampler(true);
-    device->setSamplingFrequency(500);
     ASSERT_TRUE(connectAndMonitor(device));
     // A recording of 300 samples that the device never ends: the shut-down
     // still stores it.
@@ -442,8 +446,6 @@ TEST_F(ApplicationShellTest, ASignalShutDownStoresTheRecordingAndLoadsNothing)
     programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
     ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
     auto* device = new SilentDevice();
-    device->setSampler(true);
-    device->setSamplingFrequency(500);
     ASSERT_TRUE(connectAndMonitor(device));
     editor->setPatientRecord(typedPatient());
     SampleRecorder::instance()->startRecord();
@@ -472,8 +474,6 @@ TEST_F(ApplicationShellTest, NoBoxIsShownDuringTheShutDown)
     shell.setLocalLoopTimeout(500);
     programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
     auto* device = new SilentDevice();
-    device->setSampler(true);
-    device->setSamplingFrequency(500);
     ASSERT_TRUE(connectAndMonitor(device));
     ASSERT_TRUE(sendSamples(device, 50));
 

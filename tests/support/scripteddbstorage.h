@@ -43,12 +43,16 @@ public:
     { }
 
     bool readOnly = false;
-    // Given as the reason while `readOnly` is set.
+    // Given as the reason while `readOnly` is set; the storage's own text
+    // when empty.
     QString readOnlyText;
     std::function<void(const Request&)> answer;
 
     bool isReadOnly() const override { return readOnly; }
-    QString readOnlyReason() const override { return readOnly ? readOnlyText : QString(); }
+    QString readOnlyReason() const override
+    {
+        return readOnly && !readOnlyText.isEmpty() ? readOnlyText : ECGDBStorage::readOnlyReason();
+    }
 
     QList<Request> requests() const
     {
