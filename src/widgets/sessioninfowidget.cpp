@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QSpacerItem>
 #include <QTextDocument>
 
@@ -18,7 +19,16 @@ namespace {
 // Pixels between neighbouring columns.
 constexpr int ColumnGap = 8;
 
-const char DateFormat[] = "dd.MM.yyyy HH:mm:ss";
+// The acquisition time as the rest of the window writes dates: the short
+// date of the interface language with the whole year, then the time to the
+// second.
+QString dateTimeText(const QDateTime& when)
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return QLocale().toString(when, format + QLatin1String(" HH:mm:ss"));
+}
 
 // The captions in the order of the form.
 const char* const kCaptions[] = {
@@ -54,8 +64,7 @@ public:
     {
         int width = advance(m_whole);
         if (m_dateWide) {
-            const QString widest = QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58))
-                                       .toString(QString::fromLatin1(DateFormat));
+            const QString widest = dateTimeText(QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)));
             width = qMin(width, advance(widest));
         }
         return QSize(width + chrome(), QLabel::sizeHint().height());
@@ -82,7 +91,8 @@ protected:
     void changeEvent(QEvent* event) override
     {
         QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange) {
+        // The date a value is held to is written in the interface language.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
             updateGeometry();
             showFitting();
         }
@@ -111,9 +121,10 @@ private:
             QLabel::setText(shown);
         // A tool tip that looks like markup is shown as rich text: the
         // value, a name from a record, is made markup that shows it as it
-        // stands (no tags rendered, no pictures loaded) and on one line.
+        // stands (no tags rendered, no pictures loaded). A value wider than
+        // the screen wraps between its words.
         setToolTip(shown == m_whole ? QString()
-                                    : Qt::convertFromPlainText(m_whole, Qt::WhiteSpacePre));
+                                    : Qt::convertFromPlainText(m_whole, Qt::WhiteSpaceNormal));
     }
 
     QString m_whole;
@@ -181,7 +192,7 @@ void SessionInfoWidget::OnDocumentChanges(ECGDocumentEditor*, ECGDocument* pDocu
     m_shown = true;
     m_sexValue = patient.sex();
     setValue(m_session, QStringLiteral("%1").arg(pDocument->identCode()));
-    setValue(m_date, pDocument->study().acquired().toString(QString::fromLatin1(DateFormat)));
+    m_acquired = pDocument->study().acquired();
     setValue(m_name, patient.fullName());
     setValue(m_age, QStringLiteral("%1").arg(patient.age()));
     showLanguageTexts();
@@ -189,8 +200,10 @@ void SessionInfoWidget::OnDocumentChanges(ECGDocumentEditor*, ECGDocument* pDocu
 
 void SessionInfoWidget::showLanguageTexts()
 {
-    if (m_shown)
-        m_sex->setText(m_sexValue == 0 ? tr("М") : tr("Ж"));
+    if (!m_shown)
+        return;
+    setValue(m_date, m_acquired.isValid() ? dateTimeText(m_acquired) : QString());
+    m_sex->setText(m_sexValue == 0 ? tr("М") : tr("Ж"));
 }
 
 void SessionInfoWidget::changeEvent(QEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QWidget>
 
@@ -38,7 +39,7 @@ protected:
 private:
     QLabel* addLabel(QLabel* label, const QString& text, int row, int column, int columnSpan = 1);
     static void setValue(QLabel* label, const QString& text);
-    // The sex letter, in the interface language.
+    // The date and the sex letter, in the interface language.
     void showLanguageTexts();
 
     QGridLayout* m_layout = nullptr;
@@ -50,4 +51,5 @@ private:
     QList<QLabel*> m_captions;
     bool m_shown = false;
     int m_sexValue = 0;
+    QDateTime m_acquired;
 };

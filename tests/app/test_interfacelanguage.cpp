@@ -379,13 +379,15 @@ TEST_F(InterfaceLanguageTest, TheHeaderBlockShowsEveryCaptionWholeInItsToolBar)
                             EXPECT_TRUE(shownToolTip(label).startsWith(text.chopped(1)));
                         }
                     }
+                    // Written as the rest of the window writes dates.
                     const QString date = dated
-                        ? acquired.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                        ? acquired.toString(english ? QStringLiteral("M/d/yyyy HH:mm:ss")
+                                                    : QStringLiteral("dd.MM.yyyy HH:mm:ss"))
                         : QString();
                     if (windowWidth == 1920) {
                         EXPECT_EQ(block->dateLabel()->text(), date);
                     } else if (block->dateLabel()->text() != date) {
-                        EXPECT_EQ(block->dateLabel()->toolTip(), date);
+                        EXPECT_EQ(shownToolTip(block->dateLabel()), date);
                     }
                 }
             }

@@ -222,8 +222,12 @@ QStringList cyrillicEntries(const QStringList& entries, const QStringList& userD
     for (const QString& entry : entries) {
         QString rest = entry;
         for (const QString& data : userData) {
-            if (!data.isEmpty())
-                rest.remove(data);
+            if (data.isEmpty())
+                continue;
+            rest.remove(data);
+            // A value cut to its label's width ends in "…".
+            for (int length = data.size() - 1; length > 0; --length)
+                rest.remove(data.left(length) + QChar(0x2026));
         }
         if (hasCyrillic(rest))
             found << entry;

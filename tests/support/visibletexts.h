@@ -21,7 +21,7 @@ QStringList collect(QWidget* window);
 bool hasCyrillic(const QString& text);
 
 // The entries that hold a Cyrillic letter outside the given user data texts
-// (a patient's name the test put in, say).
+// (a patient's name the test put in, say), whole or cut with "…".
 QStringList cyrillicEntries(const QStringList& entries, const QStringList& userData = {});
 
 } // namespace visibletexts

@@ -14,7 +14,12 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QTranslator>
 #include <QUrl>
 
@@ -28,6 +33,19 @@ namespace {
 class SessionInfoWidgetTest : public OffscreenWidgetFixture
 {
 protected:
+    // Dates are written in the interface language's form: Russian unless a
+    // test says otherwise.
+    void SetUp() override
+    {
+        OffscreenWidgetFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(m_savedLocale);
+        OffscreenWidgetFixture::TearDown();
+    }
+
     QStringList values(SessionInfoWidget* widget) const
     {
         return {widget->sessionLabel()->text(), widget->dateLabel()->text(), widget->nameLabel()->text(),
@@ -59,6 +77,7 @@ protected:
         return nullptr;
     }
 
+    QLocale m_savedLocale;
     RecordedSampleBuffer m_buffer {1000, nullptr};
     ECGDocumentEditor m_editor {&m_buffer, nullptr};
 };
@@ -205,6 +224,74 @@ TEST_F(SessionInfoWidgetTest, AgeAndSexStandApartWhateverTheRecordHolds)
     }
 }
 
+// The acquisition date is written as the rest of the window writes dates,
+// in the short form of the interface language with the whole year, and is
+// written anew when the language changes.
+TEST_F(SessionInfoWidgetTest, TheDateFollowsTheInterfaceLanguage)
+{
+    auto* widget = new SessionInfoWidget(nullptr, &m_editor);
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("Иванова"));
+    openRecord(patient, QDateTime(QDate(2026, 12, 18), QTime(9, 7, 3)), QStringLiteral("7"));
+    EXPECT_EQ(widget->dateLabel()->text(), QStringLiteral("18.12.2026 09:07:03"));
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(widget, &change);
+    EXPECT_EQ(widget->dateLabel()->text(), QStringLiteral("12/18/2026 09:07:03"));
+
+    // A record opened in English is written in English at once.
+    openRecord(patient, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59)), QStringLiteral("8"));
+    EXPECT_EQ(widget->dateLabel()->text(), QStringLiteral("3/5/2024 23:59:59"));
+    delete widget;
+}
+
+// A name wider than the screen shows in a tool tip that stays on the screen
+// and wraps only between words.
+TEST_F(SessionInfoWidgetTest, ALongToolTipWrapsBetweenWords)
+{
+    auto* widget = new SessionInfoWidget(nullptr, &m_editor);
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("Константинопольская Петропавловская Верхнеднепровская"));
+    patient.setGivenName(QStringLiteral("Александра Анастасия Елизавета Маргарита"));
+    patient.setMiddleName(QStringLiteral("Владимировна Вячеславовна Константиновна"));
+    openRecord(patient, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)), QStringLiteral("7"));
+    showWidget(widget, QSize(widget->minimumSizeHint().width(), widget->sizeHint().height()));
+    QLabel* name = widget->nameLabel();
+    ASSERT_NE(name->text(), patient.fullName());
+
+    const QPoint at = name->rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, name->mapToGlobal(at));
+    QApplication::sendEvent(name, &event);
+    QLabel* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* label = qobject_cast<QLabel*>(window);
+        if (label && label->isVisible() && label->objectName() == QLatin1String("qtooltip_label"))
+            tip = label;
+    }
+    ASSERT_NE(tip, nullptr);
+    tip->grab(); // lays the text out at the tool tip's width
+    const QTextDocument* document = tip->findChild<QTextDocument*>();
+    ASSERT_NE(document, nullptr);
+    EXPECT_LE(tip->width(), name->screen()->geometry().width());
+
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength());
+        }
+    }
+    ASSERT_GT(lines.size(), 1) << "the name was meant to be wider than the screen";
+    EXPECT_EQ(lines.join(QString()), patient.fullName());
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith(QLatin1Char(' '))) << lines[i].toStdString();
+    QToolTip::hideText();
+    delete tip;
+    delete widget;
+}
+
 // The block at the width it asks for, at the 256 pixels the window's tool
 // bar once held it to, and at the least it takes: every caption whole, every
 // value whole or cut with "…" and whole in its tool tip, nothing past the
@@ -248,6 +335,9 @@ TEST_F(SessionInfoWidgetTest, EveryCaptionShowsWholeAndALongValueIsElidedAtAnyWi
         QApplication::setFont(font);
         for (const bool english : { false, true }) {
             SCOPED_TRACE(english ? "English" : "Russian");
+            // The interface language sets the locale before its texts.
+            QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                        : QLocale(QLocale::Russian, QLocale::Russia));
             if (english)
                 QCoreApplication::installTranslator(&back.english);
             else
@@ -272,7 +362,9 @@ TEST_F(SessionInfoWidgetTest, EveryCaptionShowsWholeAndALongValueIsElidedAtAnyWi
                     { widget->sessionLabel(), QString::fromUtf8(record.ident) },
                     { widget->dateLabel(),
                         record.acquired.isValid()
-                            ? record.acquired.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                            ? record.acquired.toString(english
+                                    ? QStringLiteral("M/d/yyyy HH:mm:ss")
+                                    : QStringLiteral("dd.MM.yyyy HH:mm:ss"))
                             : QString() },
                     { widget->nameLabel(), patient.fullName() },
                     { widget->ageLabel(), QStringLiteral("104") },
@@ -317,8 +409,9 @@ TEST_F(SessionInfoWidgetTest, EveryCaptionShowsWholeAndALongValueIsElidedAtAnyWi
                     // whole and any value no wider than the date.
                     if (width == asked.width()) {
                         const QFontMetrics metrics(widget->font());
-                        const int dateWidth
-                            = metrics.horizontalAdvance(QStringLiteral("28.12.2026 23:58:59"));
+                        const int dateWidth = metrics.horizontalAdvance(english
+                                ? QStringLiteral("12/28/2026 23:58:59")
+                                : QStringLiteral("28.12.2026 23:58:59"));
                         for (const auto& value : values) {
                             if (metrics.horizontalAdvance(value.second) <= dateWidth) {
                                 EXPECT_EQ(value.first->text(), value.second);
