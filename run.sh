@@ -8,6 +8,7 @@ cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)"
+# Only what the program needs: ./test.sh builds the tests and benchmarks.
+cmake --build build --parallel "$(nproc)" --target nelvoecgviewer
 
 exec build/src/app/nelvoecgviewer "$@"
