@@ -19,6 +19,7 @@
 #include <exception>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +45,21 @@ bool syncDirectory(const QString& directory)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+// Only "no such file" (a folder on the way missing included) says that
+// nothing is there; any other error of the system (a failing disk, a network
+// folder gone, no permission) says nothing about the file, which may well be
+// there.
+bool isNoSuchFile(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// stat(2) of `path`, links followed: 0, or the error it failed with.
+int statOf(const QString& path, struct stat& info)
+{
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? 0 : errno;
 }
 
 bool existsOrLink(const QString& path)
@@ -276,7 +292,9 @@ bool ECGDBDefaultFileStorage::staysInTree(const QString& full)
 
 void ECGDBDefaultFileStorage::finishPendingRename(const QString& full)
 {
-    if (m_readOnly || m_pending.contains(full) || QFileInfo::exists(full))
+    // A file that is there but cannot be looked at is not replaced.
+    struct stat stored;
+    if (m_readOnly || m_pending.contains(full) || !isNoSuchFile(statOf(full, stored)))
         return;
     const QString part = partOf(full);
     const QFileInfo info(part);
@@ -459,12 +477,34 @@ QStringList ECGDBDefaultFileStorage::leftoverECGs()
     return paths;
 }
 
+ECGDBDefaultFileStorage::Opening ECGDBDefaultFileStorage::openForReading(
+    const QString& full, QFile& file)
+{
+    const int fd = ::open(QFile::encodeName(full).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (isNoSuchFile(errno))
+            return Opening::Absent;
+        noteFailure(errno);
+        return Opening::Failed;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        noteFailure(file.errorString());
+        return Opening::Failed;
+    }
+    return Opening::Opened;
+}
+
 ECGDBDefaultFileStorage::ReadResult ECGDBDefaultFileStorage::read(
     const QString& full, ECGDocument& document)
 {
-    QFile file(full);
-    if (!file.open(QIODevice::ReadOnly)) {
-        noteFailure(file.errorString());
+    QFile file;
+    switch (openForReading(full, file)) {
+    case Opening::Opened:
+        break;
+    case Opening::Absent:
+        return ReadResult::Absent;
+    case Opening::Failed:
         return ReadResult::Unreadable;
     }
     const qint64 size = file.size();
@@ -553,11 +593,16 @@ bool ECGDBDefaultFileStorage::removeECG(const QString& path)
 
 bool ECGDBDefaultFileStorage::ecgExists(const QString& path)
 {
+    m_failureReason.clear();
     const QString full = resolve(path);
     if (full.isEmpty())
         return false;
     finishPendingRename(full);
-    return QFileInfo(full).isFile();
+    struct stat info;
+    const int error = statOf(full, info);
+    if (error != 0 && !isNoSuchFile(error))
+        noteFailure(error);
+    return error == 0 && S_ISREG(info.st_mode);
 }
 
 QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)
@@ -567,10 +612,8 @@ QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)
     if (full.isEmpty())
         return QString();
     finishPendingRename(full);
-    QFile file(full);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    if (injectedFault("read"))
+    QFile file;
+    if (openForReading(full, file) != Opening::Opened || injectedFault("read"))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {

@@ -11,6 +11,7 @@
 
 class ECGFileFormatBase;
 class GlobalSettingsManager;
+class QFile;
 
 // The record file tree: one file in the main record format per stored record,
 // below "<storage path>/ECGS" in directories of year, month, day and hour of
@@ -38,7 +39,11 @@ class GlobalSettingsManager;
 // system keeps the names a committed row relies on.
 //
 // A failed write, rename, removal or read keeps the system's reason for
-// failureReason(). While read-only, nothing in the tree is changed.
+// failureReason(); a file that is not there is no failure, so a read that
+// fails with an empty reason found no file (or a damaged one), never one it
+// could not read. (A read of a missing file whose ".part" waits and cannot be
+// renamed into place answers with the reason of that rename.) While
+// read-only, nothing in the tree is changed.
 //
 // Used in the database thread only.
 class ECGDBDefaultFileStorage : public ECGDBFileStorage
@@ -122,7 +127,14 @@ private:
     void finishPendingRename(const QString& full);
     // The record's bytes written whole to "<full>.part" and flushed to disk.
     bool writePart(const QString& full, const ECGDocument& document);
-    enum class ReadResult { Read, Unreadable, Unparsable };
+    enum class Opening : quint8 { Opened, Absent, Failed };
+    // Opens `full` for reading into `file`. Absent, keeping no failure of
+    // its own, only when no file is there; Failed, with the system's reason,
+    // for every other error.
+    Opening openForReading(const QString& full, QFile& file);
+    // Unreadable keeps the system's reason when there is one (none for an
+    // empty or oversized file, which is damage).
+    enum class ReadResult : quint8 { Read, Absent, Unreadable, Unparsable };
     ReadResult read(const QString& full, ECGDocument& document);
 
     GlobalSettingsManager* m_settings;

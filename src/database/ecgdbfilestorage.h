@@ -41,13 +41,19 @@ public:
     // whatever the record format makes of damaged bytes otherwise.
     virtual ECGDocument loadECG(const QString& path);
     virtual bool removeECG(const QString& path);
+    // Whether a record file is stored at `path`. When not, failureReason()
+    // gives the system's reason when it could not be told (empty when no
+    // file is there).
     virtual bool ecgExists(const QString& path);
     // The MD5 digest of the file's bytes as 32 lower-case hexadecimal digits,
-    // or a null text.
+    // or a null text: failureReason() is then empty when no file is there,
+    // and gives the system's reason when the file could not be read.
     virtual QString ecgCheckSum(const QString& path);
 
     // Reads the record at `path` into `document`; false when the file cannot
     // be opened, is read short or cannot be parsed as a record.
+    // failureReason() then gives the system's reason when the file could not
+    // be read, and is empty when it is not there or is damaged.
     virtual bool loadECG(const QString& path, ECGDocument& document);
     // Renames "<path>.part" to `path`, replacing a stored file.
     virtual bool commitECG(const QString& path);

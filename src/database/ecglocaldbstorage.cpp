@@ -127,6 +127,24 @@ QString partPath(const QString& path)
     return path + QStringLiteral(".part");
 }
 
+// The digest of the file at `path` into `digest`, empty when no file is
+// there. False, with the system's reason, when a file is there but could not
+// be read: that is no answer about the file, which must not be judged by it.
+bool readDigest(ECGDBFileStorage& files, const QString& path, QString& digest, QString& reason)
+{
+    digest = files.ecgCheckSum(path);
+    if (!digest.isEmpty())
+        return true;
+    reason = files.failureReason();
+    return reason.isEmpty();
+}
+
+void logLeftUnread(const QString& path, const QString& reason)
+{
+    logLine(QStringLiteral("ECGLOCALSTORAGE: left the unfinished file of ") + path
+        + QStringLiteral(" as it is: it cannot be read (") + reason + QStringLiteral(")\n"));
+}
+
 } // namespace
 
 struct ECGLocalDBStorage::SavePlan
@@ -248,9 +266,11 @@ bool ECGLocalDBStorage::stampStoredFile(DBEcg row, QString& reason)
 {
     if (row.Id.isNull() || !row.StorageFileChecksum.isEmpty() || row.StorageFilePath.isEmpty())
         return true;
-    // Without a readable file there is nothing to overwrite; the overwrite
-    // fails on its own.
-    const QString checksum = m_fileStorage->ecgCheckSum(row.StorageFilePath);
+    // Without a file there is nothing to overwrite; the overwrite fails on
+    // its own. A file that is there but could not be read fails it here.
+    QString checksum;
+    if (!readDigest(*m_fileStorage, row.StorageFilePath, checksum, reason))
+        return false;
     if (checksum.isEmpty())
         return true;
     const quint64 failures = m_service->failureCount();
@@ -270,22 +290,31 @@ bool ECGLocalDBStorage::stampStoredFile(DBEcg row, QString& reason)
     return true;
 }
 
-bool ECGLocalDBStorage::settleKeptFile(const DBEcg& row, QString& reason)
+ECGLocalDBStorage::KeptFile ECGLocalDBStorage::settleKeptFile(const DBEcg& row, QString& reason)
 {
     if (row.StorageFilePath.isEmpty() || row.StorageFileChecksum.isEmpty()
         || m_fileStorage->isOutsideTree(row.StorageFilePath))
-        return true;
-    if (m_fileStorage->ecgCheckSum(partPath(row.StorageFilePath)) != row.StorageFileChecksum)
-        return true;
+        return KeptFile::InPlace;
+    // A ".part" that could not be read may be the committed file: it is
+    // neither taken for absent nor replaced, and the record waits for a read
+    // that can tell.
+    QString waiting;
+    if (!readDigest(*m_fileStorage, partPath(row.StorageFilePath), waiting, reason)) {
+        logLine(QStringLiteral("ECGLOCALSTORAGE: cannot read the file waiting beside ")
+            + row.StorageFilePath + QStringLiteral(" (") + reason + QStringLiteral(")\n"));
+        return KeptFile::Unread;
+    }
+    if (waiting != row.StorageFileChecksum)
+        return KeptFile::InPlace;
     if (!m_fileStorage->commitECG(row.StorageFilePath)) {
         reason = m_fileStorage->failureReason();
         logLine(QStringLiteral("ECGLOCALSTORAGE: cannot put the committed file of ")
             + row.StorageFilePath + QStringLiteral(" in place\n"));
-        return false;
+        return KeptFile::Waiting;
     }
     logLine(QStringLiteral("ECGLOCALSTORAGE: put the committed file of ") + row.StorageFilePath
         + QStringLiteral(" in place\n"));
-    return true;
+    return KeptFile::InPlace;
 }
 
 // ---------------------------------------------------------------------------
@@ -349,8 +378,15 @@ void ECGLocalDBStorage::tidyLeftovers()
                 // its rename, or a stored file moved aside by a removal that
                 // never committed all match it and go in place. Anything
                 // else is the file of a save that never committed, and the
-                // stored file stays as it was confirmed.
-                if (m_fileStorage->ecgCheckSum(partPath(path)) == row.StorageFileChecksum) {
+                // stored file stays as it was confirmed. A ".part" that could
+                // not be read is neither: it stays for a later opening.
+                QString waiting;
+                QString reason;
+                if (!readDigest(*m_fileStorage, partPath(path), waiting, reason)) {
+                    logLeftUnread(path, reason);
+                    continue;
+                }
+                if (waiting == row.StorageFileChecksum) {
                     logTidied(m_fileStorage->commitECG(path), "finished the file of",
                         "finish the file of", path);
                 } else {
@@ -366,6 +402,10 @@ void ECGLocalDBStorage::tidyLeftovers()
             // finished before its COMMIT) goes.
             ECGDocument written;
             if (!m_fileStorage->loadECG(partPath(path), written)) {
+                if (!m_fileStorage->failureReason().isEmpty()) {
+                    logLeftUnread(path, m_fileStorage->failureReason());
+                    continue;
+                }
                 logTidied(m_fileStorage->discardECG(path), "removed the damaged unfinished file of",
                     "remove the damaged unfinished file of", path);
                 continue;
@@ -665,7 +705,7 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
         return false;
     }
     QString reason;
-    if (!settleKeptFile(existing, reason)) {
+    if (settleKeptFile(existing, reason) != KeptFile::InPlace) {
         failure = withReason(fileFailureText(), reason);
         return false;
     }
@@ -854,16 +894,25 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
         }
         // The committed file of a save whose rename failed is the record: it
         // goes in place now, or is read where it waits when it still cannot.
+        // A file beside it that could not be read may be that file: the load
+        // fails rather than show what it may have replaced.
         QString reason;
+        const KeptFile kept = settleKeptFile(row, reason);
+        if (kept == KeptFile::Unread) {
+            pResponse->setError(withReason(loadFailureText(), reason));
+            return;
+        }
         const QString readFrom
-            = settleKeptFile(row, reason) ? row.StorageFilePath : partPath(row.StorageFilePath);
+            = kept == KeptFile::Waiting ? partPath(row.StorageFilePath) : row.StorageFilePath;
         if (!m_fileStorage->ecgExists(readFrom)) {
-            pResponse->setError(missingText().arg(row.StorageFilePath));
+            const QString why = m_fileStorage->failureReason();
+            pResponse->setError(why.isEmpty() ? missingText().arg(row.StorageFilePath)
+                                              : withReason(loadFailureText(), why));
             return;
         }
         ECGDocument document;
         if (!m_fileStorage->loadECG(readFrom, document)) {
-            pResponse->setError(loadFailureText());
+            pResponse->setError(withReason(loadFailureText(), m_fileStorage->failureReason()));
             return;
         }
         document.setECGIndex(ECGIndex(row.Id, row.Ident));
@@ -925,7 +974,7 @@ bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
     // place first: moving the stored file aside would replace it, and a
     // refused COMMIT would then bring back a file the row does not name.
     QString reason;
-    if (!outside && !settleKeptFile(row, reason)) {
+    if (!outside && settleKeptFile(row, reason) != KeptFile::InPlace) {
         failure = withReason(removeFailureText(), reason);
         return false;
     }

@@ -57,7 +57,11 @@ class ECGDBFileStorage;
 // stored, its file waiting beside the stored one (a load reads it there, and
 // the next load, write or opening puts it in place); a new record's rows are
 // taken back first and its file removed only after, and when they cannot be
-// taken back the record is stored in the same way.
+// taken back the record is stored in the same way. A stored file, or a file
+// waiting beside it, that is there but cannot be read is never taken for a
+// missing one: the load, overwrite or removal that needs it fails with the
+// system's reason, nothing removes or replaces it, and the opening leaves it
+// for a later one.
 // The tidying of unfinished files at opening runs only in the program that
 // holds the data folder's write lock; a program that does not hold it (a
 // second program started on the folder, or one that could not make the lock
@@ -158,7 +162,8 @@ private:
     // in place when a row names its path and its digest is the one the row's
     // latest committed save wrote, and removed otherwise. For a row written
     // without a digest (before it was kept), a ".part" that reads as a whole
-    // record goes in place.
+    // record goes in place. A ".part" of a row that could not be read stays
+    // as it is, to be judged when it can.
     void tidyLeftovers();
 
     bool collaboratorsPresent() const;
@@ -174,14 +179,25 @@ private:
     // Before an overwrite of a row written without the digest of its file:
     // gives the row the digest of the stored file in a transaction of its
     // own, so that the overwrite's leftovers are judged by it. False (with
-    // the engine's reason) when the database refused it.
+    // the engine's reason) when the database refused it, and (with the
+    // system's reason) when the stored file is there but could not be read.
     bool stampStoredFile(DBEcg row, QString& reason);
+    // Where the file of a stored record is, after settleKeptFile.
+    enum class KeptFile : quint8 {
+        // At its name: nothing committed waits beside it (any more).
+        InPlace,
+        // The committed file waits at "<path>.part": it could not be renamed.
+        Waiting,
+        // A "<path>.part" is there but could not be read: whether it is the
+        // committed file is not known, so the record cannot be read or
+        // written now, and the ".part" stays as it is.
+        Unread,
+    };
     // Before a load or a write of a stored record: a committed save whose
     // rename failed left its file beside its name ("<path>.part" with the
     // digest the row names); it goes in place now, so that a later failure
-    // cannot take it. False (with the system's reason) when it cannot: the
-    // committed file then still waits at "<path>.part".
-    bool settleKeptFile(const DBEcg& row, QString& reason);
+    // cannot take it. Waiting and Unread come with the system's reason.
+    KeptFile settleKeptFile(const DBEcg& row, QString& reason);
     QDateTime now() const;
     // Before a write: a program that opened the data folder for reading only
     // takes its lock when it has become free, opens the database for writing

@@ -97,6 +97,12 @@ public:
     {
         start(0, false, fileCall, thenDatabase, error);
     }
+    // The next call of the file store named `fileCall` fails, nothing else:
+    // one error, after which the call works again.
+    void failNextFileCall(const QByteArray& fileCall, int error)
+    {
+        start(0, false, fileCall, false, error, true);
+    }
     void disarm() { s_armed = false; }
     int calls() const { return s_calls; }
     bool injected() const { return s_where != Where::Nowhere; }
@@ -123,7 +129,8 @@ private:
         sqlite3_file* real;
     };
 
-    void start(int call, bool onward, const QByteArray& fileCall, bool thenDatabase, int error)
+    void start(int call, bool onward, const QByteArray& fileCall, bool thenDatabase, int error,
+        bool once = false)
     {
         s_armed = false;
         s_error = error;
@@ -132,6 +139,7 @@ private:
         s_onward = onward;
         s_onlyFileCall = fileCall;
         s_thenDatabase = thenDatabase;
+        s_once = once;
         s_databaseFailing = false;
         s_where = Where::Nowhere;
         s_armed = true;
@@ -147,7 +155,7 @@ private:
         if (!s_onlyFileCall.isEmpty()) {
             if (!fileCall)
                 return s_databaseFailing;
-            if (s_onlyFileCall != fileCall)
+            if (s_onlyFileCall != fileCall || (s_once && s_where != Where::Nowhere))
                 return false;
             if (s_thenDatabase)
                 s_databaseFailing = true;
@@ -204,6 +212,7 @@ private:
     static inline std::atomic_int s_error { EIO };
     static inline std::atomic_bool s_onward { false };
     static inline std::atomic_bool s_thenDatabase { false };
+    static inline std::atomic_bool s_once { false };
     static inline std::atomic_bool s_databaseFailing { false };
     // Set while disarmed only.
     static inline QByteArray s_onlyFileCall;

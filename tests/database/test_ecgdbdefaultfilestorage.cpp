@@ -2,6 +2,7 @@
 
 #include "files/ecgfileformatbase.h"
 #include "support/filesizelimit.h"
+#include "support/qtprinters.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -342,6 +343,68 @@ TEST_F(ECGDBDefaultFileStorageTest, ChecksumIsTheMd5OfTheFileInLowerCaseHexadeci
         << checksum.toStdString();
     EXPECT_EQ(checksum, md5Of(bytesOf(full(path))));
     EXPECT_TRUE(m_store->ecgCheckSum(QStringLiteral("2031/03/05/09/none.iecg")).isNull());
+}
+
+// A look or a read that finds no file answers without a failure; one that
+// finds a file it cannot look at, open or read answers with the system's
+// reason, so that the caller never takes it for absent; so does one whose
+// file waits beside its name and cannot be put in place. A damaged file
+// reads as no record, with no reason.
+TEST_F(ECGDBDefaultFileStorageTest, AFileThatCannotBeReadIsToldFromAnAbsentOne)
+{
+    const QString path = store(*m_store, record(1, QStringLiteral("S"), kMarch5));
+    const QString looping = QStringLiteral("2031/03/05/09/looping.iecg");
+    ASSERT_TRUE(QFile::link(full(looping), full(looping)));
+    const QString damaged = QStringLiteral("2031/03/05/09/damaged.iecg");
+    ASSERT_TRUE(writeBytes(full(damaged), QByteArrayLiteral("not a record")));
+    const QString waiting = QStringLiteral("2031/03/05/09/waiting.iecg");
+    ASSERT_TRUE(writeBytes(full(waiting) + QStringLiteral(".part"), bytesOf(full(path))));
+    const QString none;
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    const QString loop = QString::fromLocal8Bit(std::strerror(ELOOP));
+
+    struct Case
+    {
+        const char* name;
+        QString path;
+        const char* failing; // the store's call whose next one fails with EIO
+        bool exists;
+        bool digest;
+        QString reason;
+    };
+    const Case cases[] = {
+        { "no file", QStringLiteral("2031/03/05/09/none.iecg"), "", false, false, none },
+        { "no folder", QStringLiteral("2040/01/01/00/none.iecg"), "", false, false, none },
+        { "a file for a folder", damaged + QStringLiteral("/none.iecg"), "", false, false, none },
+        { "a failed read", path, "read", true, false, ioError },
+        { "a failed open", looping, "", false, false, loop },
+        { "a waiting file that cannot be put in place", waiting, "rename", false, false, ioError },
+        { "a damaged file", damaged, "", true, true, none },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failNext = [this, &c] {
+            auto armed = std::make_shared<bool>(true);
+            m_store->setFaultHookForTesting([armed, &c](const char* call) {
+                if (!*armed || std::strcmp(call, c.failing) != 0)
+                    return 0;
+                *armed = false;
+                return EIO;
+            });
+        };
+        failNext();
+        EXPECT_EQ(m_store->ecgExists(c.path), c.exists);
+        EXPECT_EQ(m_store->failureReason(), c.exists ? none : c.reason);
+
+        failNext();
+        EXPECT_EQ(m_store->ecgCheckSum(c.path).isEmpty(), !c.digest);
+        EXPECT_EQ(m_store->failureReason(), c.reason);
+
+        failNext();
+        ECGDocument loaded;
+        EXPECT_FALSE(m_store->loadECG(c.path, loaded));
+        EXPECT_EQ(m_store->failureReason(), c.reason);
+    }
 }
 
 // Paths come from database rows: one that is absolute or climbs out of the

@@ -15,6 +15,7 @@
 #include "files/nelvofileformat.h"
 #include "support/localstoragefixture.h"
 #include "support/logcapture.h"
+#include "support/qtprinters.h"
 #include "support/storageoutcome.h"
 
 #include <QCryptographicHash>
@@ -484,4 +485,157 @@ TEST_F(LocalStorageFaultSweep, ANewRecordWhoseRenameFailsIsTakenBackWholeOrStore
             kept += row.patientIdent == patient ? 1 : 0;
         EXPECT_EQ(kept, takeBackFails ? 1 : 0);
     }
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString md5Of(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+} // namespace
+
+// An overwrite committed in the database whose file could not be renamed
+// into place waits beside the stored file. One read error on that waiting
+// file, on each road that asks for it, must not make it count as absent: the
+// load, the next overwrite and the removal fail with the system's reason,
+// the opening leaves it, and it is neither removed nor replaced. The next
+// load then shows the committed content, which a save of it and a restart
+// keep.
+TEST_F(LocalStorageFaultSweep, AWaitingCommittedFileThatFailsOneReadIsNeverTakenForAbsent)
+{
+    enum class Road { Load, Overwrite, Removal, Opening };
+    struct Case
+    {
+        const char* name;
+        Road road;
+        const char* failure;
+    };
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    const auto load = [this](const ECGIndex& index) {
+        const StorageOutcome loaded = settled(m_storage->loadDocumentAsync(index));
+        EXPECT_TRUE(loaded.completed) << loaded.message.toStdString();
+        return loaded.data.value<ECGDocument>();
+    };
+    quint32 seed = 100;
+    for (const Case& c : {
+             Case { "the next load", Road::Load, "Не удалось получить ЭКГ" },
+             Case { "the next overwrite", Road::Overwrite, "Невозможно сохранить файл!" },
+             Case { "a removal", Road::Removal, "Не удалось удалить ЭКГ!" },
+             Case { "the next opening", Road::Opening, "" },
+         }) {
+        SCOPED_TRACE(c.name);
+        const QString before = QStringLiteral("P-before-%1").arg(seed);
+        const QString after = QStringLiteral("P-after-%1").arg(seed);
+        const StorageOutcome first = settled(m_storage->saveDocumentAsync(recording(seed++, before)));
+        ASSERT_TRUE(first.completed) << first.message.toStdString();
+        const ECGIndex index = first.data.value<ECGIndex>();
+        ECGDocument overwrite = recording(seed++, after);
+        overwrite.setECGIndex(index);
+        m_faults.failFileCall("rename", EIO);
+        const StorageOutcome stored = settled(m_storage->saveDocumentAsync(overwrite));
+        m_faults.disarm();
+        ASSERT_TRUE(stored.completed) << stored.message.toStdString();
+        const QString file = tree() + QLatin1Char('/') + rowOf(index.ecgId()).path;
+        const QString part = file + QStringLiteral(".part");
+        const QByteArray waiting = bytesOf(part);
+        ASSERT_FALSE(waiting.isEmpty());
+        const QByteArray storedBytes = bytesOf(file);
+        ASSERT_EQ(rowOf(index.ecgId()).checksum, md5Of(waiting));
+
+        StorageOutcome outcome;
+        m_faults.failNextFileCall("read", EIO);
+        switch (c.road) {
+        case Road::Load:
+            outcome = settled(m_storage->loadDocumentAsync(index));
+            break;
+        case Road::Overwrite: {
+            ECGDocument another = recording(seed++, QStringLiteral("P-other"));
+            another.setECGIndex(index);
+            outcome = settled(m_storage->saveDocumentAsync(another));
+            break;
+        }
+        case Road::Removal:
+            outcome = settled(m_storage->removeDocumentAsync(index));
+            break;
+        case Road::Opening:
+            reopen();
+            break;
+        }
+        m_faults.disarm();
+        EXPECT_EQ(m_faults.fileCall(), QByteArray("read"));
+        if (c.road != Road::Opening) {
+            EXPECT_FALSE(outcome.completed);
+            EXPECT_EQ(outcome.message, QString::fromUtf8(c.failure) + QLatin1Char('\n') + ioError);
+        }
+        EXPECT_EQ(md5Of(bytesOf(part)), md5Of(waiting));
+        EXPECT_EQ(md5Of(bytesOf(file)), md5Of(storedBytes));
+        EXPECT_EQ(rowOf(index.ecgId()).checksum, md5Of(waiting));
+
+        ECGDocument shown = load(index);
+        EXPECT_EQ(shown.patientRecord().ident(), after);
+        EXPECT_FALSE(QFileInfo::exists(part));
+        PatientRecord patient = shown.patientRecord();
+        patient.setFamilyName(QStringLiteral("Edited"));
+        shown.setPatientRecord(patient);
+        const StorageOutcome edited = settled(m_storage->saveDocumentAsync(shown));
+        EXPECT_TRUE(edited.completed) << edited.message.toStdString();
+        reopen();
+        const ECGDocument kept = load(index);
+        EXPECT_EQ(kept.patientRecord().ident(), after);
+        EXPECT_EQ(kept.patientRecord().familyName(), QStringLiteral("Edited"));
+        EXPECT_EQ(disagreements(), 0);
+    }
+}
+
+// A stored file that is there but fails its read fails the load, and an
+// overwrite that must read it first (of a row written without the digest of
+// its file), with the system's reason; nothing of the record changes. A file
+// that cannot even be looked at (a link that loops) is no missing one either.
+TEST_F(LocalStorageFaultSweep, AStoredFileThatFailsItsReadFailsTheLoadAndTheOverwrite)
+{
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    const StorageOutcome first
+        = settled(m_storage->saveDocumentAsync(recording(1, QStringLiteral("P-stored"))));
+    ASSERT_TRUE(first.completed) << first.message.toStdString();
+    const ECGIndex index = first.data.value<ECGIndex>();
+    const QString file = tree() + QLatin1Char('/') + rowOf(index.ecgId()).path;
+    const QByteArray storedBytes = bytesOf(file);
+
+    m_faults.failNextFileCall("read", EIO);
+    const StorageOutcome loaded = settled(m_storage->loadDocumentAsync(index));
+    EXPECT_FALSE(loaded.completed);
+    EXPECT_EQ(loaded.message, QStringLiteral("Не удалось получить ЭКГ\n") + ioError);
+
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
+            .arg(index.ecgId().toString()));
+    ECGDocument overwrite = recording(2, QStringLiteral("P-new"));
+    overwrite.setECGIndex(index);
+    m_faults.failNextFileCall("read", EIO);
+    const StorageOutcome saved = settled(m_storage->saveDocumentAsync(overwrite));
+    m_faults.disarm();
+    EXPECT_FALSE(saved.completed);
+    EXPECT_EQ(saved.message, QStringLiteral("Не удалось сохранить ЭКГ!\n") + ioError);
+    EXPECT_EQ(md5Of(bytesOf(file)), md5Of(storedBytes));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".part")));
+    EXPECT_TRUE(rowOf(index.ecgId()).checksum.isEmpty());
+
+    const QString aside = file + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(file, aside));
+    ASSERT_TRUE(QFile::link(file, file));
+    EXPECT_EQ(settled(m_storage->loadDocumentAsync(index)).message,
+        QStringLiteral("Не удалось получить ЭКГ\n") + QString::fromLocal8Bit(std::strerror(ELOOP)));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(aside, file));
+
+    const StorageOutcome again = settled(m_storage->loadDocumentAsync(index));
+    ASSERT_TRUE(again.completed) << again.message.toStdString();
+    EXPECT_EQ(again.data.value<ECGDocument>().patientRecord().ident(), QStringLiteral("P-stored"));
 }
