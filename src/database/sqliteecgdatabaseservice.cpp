@@ -1606,7 +1606,6 @@ void SQLiteECGDatabaseService::open()
         state.lockFailure.clear();
         state.nobodyHoldsLock = false;
         state.journalPending = false;
-        state.busyTimeoutMs = m_busyTimeoutMs;
         state.closed = false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(new QModSQLiteDriver(), kConnectionName);
@@ -1659,6 +1658,7 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
         QMutexLocker lock(&state.mutex);
         state.readOnlyConnection = !held;
         state.journalPending = false;
+        state.busyTimeoutMs = m_busyTimeoutMs;
     }
     QStringList options;
     if (!held)
