@@ -60,6 +60,11 @@ bool ECGDatabaseService::openForWriting()
     return false;
 }
 
+bool ECGDatabaseService::awaitsRollback() const
+{
+    return false;
+}
+
 DBOrganization ECGDatabaseService::getOrganization(const QUuid& id)
 {
     Q_UNUSED(id)

@@ -68,15 +68,23 @@ public:
     // lockFailureReason(): why the lock could not be made (the lock file's
     // path and the system's reason; empty when it could). These and
     // takeWriteLock() may be called from any thread: it takes the lock when
-    // nobody holds it any more (true when this program holds it then). In
-    // the database thread, openForWriting() takes it too and opens a
-    // database opened for reading only again for writing; true when writes
-    // may go. The base: false, "", "", false, false.
+    // nobody holds it any more (true when this program holds it then), and
+    // never waits: a lock it cannot take at once (a young empty lock file
+    // may be another program's between making and locking it) is left to
+    // openForWriting(). In the database thread, openForWriting() takes it
+    // too, waiting a moment where needed, and opens a database opened for
+    // reading only again for writing (which rolls back what an interrupted
+    // write left); true when writes may go. awaitsRollback(): the latest
+    // operation over the database opened for reading only failed on the
+    // journal of an interrupted write, not rolled back yet (the program that
+    // holds the lock rolls it back; when nobody holds it, this one tried
+    // and failed). The base: false, "", "", false, false, false.
     virtual bool isOpenForReadingOnly() const;
     virtual QString lockHolderComputer() const;
     virtual QString lockFailureReason() const;
     virtual bool takeWriteLock();
     virtual bool openForWriting();
+    virtual bool awaitsRollback() const;
 
     virtual DBOrganization getOrganization(const QUuid& id);
     virtual DBOrganization getOrganization(const QString& name);

@@ -87,6 +87,12 @@ QString noLockText()
     return QCoreApplication::translate(
         "ECGLocalDBStorage", "База данных открыта только для чтения: %1");
 }
+QString rollbackPendingText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage",
+        "База данных недоступна: прерванная запись в ней не отменена, а блокировка папки "
+        "данных не взята: %1\n%2");
+}
 
 // A failure text followed, on a line of its own, by the engine's or the
 // system's reason when there is one.
@@ -195,10 +201,23 @@ bool ECGLocalDBStorage::isReadOnly() const
 {
     if (!m_readOnly)
         return false;
-    // A lock that has become free is taken at once; the database thread
-    // opens the database for writing and tidies before its next write.
+    // A lock that has become free is taken at once, without waiting: this
+    // may be the interface thread. The database thread opens the database
+    // for writing and tidies next, taking the lock itself when it could not
+    // be taken here without a wait.
     ECGDatabaseService* service = m_service.data();
-    return !(service && service->takeWriteLock());
+    const bool taken = service && service->takeWriteLock();
+    if (service && !m_catchUpQueued.exchange(true)) {
+        auto* storage = const_cast<ECGLocalDBStorage*>(this);
+        QMetaObject::invokeMethod(
+            storage,
+            [storage] {
+                storage->m_catchUpQueued = false;
+                storage->becomeWritable();
+            },
+            Qt::QueuedConnection);
+    }
+    return !taken;
 }
 
 QString ECGLocalDBStorage::readOnlyReason() const
@@ -233,6 +252,28 @@ bool ECGLocalDBStorage::becomeWritable()
                            "written\n"));
     tidyLeftovers();
     return true;
+}
+
+void ECGLocalDBStorage::catchUpBeforeRead()
+{
+    if (!m_readOnly || !m_service)
+        return;
+    // Taken by isReadOnly() meanwhile, or a journal that only a holder of
+    // the lock may roll back keeps the reads failing: the lock is taken
+    // when it is free, and the database opened for writing rolls the
+    // journal back.
+    if (m_service->holdsWriteLock() || m_service->awaitsRollback())
+        becomeWritable();
+}
+
+QString ECGLocalDBStorage::readFailure(quint64 unusableBefore, const QString& failure) const
+{
+    if (!m_service || !m_readOnly || m_service->unusableCount() == unusableBefore
+        || !m_service->awaitsRollback())
+        return failure;
+    const QString lock = m_service->lockFailureReason();
+    return rollbackPendingText().arg(lock.isEmpty() ? readOnlyReason() : lock,
+        SQLiteECGDatabaseService::shownReason(m_service->unusableReason()));
 }
 
 bool ECGLocalDBStorage::collaboratorsPresent() const
@@ -875,6 +916,7 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
         pResponse->setError(loadFailureText());
         return;
     }
+    catchUpBeforeRead();
     const quint64 unusable = m_service->unusableCount();
     try {
         DBEcg row;
@@ -883,7 +925,7 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
         else if (!index.ecgIdent().isEmpty())
             row = m_service->getEcg(index.ecgIdent());
         if (row.Id.isNull()) {
-            pResponse->setError(unavailableOr(unusable, loadFailureText()));
+            pResponse->setError(readFailure(unusable, unavailableOr(unusable, loadFailureText())));
             return;
         }
         // A path that leads out of the tree is a damaged row, not a missing
@@ -937,11 +979,12 @@ void ECGLocalDBStorage::doGetImportedFileIndexAsync(QString checksum, ECGDBStora
         return;
     }
     // A look-up that failed is no answer: the record may well be stored.
+    catchUpBeforeRead();
     const quint64 failures = m_service->failureCount();
     const quint64 unusable = m_service->unusableCount();
     const DBEcg row = m_service->getEcgByImportedChecksum(checksum);
     if (m_service->failureCount() != failures) {
-        pResponse->setError(unavailableOr(unusable, loadFailureText()));
+        pResponse->setError(readFailure(unusable, unavailableOr(unusable, loadFailureText())));
         return;
     }
     pResponse->setResponseData(QVariant::fromValue(
@@ -1049,17 +1092,19 @@ void ECGLocalDBStorage::doSearchECG(ECGFullSearchCriteria criteria, ECGDBMetadat
     if (!pResponse)
         return;
     logWithThread("ECGLOCALSTORAGE::doSearchECG ");
-    const quint64 failures = m_service ? m_service->failureCount() : 0;
-    const int count = m_service ? m_service->getECGMetadataCount(criteria) : -1;
-    if (count < 0) {
+    if (!m_service) {
         pResponse->setError(searchFailureText());
         return;
     }
+    catchUpBeforeRead();
+    const quint64 failures = m_service->failureCount();
+    const quint64 unusable = m_service->unusableCount();
+    const int count = m_service->getECGMetadataCount(criteria);
     QList<ECGDBMetadata> rows;
     if (count > 0)
         rows = m_service->searchECGMetadata(criteria, sortField, sortDescending, 0, -1);
-    if (m_service->failureCount() != failures) {
-        pResponse->setError(searchFailureText());
+    if (count < 0 || m_service->failureCount() != failures) {
+        pResponse->setError(readFailure(unusable, searchFailureText()));
         return;
     }
     pResponse->setResponseData(QVariant::fromValue(DBListResult<ECGDBMetadata>(rows, count)));
@@ -1077,11 +1122,13 @@ void ECGLocalDBStorage::doSearchPage(ECGFullSearchCriteria criteria,
         return;
     }
     // A page that could not be read is a failure, not an empty page.
+    catchUpBeforeRead();
     const quint64 failures = m_service->failureCount();
+    const quint64 unusable = m_service->unusableCount();
     const QList<ECGDBMetadata> rows = m_service->searchECGMetadata(
         criteria, sortField, sortDescending, qMax(0, offset), limit);
     if (m_service->failureCount() != failures) {
-        pResponse->setError(searchFailureText());
+        pResponse->setError(readFailure(unusable, searchFailureText()));
         return;
     }
     pResponse->setResponseData(QVariant::fromValue(DBListResult<ECGDBMetadata>(rows, rows.size())));

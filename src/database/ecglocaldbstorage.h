@@ -68,7 +68,13 @@ class ECGDBFileStorage;
 // file) reads records, refuses saves and removals, and says so by
 // openedReadOnly() and readOnlyReason(). It takes the lock once it is free,
 // when isReadOnly() is asked or before its next write, and from then on
-// writes and tidies as the first program does.
+// writes and tidies as the first program does; a read after the lock was
+// taken opens the database for writing first. isReadOnly() never waits: a
+// lock it cannot take at once (a young empty lock file) is taken by the
+// database thread. The journal of a write a crash cut short keeps every
+// read failing until a program that may write rolls it back: the service
+// rolls it back when nobody holds the lock, else the holder does, and
+// meanwhile a failed read says so with the lock's and the engine's reason.
 //
 // The ident of a new record is its device's serial followed by the device's
 // earlier record count (ECGIndex::createFromStandard); a count already used
@@ -204,6 +210,17 @@ private:
     // and tidies what interrupted writes left, as a first program does.
     // False while it still only reads.
     bool becomeWritable();
+    // Before a read of a program that only reads: once this program holds
+    // the lock (isReadOnly() took it), or a journal an interrupted write
+    // left keeps the reads failing, it becomes writable (see
+    // becomeWritable()), which rolls the journal back.
+    void catchUpBeforeRead();
+    // The answer of a read that failed: `failure`, unless this program only
+    // reads and the read met the journal of an interrupted write (counted
+    // unusable since `unusableBefore`): then "База данных недоступна: ..."
+    // with the lock's reason (why this program does not roll it back) and
+    // the engine's.
+    QString readFailure(quint64 unusableBefore, const QString& failure) const;
 
     QPointer<ECGDatabaseService> m_service;
     QPointer<ECGDBFileStorage> m_fileStorage;
@@ -213,4 +230,7 @@ private:
     // being held: only reads are answered until the lock is taken.
     std::atomic_bool m_readOnly { false };
     bool m_readOnlyAnnounced = false;
+    // isReadOnly() queued becomeWritable() into the database thread, and it
+    // has not run yet.
+    mutable std::atomic_bool m_catchUpQueued { false };
 };

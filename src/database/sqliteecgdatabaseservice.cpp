@@ -25,9 +25,11 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -467,6 +469,16 @@ struct ConnectionHealth
     bool readOnlyConnection = false;
     QString holderHost;
     QString lockFailure;
+    // The lock could not be taken, and no program holds it: its file could
+    // not be made, opened or written.
+    bool nobodyHoldsLock = false;
+    // The latest statement refused on a connection that only reads met the
+    // journal of an interrupted write, which SQLite rolls back only over a
+    // connection that may write: every read fails until it is rolled back.
+    bool journalPending = false;
+    // The busy time of the connection (SQLite's driver default while
+    // negative), for the connection that rolls such a journal back.
+    int busyTimeoutMs = -1;
     // close() ends the connection for good.
     bool closed = false;
 };
@@ -490,94 +502,60 @@ ConnectionHealth& health()
 class DataFolderLock
 {
 public:
-    enum class Result { Held, HeldElsewhere, Unavailable };
+    // NotNow: the answer cannot be had without waiting (a young empty file,
+    // or another thread taking or letting go of the lock); nothing changed.
+    enum class Result { Held, HeldElsewhere, Unavailable, NotNow };
     struct Outcome
     {
         Result result = Result::Unavailable;
         // HeldElsewhere: the other computer's name when the holder runs on
         // another computer; Unavailable: the system's reason.
         QString detail;
+        // Unavailable: the lock file could not be made, opened or written,
+        // so no program holds it; false when it could not be locked, which
+        // leaves open whether another program holds it.
+        bool nobodyHolds = false;
     };
 
-    Outcome take(const QString& folder)
+    // `mayWait` (the database thread): a file made a moment ago and still
+    // empty may be the lock of an older build between making it and locking
+    // it, and is given a moment before it is taken over; the waiting holds
+    // no mutex. Without it (any other thread) such a file, or another
+    // thread at work on the lock, is answered NotNow at once.
+    Outcome take(const QString& folder, bool mayWait)
     {
-        QMutexLocker locker(&m_mutex);
-        if (m_fd >= 0 && m_folder == folder)
-            return { Result::Held, QString() };
-        releaseLocked();
-        const QString path = folder + QLatin1Char('/') + kLockFileName;
-        const QByteArray name = QFile::encodeName(path);
-        // A file made a moment ago and still empty may be the lock of an
-        // older build between making it and locking it: it is given a moment.
         int freshWaits = 10;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            bool made = true;
-            bool readOnly = false;
-            int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno == EEXIST) {
-                made = false;
-                fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-                // Another user's lock: looked at through a descriptor that
-                // only reads.
-                if (fd < 0 && errno == EACCES) {
-                    readOnly = true;
-                    fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-                }
-                if (fd < 0 && errno == ENOENT)
-                    continue;
-            }
-            if (fd < 0)
-                return unavailable(path, errno);
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                const int error = errno;
-                const QString host = error == EWOULDBLOCK ? otherComputer(fd) : QString();
-                ::close(fd);
-                if (error != EWOULDBLOCK)
-                    return unavailable(path, error);
-                qDebug().nospace().noquote() << "the data folder " << folder
-                                             << " is held by another program\n";
-                return { Result::HeldElsewhere, host };
-            }
-            struct stat held {};
-            // Replaced or removed after it was opened: a holder that ended
-            // removed it, or an older build took a stale one over.
-            if (!isNamedBy(fd, name, held)) {
-                ::close(fd);
-                continue;
-            }
-            if (readOnly) {
-                // Nobody holds it, and it cannot be written: made anew.
-                const int error = ::unlink(name.constData()) == 0 ? 0 : errno;
-                ::close(fd);
-                if (error != 0)
-                    return unavailable(path, error);
-                continue;
-            }
-            if (!made && held.st_size == 0 && freshWaits > 0
-                && qAbs(QDateTime::currentSecsSinceEpoch() - qint64(held.st_mtime)) < 2) {
+            if (mayWait)
+                m_mutex.lock();
+            else if (!m_mutex.tryLock())
+                return { Result::NotNow, QString() };
+            const Attempt tried = attemptLocked(folder, mayWait && freshWaits == 0);
+            m_mutex.unlock();
+            if (tried.step == Step::Done)
+                return tried.outcome;
+            if (tried.step == Step::Young) {
+                if (!mayWait)
+                    return { Result::NotNow, QString() };
                 --freshWaits;
-                ::close(fd);
-                QThread::msleep(100);
-                continue;
+                pause();
             }
-            const QByteArray text = contents();
-            if (::ftruncate(fd, 0) != 0 || !writeAll(fd, text) || ::fsync(fd) != 0) {
-                const int error = errno;
-                // Nothing half-written stays for an older build to stumble on.
-                ::unlink(name.constData());
-                ::close(fd);
-                return unavailable(path, error);
-            }
-            if (held.st_size != 0)
-                qDebug().nospace().noquote() << "took over the lock of the data folder " << folder
-                                             << " that no running program held\n";
-            m_fd = fd;
-            m_folder = folder;
-            m_path = path;
-            removeStaleGuard(path + QStringLiteral(".rmlock"));
-            return { Result::Held, QString() };
         }
-        return unavailable(path, EAGAIN);
+        return unavailable(QString(folder + QLatin1Char('/') + kLockFileName), EAGAIN, false);
+    }
+
+    // Test seams: what stands for the moment given to a young empty file
+    // (100 ms while unset), and a hook whose errno (0: none) fails the
+    // lock's system call it names ("open" for making the file, "flock").
+    void setPauseForTesting(std::function<void()> pause)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_pause = std::move(pause);
+    }
+    void setFaultHookForTesting(std::function<int(const char*)> hook)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_fault = std::move(hook);
     }
 
     void release()
@@ -586,13 +564,122 @@ public:
         releaseLocked();
     }
 
-    bool holds()
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_fd >= 0;
-    }
+    // Never waits for the mutex: asked from the interface thread.
+    bool holds() const { return m_held; }
 
 private:
+    enum class Step { Done, Again, Young };
+    struct Attempt
+    {
+        Step step = Step::Again;
+        Outcome outcome;
+    };
+
+    // One look at the lock file under the mutex: Done with the outcome,
+    // Again when the file changed under it, Young for a young empty file
+    // that nobody holds, unless `takeYoung`.
+    Attempt attemptLocked(const QString& folder, bool takeYoung)
+    {
+        if (m_fd >= 0 && m_folder == folder)
+            return done({ Result::Held, QString() });
+        releaseLocked();
+        const QString path = folder + QLatin1Char('/') + kLockFileName;
+        const QByteArray name = QFile::encodeName(path);
+        bool made = true;
+        bool readOnly = false;
+        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fault = fd >= 0 ? faultOf("open") : 0;
+        if (fault != 0) {
+            ::close(fd);
+            ::unlink(name.constData());
+            fd = -1;
+            errno = fault;
+        }
+        if (fd < 0 && errno == EEXIST) {
+            made = false;
+            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+            // Another user's lock: looked at through a descriptor that only
+            // reads.
+            if (fd < 0 && errno == EACCES) {
+                readOnly = true;
+                fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            }
+            if (fd < 0 && errno == ENOENT)
+                return { Step::Again, {} };
+        }
+        if (fd < 0)
+            return done(unavailable(path, errno, true));
+        int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (const int fault = faultOf("flock")) {
+            locked = -1;
+            errno = fault;
+        }
+        if (locked != 0) {
+            const int error = errno;
+            const QString host = error == EWOULDBLOCK ? otherComputer(fd) : QString();
+            ::close(fd);
+            if (error != EWOULDBLOCK)
+                return done(unavailable(path, error, false));
+            qDebug().nospace().noquote() << "the data folder " << folder
+                                         << " is held by another program\n";
+            return done({ Result::HeldElsewhere, host });
+        }
+        struct stat held {};
+        // Replaced or removed after it was opened: a holder that ended
+        // removed it, or an older build took a stale one over.
+        if (!isNamedBy(fd, name, held)) {
+            ::close(fd);
+            return { Step::Again, {} };
+        }
+        if (readOnly) {
+            // Nobody holds it, and it cannot be written: made anew.
+            const int error = ::unlink(name.constData()) == 0 ? 0 : errno;
+            ::close(fd);
+            if (error != 0)
+                return done(unavailable(path, error, true));
+            return { Step::Again, {} };
+        }
+        if (!made && held.st_size == 0 && !takeYoung
+            && qAbs(QDateTime::currentSecsSinceEpoch() - qint64(held.st_mtime)) < 2) {
+            ::close(fd);
+            return { Step::Young, {} };
+        }
+        const QByteArray text = contents();
+        if (::ftruncate(fd, 0) != 0 || !writeAll(fd, text) || ::fsync(fd) != 0) {
+            const int error = errno;
+            // Nothing half-written stays for an older build to stumble on.
+            ::unlink(name.constData());
+            ::close(fd);
+            return done(unavailable(path, error, true));
+        }
+        if (held.st_size != 0)
+            qDebug().nospace().noquote() << "took over the lock of the data folder " << folder
+                                         << " that no running program held\n";
+        m_fd = fd;
+        m_held = true;
+        m_folder = folder;
+        m_path = path;
+        removeStaleGuard(path + QStringLiteral(".rmlock"));
+        return done({ Result::Held, QString() });
+    }
+
+    static Attempt done(const Outcome& outcome) { return { Step::Done, outcome }; }
+
+    int faultOf(const char* call) const { return m_fault ? m_fault(call) : 0; }
+
+    void pause()
+    {
+        std::function<void()> pause;
+        {
+            QMutexLocker locker(&m_mutex);
+            pause = m_pause;
+        }
+        if (pause)
+            pause();
+        else
+            QThread::msleep(100);
+    }
+
     void releaseLocked()
     {
         if (m_fd < 0)
@@ -605,6 +692,7 @@ private:
             ::unlink(name.constData());
         ::close(m_fd);
         m_fd = -1;
+        m_held = false;
         m_folder.clear();
         m_path.clear();
     }
@@ -618,11 +706,11 @@ private:
             && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
     }
 
-    static Outcome unavailable(const QString& path, int error)
+    static Outcome unavailable(const QString& path, int error, bool nobodyHolds)
     {
         const QString reason = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
         qDebug().nospace().noquote() << "cannot take the lock of the data folder: " << reason << "\n";
-        return { Result::Unavailable, reason };
+        return { Result::Unavailable, reason, nobodyHolds };
     }
 
     static bool writeAll(int fd, const QByteArray& text)
@@ -692,8 +780,11 @@ private:
 
     QMutex m_mutex;
     int m_fd = -1;
+    std::atomic_bool m_held { false };
     QString m_folder;
     QString m_path;
+    std::function<void()> m_pause;
+    std::function<int(const char*)> m_fault;
 };
 
 DataFolderLock& dataFolderLock()
@@ -703,16 +794,21 @@ DataFolderLock& dataFolderLock()
 }
 
 // Takes the lock of the folder the connection was opened on and keeps what
-// the attempt found. True when this program holds it.
-bool takeDataFolderLock(const QString& folder)
+// the attempt found. True when this program holds it. `mayWait`: see
+// DataFolderLock::take; an attempt that could not be decided without waiting
+// keeps what the last one found.
+bool takeDataFolderLock(const QString& folder, bool mayWait = true)
 {
-    const DataFolderLock::Outcome outcome = dataFolderLock().take(folder);
+    const DataFolderLock::Outcome outcome = dataFolderLock().take(folder, mayWait);
+    if (outcome.result == DataFolderLock::Result::NotNow)
+        return false;
     ConnectionHealth& state = health();
     QMutexLocker lock(&state.mutex);
     state.holderHost
         = outcome.result == DataFolderLock::Result::HeldElsewhere ? outcome.detail : QString();
-    state.lockFailure
-        = outcome.result == DataFolderLock::Result::Unavailable ? outcome.detail : QString();
+    const bool unavailable = outcome.result == DataFolderLock::Result::Unavailable;
+    state.lockFailure = unavailable ? outcome.detail : QString();
+    state.nobodyHoldsLock = unavailable && outcome.nobodyHolds;
     return outcome.result == DataFolderLock::Result::Held;
 }
 
@@ -775,6 +871,13 @@ void noteUnusable(const QString& reason)
 // A statement the engine refused with `code`.
 void noteFailure(int code, const QString& message)
 {
+    {
+        // Over a connection that only reads, nothing but a journal to roll
+        // back makes the engine answer that it cannot write.
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        state.journalPending = state.readOnlyConnection && (code & 0xff) == SQLITE_READONLY;
+    }
     if (isUnusableCode(code)) {
         noteUnusable(reasonText(message));
         return;
@@ -847,6 +950,70 @@ void retryPendingSchema(const QSqlDatabase& db)
     makeSchema(db);
 }
 
+// Whether a read over the connection meets the journal of an interrupted
+// write, which SQLite rolls back only over a connection that may write.
+bool journalBlocksReading(const QSqlDatabase& db)
+{
+    sqlite3* handle = sqliteConnection(db);
+    return handle
+        && (sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)
+               & 0xff)
+        == SQLITE_READONLY;
+}
+
+// Rolls back the journal an interrupted write left beside the database file
+// over a connection of its own that may write, which reads the schema and is
+// closed again. The engine's message when that fails, else an empty text.
+QString rollBackJournal(const QString& file, int busyTimeoutMs)
+{
+    sqlite3* writer = nullptr;
+    int result = sqlite3_open_v2(file.toUtf8().constData(), &writer,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (result == SQLITE_OK) {
+        sqlite3_busy_timeout(writer, busyTimeoutMs < 0 ? 5000 : busyTimeoutMs);
+        result = sqlite3_exec(writer, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    const QString failure = result == SQLITE_OK ? QString()
+        : writer                                ? QString::fromUtf8(sqlite3_errmsg(writer))
+                                                : QString::fromUtf8(sqlite3_errstr(result));
+    sqlite3_close(writer);
+    return failure;
+}
+
+// Over a connection that only reads, the journal of an interrupted write
+// keeps every read failing until a connection that may write rolls it back.
+// When no program holds the data folder's lock (its file could not be made),
+// a short-lived connection of this program rolls it back, as the first read
+// of any program that writes would: SQLite's own file locks keep it off a
+// journal whose transaction still runs, and it touches nothing else. While
+// another program holds the lock, or may hold it, the journal is left to
+// that program and the reads fail until it has rolled it back. False,
+// counted with the engine's reason, when the rollback failed.
+bool rollBackForReading(const QSqlDatabase& db)
+{
+    int busyTimeoutMs = -1;
+    {
+        ConnectionHealth& state = health();
+        QMutexLocker lock(&state.mutex);
+        if (!state.readOnlyConnection || !state.journalPending || !state.nobodyHoldsLock)
+            return true;
+        busyTimeoutMs = state.busyTimeoutMs;
+    }
+    const QString failure = rollBackJournal(db.databaseName(), busyTimeoutMs);
+    if (!failure.isEmpty()) {
+        qDebug().nospace().noquote() << "cannot roll back the journal of an interrupted write: "
+                                     << failure << "\n";
+        noteUnusable(reasonText(failure));
+        return false;
+    }
+    qDebug() << "rolled back the journal of an interrupted write, the data folder's lock "
+                "being held by nobody\n";
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    state.journalPending = false;
+    return true;
+}
+
 bool isUsable(const QSqlDatabase& db)
 {
     if (!db.isValid() || !db.isOpen()) {
@@ -860,6 +1027,8 @@ bool isUsable(const QSqlDatabase& db)
         ++state.failures;
         return false;
     }
+    if (!rollBackForReading(db))
+        return false;
     retryPendingSchema(db);
     return true;
 }
@@ -1223,7 +1392,10 @@ bool makeSchema(const QSqlDatabase& db)
         const QSqlError error = query.lastError();
         qDebug().nospace().noquote() << "cannot read the columns of Ecg: " << error.databaseText()
                                      << "\n";
-        if (isLockedCode(error.nativeErrorCode().toInt())) {
+        // Another program holds the database, or an interrupted write's
+        // journal waits for its rollback: read again before each operation.
+        const int code = error.nativeErrorCode().toInt();
+        if (isLockedCode(code) || (readOnly && (code & 0xff) == SQLITE_READONLY)) {
             ConnectionHealth& state = health();
             QMutexLocker lock(&state.mutex);
             state.schemaPending = true;
@@ -1320,7 +1492,24 @@ bool SQLiteECGDatabaseService::takeWriteLock()
     }
     if (folder.isEmpty())
         return false;
-    return dataFolderLock().holds() || takeDataFolderLock(folder);
+    return dataFolderLock().holds() || takeDataFolderLock(folder, false);
+}
+
+bool SQLiteECGDatabaseService::awaitsRollback() const
+{
+    ConnectionHealth& state = health();
+    QMutexLocker lock(&state.mutex);
+    return state.readOnlyConnection && state.journalPending;
+}
+
+void SQLiteECGDatabaseService::setLockPauseForTesting(std::function<void()> pause)
+{
+    dataFolderLock().setPauseForTesting(std::move(pause));
+}
+
+void SQLiteECGDatabaseService::setLockFaultHookForTesting(std::function<int(const char*)> hook)
+{
+    dataFolderLock().setFaultHookForTesting(std::move(hook));
 }
 
 bool SQLiteECGDatabaseService::openForWriting()
@@ -1415,6 +1604,8 @@ void SQLiteECGDatabaseService::open()
         state.readOnlyConnection = false;
         state.holderHost.clear();
         state.lockFailure.clear();
+        state.nobodyHoldsLock = false;
+        state.journalPending = false;
         state.closed = false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(new QModSQLiteDriver(), kConnectionName);
@@ -1466,6 +1657,8 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
         ConnectionHealth& state = health();
         QMutexLocker lock(&state.mutex);
         state.readOnlyConnection = !held;
+        state.journalPending = false;
+        state.busyTimeoutMs = m_busyTimeoutMs;
     }
     QStringList options;
     if (!held)
@@ -1487,9 +1680,15 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
         return refuse(path + QStringLiteral(": ") + db.lastError().databaseText());
     }
     {
+        // A connection that only reads cannot roll back the journal an
+        // interrupted write left; it is rolled back before the schema is
+        // read, or left to the program that holds the lock (see
+        // rollBackForReading).
+        const bool journal = !held && journalBlocksReading(db);
         ConnectionHealth& state = health();
         QMutexLocker lock(&state.mutex);
         state.openFailure.clear();
+        state.journalPending = journal;
     }
     qDebug() << "a base has been opened successfully\n";
 

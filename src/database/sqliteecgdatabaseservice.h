@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class GlobalSettingsManager;
 
 class QSqlDatabase;
@@ -28,6 +30,12 @@ class QSqlQuery;
 // system drops when the program ends, so a file left by a crash (empty or
 // not, however old) is taken over. A program that cannot make the file
 // reads only too; both take the lock before a later write once it is free.
+// A connection that only reads cannot roll back the journal a write cut
+// short by a crash left, and no read goes through until it is rolled back:
+// when nobody holds the lock (its file could not be made) a short-lived
+// connection of this program that may write rolls it back before the next
+// operation; while another program holds it, that program does, and
+// awaitsRollback() tells why the reads fail meanwhile.
 // A database made before the Ecg rows kept the digest of their record
 // file gets that column at opening, or at the first write that can add it
 // (the store may only be read, or another program may hold the database);
@@ -62,6 +70,15 @@ public:
     QString lockFailureReason() const override;
     bool takeWriteLock() override;
     bool openForWriting() override;
+    bool awaitsRollback() const override;
+
+    // Test seams of the data folder's lock, for every service: what stands
+    // for the moment given to a young empty lock file before it is looked at
+    // again (a pause of 100 ms while unset), and a hook whose errno (0:
+    // none) fails the lock's system call it names: "open" when it makes the
+    // lock file, "flock". Empty functions restore the real ones.
+    static void setLockPauseForTesting(std::function<void()> pause);
+    static void setLockFaultHookForTesting(std::function<int(const char*)> hook);
 
     // An unusable reason as shown to the user: the refusals of the opening
     // (an emptied or a missing database file beside records) are kept

@@ -794,6 +794,12 @@
         <source>База данных открыта только для чтения: %1</source>
         <translation>The database is open for reading only: %1</translation>
     </message>
+    <message>
+        <source>База данных недоступна: прерванная запись в ней не отменена, а блокировка папки данных не взята: %1
+%2</source>
+        <translation>Database unavailable: an interrupted write in it has not been rolled back, and the data folder&apos;s lock is not held: %1
+%2</translation>
+    </message>
 </context>
 <context>
     <name>ECGMetaData</name>

@@ -5,11 +5,15 @@
 // this one writes and tidies; a lock that cannot be made leaves it reading
 // with the system's reason and writing nothing; a database that cannot be
 // opened keeps no lock; a missing database beside record files is reported
-// and not made anew.
+// and not made anew. A start without the lock after a crash in the middle of
+// a write reads the records as last committed, or says why it cannot, and
+// asking whether it may write never waits.
 
 #include "database/dbauthenticatedaccountsource.h"
+#include "database/dblistresult.h"
 #include "database/ecgdbdefaultfilestorage.h"
 #include "database/ecglocaldbstorage.h"
+#include "faultinjection.h"
 #include "files/nelvofileformat.h"
 #include "model/leadsystemconversion.h"
 #include "support/agedfile.h"
@@ -27,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMutex>
+#include <QProcess>
 #include <QSysInfo>
 #include <QTest>
 #include <QTranslator>
@@ -35,6 +41,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -144,9 +151,71 @@ protected:
         });
     }
 
+    // The kill harness's child stores four records (patients "Family<seed
+    // + 1>" to "Family<seed + 4>") and is killed in the middle of the COMMIT
+    // of an overwrite of the first one, its journal left hot beside the
+    // database. The records' indexes in the order of their saves.
+    QList<ECGIndex> killedInAnOverwrite(quint32 seed)
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(ECG_KILLCHILD_PATH),
+            { storagePath(), QString::number(seed), QStringLiteral("diecommitting") });
+        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        QList<ECGIndex> stored;
+        for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("saved ")))
+                stored.append(ECGIndex(QUuid(), line.mid(6)));
+        }
+        EXPECT_EQ(stored.size(), 4);
+        EXPECT_GT(QFileInfo(journalPath()).size(), 0) << "no journal was left";
+        EXPECT_EQ(partCount(), 1) << "the overwrite's file was written";
+        return stored;
+    }
+    QString journalPath() const { return databasePath() + QStringLiteral("-journal"); }
+    // The records of killedInAnOverwrite(seed) are listed and read as they
+    // were last committed.
+    void expectRecordsAsCommitted(const QList<ECGIndex>& stored, quint32 seed)
+    {
+        const StorageOutcome list = outcomeOf(m_storage->searchAsync(ECGFullSearchCriteria()));
+        EXPECT_TRUE(list.completed) << list.message.toStdString();
+        EXPECT_EQ(list.data.value<DBListResult<ECGDBMetadata>>().list().size(), stored.size());
+        for (int i = 0; i < stored.size(); ++i) {
+            const StorageOutcome load = outcomeOf(m_storage->loadDocumentAsync(stored.at(i)));
+            EXPECT_TRUE(load.completed) << load.message.toStdString();
+            EXPECT_EQ(load.data.value<ECGDocument>().patientRecord().familyName(),
+                QStringLiteral("Family%1").arg(seed + 1 + quint32(i)));
+        }
+    }
+    void startAnew()
+    {
+        restart();
+        ASSERT_TRUE(QDir(storagePath()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(storagePath()));
+    }
+
     QObject m_listener;
     QStringList m_readOnlyBoxes;
     LogCapture m_quiet;
+};
+
+// Sets a seam of the data folder's lock for as long as it lives.
+struct LockSeams
+{
+    ~LockSeams()
+    {
+        SQLiteECGDatabaseService::setLockFaultHookForTesting({});
+        SQLiteECGDatabaseService::setLockPauseForTesting({});
+    }
+    // The lock's system call `call` fails with `error` while `failing`.
+    void fail(const char* call, int error)
+    {
+        const QByteArray failing(call);
+        SQLiteECGDatabaseService::setLockFaultHookForTesting(
+            [failing, error](const char* made) { return failing == made ? error : 0; });
+    }
+    void heal() { SQLiteECGDatabaseService::setLockFaultHookForTesting({}); }
 };
 
 } // namespace
@@ -259,6 +328,12 @@ TEST_F(LocalStorageLockTest, AHeldLockKeepsThisProgramReadingUntilItIsLetGo)
         EXPECT_EQ(bytesOf(lockPath()), c.lock);
 
         holder.release();
+        if (c.lock.isEmpty()) {
+            // A young empty file may be a lock being made: asking answers
+            // at once, and the database thread takes it over after a moment.
+            m_storage->isReadOnly();
+            call([] { });
+        }
         EXPECT_FALSE(m_storage->isReadOnly());
         EXPECT_EQ(m_storage->readOnlyReason(), QString());
         const StorageOutcome written = outcomeOf(m_storage->saveDocumentAsync(recording(3)));
@@ -374,4 +449,189 @@ TEST_F(LocalStorageLockTest, AMissingDatabaseBesideRecordsIsReportedAndNotMadeAn
     EXPECT_EQ(SQLiteECGDatabaseService::shownReason(QStringLiteral("x: disk I/O error")),
         QStringLiteral("x: disk I/O error"));
     QCoreApplication::removeTranslator(&english);
+}
+
+// A crash in the middle of an overwrite's COMMIT leaves its journal hot; a
+// program that only reads cannot roll it back, and without that no read
+// goes through. When nobody holds the lock (its file could not be made),
+// the start rolls the journal back and reads every record as last
+// committed; the data folder stays otherwise untouched until the lock is
+// taken (the overwrite's file waits for its holder).
+TEST_F(LocalStorageLockTest, ALocklessStartAfterAKilledOverwriteReadsItsRecordsAsCommitted)
+{
+    struct Case
+    {
+        const char* name;
+        // 0: a directory stands in the lock file's place.
+        int error;
+    };
+    quint32 seed = 100;
+    for (const Case& c : { Case { "a directory in its place", 0 }, Case { "a full disk", ENOSPC },
+             Case { "a lock file it may not make", EACCES } }) {
+        SCOPED_TRACE(c.name);
+        m_readOnlyBoxes.clear();
+        const QList<ECGIndex> stored = killedInAnOverwrite(seed);
+        ASSERT_TRUE(QFile::remove(lockPath()));
+        LockSeams seams;
+        if (c.error == 0) {
+            ASSERT_TRUE(QDir().mkpath(lockPath()));
+        } else {
+            seams.fail("open", c.error);
+        }
+        const QString reason = lockPath() + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(c.error == 0 ? EISDIR : c.error));
+
+        EXPECT_EQ(openStorage(), QStringList());
+        EXPECT_TRUE(m_storage->isReadOnly());
+        EXPECT_EQ(m_storage->readOnlyReason(),
+            QStringLiteral("База данных открыта только для чтения: ") + reason);
+        expectRecordsAsCommitted(stored, seed);
+        EXPECT_FALSE(QFileInfo::exists(journalPath())) << "rolled back";
+        EXPECT_EQ(partCount(), 1) << "left to the holder of the lock";
+
+        // Once the lock can be made, it is taken, and the program tidies.
+        seams.heal();
+        if (c.error == 0) {
+            ASSERT_TRUE(QDir().rmdir(lockPath()));
+        }
+        EXPECT_FALSE(m_storage->isReadOnly());
+        expectRecordsAsCommitted(stored, seed);
+        EXPECT_EQ(partCount(), 0);
+        startAnew();
+        seed += 10;
+    }
+}
+
+// Another program holds the lock, or it cannot be locked and may be held:
+// the journal of an interrupted write is that program's to roll back, and
+// this one leaves it alone. Its reads fail meanwhile with why: the lock's
+// reason and the engine's. Once this program takes the lock (asking
+// isReadOnly() takes it when it is let go), the database is opened for
+// writing before the next read, the journal rolled back, and the list and
+// the loads work without a save.
+TEST_F(LocalStorageLockTest, AJournalOfAHeldFolderWaitsForItsHolderAndIsReadOnceTheLockIsTaken)
+{
+    struct Case
+    {
+        const char* name;
+        bool holder;
+    };
+    quint32 seed = 200;
+    for (const Case& c : { Case { "another program holds it", true },
+             Case { "it cannot be locked", false } }) {
+        SCOPED_TRACE(c.name);
+        const QList<ECGIndex> stored = killedInAnOverwrite(seed);
+        const QByteArray journal = bytesOf(journalPath());
+        const QByteArray database = bytesOf(databasePath());
+        LockSeams seams;
+        HeldLock holder(lockPath(), lockText(QCoreApplication::applicationPid(),
+            QSysInfo::machineHostName().toUtf8(), QSysInfo::machineUniqueId()));
+        if (c.holder) {
+            ASSERT_TRUE(holder.held());
+        } else {
+            holder.release();
+            seams.fail("flock", ENOLCK);
+        }
+        const QString lockReason = c.holder
+            ? QStringLiteral("Программа уже запущена с этой базой данных")
+            : lockPath() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOLCK));
+        const QString why = QStringLiteral("База данных недоступна: прерванная запись в ней не "
+                                           "отменена, а блокировка папки данных не взята: ")
+            + lockReason + QStringLiteral("\n") + databasePath()
+            + QStringLiteral(": attempt to write a readonly database");
+
+        openStorage();
+        EXPECT_TRUE(m_storage->isReadOnly());
+        EXPECT_EQ(outcomeOf(m_storage->searchAsync(ECGFullSearchCriteria())).message, why);
+        EXPECT_EQ(outcomeOf(m_storage->loadDocumentAsync(stored.first())).message, why);
+        EXPECT_EQ(outcomeOf(m_storage->searchPageAsync(
+                                ECGFullSearchCriteria(), ECGDBMetadataField::None, false, 0, 10))
+                      .message,
+            why);
+        EXPECT_EQ(bytesOf(journalPath()), journal);
+        EXPECT_EQ(bytesOf(databasePath()), database);
+
+        holder.release();
+        seams.heal();
+        EXPECT_FALSE(m_storage->isReadOnly());
+        expectRecordsAsCommitted(stored, seed);
+        EXPECT_FALSE(QFileInfo::exists(journalPath()));
+        EXPECT_EQ(partCount(), 0) << "tidied once writable";
+        startAnew();
+        seed += 10;
+    }
+}
+
+// When even the rollback fails (the disk refuses every write), the reads
+// say why, with the lock's reason and the engine's, in the interface
+// language; the next read after the disk recovers rolls back and reads.
+TEST_F(LocalStorageLockTest, AReadThatWaitsForARollbackSaysWhyWithTheLocksAndTheEnginesReason)
+{
+    const QList<ECGIndex> stored = killedInAnOverwrite(300);
+    ASSERT_TRUE(QFile::remove(lockPath()));
+    ASSERT_TRUE(QDir().mkpath(lockPath()));
+    const QString lockReason
+        = lockPath() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EISDIR));
+    const QString engineReason = databasePath() + QStringLiteral(": disk I/O error");
+    FaultInjection faults;
+    ASSERT_TRUE(faults.isRegistered());
+    faults.armFrom(1, EIO);
+
+    EXPECT_EQ(openStorage(), QStringList { engineReason });
+    const QString why = QStringLiteral("База данных недоступна: прерванная запись в ней не "
+                                       "отменена, а блокировка папки данных не взята: ")
+        + lockReason + QStringLiteral("\n") + engineReason;
+    EXPECT_EQ(outcomeOf(m_storage->searchAsync(ECGFullSearchCriteria())).message, why);
+    EXPECT_EQ(outcomeOf(m_storage->loadDocumentAsync(stored.at(1))).message, why);
+    EXPECT_TRUE(QFileInfo::exists(journalPath()));
+
+    Q_INIT_RESOURCE(viewer);
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    EXPECT_EQ(outcomeOf(m_storage->searchAsync(ECGFullSearchCriteria())).message,
+        QStringLiteral("Database unavailable: an interrupted write in it has not been rolled "
+                       "back, and the data folder's lock is not held: ")
+            + lockReason + QStringLiteral("\n") + engineReason);
+    QCoreApplication::removeTranslator(&english);
+
+    faults.disarm();
+    expectRecordsAsCommitted(stored, 300);
+    EXPECT_FALSE(QFileInfo::exists(journalPath()));
+}
+
+// Asking whether the program may write never waits: a young empty lock file
+// (another program may be between making and locking it) is answered "read
+// only for now" at once, and the database thread gives it its moment and
+// takes it over, after which the program writes.
+TEST_F(LocalStorageLockTest, IsReadOnlyNeverWaitsForAYoungLockFile)
+{
+    QMutex mutex;
+    QList<QThread*> waitedIn;
+    LockSeams seams;
+    SQLiteECGDatabaseService::setLockPauseForTesting([&] {
+        QMutexLocker locker(&mutex);
+        waitedIn.append(QThread::currentThread());
+    });
+    const auto waited = [&] {
+        QMutexLocker locker(&mutex);
+        return waitedIn;
+    };
+    HeldLock holder(lockPath(), lockText(4242, "ward-7", "00000000000000000000000000000007"));
+    ASSERT_TRUE(holder.held());
+    openStorage();
+    ASSERT_TRUE(m_storage->isReadOnly());
+
+    holder.release();
+    ASSERT_TRUE(writeAgedFile(lockPath(), QByteArray(), 0));
+    EXPECT_TRUE(m_storage->isReadOnly()) << "answered at once, before the file's moment is over";
+    EXPECT_FALSE(waited().contains(QThread::currentThread()));
+    EXPECT_FALSE(m_service->holdsWriteLock());
+
+    // The database thread has run what isReadOnly() queued by the time it
+    // runs this.
+    EXPECT_TRUE(call([this] { return m_service->holdsWriteLock(); }));
+    EXPECT_EQ(waited().count(&m_thread), waited().size());
+    EXPECT_FALSE(m_storage->isReadOnly());
+    EXPECT_TRUE(outcomeOf(m_storage->saveDocumentAsync(recording(1))).completed);
 }

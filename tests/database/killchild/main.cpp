@@ -5,7 +5,7 @@
 // kills it at a random moment and checks that the database and the record
 // files still agree.
 //
-//     ecg_killchild <storage folder> <seed> [open | overwrite | second]
+//     ecg_killchild <storage folder> <seed> [open | overwrite | second | diecommitting]
 //
 // Writes "opened\n" once the storage is open (after "read-only <message>\n"
 // when another program holds the data folder), then after every request
@@ -17,7 +17,11 @@
 // meanwhile), then saves records until four are stored and only overwrites
 // them, each time with another patient (ident "P<n>", family name
 // "Family<n>"). With "second" it loads the first stored record ("loaded
-// <ident>\n"), saves a new one once and exits.
+// <ident>\n"), saves a new one once and exits. With "diecommitting" it saves
+// four records as "overwrite" does, without waiting, then overwrites the
+// first one and kills itself (SIGKILL) in the middle of that COMMIT, right
+// after the first page reached the database file: the journal that undoes
+// it stays behind, hot, for the next program to roll back.
 
 #include "database/databasemetatypes.h"
 #include "database/dbauthenticatedaccountsource.h"
@@ -36,10 +40,56 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
 namespace {
+
+// The default file system of SQLite with one change: once armed, the first
+// write to a main database file goes through and the process is killed.
+namespace dying {
+
+sqlite3_vfs* s_real = nullptr;
+sqlite3_vfs s_vfs {};
+sqlite3_io_methods s_databaseMethods {};
+int (*s_realWrite)(sqlite3_file*, const void*, int, sqlite3_int64) = nullptr;
+std::atomic_bool s_armed { false };
+
+int write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+{
+    const int result = s_realWrite(file, data, amount, offset);
+    if (s_armed)
+        std::raise(SIGKILL);
+    return result;
+}
+
+int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+{
+    const int result = s_real->xOpen(s_real, name, file, flags, outFlags);
+    if (result == SQLITE_OK && file->pMethods && (flags & SQLITE_OPEN_MAIN_DB)) {
+        s_databaseMethods = *file->pMethods;
+        s_realWrite = file->pMethods->xWrite;
+        s_databaseMethods.xWrite = &write;
+        file->pMethods = &s_databaseMethods;
+    }
+    return result;
+}
+
+void install()
+{
+    s_real = sqlite3_vfs_find(nullptr);
+    s_vfs = *s_real;
+    s_vfs.zName = "ecgdying";
+    s_vfs.pNext = nullptr;
+    s_vfs.xOpen = &open;
+    sqlite3_vfs_register(&s_vfs, 1);
+}
+
+} // namespace dying
 
 void say(const QString& line)
 {
@@ -59,11 +109,16 @@ int main(int argc, char** argv)
     const bool overwriteOnly
         = arguments.size() == 4 && arguments.at(3) == QLatin1String("overwrite");
     const bool second = arguments.size() == 4 && arguments.at(3) == QLatin1String("second");
-    if (arguments.size() != 3 && !openOnly && !overwriteOnly && !second) {
-        std::fputs("usage: ecg_killchild <storage folder> <seed> [open | overwrite | second]\n",
+    const bool dieCommitting
+        = arguments.size() == 4 && arguments.at(3) == QLatin1String("diecommitting");
+    if (arguments.size() != 3 && !openOnly && !overwriteOnly && !second && !dieCommitting) {
+        std::fputs("usage: ecg_killchild <storage folder> <seed> [open | overwrite | second | "
+                   "diecommitting]\n",
             stderr);
         return 2;
     }
+    if (dieCommitting)
+        dying::install();
     qInstallMessageHandler(&quiet);
     const QString storagePath = arguments.at(1);
     quint32 seed = arguments.at(2).toUInt();
@@ -137,7 +192,7 @@ int main(int argc, char** argv)
             whenSettled(storage.saveDocumentAsync(document), QStringLiteral("saved"), [] { });
             return;
         }
-        if (overwriteOnly) {
+        if (overwriteOnly || dieCommitting) {
             ++seed;
             ECGDocument document = randomrecord::makeDocument(
                 seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 400);
@@ -154,7 +209,10 @@ int main(int argc, char** argv)
                 });
                 return;
             }
-            document.setECGIndex(stored.at(int(seed % quint32(stored.size()))));
+            document.setECGIndex(stored.at(dieCommitting ? 0 : int(seed % quint32(stored.size()))));
+            // The first write to the database file from here on is this
+            // overwrite's COMMIT.
+            dying::s_armed = dieCommitting;
             whenSettled(storage.saveDocumentAsync(document), QStringLiteral("overwrote"), [] { });
             return;
         }
