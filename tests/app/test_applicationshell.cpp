@@ -92,7 +92,7 @@ public:
         : m_asked(asked)
     { }
     int runModal(QDialog&) override { return QDialog::Rejected; }
-    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    QMessageBox::StandardButton askToSaveChanges(QWidget*, const QString&) override
     {
         ++m_asked.saveQuestions;
         return QMessageBox::Discard;

@@ -512,7 +512,7 @@ TEST_F(SlowStorageRecorderTest, ARecordingStoredWhileMonitoringRunsAgainIsNotLoa
     for (const bool withLoader : { false, true }) {
         SCOPED_TRACE(withLoader ? "the window's loader" : "the editor");
         if (withLoader) {
-            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool) {
+            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool, bool) {
                 ++handed;
                 delete container;
                 return false;
@@ -562,7 +562,7 @@ TEST_F(SlowStorageRecorderTest, ARecordingTakesWhatWasTypedIntoTheRecordWithoutS
     const DoctorRecord doctor(QStringLiteral("Поликлиника 3"), QStringLiteral("Смирнов"));
     const QDateTime typedAt(QDate(2001, 2, 3), QTime(4, 5));
     QList<bool> heard;
-    m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord) {
+    m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord, bool) {
         heard << keepsOpenRecord;
         delete container;
         return false;
@@ -604,7 +604,7 @@ TEST_F(SlowStorageRecorderTest, ARecordingTakesWhatWasTypedIntoTheRecordWithoutS
     // recording itself.
     auto context = std::make_unique<QObject>();
     m_recorder->setRecordLoader(
-        [&](ECGDocumentContainer* container, bool keepsOpenRecord) {
+        [&](ECGDocumentContainer* container, bool keepsOpenRecord, bool) {
             heard << keepsOpenRecord;
             delete container;
             return false;
@@ -640,7 +640,7 @@ TEST_F(SlowStorageRecorderTest, ARefusedRecordingStaysInTheEditorUnsavedAndSaves
         SCOPED_TRACE(withLoader ? "the window's loader" : "the editor");
         int handed = 0;
         if (withLoader) {
-            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord) {
+            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord, bool) {
                 ++handed;
                 EXPECT_TRUE(keepsOpenRecord);
                 m_editor->LoadDocument(container);
