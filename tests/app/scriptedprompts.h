@@ -82,6 +82,14 @@ public:
         saveChangesNames << recordName;
         return nextSaveChangesAnswers.isEmpty() ? saveChangesAnswer : nextSaveChangesAnswers.takeFirst();
     }
+    // Information boxes, as "title|text".
+    QStringList informations;
+    QMessageBox::StandardButton information(QWidget*, const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons) override
+    {
+        informations << title + QLatin1Char('|') + text;
+        return QMessageBox::Ok;
+    }
     QMessageBox::StandardButton warning(QWidget*, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons) override
     {
