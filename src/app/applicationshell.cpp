@@ -4,6 +4,8 @@
 #include "app/applicationlog.h"
 #include "app/interfacetranslator.h"
 #include "app/mainwindow.h"
+#include "app/mainwindowprompts.h"
+#include "app/unsavedrecordfiles.h"
 #include "database/databasemetatypes.h"
 #include "database/defaultdbaccountsource.h"
 #include "database/ecgdbdefaultfilestorage.h"
@@ -26,6 +28,7 @@
 #include "session/plotvisualizationsettingsmanager.h"
 #include "session/samplerecorder.h"
 #include "session/sessionmetatypes.h"
+#include "session/unsavedrecords.h"
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettings.h"
 #include "settings/globalsettingsmanager.h"
@@ -51,6 +54,9 @@
 
 #include <QApplication>
 #include <QBluetoothDeviceInfo>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,6 +65,7 @@
 #include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -138,6 +145,39 @@ void ApplicationShell::startUp(const QStringList& arguments)
     createViewModels();
     m_window->show();
     startRecord();
+    // Named once the event loop runs, so that the start goes on meanwhile.
+    QTimer::singleShot(0, m_window.get(), [this] { tellUnsavedFiles(); });
+}
+
+QString ApplicationShell::databaseFolder()
+{
+    return GlobalSettingsManager::instance()->globalSettings().localDBStorageSettings().storagePath();
+}
+
+void ApplicationShell::tellUnsavedFiles()
+{
+    if (m_shutDown || !m_window)
+        return;
+    const QString folder = databaseFolder();
+    if (folder.isEmpty())
+        return;
+    const UnsavedRecordFiles files(folder);
+    const QStringList waiting = files.untold();
+    if (waiting.isEmpty())
+        return;
+    QStringList names;
+    for (const QString& path : waiting)
+        names << QFileInfo(path).fileName();
+    qDebug().noquote().nospace() << "unsaved record files wait in [" << files.folder()
+                                 << "]: " << names.join(QStringLiteral(", ")) << "\n";
+    m_window->prompts()->information(m_window.get(), tr("Несохранённые записи"),
+        tr("При прошлом завершении программы записи, не сохранённые в базе данных, были "
+           "записаны в файлы в папке %1:\n%2\nОткройте их командой «Открыть».")
+            .arg(QDir::toNativeSeparators(files.folder()), names.join(QLatin1Char('\n'))));
+    QString error;
+    if (!files.markTold(waiting, &error))
+        qDebug().noquote().nospace() << "cannot note the unsaved record files as named: " << error
+                                     << "\n";
 }
 
 void ApplicationShell::registerTypes()
@@ -342,10 +382,9 @@ int ApplicationShell::run()
     const int code = QApplication::exec();
     // A second signal during the shut-down ends the process at once.
     restoreDefaultSignals();
-    // A signal asks nothing: the edits of the open record are dropped, and
-    // the log says whose.
-    if (g_quitBySignal && m_window)
-        m_window->logDroppedEdits();
+    // A signal asks nothing: the shut-down keeps what is unsaved in files.
+    if (g_quitBySignal)
+        qDebug() << "the shut-down by a signal keeps the unsaved records in files\n";
     return code;
 }
 
@@ -383,6 +422,41 @@ void ApplicationShell::stopRecorder()
     // recorder ends without it and stores the recording as collected.
     if (recorder->isMonitoring())
         recorder->abandonMonitoring();
+}
+
+void ApplicationShell::keepUnsavedRecords(bool typedGoesWithRecording)
+{
+    SampleRecorder* recorder = SampleRecorder::instance();
+    UnsavedRecords* unsaved = recorder ? recorder->unsavedRecords() : nullptr;
+    if (!unsaved || unsaved->isEmpty())
+        return;
+    ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
+    QList<ECGDocument> records = unsaved->records();
+    if (unsaved->editorRecordUnsaved() && editor->isEmpty()) {
+        // A record without samples is no recording to keep: what was typed
+        // into it goes with the recording made on it, or goes.
+        records.removeFirst();
+        qDebug().noquote().nospace() << "the edits of [" << editor->recordName()
+                                     << (typedGoesWithRecording
+                                                ? "] go with the recording the shut-down stores\n"
+                                                : "] have no samples and are dropped by the shut-down\n");
+    }
+    if (records.isEmpty())
+        return;
+    const UnsavedRecordFiles files(databaseFolder());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const ECGDocument& record : qAsConst(records)) {
+        const QString name = ECGDocumentEditor::listedName(record);
+        QString error;
+        const QString path = files.write(record, now, &error);
+        if (path.isEmpty())
+            qDebug().noquote().nospace() << "shut-down: the unsaved record [" << name
+                                         << "] cannot be kept in [" << files.folder()
+                                         << "]: " << error << "; it is lost\n";
+        else
+            qDebug().noquote().nospace() << "shut-down: the unsaved record [" << name
+                                         << "] is kept in [" << path << "]\n";
+    }
 }
 
 void ApplicationShell::releaseDevice()
@@ -436,8 +510,18 @@ int ApplicationShell::shutDown(int exitCode)
     // stored by the shut-down stays stored.
     if (m_window)
         m_window->beginShutDown();
+    SampleRecorder* recorder = SampleRecorder::instance();
+    const bool typedGoesWithRecording
+        = recorder->isRecording() && ECGDocumentEditor::Instance()->isEmpty();
     stopRecorder();
+    // The database's answer to the recording says whether it is stored or
+    // stays to be kept below.
+    if (recorder->savesPending() > 0)
+        waitLocally([recorder] { return recorder->savesPending() == 0; }, "the recording's save");
     releaseDevice();
+    // What is still unsaved (everything after a signal; after a close only
+    // what came after its questions) goes to files beside the database.
+    keepUnsavedRecords(typedGoesWithRecording);
     // From the close request on no event of this thread runs: the window,
     // the context of every answer still on its way, goes before any could.
     closeDatabase();

@@ -23,8 +23,12 @@ class QThread;
 // objects in the database thread, the file formats, font and translator, the
 // main window with its view models), run() runs the event loop and
 // shutDown() takes it down so that nothing is lost: a recording in progress
-// is stopped and saved, the held device closed, both threads ended, the
-// database closed after the saves queued before it.
+// is stopped and saved, the held device closed, every record that is still
+// not stored (after a signal, which asks nothing: the open record's unsaved
+// edits and every recording the database refused) written to a file of its
+// own in "unsaved/" beside the database, both threads ended, the database
+// closed after the saves queued before it. The next start names those files
+// once.
 //
 // The database singletons are deleted by the shut-down, so a process starts
 // up at most once.
@@ -86,6 +90,12 @@ private:
     void startRecord();
 
     void stopRecorder();
+    // Writes every record that is not stored to a file of its own below the
+    // database's folder and logs where (or why not).
+    void keepUnsavedRecords(bool typedGoesWithRecording);
+    // Names, once, the files an earlier shut-down kept.
+    void tellUnsavedFiles();
+    static QString databaseFolder();
     void releaseDevice();
     void closeDatabase();
     // Tells the user, once, that the database cannot be opened or read; the

@@ -21,6 +21,7 @@
 #include "session/ecgdocumenteditor.h"
 #include "session/plotvisualizationsettingsmanager.h"
 #include "session/samplerecorder.h"
+#include "session/unsavedrecords.h"
 #include "settings/calibrationdrawingsettings.h"
 #include "settings/globalsettings.h"
 #include "settings/globalsettingsmanager.h"
@@ -151,9 +152,9 @@ public:
         skipped(title, text);
         return QMessageBox::No;
     }
-    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    QMessageBox::StandardButton askToSaveChanges(QWidget*, const QString& recordName) override
     {
-        skipped(QString(), QStringLiteral("save the edits"));
+        skipped(QString(), QStringLiteral("save the edits of ") + recordName);
         return QMessageBox::Cancel;
     }
     int runModal(QDialog& dialog) override
@@ -253,15 +254,11 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     connect(m_editor, &ECGDocumentEditor::documentCreated, this, &MainWindow::onDocumentChanges);
     connect(m_editor, &ECGDocumentEditor::documentLoaded, this, &MainWindow::onDocumentChanges);
     connect(m_editor, &ECGDocumentEditor::documentModified, this, &MainWindow::onDocumentChanges);
-    for (const auto change : { &ECGDocumentEditor::documentClosed, &ECGDocumentEditor::documentCreated,
-             &ECGDocumentEditor::documentLoaded, &ECGDocumentEditor::documentModified,
-             &ECGDocumentEditor::documentSaved })
-        connect(m_editor, change, this, [this] { m_discardApproved = false; });
-    // The recorder's stored recording reaches the editor by the same road.
+    // The recorder's recordings reach the editor by the same road.
     if (m_recorder)
         m_recorder->setRecordLoader(
-            [this](ECGDocumentContainer* container, bool keepsOpenRecord) {
-                return loadRecording(container, keepsOpenRecord);
+            [this](ECGDocumentContainer* container, bool keepsOpenRecord, bool unsaved) {
+                return loadRecording(container, keepsOpenRecord, unsaved);
             },
             this);
     connect(m_devices, &DefaultDeviceManager::deviceConnected, this, &MainWindow::onDeviceConnected,
@@ -789,33 +786,54 @@ bool MainWindow::confirmReplace()
     // replaces the record.
     if (m_fileRoads->awaitsSave())
         return false;
-    if (!m_editor->hasUnsavedChanged() || m_discardApproved)
+    UnsavedRecords* unsaved = unsavedRecords();
+    if (unsaved ? !unsaved->editorRecordUnsaved() : !m_editor->hasUnsavedChanged())
         return true;
-    switch (asking()->askToSaveChanges(this)) {
+    const QString name = m_editor->recordName();
+    switch (asking()->askToSaveChanges(this, name)) {
     case QMessageBox::Save:
         return m_fileRoads->saveBeforeReplacing();
     case QMessageBox::Discard:
-        qDebug().noquote().nospace() << "the edits of [" << m_editor->recordName() << "] are dropped";
-        m_discardApproved = true;
+        qDebug().noquote().nospace() << "the edits of [" << name << "] are dropped";
+        if (unsaved)
+            unsaved->dropEditorRecord();
         return true;
     default:
         return false;
     }
 }
 
-void MainWindow::logDroppedEdits() const
+bool MainWindow::settleKeptRecords()
 {
-    if (!m_editor->hasUnsavedChanged())
-        return;
-    // What was typed into a record without samples goes with the recording
-    // made on it, which the shut-down stores.
-    if (m_recorder && m_recorder->isRecording() && m_editor->isEmpty()) {
-        qDebug().noquote().nospace() << "the edits of [" << m_editor->recordName()
-                                     << "] go with the recording the shut-down stores\n";
-        return;
+    UnsavedRecords* unsaved = unsavedRecords();
+    if (!unsaved)
+        return true;
+    for (const UnsavedRecords::Kept& kept : unsaved->kept()) {
+        // An answer given meanwhile may have settled it.
+        if (!unsaved->holds(kept.key))
+            continue;
+        const QString name = ECGDocumentEditor::listedName(kept.record);
+        switch (asking()->askToSaveChanges(this, name)) {
+        case QMessageBox::Save:
+            // A refusal has been shown; the recording stays kept.
+            if (!m_fileRoads->storeAwaited(kept.record, name))
+                return false;
+            unsaved->release(kept.key);
+            break;
+        case QMessageBox::Discard:
+            qDebug().noquote().nospace() << "the unsaved recording [" << name << "] is dropped";
+            unsaved->release(kept.key);
+            break;
+        default:
+            return false;
+        }
     }
-    qDebug().noquote().nospace() << "the unsaved edits of [" << m_editor->recordName()
-                                 << "] are dropped by the shut-down\n";
+    return true;
+}
+
+UnsavedRecords* MainWindow::unsavedRecords() const
+{
+    return m_recorder ? m_recorder->unsavedRecords() : nullptr;
 }
 
 void MainWindow::beginShutDown()
@@ -847,14 +865,17 @@ bool MainWindow::loadContainer(ECGDocumentContainer* container, const QString& n
     return takeIntoEditor(container, name);
 }
 
-bool MainWindow::loadRecording(ECGDocumentContainer* container, bool keepsOpenRecord)
+bool MainWindow::loadRecording(ECGDocumentContainer* container, bool keepsOpenRecord, bool unsaved)
 {
     if (m_shuttingDown) {
         qDebug().noquote()
-            << "the new recording is not loaded: the program shuts down\n";
+            << (unsaved ? "the unsaved recording is not loaded: the program shuts down and keeps it\n"
+                        : "the new recording is not loaded: the program shuts down\n");
         delete container;
         return false;
     }
+    if (unsaved)
+        return placeUnsavedRecording(container, keepsOpenRecord);
     if (!keepsOpenRecord)
         return loadContainer(container, QString());
     // All that was typed into the open record is in the recording: nothing
@@ -871,13 +892,29 @@ bool MainWindow::loadRecording(ECGDocumentContainer* container, bool keepsOpenRe
         const QPointer<MainWindow> self(this);
         QTimer::singleShot(AwaitedSaveRetryMs, [self, container] {
             if (self)
-                self->loadRecording(container, self->m_fileRoads->awaitsSave());
+                self->loadRecording(container, self->m_fileRoads->awaitsSave(), false);
             else
                 delete container;
         });
         return false;
     }
     return takeIntoEditor(container, QString());
+}
+
+bool MainWindow::placeUnsavedRecording(ECGDocumentContainer* container, bool keepsOpenRecord)
+{
+    // Decided now: the recorder keeps what is not taken, so nothing waits
+    // here. While the recorder monitors or a save is awaited it stays kept.
+    if (loadsBlocked() || m_fileRoads->awaitsSave() || (!keepsOpenRecord && !confirmReplace())) {
+        delete container;
+        return false;
+    }
+    QString name;
+    try {
+        name = ECGDocumentEditor::listedName(container->LoadDocument());
+    } catch (...) {
+    }
+    return takeIntoEditor(container, name);
 }
 
 bool MainWindow::takeIntoEditor(ECGDocumentContainer* container, const QString& name)
@@ -964,7 +1001,9 @@ void MainWindow::OnNewFile()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!confirmReplace()) {
+    // The open record first, then each recording the database refused that
+    // is kept beside it.
+    if (!confirmReplace() || !settleKeptRecords()) {
         event->ignore();
         return;
     }

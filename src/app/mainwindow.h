@@ -58,6 +58,7 @@ class SessionInfoWidget;
 class StudyDataVM;
 class StudyDataWidget;
 class ToolbarIndicationWidget;
+class UnsavedRecords;
 class VerticalPushButton;
 
 namespace Ui {
@@ -134,14 +135,18 @@ public:
     // monitoring box while the recorder monitors, and false when the user
     // keeps the record's unsaved edits (see confirmReplace()).
     bool mayReplace();
-    // With unsaved edits asks "Сохранить изменения в записи?": "Сохранить"
-    // runs command 3's road and answers whether the record was stored,
-    // "Не сохранять" answers true (and is not asked again until the next
-    // edit), "Отмена" false. Without edits true.
+    // With unsaved edits asks "Сохранить изменения в записи «…»?":
+    // "Сохранить" runs command 3's road and answers whether the record was
+    // stored, "Не сохранять" answers true (and is not asked again until the
+    // next edit), "Отмена" false. Without edits true.
     bool confirmReplace();
-    // Logs the record whose unsaved edits a shut-down by a signal drops (or,
-    // for a record without samples being recorded on, keeps in the recording).
-    void logDroppedEdits() const;
+    // The same question about each recording the database refused that is
+    // kept beside the open record: "Сохранить" stores it (awaited; a refusal
+    // keeps it and answers false), "Не сохранять" drops it with a log line,
+    // "Отмена" answers false.
+    bool settleKeptRecords();
+    // What is not stored: the recorder's unsaved records.
+    UnsavedRecords* unsavedRecords() const;
     // The program shuts down: from here on no record replaces the open one
     // (a recording stored meanwhile stays stored) and nothing is asked or
     // shown; every question gets the answer that changes nothing, and the
@@ -215,7 +220,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // Asks before the edits of the open record are lost.
+    // Asks before the edits of the open record or a kept recording are lost.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -231,7 +236,10 @@ private:
     // The recorder's stored recording: the guarded load, without the
     // question when `keepsOpenRecord` (the open record has no samples and
     // all that was typed into it is in the recording).
-    bool loadRecording(ECGDocumentContainer* container, bool keepsOpenRecord);
+    bool loadRecording(ECGDocumentContainer* container, bool keepsOpenRecord, bool unsaved);
+    // A recording the database refused: taken now or not at all (the
+    // recorder keeps it); a replacement is asked about as any other.
+    bool placeUnsavedRecording(ECGDocumentContainer* container, bool keepsOpenRecord);
     // Hands the container to the editor: a load that throws counts as not
     // loaded and shows the read box; a container not taken is deleted.
     bool takeIntoEditor(ECGDocumentContainer* container, const QString& name);
@@ -277,9 +285,6 @@ private:
     bool m_calibrationRunning = false;
     bool m_calibrationQueued = false;
 
-    // The user chose to drop the edits of the open record; any change of
-    // the record clears it.
-    bool m_discardApproved = false;
     std::unique_ptr<FileDialogFolders> m_folders;
     RecordFileRoads* m_fileRoads = nullptr;
     RecordExports* m_exports = nullptr;

@@ -75,11 +75,14 @@ QMessageBox::StandardButton MainWindowPrompts::confirm(QWidget* parent, const QS
         : QMessageBox::No;
 }
 
-QMessageBox::StandardButton MainWindowPrompts::askToSaveChanges(QWidget* parent)
+QMessageBox::StandardButton MainWindowPrompts::askToSaveChanges(QWidget* parent, const QString& recordName)
 {
-    QMessageBox box(QMessageBox::Question, QString(),
-        QCoreApplication::translate("MainWindowPrompts", "Сохранить изменения в записи?"),
+    const QString text = recordName.isEmpty()
+        ? QCoreApplication::translate("MainWindowPrompts", "Сохранить изменения в записи?")
+        : QCoreApplication::translate("MainWindowPrompts", "Сохранить изменения в записи «%1»?").arg(recordName);
+    QMessageBox box(QMessageBox::Question, QString(), text,
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Save)->setText(QCoreApplication::translate("MainWindowPrompts", "Сохранить"));
     box.button(QMessageBox::Discard)->setText(QCoreApplication::translate("MainWindowPrompts", "Не сохранять"));
     box.button(QMessageBox::Cancel)->setText(QCoreApplication::translate("MainWindowPrompts", "Отмена"));

@@ -34,10 +34,11 @@ public:
     // A question with Yes and No and No as the default; Yes only when the
     // user chose it.
     virtual QMessageBox::StandardButton confirm(QWidget* parent, const QString& title, const QString& text);
-    // Asks whether the edits of the open record are saved before it is
-    // replaced: Save ("Сохранить"), Discard ("Не сохранять") or Cancel
-    // ("Отмена", also for a box closed otherwise). Run through runModal().
-    virtual QMessageBox::StandardButton askToSaveChanges(QWidget* parent);
+    // Asks whether the edits of the record named `recordName` (none: the
+    // open record) are saved before it goes: Save ("Сохранить"), Discard
+    // ("Не сохранять") or Cancel ("Отмена", also for a box closed otherwise).
+    // Run through runModal().
+    virtual QMessageBox::StandardButton askToSaveChanges(QWidget* parent, const QString& recordName);
     // Runs the dialog modally and answers its result code.
     virtual int runModal(QDialog& dialog);
     virtual bool openUrl(const QUrl& url);

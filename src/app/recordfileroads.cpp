@@ -132,6 +132,12 @@ void RecordFileRoads::showSaveError(const QString& name, const QString& reason) 
     showError(reason.trimmed().isEmpty() ? text : text + QLatin1Char('\n') + reason.trimmed());
 }
 
+void RecordFileRoads::showRecordSaveError(const QString& name, const QString& reason) const
+{
+    const QString text = tr("Невозможно сохранить запись: %1").arg(name);
+    showError(reason.trimmed().isEmpty() ? text : text + QLatin1Char('\n') + reason.trimmed());
+}
+
 QString RecordFileRoads::fileSaveReason(ECGDocumentContainer* container)
 {
     const auto* file = dynamic_cast<const FileDocumentContainer*>(container);
@@ -141,7 +147,7 @@ QString RecordFileRoads::fileSaveReason(ECGDocumentContainer* container)
 void RecordFileRoads::onSaveFailed(const QString& recordName, const QString& message)
 {
     qDebug().noquote().nospace() << "cannot save record [" << recordName << "]: " << message;
-    showSaveError(recordName, message);
+    showRecordSaveError(recordName, message);
 }
 
 void RecordFileRoads::openFile()
@@ -307,7 +313,7 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
     if (!refusal.isEmpty()) {
         const QString name = editor->recordName();
         qDebug().noquote().nospace() << "cannot save record [" << name << "]: " << refusal;
-        showSaveError(name, refusal);
+        showRecordSaveError(name, refusal);
         return SaveOutcome::NotSaved;
     }
     if (editor->canSaveToDefault()) {
@@ -327,7 +333,11 @@ RecordFileRoads::SaveOutcome RecordFileRoads::saveFileAs()
         }
         disconnect(heard);
         if (thrown) {
-            showSaveError(name, fileSaveReason(editor->currentContainer()));
+            ECGDocumentContainer* container = editor->currentContainer();
+            if (dynamic_cast<FileDocumentContainer*>(container))
+                showSaveError(name, fileSaveReason(container));
+            else
+                showRecordSaveError(name, QString());
             return SaveOutcome::NotSaved;
         }
         return stored ? SaveOutcome::Stored : SaveOutcome::Waiting;
@@ -394,6 +404,38 @@ protected:
 
 } // namespace
 
+bool RecordFileRoads::awaitAnswer(QEventLoop& wait, const std::function<void()>& timedOut)
+{
+    // A modal window while the database answers: the user's input to the
+    // main window is dropped, so the record cannot be edited and no road
+    // starts; roads that come by themselves are held off by awaitsSave().
+    m_awaitingSave = true;
+    // On the heap: the window, its parent, may go while the loop runs.
+    const QPointer<QProgressDialog> progress = new SaveWaitDialog(m_host.window);
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setWindowTitle(tr("Сохранение записи…"));
+    progress->setLabelText(tr("Сохранение записи…"));
+    progress->setCancelButton(nullptr);
+    progress->setRange(0, 0);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setMinimumDuration(0);
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &wait, timedOut);
+    timeout.start(m_host.saveAnswerTimeoutMs);
+    progress->show();
+    const QPointer<RecordFileRoads> self(this);
+    // Ended by the answer, the time-out, or the application's exit (then
+    // with no answer and without a box).
+    wait.exec();
+    delete progress.data();
+    if (!self)
+        return false;
+    m_awaitingSave = false;
+    return true;
+}
+
 bool RecordFileRoads::saveBeforeReplacing()
 {
     // One awaited save at a time; the road that waits goes on when it ends.
@@ -419,36 +461,9 @@ bool RecordFileRoads::saveBeforeReplacing()
                 settle(stored ? Answer::Stored : Answer::Refused);
         });
     const SaveOutcome outcome = saveFileAs();
-    if (outcome == SaveOutcome::Waiting && answer == Answer::None) {
-        // A modal window while the database answers: the user's input to
-        // the main window is dropped, so the record cannot be edited and no
-        // road starts; roads that come by themselves are held off by
-        // awaitsSave().
-        m_awaitingSave = true;
-        // On the heap: the window, its parent, may go while the loop runs.
-        const QPointer<QProgressDialog> progress = new SaveWaitDialog(m_host.window);
-        progress->setWindowModality(Qt::ApplicationModal);
-        progress->setWindowTitle(tr("Сохранение записи…"));
-        progress->setLabelText(tr("Сохранение записи…"));
-        progress->setCancelButton(nullptr);
-        progress->setRange(0, 0);
-        progress->setAutoReset(false);
-        progress->setAutoClose(false);
-        progress->setMinimumDuration(0);
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        connect(&timeout, &QTimer::timeout, &wait, [&settle] { settle(Answer::TimedOut); });
-        timeout.start(m_host.saveAnswerTimeoutMs);
-        progress->show();
-        const QPointer<RecordFileRoads> self(this);
-        // Ended by the answer, the time-out, or the application's exit (then
-        // with no answer and without a box).
-        wait.exec();
-        delete progress.data();
-        if (!self)
-            return false;
-        m_awaitingSave = false;
-    }
+    if (outcome == SaveOutcome::Waiting && answer == Answer::None
+        && !awaitAnswer(wait, [&settle] { settle(Answer::TimedOut); }))
+        return false;
     disconnect(answered);
     switch (answer) {
     case Answer::TimedOut:
@@ -472,6 +487,64 @@ bool RecordFileRoads::saveBeforeReplacing()
         return false;
     }
     return true;
+}
+
+bool RecordFileRoads::storeAwaited(const ECGDocument& record, const QString& name)
+{
+    if (m_awaitingSave)
+        return false;
+    ECGDBStorage* db = storage();
+    if (!db) {
+        showRecordSaveError(name, QString());
+        return false;
+    }
+    if (db->isReadOnly()) {
+        const QString refusal = db->readOnlyReason();
+        qDebug().noquote().nospace() << "cannot save record [" << name << "]: " << refusal;
+        showRecordSaveError(name, refusal);
+        return false;
+    }
+    enum class Answer { None, Stored, Refused, TimedOut };
+    Answer answer = Answer::None;
+    QString reason;
+    QEventLoop wait;
+    const auto settle = [&answer, &wait](Answer settled) {
+        if (answer == Answer::None)
+            answer = settled;
+        wait.quit();
+    };
+    // A new record: the answers reach this function through the context,
+    // which goes with it (a late answer then finds nobody).
+    QObject context;
+    ECGDocument fresh = record;
+    fresh.setECGIndex(ECGIndex());
+    ECGDBDocumentContainer container(db);
+    container.SaveDocument(
+        fresh, &context, [](ECGIndex) {},
+        [&settle, &reason](const QString& message) {
+            reason = message;
+            settle(Answer::Refused);
+        },
+        [&settle] { settle(Answer::Stored); });
+    if (answer == Answer::None && !awaitAnswer(wait, [&settle] { settle(Answer::TimedOut); }))
+        return false;
+    switch (answer) {
+    case Answer::Stored:
+        qDebug().noquote().nospace() << "the unsaved recording [" << name << "] is stored";
+        return true;
+    case Answer::Refused:
+        qDebug().noquote().nospace() << "cannot save record [" << name << "]: " << reason;
+        showRecordSaveError(name, reason);
+        return false;
+    case Answer::TimedOut:
+        qDebug().noquote().nospace() << "the database did not answer the save of [" << name
+                                     << "] in time; the record stays unsaved";
+        showError(tr("База данных не ответила вовремя: запись %1 не сохранена").arg(name));
+        return false;
+    case Answer::None:
+        break;
+    }
+    return false;
 }
 
 void RecordFileRoads::showDatabase()

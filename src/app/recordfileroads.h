@@ -15,6 +15,7 @@ class ECGDocument;
 class ECGDocumentEditor;
 class ECGIndex;
 class MainWindowPrompts;
+class QEventLoop;
 class QWidget;
 
 // The main window's roads by which a record reaches the editor and leaves it
@@ -36,9 +37,11 @@ class QWidget;
 // it holds an opened file (unusable, locked), its message is shown and the
 // file opens from disk without the import question.
 //
-// A refused save shows "Невозможно сохранить файл %1" with the record's name
-// and, on a line of its own, the reason: the system's for a file, the
-// storage's message for a stored record (whose save is answered later).
+// A refused save shows "Невозможно сохранить файл %1" with the file's name,
+// or "Невозможно сохранить запись: %1" with the record's name as the browser
+// lists it (patient and date, or the session number), and, on a line of its
+// own, the reason: the system's for a file, the storage's message for a
+// record of the database (whose save is answered later).
 //
 // The save chosen in the question before a replacement is awaited under a
 // modal progress window, so nothing is typed into the record and no road
@@ -113,8 +116,11 @@ public:
     // keeps the record (false). Only the answer of the save begun here ends
     // the wait; the user cannot close it.
     bool saveBeforeReplacing();
-    // True while saveBeforeReplacing() waits for the database; nothing may
-    // replace the record then.
+    // Stores a record that is not in the editor (a recording the database
+    // refused before) as a new one, awaited as saveBeforeReplacing() awaits
+    // its save; true once stored. A refusal or a time-out is shown.
+    bool storeAwaited(const ECGDocument& record, const QString& name);
+    // True while a save is awaited; nothing may replace the record then.
     bool awaitsSave() const { return m_awaitingSave; }
 
     // Stores the record as a new one (its identity cleared) and loads what
@@ -130,6 +136,9 @@ public:
     // "Невозможно сохранить файл %1", with the reason on a line of its own
     // when there is one.
     void showSaveError(const QString& name, const QString& reason) const;
+    // The same for a record of the database, named as the browser lists it:
+    // "Невозможно сохранить запись: %1".
+    void showRecordSaveError(const QString& name, const QString& reason) const;
 
 private:
     MainWindowPrompts* prompts() const;
@@ -151,6 +160,10 @@ private:
     void lookUpFailed(const QString& fileName, const QString& message);
     // The system's reason of the last failed save of a file container.
     static QString fileSaveReason(ECGDocumentContainer* container);
+    // Runs `wait` under a modal progress window that the user cannot close
+    // until it is quit or, after Host::saveAnswerTimeoutMs, `timedOut` runs;
+    // false when the roads went meanwhile.
+    bool awaitAnswer(QEventLoop& wait, const std::function<void()>& timedOut);
 
     Host m_host;
     bool m_awaitingSave = false;

@@ -174,6 +174,18 @@
 <context>
     <name>ApplicationShell</name>
     <message>
+        <source>Несохранённые записи</source>
+        <translation>Unsaved records</translation>
+    </message>
+    <message>
+        <source>При прошлом завершении программы записи, не сохранённые в базе данных, были записаны в файлы в папке %1:
+%2
+Откройте их командой «Открыть».</source>
+        <translation>When the program last ended, records that were not stored in the database were written to files in the folder %1:
+%2
+Open them with the “Open” command.</translation>
+    </message>
+    <message>
         <source>Ошибка</source>
         <translation>Error</translation>
     </message>
@@ -707,6 +719,21 @@
     <message>
         <source>Фамилия</source>
         <translation>Family name</translation>
+    </message>
+</context>
+<context>
+    <name>ECGDocumentEditor</name>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>сессия № %1</source>
+        <translation>session no. %1</translation>
+    </message>
+    <message>
+        <source>без имени</source>
+        <translation>unnamed</translation>
     </message>
 </context>
 <context>
@@ -1554,6 +1581,10 @@
 <context>
     <name>MainWindowPrompts</name>
     <message>
+        <source>Сохранить изменения в записи «%1»?</source>
+        <translation>Save the changes to the record “%1”?</translation>
+    </message>
+    <message>
         <source>Сохранить изменения в записи?</source>
         <translation>Save the changes to the record?</translation>
     </message>
@@ -2165,6 +2196,14 @@
 <context>
     <name>RecordFileRoads</name>
     <message>
+        <source>Невозможно сохранить запись: %1</source>
+        <translation>Cannot save the record: %1</translation>
+    </message>
+    <message>
+        <source>База данных не ответила вовремя: запись %1 не сохранена</source>
+        <translation>The database did not answer in time: the record %1 is not saved</translation>
+    </message>
+    <message>
         <source>Невозможно сохранить файл %1</source>
         <translation>Cannot save file %1</translation>
     </message>
@@ -2218,6 +2257,22 @@
 </context>
 <context>
     <name>SampleRecorder</name>
+    <message>
+        <source>Запись не сохранена в базе данных: %1
+Она откроется несохранённой, когда мониторинг закончится.</source>
+        <translation>The recording was not stored in the database: %1
+It opens, unsaved, when monitoring ends.</translation>
+    </message>
+    <message>
+        <source>Запись не сохранена в базе данных: %1
+Открытая запись не заменена: новая запись отложена. Она откроется вместо нового обследования, а при закрытии окна программа спросит о ней.</source>
+        <translation>The recording was not stored in the database: %1
+The open record was not replaced: the new recording is set aside. It opens in place of the next new study, and closing the window asks about it.</translation>
+    </message>
+    <message>
+        <source>Запись %1 не сохранена в базе данных и отложена. Она откроется вместо нового обследования, а при закрытии окна программа спросит о ней.</source>
+        <translation>The recording %1 is not stored in the database and is set aside. It opens in place of the next new study, and closing the window asks about it.</translation>
+    </message>
     <message>
         <source>Невозможно сохранить файл!</source>
         <translation>Cannot save the file!</translation>

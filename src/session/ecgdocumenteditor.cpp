@@ -1,11 +1,14 @@
 #include "session/ecgdocumenteditor.h"
 
 #include "database/ecgdbdocumentcontainer.h"
+#include "database/ecgdbstorageresponse.h"
+#include "database/ecgdbtablemodel.h"
 #include "devices/recordedsamplebuffer.h"
 #include "files/ecgdocumentcontainer.h"
 #include "files/filedocumentcontainer.h"
 
 #include <QDebug>
+#include <QLocale>
 
 #include <memory>
 
@@ -107,7 +110,12 @@ void ECGDocumentEditor::applySavedIndex(quint64 record, const ECGIndex& index, b
     }
     if (logged)
         qDebug().noquote().nospace() << "document index changed to: " << index.ecgIdent();
+    const QString identBefore = m_document.identCode();
     m_document.setECGIndex(index);
+    // A record stored for the first time has its session number now: shown
+    // at once, and no edit.
+    if (m_document.identCode() != identBefore)
+        emit documentModified(this, &m_document);
 }
 
 void ECGDocumentEditor::NewDocument()
@@ -162,8 +170,21 @@ QString ECGDocumentEditor::recordName() const
         if (!file->path().isEmpty())
             return file->path();
     }
-    const QString patient = m_document.patientRecord().fullName().trimmed();
-    return patient.isEmpty() ? m_document.identCode() : patient;
+    return listedName(m_document);
+}
+
+QString ECGDocumentEditor::listedName(const ECGDocument& record)
+{
+    const QString patient = record.patientRecord().fullName().simplified();
+    const QDateTime acquired = record.study().acquired();
+    const QString date = acquired.isValid()
+        ? QLocale().toString(acquired, ECGDBTableModel::dateTimeFormat())
+        : QString();
+    if (!patient.isEmpty())
+        return date.isEmpty() ? patient : tr("%1, %2").arg(patient, date);
+    if (!record.identCode().isEmpty())
+        return tr("сессия № %1").arg(record.identCode());
+    return date.isEmpty() ? tr("без имени") : date;
 }
 
 void ECGDocumentEditor::saveInto(ECGDocumentContainer* container, bool takeOver)

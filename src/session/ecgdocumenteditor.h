@@ -41,6 +41,9 @@ class RecordedSampleBuffer;
 // documentSaved() once the record is stored: at once for a file, when the
 // database answers for a stored record. A save the database refuses is
 // announced by documentSaveFailed() instead, and the record stays marked.
+// The identity a save gives a record that had none (its session number) is
+// announced by documentModified(), without marking the record, so that what
+// shows the record shows its session number at once.
 class ECGDocumentEditor : public QObject
 {
     Q_OBJECT
@@ -66,9 +69,14 @@ public:
     // saveAnswered() carries it, so that a caller can tell its own save's
     // answer from a late one of an earlier save.
     quint64 lastSaveNumber() const { return m_saveNumber; }
-    // How the user knows the record: the file of a file container, else the
-    // patient's full name, else the record's ident.
+    // How the user knows the record: the file of a file container, else as
+    // listedName() names it.
     QString recordName() const;
+    // How the user knows a record that is no file, as the database browser
+    // lists it: the patient's full name and the date of the recording, or,
+    // without a patient, its session number (its ident), or the date alone
+    // when it has neither.
+    static QString listedName(const ECGDocument& record);
     bool isEmpty() const { return m_document.isEmpty(); }
     int documentSamplingFrequency() const { return m_document.samplingFrequency(); }
     int documentRheographyStep() const { return m_document.rheographyStep(); }
@@ -158,8 +166,9 @@ signals:
     void documentModified(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void documentSaved(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void documentClosed(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
-    // A save the storage refused: the name the record had when the save
-    // began (see recordName()) and the storage's message.
+    // A save the storage refused (a record of the database; a file's save
+    // throws instead): the name the record had when the save began (see
+    // recordName()) and the storage's message.
     void documentSaveFailed(ECGDocumentEditor* pEditor, QString recordName, QString message);
     // Follows documentSaved() or documentSaveFailed() of the save numbered
     // `save` (see lastSaveNumber()), also when the record is no longer the

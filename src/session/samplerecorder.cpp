@@ -19,10 +19,12 @@
 #include "model/responsesettle.h"
 #include "session/ecgdocumenteditor.h"
 #include "session/sessionmetatypes.h"
+#include "session/unsavedrecords.h"
 #include "settings/usersettingsmanager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QScopedValueRollback>
 
 #include <exception>
 #include <memory>
@@ -56,6 +58,7 @@ SampleRecorder::SampleRecorder(ECGDocumentEditor* editor, DefaultDeviceManager* 
     , m_userSettings(userSettings ? userSettings : UserSettingsManager::instance())
     , m_buffer(buffer ? buffer : RecordedSampleBuffer::instance())
     , m_storage(storage ? storage : defaultStorage())
+    , m_unsavedRecords(new UnsavedRecords(m_editor, this))
 {
     registerDeviceMetaTypes();
     registerSessionMetaTypes();
@@ -100,6 +103,9 @@ void SampleRecorder::onDocumentStateChanged()
 {
     emit canMonitorChanged();
     updateRecordingSettings();
+    // A new empty record shows the recording set aside before it.
+    if (m_editor && m_editor->isEmpty() && !m_editor->hasUnsavedChanged())
+        offerKept(false);
 }
 
 void SampleRecorder::onConnectionStateChanged()
@@ -328,9 +334,7 @@ void SampleRecorder::finishMonitoring()
     emit isRecordingChanged();
 
     // Recordings the database refused while this monitoring ran.
-    const QList<ECGDocument> unsaved = std::exchange(m_unsaved, {});
-    for (const ECGDocument& recorded : unsaved)
-        placeUnsaved(recorded);
+    offerKept(true);
 }
 
 void SampleRecorder::saveRecording()
@@ -368,6 +372,9 @@ void SampleRecorder::saveRecording()
     auto container = std::make_shared<std::unique_ptr<ECGDocumentContainer>>(
         std::make_unique<ECGDBDocumentContainer>(m_storage));
     connect(context, &QObject::destroyed, [container]() { container->reset(); });
+    // Counted until the database answers (or the recorder goes).
+    ++m_savesPending;
+    connect(context, &QObject::destroyed, this, [this] { --m_savesPending; });
 
     (*container)
         ->SaveDocument(
@@ -387,29 +394,78 @@ void SampleRecorder::saveRecording()
 
 void SampleRecorder::keepUnsaved(const ECGDocument& recorded, const QString& reason)
 {
-    emit recordingFailed(
-        tr("Запись не сохранена в базе данных: %1\nОна остаётся открытой несохранённой: "
-           "сохраните её ещё раз или в файл.")
-            .arg(reason.trimmed()));
+    const quint64 key = m_unsavedRecords->keep(recorded);
+    const QString why = reason.trimmed();
     if (isMonitoring()) {
         // Monitoring started again before the database answered: the
         // recording waits for its end, so that the live picture stays.
         qDebug() << "SampleRecorder: the unsaved recording waits for the end of monitoring";
-        m_unsaved.append(recorded);
+        emit recordingFailed(tr("Запись не сохранена в базе данных: %1\nОна откроется "
+                                "несохранённой, когда мониторинг закончится.")
+                                 .arg(why));
         return;
     }
-    placeUnsaved(recorded);
+    if (m_offering || !placeUnsaved(key)) {
+        emit recordingFailed(tr("Запись не сохранена в базе данных: %1\nОткрытая запись "
+                                "не заменена: новая запись отложена. Она откроется вместо "
+                                "нового обследования, а при закрытии окна программа спросит о ней.")
+                                 .arg(why));
+        return;
+    }
+    emit recordingFailed(
+        tr("Запись не сохранена в базе данных: %1\nОна остаётся открытой несохранённой: "
+           "сохраните её ещё раз или в файл.")
+            .arg(why));
 }
 
-void SampleRecorder::placeUnsaved(const ECGDocument& recorded)
+bool SampleRecorder::placeUnsaved(quint64 key)
 {
+    ECGDocument recorded;
+    bool found = false;
+    for (const UnsavedRecords::Kept& kept : m_unsavedRecords->kept()) {
+        if (kept.key == key) {
+            recorded = kept.record;
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    const QScopedValueRollback<bool> offering(m_offering, true);
     // A record of the database that is not stored yet: "save" tries the
     // database again, and a save to a file stays open to the user.
     // The editor holds a record of the database without an identity as
     // changed, so nothing closes it without a question.
     ECGDocument unsaved = recorded;
     unsaved.setECGIndex(ECGIndex());
-    handOver(std::make_unique<ECGDBDocumentContainer>(unsaved, ECGIndex(), m_storage), recorded);
+    const bool taken = handOver(
+        std::make_unique<ECGDBDocumentContainer>(unsaved, ECGIndex(), m_storage), recorded, true);
+    if (taken) {
+        m_unsavedRecords->release(key);
+        return true;
+    }
+    qDebug().noquote().nospace() << "SampleRecorder: the unsaved recording ["
+                                 << ECGDocumentEditor::listedName(recorded) << "] is kept aside";
+    return false;
+}
+
+void SampleRecorder::offerKept(bool announce)
+{
+    if (m_offering || isMonitoring() || m_unsavedRecords->kept().isEmpty())
+        return;
+    // One at a time: the oldest goes into the editor, the rest waits for
+    // the next new record.
+    const QList<UnsavedRecords::Kept> kept = m_unsavedRecords->kept();
+    const bool taken = placeUnsaved(kept.first().key);
+    if (!announce)
+        return;
+    for (int i = taken ? 1 : 0; i < kept.size(); ++i) {
+        if (!m_unsavedRecords->holds(kept.at(i).key))
+            continue;
+        emit recordingFailed(tr("Запись %1 не сохранена в базе данных и отложена. Она откроется "
+                                "вместо нового обследования, а при закрытии окна программа "
+                                "спросит о ней.")
+                                 .arg(ECGDocumentEditor::listedName(kept.at(i).record)));
+    }
 }
 
 void SampleRecorder::loadStoredRecording(
@@ -419,11 +475,11 @@ void SampleRecorder::loadStoredRecording(
         qDebug() << "SampleRecorder: monitoring runs again; the stored recording is not loaded";
         return;
     }
-    handOver(std::move(stored), recorded);
+    handOver(std::move(stored), recorded, false);
 }
 
-void SampleRecorder::handOver(
-    std::unique_ptr<ECGDocumentContainer> container, const ECGDocument& recorded)
+bool SampleRecorder::handOver(
+    std::unique_ptr<ECGDocumentContainer> container, const ECGDocument& recorded, bool unsaved)
 {
     if (m_loaderHasContext && !m_loaderContext) {
         m_loader = nullptr;
@@ -437,18 +493,19 @@ void SampleRecorder::handOver(
                 && open->doctorRecord() == recorded.doctorRecord()
                 && open->study().conclusion() == recorded.study().conclusion();
         }
-        m_loader(container.release(), keepsOpenRecord);
-        return;
+        return m_loader(container.release(), keepsOpenRecord, unsaved);
     }
     if (!m_editor)
-        return;
+        return false;
     try {
         m_editor->LoadDocument(container.get());
         container.release();
+        return true;
     } catch (const std::exception& e) {
         qDebug() << "SampleRecorder: the recording could not be loaded:" << e.what();
         emit recordingFailed(QString::fromLocal8Bit(e.what()));
     }
+    return false;
 }
 
 void SampleRecorder::abandonMonitoring()

@@ -22,6 +22,7 @@ class ECGDocument;
 class ECGDocumentContainer;
 class ECGDocumentEditor;
 class RecordedSampleBuffer;
+class UnsavedRecords;
 class UserSettingsManager;
 
 // Turns the connected device's sample stream into a stored record.
@@ -47,8 +48,12 @@ class UserSettingsManager;
 // Nothing recorded is lost to the database: a copy whose database is
 // read-only at the record command refuses to record (recordingFailed() with
 // the storage's reason; monitoring goes on), and a recording whose save is
-// refused goes into the editor as an unsaved record of the database, with
-// its samples, patient and study, for the user to save again or to a file.
+// refused is kept in the unsaved records (unsavedRecords()) with its samples,
+// patient and study until the editor takes it as an unsaved record of the
+// database, for the user to save again or to a file. It is offered to the
+// editor when no monitoring runs: at once, when monitoring ends, and again
+// whenever the editor shows a new empty record; a loader that does not take
+// it (the user keeps the open record, the program shuts down) leaves it kept.
 //
 // A recording started on a record without samples (the new empty record the
 // user may have typed the patient into) takes that record's patient, doctor
@@ -84,14 +89,23 @@ public:
     bool isRecording() const { return m_recording; }
     int numVisibleSamples() const { return m_visibleSamples; }
 
-    // Hands a stored recording to the editor; true when the editor took the
+    // Hands a recording to the editor; true when the editor took the
     // container, which is deleted otherwise (by the loader). `keepsOpenRecord`
     // is true when the record the editor holds has no samples and all that
     // was typed into it is in the recording, so replacing it loses nothing.
+    // `unsaved` is true for a recording the database refused: the loader
+    // decides at once, and one it does not take stays in the unsaved records.
     // The window sets its own load here, with itself as the context: once
     // the context is gone, and by default, the editor loads it directly.
-    using RecordLoader = std::function<bool(ECGDocumentContainer* container, bool keepsOpenRecord)>;
+    using RecordLoader
+        = std::function<bool(ECGDocumentContainer* container, bool keepsOpenRecord, bool unsaved)>;
     void setRecordLoader(RecordLoader loader, QObject* context = nullptr);
+
+    // What is not stored: the editor's unsaved record and the refused
+    // recordings kept beside it. Owned by the recorder.
+    UnsavedRecords* unsavedRecords() const { return m_unsavedRecords; }
+    // Recordings handed to the database whose answer has not arrived.
+    int savesPending() const { return m_savesPending; }
 
 public slots:
     void startMonitoring();
@@ -137,12 +151,19 @@ private:
     // what was stored.
     void loadStoredRecording(
         std::unique_ptr<ECGDocumentContainer> stored, const ECGDocument& recorded);
-    // A recording the database refused: announced with `reason`, and put
-    // into the editor as an unsaved record once no monitoring runs.
+    // A recording the database refused: kept in the unsaved records, put
+    // into the editor once no monitoring runs, and announced with `reason`
+    // and where it is.
     void keepUnsaved(const ECGDocument& recorded, const QString& reason);
-    void placeUnsaved(const ECGDocument& recorded);
-    // Gives the container to the loader (or the editor).
-    void handOver(std::unique_ptr<ECGDocumentContainer> container, const ECGDocument& recorded);
+    // Offers the kept recording to the loader as an unsaved record of the
+    // database; true when the editor took it (it is then no longer kept).
+    bool placeUnsaved(quint64 key);
+    // Offers the kept recordings, oldest first, when no monitoring runs; a
+    // recording not taken is announced as set aside when `announce`.
+    void offerKept(bool announce);
+    // Gives the container to the loader (or the editor); true when taken.
+    bool handOver(std::unique_ptr<ECGDocumentContainer> container, const ECGDocument& recorded,
+        bool unsaved);
 
     QPointer<ECGDocumentEditor> m_editor;
     QPointer<DefaultDeviceManager> m_devices;
@@ -163,6 +184,9 @@ private:
     RecordLoader m_loader;
     bool m_loaderHasContext = false;
     QPointer<QObject> m_loaderContext;
-    // Refused recordings that wait for the end of monitoring.
-    QList<ECGDocument> m_unsaved;
+    UnsavedRecords* m_unsavedRecords = nullptr;
+    int m_savesPending = 0;
+    // Set while a kept recording is offered: the loader may ask the user,
+    // and nothing else is offered meanwhile.
+    bool m_offering = false;
 };

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QList>
 #include <QStringList>
 #include <QTableView>
 #include <QTest>
@@ -71,10 +72,23 @@ public:
         confirmations << text;
         return confirmAnswer;
     }
-    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    // The records the question named, in order (empty: the open record).
+    QStringList saveChangesNames;
+    // Answers given before saveChangesAnswer, one to a question.
+    QList<QMessageBox::StandardButton> nextSaveChangesAnswers;
+    QMessageBox::StandardButton askToSaveChanges(QWidget*, const QString& recordName) override
     {
         ++saveChangesQuestions;
-        return saveChangesAnswer;
+        saveChangesNames << recordName;
+        return nextSaveChangesAnswers.isEmpty() ? saveChangesAnswer : nextSaveChangesAnswers.takeFirst();
+    }
+    // Information boxes, as "title|text".
+    QStringList informations;
+    QMessageBox::StandardButton information(QWidget*, const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons) override
+    {
+        informations << title + QLatin1Char('|') + text;
+        return QMessageBox::Ok;
     }
     QMessageBox::StandardButton warning(QWidget*, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons) override

@@ -32,6 +32,7 @@
 #include "app/applicationlog.h"
 #include "devices/recordedsamplebuffer.h"
 #include "database/ecgdbstorageresponse.h"
+#include "database/ecgdbtablemodel.h"
 
 #include "support/agedfile.h"
 #include "support/damagedrecordfile.h"
@@ -55,6 +56,7 @@
 #include <QDockWidget>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLocale>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
@@ -92,7 +94,7 @@ public:
         : m_asked(asked)
     { }
     int runModal(QDialog&) override { return QDialog::Rejected; }
-    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    QMessageBox::StandardButton askToSaveChanges(QWidget*, const QString&) override
     {
         ++m_asked.saveQuestions;
         return QMessageBox::Discard;
@@ -857,8 +859,11 @@ TEST_F(SecondCopyTest, TheSecondCopyRefusesToRecordAndToSaveAStoredRecord)
     ASSERT_TRUE(waitFor([&] { return save->isEnabled(); }));
     asked.warnings.clear();
     save->trigger();
+    // A record of the database, named as the browser lists it.
     EXPECT_EQ(asked.warnings,
-        QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Иванов\n") + reason });
+        QStringList { QStringLiteral("Ошибка|Невозможно сохранить запись: Иванов, ")
+            + QLocale().toString(QDateTime(QDate(2026, 5, 6), QTime(7, 8)), ECGDBTableModel::dateTimeFormat())
+            + QLatin1Char('\n') + reason });
     EXPECT_EQ(asked.saveDialogs, 0);
     EXPECT_TRUE(editor->hasUnsavedChanged());
     EXPECT_EQ(runAndClose(), 0);

@@ -88,7 +88,7 @@ public:
     int saveChangesQuestions = 0;
     std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
 
-    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    QMessageBox::StandardButton askToSaveChanges(QWidget*, const QString&) override
     {
         ++saveChangesQuestions;
         return saveChangesAnswer;

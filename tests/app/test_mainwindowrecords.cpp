@@ -51,6 +51,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QListWidget>
+#include <QLocale>
 #include <QSemaphore>
 #include <QCryptographicHash>
 #include <QDragEnterEvent>
@@ -432,8 +433,11 @@ TEST_F(WindowRecordsTest, ARefusedSaveOfAStoredRecordIsShownAndItsEditsKept)
     ASSERT_EQ(refused.count(), 1);
     const QString reason = refused.first().at(2).toString().trimmed();
     EXPECT_FALSE(reason.isEmpty());
+    // Named as the browser lists it, not as a file.
     EXPECT_EQ(prompts->boxes,
-        QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл Петрова Анна\n") + reason });
+        QStringList { QStringLiteral("Ошибка|Невозможно сохранить запись: Петрова Анна, ")
+            + QLocale().toString(editor->ecgStudy().acquired(), ECGDBTableModel::dateTimeFormat())
+            + QLatin1Char('\n') + reason });
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(editor->hasUnsavedChanged());
     EXPECT_EQ(prompts->saveDialogs, 0);

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTableView>
@@ -71,6 +72,19 @@ QString saveBox(const QString& name, const QString& reason = QString())
 {
     const QString text = QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(name);
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+// A record of the database named as the browser lists it: the patient and
+// the date of the recording.
+QString listed(const QString& patient, const QDateTime& acquired)
+{
+    return patient + QStringLiteral(", ") + QLocale().toString(acquired, ECGDBTableModel::dateTimeFormat());
+}
+
+// The box of a refused save of a record of the database.
+QString recordSaveBox(const QString& name, const QString& reason)
+{
+    return QStringLiteral("Ошибка|Невозможно сохранить запись: %1\n%2").arg(name, reason);
 }
 
 // What the system says when a file cannot be written at `path`, asked
@@ -717,8 +731,9 @@ TEST_F(RecordFileRoadsFailuresTest, ARefusedSaveOfAStoredRecordShowsTheBox)
     storage.last(QStringLiteral("save")).response->setError(QStringLiteral("база только для чтения"));
     ASSERT_TRUE(waitFor([&] { return !window.prompts.boxes.isEmpty(); }));
     EXPECT_EQ(window.prompts.boxes,
-        QStringList {
-            saveBox(QStringLiteral("Иванов Иван"), QStringLiteral("база только для чтения")) });
+        QStringList { recordSaveBox(
+            listed(QStringLiteral("Иванов Иван"), QDateTime(QDate(2026, 5, 6), QTime(7, 8))),
+            QStringLiteral("база только для чтения")) });
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(window.editor.hasUnsavedChanged());
     EXPECT_EQ(window.prompts.saveDialogs, 0);
@@ -737,6 +752,36 @@ TEST_F(RecordFileRoadsFailuresTest, ARefusedSaveOfAStoredRecordShowsTheBox)
     EXPECT_TRUE(roads->saveBeforeReplacing());
     EXPECT_FALSE(window.editor.hasUnsavedChanged());
     EXPECT_EQ(saved.count(), 1);
+
+    // Without a patient the box names the record by its session number;
+    // a recording never stored, by its date.
+    struct Case {
+        const char* what;
+        ECGIndex identity;
+        QString name;
+    };
+    const QDateTime acquired(QDate(2026, 5, 7), QTime(9, 10));
+    const Case cases[] = {
+        { "stored", index, QStringLiteral("сессия № C021234567000010") },
+        { "never stored", ECGIndex(), QLocale().toString(acquired, ECGDBTableModel::dateTimeFormat()) },
+    };
+    storage.answer = [](const ScriptedDBStorage::Request& request) {
+        if (request.operation == QStringLiteral("save"))
+            request.response->setError(QStringLiteral("диск заполнен"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ECGDocument anonymous = recording(17);
+        anonymous.setPatientRecord(PatientRecord());
+        anonymous.setStudy(ECGStudy(acquired, QString()));
+        anonymous.setIdentCode(QString());
+        anonymous.setECGIndex(c.identity);
+        window.editor.LoadDocument(new ECGDBDocumentContainer(anonymous, c.identity, &storage));
+        window.prompts.boxes.clear();
+        EXPECT_EQ(roads->saveFileAs(), RecordFileRoads::SaveOutcome::Waiting);
+        ASSERT_TRUE(waitFor([&] { return !window.prompts.boxes.isEmpty(); }));
+        EXPECT_EQ(window.prompts.boxes, QStringList { recordSaveBox(c.name, QStringLiteral("диск заполнен")) });
+    }
 }
 
 // A stored record of a named patient with an edit, held by the scripted
@@ -831,8 +876,8 @@ TEST_F(AwaitedSaveTest, ATimeOutShowsABoxAndKeepsTheRecord)
     window.roads = roads.get();
     EXPECT_FALSE(roads->saveBeforeReplacing());
     EXPECT_EQ(window.prompts.boxes,
-        QStringList { QStringLiteral(
-            "Ошибка|База данных не ответила вовремя: запись Иванов Иван остаётся открытой") });
+        QStringList { QStringLiteral("Ошибка|База данных не ответила вовремя: запись %1 остаётся открытой")
+                .arg(listed(QStringLiteral("Иванов Иван"), QDateTime(QDate(2026, 5, 6), QTime(7, 8)))) });
     EXPECT_FALSE(roads->awaitsSave());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(window.editor.hasUnsavedChanged());
@@ -888,6 +933,7 @@ TEST_F(AwaitedSaveTest, AnEarlierSavesLateAnswerLeavesTheNextWaitWaiting)
         if (!window.editor.hasUnsavedChanged())
             window.editor.setEcgStudy(
                 ECGStudy(QDateTime(QDate(2026, 5, 9), QTime(7, 8)), QStringLiteral("Норма")));
+        const QString name = listed(QStringLiteral("Иванов Иван"), window.editor.ecgStudy().acquired());
         ASSERT_FALSE(roads->saveBeforeReplacing());
         const QPointer<ECGDBStorageResponse> late = storage.last(QStringLiteral("save")).response;
         ASSERT_FALSE(late.isNull());
@@ -914,10 +960,11 @@ TEST_F(AwaitedSaveTest, AnEarlierSavesLateAnswerLeavesTheNextWaitWaiting)
         };
         EXPECT_TRUE(roads->saveBeforeReplacing());
         EXPECT_TRUE(waitingAfterTheLateAnswer);
-        QStringList boxes { QStringLiteral(
-            "Ошибка|База данных не ответила вовремя: запись Иванов Иван остаётся открытой") };
+        QStringList boxes {
+            QStringLiteral("Ошибка|База данных не ответила вовремя: запись %1 остаётся открытой").arg(name)
+        };
         if (lateRefusal)
-            boxes << saveBox(QStringLiteral("Иванов Иван"), QStringLiteral("диск заполнен"));
+            boxes << recordSaveBox(name, QStringLiteral("диск заполнен"));
         EXPECT_EQ(window.prompts.boxes, boxes);
         EXPECT_FALSE(window.editor.hasUnsavedChanged());
         EXPECT_EQ(window.editor.currentContainer(), stored);
@@ -931,7 +978,9 @@ TEST_F(AwaitedSaveTest, AReadOnlyDatabaseRefusesTheSaveOfAStoredRecord)
 {
     storage.readOnly = true;
     storage.readOnlyText = QStringLiteral("Программа уже запущена с этой базой данных");
-    const QString box = saveBox(QStringLiteral("Иванов Иван"), storage.readOnlyText);
+    const QString box = recordSaveBox(
+        listed(QStringLiteral("Иванов Иван"), QDateTime(QDate(2026, 5, 6), QTime(7, 8))),
+        storage.readOnlyText);
     EXPECT_EQ(roads->saveFileAs(), RecordFileRoads::SaveOutcome::NotSaved);
     EXPECT_EQ(window.prompts.boxes, QStringList { box });
     EXPECT_FALSE(roads->saveBeforeReplacing());

@@ -1,4 +1,5 @@
 #include "session/ecgdocumenteditor.h"
+#include "database/ecgdbtablemodel.h"
 
 #include "devices/devicemetatypes.h"
 #include "database/ecgdbdocumentcontainer.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -283,13 +285,16 @@ TEST_F(DocumentEditorTest, SavingToAnotherContainer)
     EXPECT_EQ(editor.currentContainer(), second);
     EXPECT_FALSE(editor.hasUnsavedChanged());
 
-    // Its identity, when it comes, is the record's, without the log line.
+    // Its identity, when it comes, is the record's, without the log line;
+    // the new session number is announced as a change, which is no edit.
     LogCapture log;
     ASSERT_EQ(events->pendingIndexes.size(), 1u);
     events->pendingIndexes.front()(ECGIndex::createFromIdent(QStringLiteral("1234-5678")));
     EXPECT_EQ(editor.currentDocument()->ecgIndex().ecgIdent(), QStringLiteral("1234-5678"));
     EXPECT_EQ(editor.currentDocument()->identCode(), QStringLiteral("1234-5678"));
     EXPECT_FALSE(log.contains(QStringLiteral("document index changed to")));
+    EXPECT_EQ(signalLog.take(), QStringList { "documentModified" });
+    EXPECT_FALSE(editor.hasUnsavedChanged());
 
     // A failing save keeps the current container; the caller keeps the new.
     std::unique_ptr<FakeContainer> failing(container(ECGDocument(), true));
@@ -337,7 +342,8 @@ TEST_F(DocumentEditorTest, SavingToTheCurrentContainer)
     ASSERT_EQ(events->pendingIndexes.size(), 1u);
     events->pendingIndexes.front()(ECGIndex::createFromIdent(QStringLiteral("2001-3002")));
     EXPECT_EQ(editor.currentDocument()->identCode(), QStringLiteral("2001-3002"));
-    EXPECT_TRUE(signalLog.take().isEmpty());
+    EXPECT_EQ(signalLog.take(), QStringList { "documentModified" });
+    EXPECT_FALSE(editor.hasUnsavedChanged());
     EXPECT_EQ(log.lines(),
         (QStringList { "current document index is: ident-1", "document index changed to: 2001-3002" }));
 
@@ -624,8 +630,12 @@ TEST_F(DocumentEditorTest, ADatabaseSaveIsAnnouncedOnlyWhenStored)
             EXPECT_TRUE(signalLog.take().isEmpty());
             EXPECT_TRUE(editor.hasUnsavedChanged());
             ASSERT_EQ(failures.size(), 1);
+            // Named as the browser lists it: the patient and the date.
             EXPECT_EQ(failures.first(),
-                (QStringList { QStringLiteral("Сидоров Пётр"), QStringLiteral("база только для чтения") }));
+                (QStringList { QStringLiteral("Сидоров Пётр, ")
+                        + QLocale().toString(QDateTime(QDate(2026, 1, 2), QTime(3, 4)),
+                            ECGDBTableModel::dateTimeFormat()),
+                    QStringLiteral("база только для чтения") }));
         } else {
             EXPECT_EQ(signalLog.take(), QStringList { "documentSaved" });
             EXPECT_FALSE(editor.hasUnsavedChanged());
@@ -642,8 +652,11 @@ TEST_F(DocumentEditorTest, ADatabaseSaveIsAnnouncedOnlyWhenStored)
     QCoreApplication::processEvents();
     EXPECT_TRUE(editor.hasUnsavedChanged());
 
-    // A file's name is its path; a record without file or patient goes by its ident.
-    EXPECT_EQ(editor.recordName(), QStringLiteral("Сидоров Пётр"));
+    // A file's name is its path; any other record is named as the browser
+    // lists it: patient and date, else its session number, else the date.
+    const QString third = QLocale().toString(
+        QDateTime(QDate(2026, 1, 3), QTime(3, 4)), ECGDBTableModel::dateTimeFormat());
+    EXPECT_EQ(editor.recordName(), QStringLiteral("Сидоров Пётр, ") + third);
     QTemporaryDir dir;
     NelvoFileFormat format;
     const QString path = dir.filePath(QStringLiteral("a.iecg"));
@@ -652,8 +665,13 @@ TEST_F(DocumentEditorTest, ADatabaseSaveIsAnnouncedOnlyWhenStored)
     ECGDocument anonymous = record(41);
     anonymous.setIdentCode(QStringLiteral("ident-7"));
     anonymous.setPatientRecord(PatientRecord());
+    anonymous.setStudy(ECGStudy(QDateTime(QDate(2026, 1, 3), QTime(3, 4)), QString()));
     editor.LoadDocument(container(anonymous));
-    EXPECT_EQ(editor.recordName(), QStringLiteral("ident-7"));
+    EXPECT_EQ(editor.recordName(), QStringLiteral("сессия № ident-7"));
+    anonymous.setIdentCode(QString());
+    EXPECT_EQ(Editor::listedName(anonymous), third);
+    anonymous.setStudy(ECGStudy(QDateTime(), QString()));
+    EXPECT_FALSE(Editor::listedName(anonymous).isEmpty()) << "a record is never named by nothing";
 }
 
 TEST_F(DocumentEditorTest, UndoAndRedoDoNothing)

@@ -1,4 +1,5 @@
 #include "session/samplerecorder.h"
+#include "session/unsavedrecords.h"
 
 #include "database/ecgdbstorage.h"
 #include "database/ecgfakedbstorage.h"
@@ -472,8 +473,11 @@ TEST_F(FailingStorageRecorderTest, RefusedSaveIsReportedAndTheRecordingStaysOpen
     EXPECT_GE(savedSamples(), 1500);
     EXPECT_TRUE(m_editor->hasUnsavedChanged());
     EXPECT_TRUE(m_editor->currentDocument()->ecgIndex().isEmpty());
-    // The save's context object is gone with its container.
-    EXPECT_TRUE(m_recorder->findChildren<QObject*>().isEmpty());
+    // The save's context object is gone with its container, and the
+    // recording is the editor's now, no longer kept beside it.
+    EXPECT_EQ(m_recorder->findChildren<QObject*>(), QList<QObject*> { m_recorder->unsavedRecords() });
+    EXPECT_TRUE(m_recorder->unsavedRecords()->kept().isEmpty());
+    EXPECT_EQ(m_recorder->savesPending(), 0);
 }
 
 // A shut-down that gives up on a device that answers no more still stores
@@ -512,7 +516,7 @@ TEST_F(SlowStorageRecorderTest, ARecordingStoredWhileMonitoringRunsAgainIsNotLoa
     for (const bool withLoader : { false, true }) {
         SCOPED_TRACE(withLoader ? "the window's loader" : "the editor");
         if (withLoader) {
-            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool) {
+            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool, bool) {
                 ++handed;
                 delete container;
                 return false;
@@ -562,7 +566,7 @@ TEST_F(SlowStorageRecorderTest, ARecordingTakesWhatWasTypedIntoTheRecordWithoutS
     const DoctorRecord doctor(QStringLiteral("Поликлиника 3"), QStringLiteral("Смирнов"));
     const QDateTime typedAt(QDate(2001, 2, 3), QTime(4, 5));
     QList<bool> heard;
-    m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord) {
+    m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord, bool) {
         heard << keepsOpenRecord;
         delete container;
         return false;
@@ -604,7 +608,7 @@ TEST_F(SlowStorageRecorderTest, ARecordingTakesWhatWasTypedIntoTheRecordWithoutS
     // recording itself.
     auto context = std::make_unique<QObject>();
     m_recorder->setRecordLoader(
-        [&](ECGDocumentContainer* container, bool keepsOpenRecord) {
+        [&](ECGDocumentContainer* container, bool keepsOpenRecord, bool) {
             heard << keepsOpenRecord;
             delete container;
             return false;
@@ -640,7 +644,7 @@ TEST_F(SlowStorageRecorderTest, ARefusedRecordingStaysInTheEditorUnsavedAndSaves
         SCOPED_TRACE(withLoader ? "the window's loader" : "the editor");
         int handed = 0;
         if (withLoader) {
-            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord) {
+            m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool keepsOpenRecord, bool) {
                 ++handed;
                 EXPECT_TRUE(keepsOpenRecord);
                 m_editor->LoadDocument(container);
@@ -708,6 +712,52 @@ TEST_F(SlowStorageRecorderTest, ARecordingRefusedWhileMonitoringRunsAgainOpensWh
     EXPECT_FALSE(m_recorder->isMonitoring());
     EXPECT_EQ(savedSamples(), 1500);
     EXPECT_TRUE(m_editor->hasUnsavedChanged());
+}
+
+// A refused recording the loader does not take (the user keeps the open
+// record) is never deleted: it stays kept, is announced as set aside, and is
+// offered again, without its box, when the editor shows a new empty record.
+TEST_F(SlowStorageRecorderTest, ARefusedRecordingNotTakenIsKeptAndOfferedAtTheNextNewRecord)
+{
+    QSignalSpy failed(m_recorder.get(), &SampleRecorder::recordingFailed);
+    bool take = false;
+    QList<bool> offered;
+    m_recorder->setRecordLoader([&](ECGDocumentContainer* container, bool, bool unsaved) {
+        offered << unsaved;
+        if (!take) {
+            delete container;
+            return false;
+        }
+        m_editor->LoadDocument(container);
+        return true;
+    });
+    setRecordSettings(0, Mode::Duration3Sec);
+    startMonitoring();
+    m_recorder->startRecord();
+    feed(1500);
+    ASSERT_FALSE(m_recorder->isMonitoring());
+    storage().last(QStringLiteral("save")).response->setError(QStringLiteral("диск заполнен"));
+    deliverPostedEvents();
+
+    EXPECT_EQ(offered, QList<bool> { true });
+    ASSERT_EQ(m_recorder->unsavedRecords()->kept().size(), 1);
+    EXPECT_EQ(m_recorder->unsavedRecords()->kept().first().record.constSampleArray().numECGSamples(), 1500);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.first().at(0).toString().contains(QStringLiteral("новая запись отложена")))
+        << failed.first().at(0).toString().toStdString();
+
+    // An edit of the open record offers nothing; a new empty record does.
+    m_editor->setPatientRecord(PatientRecord());
+    deliverPostedEvents();
+    EXPECT_EQ(offered.size(), 1);
+    take = true;
+    m_editor->NewDocument();
+    deliverPostedEvents();
+    EXPECT_EQ(offered, (QList<bool> { true, true }));
+    EXPECT_TRUE(m_recorder->unsavedRecords()->kept().isEmpty());
+    EXPECT_EQ(m_editor->currentDocument()->constSampleArray().numECGSamples(), 1500);
+    EXPECT_TRUE(m_editor->hasUnsavedChanged());
+    EXPECT_EQ(failed.count(), 1);
 }
 
 // While the database may not be written (another copy holds it), the record

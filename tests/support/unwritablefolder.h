@@ -58,10 +58,10 @@ public:
         bool m_switched = false;
     };
 
-    // Makes the folder "locked" below `parent` (a test's temporary folder,
+    // Makes the folder `name` below `parent` (a test's temporary folder,
     // opened for every account to pass through).
-    explicit UnwritableFolder(const QString& parent)
-        : m_path(parent + QStringLiteral("/locked"))
+    explicit UnwritableFolder(const QString& parent, const QString& name = QStringLiteral("locked"))
+        : m_path(parent + QLatin1Char('/') + name)
     {
         ::chmod(QFile::encodeName(parent).constData(), 0755);
         QDir().mkpath(m_path);

@@ -96,7 +96,7 @@ public:
         return QMessageBox::No;
     }
     // The analysed record's edits are not kept when the window closes.
-    QMessageBox::StandardButton askToSaveChanges(QWidget*) override
+    QMessageBox::StandardButton askToSaveChanges(QWidget*, const QString&) override
     {
         ++saveChangesQuestions;
         return QMessageBox::Discard;

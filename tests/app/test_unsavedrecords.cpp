@@ -1,0 +1,619 @@
+// Nothing unsaved leaves the running program without a question or a file.
+// Three records that are not stored (a recording the database refused that
+// waits for monitoring to end, one that the editor shows, and a stored record
+// with an edit) go through every exit: closing the window, SIGTERM, SIGINT,
+// the question before a refused recording replaces unsaved work ("Отмена"
+// and a "Сохранить" the full disk refuses) and a second refusal. Afterwards
+// each record's samples are in the database's record tree or in a file of
+// "unsaved/" that the next start names, read back with the program's reader.
+//
+// The program runs in-process over a temporary root with the real window,
+// editor, recorder and local storage; the disk is "full" through the record
+// tree's fault seam. One start per test (CTest runs each in its own process).
+
+#include "app/applicationshell.h"
+#include "app/mainwindow.h"
+#include "app/recordfileroads.h"
+#include "app/unsavedrecordfiles.h"
+#include "database/ecgdbdefaultfilestorage.h"
+#include "database/ecgdbdocumentcontainer.h"
+#include "database/ecgdbstorage.h"
+#include "database/ecgdbstorageresponse.h"
+#include "database/ecglocaldbstorage.h"
+#include "devices/defaultdevicemanager.h"
+#include "devices/devicesamplingresponse.h"
+#include "devices/recordedsamplebuffer.h"
+#include "files/filedocumentcontainer.h"
+#include "files/nelvofileformat.h"
+#include "model/ecgstudy.h"
+#include "model/patientrecord.h"
+#include "session/ecgdocumenteditor.h"
+#include "session/samplerecorder.h"
+#include "session/unsavedrecords.h"
+#include "settings/environmentsettingssource.h"
+#include "settings/usersettings.h"
+#include "settings/usersettingsmanager.h"
+#include "settings/uisettings.h"
+#include "widgets/sessioninfowidget.h"
+
+#include "scriptedprompts.h"
+#include "support/fakecompounddevice.h"
+#include "support/logcapture.h"
+#include "support/onestartup.h"
+#include "support/programsettings.h"
+#include "support/randomecgdocument.h"
+#include "support/unwritablefolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The first channel of every sample: what identifies a recording here.
+QVector<short> firstChannel(const ECGDocument& record)
+{
+    QVector<short> values;
+    for (const RecordedSample& sample : record.constSampleArray().samples())
+        values << sample.ecgSample[ECGChannelNames::I];
+    return values;
+}
+
+// Every record file below `folder`, read with the program's reader.
+QList<ECGDocument> readRecords(const QString& folder)
+{
+    QList<ECGDocument> records;
+    QDirIterator it(folder, { QStringLiteral("*.iecg") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        ECGDocument record;
+        const QString path = it.next();
+        EXPECT_TRUE(RecordFileRoads::readFile(path, record)) << path.toStdString();
+        records << record;
+    }
+    return records;
+}
+
+// The record that holds exactly these first-channel values, or null.
+const ECGDocument* holding(const QList<ECGDocument>& records, const QVector<short>& values)
+{
+    for (const ECGDocument& record : records) {
+        if (firstChannel(record) == values)
+            return &record;
+    }
+    return nullptr;
+}
+
+class UnsavedRecordsProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!onestartup::runsAlone())
+            GTEST_SKIP() << onestartup::SkipReason;
+        ASSERT_TRUE(m_dir.isValid());
+        programsettings::storeCalibratedScreen();
+    }
+    void TearDown() override { delete m_device; }
+
+    QString databaseFolder() const { return m_dir.filePath(QStringLiteral("database")); }
+    QString unsavedFolder() const { return databaseFolder() + QStringLiteral("/unsaved"); }
+
+    // Starts the program with scripted prompts, waits for its database and
+    // arms the full disk (off until set).
+    void startUp()
+    {
+        QSignalSpy opened(ECGLocalDBStorage::instance(), &ECGDBStorage::opened);
+        shell.setWindowPreparation([this](MainWindow& window) {
+            auto scripted = std::make_unique<ScriptedPrompts>();
+            prompts = scripted.get();
+            window.setPrompts(std::move(scripted));
+        });
+        shell.startUp({ QStringLiteral("nelvoecgviewer") });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() >= 1; }, 10000));
+        window = shell.mainWindow();
+        editor = window->editor();
+        recorder = window->recorder();
+        unsaved = recorder->unsavedRecords();
+        programsettings::useRecordSettings(RecordDurationMode::DurationUnrestricted, 0);
+        ECGDBDefaultFileStorage* files = ECGDBDefaultFileStorage::instance();
+        std::atomic<bool>* full = &m_full;
+        QMetaObject::invokeMethod(
+            files,
+            [files, full] {
+                files->setFaultHookForTesting([full](const char* call) {
+                    return full->load() && qstrcmp(call, "write") == 0 ? ENOSPC : 0;
+                });
+            },
+            Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    }
+    void setDiskFull(bool full) { m_full = full; }
+
+    // A sampler at 500 Hz, connected in the device thread.
+    void connectDevice()
+    {
+        m_device = new FakeCompoundDevice();
+        m_device->setSampler(true);
+        m_device->setSamplingFrequency(500);
+        m_device->setSerial(QStringLiteral("UNSAVED-1"));
+        m_device->moveToThread(shell.deviceThread());
+        DefaultDeviceManager* manager = window->devices();
+        manager->connectDevice(m_device);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isDeviceConnected(); }, 10000));
+    }
+    void monitor()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->canMonitor(); }, 10000));
+        recorder->startMonitoring();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->isMonitoring(); }));
+    }
+    // Records `count` samples whose first channel counts up from `first`;
+    // answers those values.
+    QVector<short> record(short first, int count)
+    {
+        recorder->startRecord();
+        EXPECT_TRUE(recorder->isRecording());
+        QVector<short> values;
+        for (int i = 0; i < count; ++i)
+            values << short(first + i);
+        FakeCompoundDevice* device = m_device;
+        QMetaObject::invokeMethod(
+            device,
+            [device, values] {
+                for (const QPointer<DeviceResponseBase>& response : device->responses()) {
+                    auto* sampling = qobject_cast<DeviceSamplingResponse*>(response.data());
+                    if (!sampling || sampling->isComplete())
+                        continue;
+                    for (short value : values) {
+                        RecordedSample sample;
+                        sample.ecgSample[ECGChannelNames::I] = value;
+                        sampling->writeSample(sample);
+                    }
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [count] { return RecordedSampleBuffer::instance()->numECGSamples() >= count; }));
+        return values;
+    }
+    void stop()
+    {
+        ASSERT_TRUE(recorder->stopMonitoring());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isMonitoring(); }));
+    }
+    // Holds the database thread until release(): requests queue behind it.
+    void hold()
+    {
+        QSemaphore* held = &m_held;
+        QMetaObject::invokeMethod(
+            ECGLocalDBStorage::instance(), [held] { held->acquire(); }, Qt::QueuedConnection);
+    }
+    void release() { m_held.release(); }
+
+    // A stored record (20 samples from `first`) of the patient "Сидоров".
+    std::pair<ECGDocument, ECGIndex> storeRecord(short first)
+    {
+        ECGDocument record = randomrecord::makeDocument(
+            31, LeadSystemConversion(ECGLeadSystems::Standard, true), 20);
+        RecordedSampleArray samples = record.sampleArray();
+        QVector<RecordedSample> values = samples.samples();
+        for (int i = 0; i < values.size(); ++i)
+            values[i].ecgSample[ECGChannelNames::I] = short(first + i);
+        record.setSampleArray(RecordedSampleArray(
+            samples.leadSystem(), values, samples.samplingFrequency(), samples.rheographyStep()));
+        record.setECGIndex(ECGIndex());
+        record.setImportedFileChecksum(QString());
+        PatientRecord patient;
+        patient.setFamilyName(QStringLiteral("Сидоров"));
+        record.setPatientRecord(patient);
+        QPointer<ECGDBStorageResponse> response = ECGLocalDBStorage::instance()->saveDocumentAsync(record);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return response && response->isComplete(); }, 10000));
+        const ECGIndex index = response ? response->responseData().value<ECGIndex>() : ECGIndex();
+        if (response)
+            response->deleteLater();
+        record.setECGIndex(index);
+        return { record, index };
+    }
+
+    // Takes the program down by the signal from its event loop.
+    void signal(int number)
+    {
+        QTimer::singleShot(0, [number] { ::raise(number); });
+        EXPECT_EQ(shell.shutDown(shell.run()), 0);
+    }
+
+    QTemporaryDir m_dir;
+    EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
+    ApplicationShell shell { *qApp };
+    MainWindow* window = nullptr;
+    ECGDocumentEditor* editor = nullptr;
+    SampleRecorder* recorder = nullptr;
+    UnsavedRecords* unsaved = nullptr;
+    ScriptedPrompts* prompts = nullptr;
+    FakeCompoundDevice* m_device = nullptr;
+    std::atomic<bool> m_full { false };
+    QSemaphore m_held;
+};
+
+// What is not stored when the exit comes.
+enum class Held : int { RefusedWaiting, RefusedInEditor, EditedStored };
+enum class Exit : int { Close, Terminate, Interrupt, ReplaceCancel, ReplaceRefusedSave, SecondRefusal };
+
+struct ExitCase
+{
+    const char* name;
+    Held held;
+    Exit exit;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnsavedRecordExits : public UnsavedRecordsProgram, public ::testing::WithParamInterface<ExitCase>
+{
+};
+
+TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
+{
+    const ExitCase& c = GetParam();
+    startUp();
+    connectDevice();
+    const QString edited = QStringLiteral("Правкина");
+    // First-channel values of every recording that must survive.
+    QList<QVector<short>> expected;
+    // The stored record with its edit (EditedStored).
+    QVector<short> storedValues;
+    // The exit's replace question: a refused recording arrives over the
+    // unsaved work, and the question is answered so.
+    const bool replaceQuestion = c.exit == Exit::ReplaceCancel || c.exit == Exit::ReplaceRefusedSave;
+    prompts->saveChangesAnswer
+        = c.exit == Exit::ReplaceRefusedSave || c.exit == Exit::Close ? QMessageBox::Save : QMessageBox::Cancel;
+    setDiskFull(true);
+    // The replace question may come while the unsaved work is set up.
+    const int askedAtStart = prompts->saveChangesQuestions;
+
+    switch (c.held) {
+    case Held::RefusedWaiting: {
+        // Refused while monitoring runs again: it waits for its end.
+        monitor();
+        expected << record(100, 300);
+        hold();
+        stop();
+        monitor();
+        if (c.exit == Exit::SecondRefusal) {
+            expected << record(1000, 200);
+            stop();
+            monitor();
+        }
+        release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unsaved->kept().size() == expected.size(); }, 10000));
+        ASSERT_TRUE(recorder->isMonitoring());
+        EXPECT_TRUE(editor->isEmpty());
+        break;
+    }
+    case Held::RefusedInEditor:
+        monitor();
+        expected << record(100, 300);
+        if (replaceQuestion) {
+            // A second recording is refused right after the first, which the
+            // editor shows by then.
+            hold();
+            stop();
+            monitor();
+            expected << record(1000, 200);
+            stop();
+            release();
+        } else {
+            stop();
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return editor->hasUnsavedChanged() && !editor->isEmpty(); }, 10000));
+        EXPECT_EQ(firstChannel(*editor->currentDocument()), expected.first());
+        break;
+    case Held::EditedStored: {
+        setDiskFull(false);
+        const auto stored = storeRecord(500);
+        setDiskFull(true);
+        storedValues = firstChannel(stored.first);
+        ASSERT_EQ(storedValues.size(), 20);
+        if (replaceQuestion) {
+            // A recording is refused while the edited stored record is open.
+            monitor();
+            expected << record(100, 300);
+            hold();
+            stop();
+        }
+        ASSERT_TRUE(window->loadContainer(
+            new ECGDBDocumentContainer(stored.first, stored.second, ECGLocalDBStorage::instance()),
+            QStringLiteral("stored")));
+        PatientRecord patient = editor->patientRecord();
+        patient.setFamilyName(edited);
+        editor->setPatientRecord(patient);
+        if (replaceQuestion)
+            release();
+        break;
+    }
+    }
+
+    const int asked = prompts->saveChangesQuestions;
+    bool closed = false;
+    switch (c.exit) {
+    case Exit::Close: {
+        window->show();
+        // "Сохранить" refused by the full disk keeps the window and the record.
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(prompts->saveChangesQuestions, asked + 1);
+        if (c.held == Held::RefusedWaiting) {
+            EXPECT_EQ(prompts->saveChangesNames.last(),
+                ECGDocumentEditor::listedName(unsaved->kept().first().record));
+            EXPECT_EQ(unsaved->kept().size(), 1);
+        } else {
+            EXPECT_TRUE(editor->hasUnsavedChanged());
+        }
+        // With room on the disk the same answer stores it and the window goes.
+        setDiskFull(false);
+        EXPECT_TRUE(window->close());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(unsaved->isEmpty());
+        closed = true;
+        EXPECT_EQ(shell.shutDown(0), 0);
+        break;
+    }
+    case Exit::Terminate:
+        signal(SIGTERM);
+        break;
+    case Exit::Interrupt:
+        signal(SIGINT);
+        break;
+    case Exit::ReplaceCancel:
+    case Exit::ReplaceRefusedSave:
+        if (c.held == Held::RefusedWaiting) {
+            // Typed into the empty record while monitoring runs: the waiting
+            // recording would replace it when monitoring ends.
+            PatientRecord patient;
+            patient.setFamilyName(QStringLiteral("Набранная"));
+            editor->setPatientRecord(patient);
+            stop();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->saveChangesQuestions > askedAtStart; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unsaved->kept().size() == 1; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->saveChangesQuestions, askedAtStart + 1);
+        EXPECT_TRUE(editor->hasUnsavedChanged()) << "the open work stays";
+        signal(SIGTERM);
+        break;
+    case Exit::SecondRefusal:
+        if (c.held == Held::RefusedWaiting) {
+            // Monitoring ends: the first opens, the second stays set aside.
+            stop();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isEmpty(); }, 10000));
+            EXPECT_EQ(firstChannel(*editor->currentDocument()), expected.first());
+            EXPECT_EQ(unsaved->kept().size(), 1);
+        } else {
+            // "Save" refused again by the full disk.
+            const QString refusal = QStringLiteral("Ошибка|Невозможно сохранить запись: ");
+            const auto refused = [&] {
+                for (const QString& box : prompts->boxes) {
+                    if (box.startsWith(refusal))
+                        return true;
+                }
+                return false;
+            };
+            ASSERT_FALSE(refused());
+            window->OnSaveFileAs();
+            ASSERT_TRUE(QTest::qWaitFor(refused, 10000)) << prompts->boxes.join(';').toStdString();
+            EXPECT_TRUE(editor->hasUnsavedChanged());
+        }
+        signal(SIGTERM);
+        break;
+    }
+
+    // Where the samples are now: the database's record tree, or a file of
+    // "unsaved/" that the next start names.
+    const QList<ECGDocument> stored = readRecords(databaseFolder() + QStringLiteral("/ECGS"));
+    const QStringList named = UnsavedRecordFiles(databaseFolder()).untold();
+    QList<ECGDocument> kept;
+    for (const QString& path : named) {
+        ECGDocument record;
+        ASSERT_TRUE(RecordFileRoads::readFile(path, record)) << path.toStdString();
+        kept << record;
+    }
+    const int files = QDir(unsavedFolder()).entryList({ QStringLiteral("*.iecg") }, QDir::Files).size();
+    EXPECT_EQ(files, named.size()) << "every kept file is named";
+    for (const QVector<short>& values : expected) {
+        SCOPED_TRACE(values.first());
+        EXPECT_TRUE(holding(stored, values) || holding(kept, values))
+            << "a recording of " << values.size() << " samples is lost";
+    }
+    if (c.held == Held::EditedStored) {
+        EXPECT_TRUE(holding(stored, storedValues)) << "the stored record stays stored";
+        const ECGDocument* withEdit = holding(closed ? stored : kept, storedValues);
+        ASSERT_NE(withEdit, nullptr) << "the edit is lost";
+        EXPECT_EQ(withEdit->patientRecord().familyName(), edited);
+    }
+    if (closed)
+        EXPECT_EQ(files, 0) << "the close stored everything";
+    else
+        EXPECT_GE(files, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, UnsavedRecordExits,
+    ::testing::Values(ExitCase { "waitingClose", Held::RefusedWaiting, Exit::Close },
+        ExitCase { "waitingTerminate", Held::RefusedWaiting, Exit::Terminate },
+        ExitCase { "waitingInterrupt", Held::RefusedWaiting, Exit::Interrupt },
+        ExitCase { "waitingReplaceCancel", Held::RefusedWaiting, Exit::ReplaceCancel },
+        ExitCase { "waitingReplaceRefusedSave", Held::RefusedWaiting, Exit::ReplaceRefusedSave },
+        ExitCase { "waitingSecondRefusal", Held::RefusedWaiting, Exit::SecondRefusal },
+        ExitCase { "editorClose", Held::RefusedInEditor, Exit::Close },
+        ExitCase { "editorTerminate", Held::RefusedInEditor, Exit::Terminate },
+        ExitCase { "editorInterrupt", Held::RefusedInEditor, Exit::Interrupt },
+        ExitCase { "editorReplaceCancel", Held::RefusedInEditor, Exit::ReplaceCancel },
+        ExitCase { "editorReplaceRefusedSave", Held::RefusedInEditor, Exit::ReplaceRefusedSave },
+        ExitCase { "editorSecondRefusal", Held::RefusedInEditor, Exit::SecondRefusal },
+        ExitCase { "storedClose", Held::EditedStored, Exit::Close },
+        ExitCase { "storedTerminate", Held::EditedStored, Exit::Terminate },
+        ExitCase { "storedInterrupt", Held::EditedStored, Exit::Interrupt },
+        ExitCase { "storedReplaceCancel", Held::EditedStored, Exit::ReplaceCancel },
+        ExitCase { "storedReplaceRefusedSave", Held::EditedStored, Exit::ReplaceRefusedSave },
+        ExitCase { "storedSecondRefusal", Held::EditedStored, Exit::SecondRefusal }),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// A recording refused into the editor and stored by the next "Сохранить"
+// shows its session number at once: in the session block and the title.
+TEST_F(UnsavedRecordsProgram, AStoredRecordingShowsItsSessionNumberAtOnce)
+{
+    startUp();
+    connectDevice();
+    setDiskFull(true);
+    monitor();
+    record(100, 300);
+    stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasUnsavedChanged() && !editor->isEmpty(); }, 10000));
+    EXPECT_TRUE(editor->currentDocument()->identCode().isEmpty());
+
+    setDiskFull(false);
+    QSignalSpy saved(editor, &ECGDocumentEditor::documentSaved);
+    window->OnSaveFileAs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 10000));
+    const QString session = editor->currentDocument()->ecgIndex().ecgIdent();
+    ASSERT_FALSE(session.isEmpty());
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("обсл.№ ") + session + QLatin1Char(' ')))
+        << window->windowTitle().toStdString();
+    auto* block = window->findChild<SessionInfoWidget*>();
+    ASSERT_NE(block, nullptr);
+    // Whole, or cut to its width with the whole text in its tool tip.
+    QStringList texts;
+    bool shown = false;
+    for (const QLabel* label : block->findChildren<QLabel*>()) {
+        texts << label->text();
+        shown = shown || label->text() == session
+            || (label->text().endsWith(QStringLiteral("…")) && label->toolTip().contains(session));
+    }
+    EXPECT_TRUE(shown)
+        << "the session block does not show " << session.toStdString() << ": "
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(editor->hasUnsavedChanged());
+    signal(SIGTERM);
+    EXPECT_FALSE(QFileInfo::exists(unsavedFolder())) << "nothing was left unsaved";
+}
+
+// SIGTERM when even the file cannot be written: the log says so, with the
+// system's reason, and the program still ends in order.
+TEST_F(UnsavedRecordsProgram, AFileThatCannotBeWrittenIsLoggedWithTheSystemsReason)
+{
+    startUp();
+    connectDevice();
+    setDiskFull(true);
+    monitor();
+    record(100, 300);
+    stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasUnsavedChanged() && !editor->isEmpty(); }, 10000));
+    UnwritableFolder locked(databaseFolder(), QStringLiteral("unsaved"));
+    const QString why = locked.lock();
+    if (!why.isEmpty()) {
+        signal(SIGTERM);
+        GTEST_SKIP() << why.toStdString();
+    }
+    LogCapture log;
+    {
+        const UnwritableFolder::SavingAccount account;
+        signal(SIGTERM);
+    }
+    const QString lines = log.lines().join(QString());
+    EXPECT_TRUE(lines.contains(QStringLiteral("] cannot be kept in [") + unsavedFolder() + QStringLiteral("]: ")))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("; it is lost")))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("thread has been stopped")));
+}
+
+// The next start names the files an earlier shut-down kept, once, in the
+// interface language, with the folder they wait in.
+struct NoticeCase
+{
+    const char* language;
+    QString title;
+    QString opening;
+    QString closing;
+};
+
+class UnsavedFilesNotice : public UnsavedRecordsProgram, public ::testing::WithParamInterface<NoticeCase>
+{
+};
+
+TEST_P(UnsavedFilesNotice, TheNextStartNamesTheKeptFilesOnce)
+{
+    const NoticeCase& c = GetParam();
+    {
+        UserSettingsManager stored;
+        UserSettings settings = stored.userSettings();
+        settings.setUISettings(UISettings(QString::fromLatin1(c.language)));
+        stored.setUserSettings(settings);
+    }
+    // Two files left by an earlier shut-down, written by the record format
+    // itself, and one the user was told about before.
+    ASSERT_TRUE(QDir().mkpath(unsavedFolder()));
+    NelvoFileFormat format;
+    const QStringList names { QStringLiteral("2026-12-18_10-31-05.iecg"),
+        QStringLiteral("2026-12-18_10-31-05_2.iecg"), QStringLiteral("2026-12-17_08-00-00.iecg") };
+    for (int i = 0; i < names.size(); ++i)
+        FileDocumentContainer(unsavedFolder() + QLatin1Char('/') + names.at(i), &format)
+            .SaveDocument(randomrecord::makeDocument(quint32(i + 1), LeadSystemConversion(ECGLeadSystems::Standard, true), 16));
+    {
+        QFile note(unsavedFolder() + QStringLiteral("/.told"));
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(names.at(2).toUtf8() + '\n');
+    }
+
+    startUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts->informations.isEmpty(); }, 5000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts->informations.size(), 1);
+    // The files in the order of their names.
+    QStringList sorted { names.at(0), names.at(1) };
+    sorted.sort();
+    EXPECT_EQ(prompts->informations.first(),
+        c.title + QLatin1Char('|') + c.opening.arg(QDir::toNativeSeparators(unsavedFolder()))
+            + QLatin1Char('\n') + sorted.join(QLatin1Char('\n')) + QLatin1Char('\n') + c.closing);
+    // They open by the usual open road.
+    prompts->openName = unsavedFolder() + QLatin1Char('/') + names.at(0);
+    prompts->answer = QMessageBox::No;
+    window->OnOpenFile();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasContainer(); }, 10000));
+    EXPECT_FALSE(editor->isEmpty());
+    // Told once: the next start finds nothing new.
+    EXPECT_TRUE(UnsavedRecordFiles(databaseFolder()).untold().isEmpty());
+    signal(SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UnsavedFilesNotice,
+    ::testing::Values(
+        NoticeCase { "ru", QStringLiteral("Несохранённые записи"),
+            QStringLiteral("При прошлом завершении программы записи, не сохранённые в базе данных, "
+                           "были записаны в файлы в папке %1:"),
+            QStringLiteral("Откройте их командой «Открыть».") },
+        NoticeCase { "en", QStringLiteral("Unsaved records"),
+            QStringLiteral("When the program last ended, records that were not stored in the "
+                           "database were written to files in the folder %1:"),
+            QStringLiteral("Open them with the “Open” command.") }),
+    [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.language); });
+
+} // namespace
