@@ -113,9 +113,11 @@ void RecordFileRoads::showError(const QString& text) const
     prompts()->warning(m_host.window, tr("Ошибка"), text);
 }
 
-void RecordFileRoads::showReadError(const QString& fileName) const
+void RecordFileRoads::showReadError(const QString& fileName, const QString& reason) const
 {
-    prompts()->critical(m_host.window, tr("Ошибка"), tr("Невозможно прочитать файл %1").arg(fileName));
+    const QString text = tr("Невозможно прочитать файл %1").arg(fileName);
+    prompts()->critical(m_host.window, tr("Ошибка"),
+        reason.trimmed().isEmpty() ? text : text + QLatin1Char('\n') + reason.trimmed());
 }
 
 bool RecordFileRoads::readOrRefuse(const QString& fileName, ECGDocument& record) const
@@ -287,8 +289,10 @@ void RecordFileRoads::loadDocumentFromBase(const ECGIndex& idx)
             response->deleteLater();
             qDebug().noquote().nospace()
                 << "cannot load stored record [" << name << "]: " << message;
+            // The storage's text says why: a file that cannot be read, a
+            // database that cannot be read yet.
             if (self)
-                self->showReadError(name);
+                self->showReadError(name, message);
         });
 }
 

@@ -132,7 +132,7 @@ public:
     // when it was loaded. A damaged one is refused with the read box.
     bool loadDropped(const QList<QUrl>& urls);
 
-    void showReadError(const QString& fileName) const;
+    void showReadError(const QString& fileName, const QString& reason = QString()) const;
     // "Невозможно сохранить файл %1", with the reason on a line of its own
     // when there is one.
     void showSaveError(const QString& name, const QString& reason) const;

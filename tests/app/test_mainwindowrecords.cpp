@@ -655,8 +655,8 @@ TEST_F(WindowRecordsTest, AFileOpensFromDiskWhileTheDatabaseIsUnusable)
 }
 
 // A stored record whose file in the record tree is damaged, chosen in the
-// browser: the critical read box with the record's ident, and the record
-// on show stays.
+// browser: the critical read box with the record's ident and the storage's
+// text, and the record on show stays.
 TEST_F(WindowRecordsTest, ADamagedStoredRecordFromTheBrowserGetsTheReadBox)
 {
     startUp();
@@ -683,7 +683,9 @@ TEST_F(WindowRecordsTest, ADamagedStoredRecordFromTheBrowserGetsTheReadBox)
     window->OnShowDatabase();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts->boxes.isEmpty(); }, 10000));
     QTest::qWait(100);
-    EXPECT_EQ(prompts->criticals, QStringList { readBox(stored.ecgIdent()) });
+    // The storage's text under it: the file is damaged, no system error.
+    EXPECT_EQ(prompts->criticals,
+        QStringList { readBox(stored.ecgIdent()) + QStringLiteral("\nНе удалось получить ЭКГ") });
     EXPECT_EQ(prompts->boxes, prompts->criticals);
     EXPECT_EQ(editor->currentContainer(), shown);
     runAndClose();

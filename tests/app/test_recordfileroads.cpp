@@ -632,18 +632,28 @@ TEST_F(RecordFileRoadsFailuresTest, AFailedLookUpShowsTheMessageAndOpensTheFileF
 // A stored record that cannot be read, refused by the storage or answered
 // without a record, gets the critical read box with its ident, as a file
 // that cannot be read does; the open record stays.
-TEST_F(RecordFileRoadsFailuresTest, AStoredRecordThatCannotBeReadGetsTheReadBox)
+TEST_F(RecordFileRoadsFailuresTest, AStoredRecordThatCannotBeReadGetsTheReadBoxWithItsReason)
 {
+    // A refusal's text, with the system's reason, is shown under the box's
+    // first line.
     const struct
     {
         const char* name;
         std::function<void(ECGDBStorageResponse*)> answer;
+        const char* shown;
     } cases[] = {
         { "refused",
             [](ECGDBStorageResponse* load) {
                 load->setError(QStringLiteral("Не удалось получить ЭКГ"));
-            } },
-        { "no record", [](ECGDBStorageResponse* load) { load->setResponseData(QVariant()); } },
+            },
+            "Ошибка|Невозможно прочитать файл S1000001\nНе удалось получить ЭКГ" },
+        { "refused with the system's reason",
+            [](ECGDBStorageResponse* load) {
+                load->setError(QStringLiteral("Не удалось получить ЭКГ\nInput/output error"));
+            },
+            "Ошибка|Невозможно прочитать файл S1000001\nНе удалось получить ЭКГ\nInput/output error" },
+        { "no record", [](ECGDBStorageResponse* load) { load->setResponseData(QVariant()); },
+            "Ошибка|Невозможно прочитать файл S1000001" },
     };
     int loads = 0;
     for (const auto& c : cases) {
@@ -656,8 +666,7 @@ TEST_F(RecordFileRoadsFailuresTest, AStoredRecordThatCannotBeReadGetsTheReadBox)
         QPointer<ECGDBStorageResponse> load = storage.last(QStringLiteral("load")).response;
         c.answer(load);
         EXPECT_TRUE(waitFor([&] { return load.isNull(); })) << "the response is released";
-        EXPECT_EQ(window.prompts.criticals,
-            QStringList { QStringLiteral("Ошибка|Невозможно прочитать файл S1000001") });
+        EXPECT_EQ(window.prompts.criticals, QStringList { QString::fromUtf8(c.shown) });
         EXPECT_EQ(window.prompts.boxes, window.prompts.criticals);
         EXPECT_EQ(window.editor.currentContainer(), kept);
         EXPECT_EQ(window.loadedNames.size(), 1);
