@@ -1,6 +1,7 @@
 #include "database/sqliteecgdatabaseservice.h"
 
 #include "database/databaseschema.h"
+#include "database/datafolderlock.h"
 #include "database/qmodsqlitedriver.h"
 #include "database/sqlitestatement.h"
 #include "settings/globalsettingsmanager.h"
@@ -18,26 +19,17 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QRegularExpression>
-#include <QSysInfo>
 #include <QTextStream>
-#include <QThread>
 #include <QVariantList>
 #include <QVector>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <sqlite3.h>
+
+using namespace sqliteservice;
 
 namespace {
 
@@ -45,9 +37,6 @@ const QString kConnectionName = QStringLiteral("defaultconnection");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kProbeText = QStringLiteral("abCdEfGаБВгдЕЖзЁч");
-// Beside the database file: held by the one program that writes the data
-// folder, for as long as it runs.
-const QString kLockFileName = QStringLiteral("ECG.sqlite.lock");
 // Why a database file beside a record tree that holds files is not opened;
 // translated where they are shown (SQLiteECGDatabaseService::shownReason).
 const char* const kEmptiedText = QT_TRANSLATE_NOOP(
@@ -487,310 +476,6 @@ ConnectionHealth& health()
 {
     static ConnectionHealth state;
     return state;
-}
-
-// The lock file beside the database that one program at a time holds while
-// it writes the data folder: the first program takes it, a second one finds
-// it held and only reads. The holder is the program that keeps an advisory
-// lock (flock) on the file; the system drops it when the program ends, however
-// it ends, so a file nobody holds is stale whatever it says and however old
-// it is: it is taken over in place. The holder writes what QLockFile writes
-// (its process id, program name, computer name and the computer's and boot's
-// ids), so that an older build of the program, which judges by that text,
-// finds it held by a running program. Released when the connection closes or
-// the database cannot be opened. Taken and released from any thread.
-class DataFolderLock
-{
-public:
-    // NotNow: the answer cannot be had without waiting (a young empty file,
-    // or another thread taking or letting go of the lock); nothing changed.
-    enum class Result { Held, HeldElsewhere, Unavailable, NotNow };
-    struct Outcome
-    {
-        Result result = Result::Unavailable;
-        // HeldElsewhere: the other computer's name when the holder runs on
-        // another computer; Unavailable: the system's reason.
-        QString detail;
-        // Unavailable: the lock file could not be made, opened or written,
-        // so no program holds it; false when it could not be locked, which
-        // leaves open whether another program holds it.
-        bool nobodyHolds = false;
-    };
-
-    // `mayWait` (the database thread): a file made a moment ago and still
-    // empty may be the lock of an older build between making it and locking
-    // it, and is given a moment before it is taken over; the waiting holds
-    // no mutex. Without it (any other thread) such a file, or another
-    // thread at work on the lock, is answered NotNow at once.
-    Outcome take(const QString& folder, bool mayWait)
-    {
-        int freshWaits = 10;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (mayWait)
-                m_mutex.lock();
-            else if (!m_mutex.tryLock())
-                return { Result::NotNow, QString() };
-            const Attempt tried = attemptLocked(folder, mayWait && freshWaits == 0);
-            m_mutex.unlock();
-            if (tried.step == Step::Done)
-                return tried.outcome;
-            if (tried.step == Step::Young) {
-                if (!mayWait)
-                    return { Result::NotNow, QString() };
-                --freshWaits;
-                pause();
-            }
-        }
-        return unavailable(QString(folder + QLatin1Char('/') + kLockFileName), EAGAIN, false);
-    }
-
-    // Test seams: what stands for the moment given to a young empty file
-    // (100 ms while unset), and a hook whose errno (0: none) fails the
-    // lock's system call it names ("open" for making the file, "flock").
-    void setPauseForTesting(std::function<void()> pause)
-    {
-        QMutexLocker locker(&m_mutex);
-        m_pause = std::move(pause);
-    }
-    void setFaultHookForTesting(std::function<int(const char*)> hook)
-    {
-        QMutexLocker locker(&m_mutex);
-        m_fault = std::move(hook);
-    }
-
-    void release()
-    {
-        QMutexLocker locker(&m_mutex);
-        releaseLocked();
-    }
-
-    // Never waits for the mutex: asked from the interface thread.
-    bool holds() const { return m_held; }
-
-private:
-    enum class Step { Done, Again, Young };
-    struct Attempt
-    {
-        Step step = Step::Again;
-        Outcome outcome;
-    };
-
-    // One look at the lock file under the mutex: Done with the outcome,
-    // Again when the file changed under it, Young for a young empty file
-    // that nobody holds, unless `takeYoung`.
-    Attempt attemptLocked(const QString& folder, bool takeYoung)
-    {
-        if (m_fd >= 0 && m_folder == folder)
-            return done({ Result::Held, QString() });
-        releaseLocked();
-        const QString path = folder + QLatin1Char('/') + kLockFileName;
-        const QByteArray name = QFile::encodeName(path);
-        bool made = true;
-        bool readOnly = false;
-        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const int fault = fd >= 0 ? faultOf("open") : 0;
-        if (fault != 0) {
-            ::close(fd);
-            ::unlink(name.constData());
-            fd = -1;
-            errno = fault;
-        }
-        if (fd < 0 && errno == EEXIST) {
-            made = false;
-            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-            // Another user's lock: looked at through a descriptor that only
-            // reads.
-            if (fd < 0 && errno == EACCES) {
-                readOnly = true;
-                fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-            }
-            if (fd < 0 && errno == ENOENT)
-                return { Step::Again, {} };
-        }
-        if (fd < 0)
-            return done(unavailable(path, errno, true));
-        int locked = ::flock(fd, LOCK_EX | LOCK_NB);
-        if (const int fault = faultOf("flock")) {
-            locked = -1;
-            errno = fault;
-        }
-        if (locked != 0) {
-            const int error = errno;
-            const QString host = error == EWOULDBLOCK ? otherComputer(fd) : QString();
-            ::close(fd);
-            if (error != EWOULDBLOCK)
-                return done(unavailable(path, error, false));
-            qDebug().nospace().noquote() << "the data folder " << folder
-                                         << " is held by another program\n";
-            return done({ Result::HeldElsewhere, host });
-        }
-        struct stat held {};
-        // Replaced or removed after it was opened: a holder that ended
-        // removed it, or an older build took a stale one over.
-        if (!isNamedBy(fd, name, held)) {
-            ::close(fd);
-            return { Step::Again, {} };
-        }
-        if (readOnly) {
-            // Nobody holds it, and it cannot be written: made anew.
-            const int error = ::unlink(name.constData()) == 0 ? 0 : errno;
-            ::close(fd);
-            if (error != 0)
-                return done(unavailable(path, error, true));
-            return { Step::Again, {} };
-        }
-        if (!made && held.st_size == 0 && !takeYoung
-            && qAbs(QDateTime::currentSecsSinceEpoch() - qint64(held.st_mtime)) < 2) {
-            ::close(fd);
-            return { Step::Young, {} };
-        }
-        const QByteArray text = contents();
-        if (::ftruncate(fd, 0) != 0 || !writeAll(fd, text) || ::fsync(fd) != 0) {
-            const int error = errno;
-            // Nothing half-written stays for an older build to stumble on.
-            ::unlink(name.constData());
-            ::close(fd);
-            return done(unavailable(path, error, true));
-        }
-        if (held.st_size != 0)
-            qDebug().nospace().noquote() << "took over the lock of the data folder " << folder
-                                         << " that no running program held\n";
-        m_fd = fd;
-        m_held = true;
-        m_folder = folder;
-        m_path = path;
-        removeStaleGuard(path + QStringLiteral(".rmlock"));
-        return done({ Result::Held, QString() });
-    }
-
-    static Attempt done(const Outcome& outcome) { return { Step::Done, outcome }; }
-
-    int faultOf(const char* call) const { return m_fault ? m_fault(call) : 0; }
-
-    void pause()
-    {
-        std::function<void()> pause;
-        {
-            QMutexLocker locker(&m_mutex);
-            pause = m_pause;
-        }
-        if (pause)
-            pause();
-        else
-            QThread::msleep(100);
-    }
-
-    void releaseLocked()
-    {
-        if (m_fd < 0)
-            return;
-        // Removed while still held, and only when it is still this file, so
-        // that no other program's lock is ever removed.
-        const QByteArray name = QFile::encodeName(m_path);
-        struct stat held {};
-        if (isNamedBy(m_fd, name, held))
-            ::unlink(name.constData());
-        ::close(m_fd);
-        m_fd = -1;
-        m_held = false;
-        m_folder.clear();
-        m_path.clear();
-    }
-
-    // True when the open file `fd` is the one `name` names now (neither
-    // replaced nor removed); `held` gets the open file's status.
-    static bool isNamedBy(int fd, const QByteArray& name, struct stat& held)
-    {
-        struct stat named {};
-        return ::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0
-            && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-    }
-
-    static Outcome unavailable(const QString& path, int error, bool nobodyHolds)
-    {
-        const QString reason = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
-        qDebug().nospace().noquote() << "cannot take the lock of the data folder: " << reason << "\n";
-        return { Result::Unavailable, reason, nobodyHolds };
-    }
-
-    static bool writeAll(int fd, const QByteArray& text)
-    {
-        qint64 done = 0;
-        while (done < text.size()) {
-            const ssize_t written = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                if (written == 0)
-                    errno = ENOSPC;
-                return false;
-            }
-            done += written;
-        }
-        return true;
-    }
-
-    // What QLockFile writes: process id, program name, computer name,
-    // computer id, boot id, a line each.
-    static QByteArray contents()
-    {
-        QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-        program.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
-        return QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-            + QFileInfo(program).fileName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
-            + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
-    }
-
-    // The name of the computer the holder runs on, read from the lock file,
-    // when that is another computer than this one; empty otherwise.
-    static QString otherComputer(int fd)
-    {
-        char buffer[4096];
-        const ssize_t read = ::pread(fd, buffer, sizeof buffer, 0);
-        if (read <= 0)
-            return QString();
-        const QList<QByteArray> lines = QByteArray(buffer, int(read)).split('\n');
-        const QString host = lines.size() > 2 ? QString::fromUtf8(lines.at(2)).trimmed() : QString();
-        const QByteArray machine = lines.size() > 3 ? lines.at(3).trimmed() : QByteArray();
-        if (host.isEmpty())
-            return QString();
-        if (!machine.isEmpty() && machine == QSysInfo::machineUniqueId())
-            return QString();
-        return host == QSysInfo::machineHostName() ? QString() : host.left(255);
-    }
-
-    // The guard an older build makes while it takes a stale lock over; one
-    // that nobody holds was left by a crash and would keep such a build from
-    // ever taking the lock.
-    static void removeStaleGuard(const QString& guard)
-    {
-        const QByteArray name = QFile::encodeName(guard);
-        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            struct stat held {};
-            if (isNamedBy(fd, name, held)) {
-                ::unlink(name.constData());
-                qDebug().nospace().noquote() << "removed the stale guard " << guard << "\n";
-            }
-        }
-        ::close(fd);
-    }
-
-    QMutex m_mutex;
-    int m_fd = -1;
-    std::atomic_bool m_held { false };
-    QString m_folder;
-    QString m_path;
-    std::function<void()> m_pause;
-    std::function<int(const char*)> m_fault;
-};
-
-DataFolderLock& dataFolderLock()
-{
-    static DataFolderLock lock;
-    return lock;
 }
 
 // Takes the lock of the folder the connection was opened on and keeps what
