@@ -123,6 +123,10 @@ protected:
     void doGenerateRandomAsync(int numDocuments, ECGDBStorageResponse* pResponse) override;
 
 private:
+    // The save-completion protocol (the save plan and the writing of its
+    // rows, saveDocument, takeBackNewRows, stampStoredFile, settleKeptFile
+    // and tidyLeftovers) is implemented in ecglocalstoragesave.cpp.
+
     // What a save writes, step by step; the rows and ident that the Ecg row
     // is built from.
     struct SavePlan;
