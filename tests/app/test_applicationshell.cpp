@@ -894,7 +894,13 @@ TEST_F(ApplicationShellTest, TheProgramTakesOverAnEmptyLockThatNobodyHolds)
     QFile held(lock);
     ASSERT_TRUE(held.open(QIODevice::ReadOnly));
     EXPECT_FALSE(held.readAll().trimmed().isEmpty());
+    // The database opens in its own thread while the window is still being
+    // built: the signal that ends the program is sent once its main loop
+    // runs, as a logout's would be (before, it ends the process outright).
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("main loop started in "), 60000))
+        << program.output().toStdString();
     EXPECT_TRUE(program.terminate(60000)) << program.output().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.output().toStdString();
     EXPECT_FALSE(QFileInfo::exists(lock)) << "let go at the end";
 }
 #endif
