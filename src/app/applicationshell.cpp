@@ -55,11 +55,11 @@
 #include <QApplication>
 #include <QBluetoothDeviceInfo>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaType>
 #include <QSocketNotifier>

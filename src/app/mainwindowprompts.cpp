@@ -77,9 +77,8 @@ QMessageBox::StandardButton MainWindowPrompts::confirm(QWidget* parent, const QS
 
 QMessageBox::StandardButton MainWindowPrompts::askToSaveChanges(QWidget* parent, const QString& recordName)
 {
-    const QString text = recordName.isEmpty()
-        ? QCoreApplication::translate("MainWindowPrompts", "Сохранить изменения в записи?")
-        : QCoreApplication::translate("MainWindowPrompts", "Сохранить изменения в записи «%1»?").arg(recordName);
+    const QString text
+        = QCoreApplication::translate("MainWindowPrompts", "Сохранить изменения в записи «%1»?").arg(recordName);
     QMessageBox box(QMessageBox::Question, QString(), text,
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::PlainText);

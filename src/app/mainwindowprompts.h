@@ -34,8 +34,8 @@ public:
     // A question with Yes and No and No as the default; Yes only when the
     // user chose it.
     virtual QMessageBox::StandardButton confirm(QWidget* parent, const QString& title, const QString& text);
-    // Asks whether the edits of the record named `recordName` (none: the
-    // open record) are saved before it goes: Save ("Сохранить"), Discard
+    // Asks whether the edits of the record named `recordName` are saved
+    // before it goes: Save ("Сохранить"), Discard
     // ("Не сохранять") or Cancel ("Отмена", also for a box closed otherwise).
     // Run through runModal().
     virtual QMessageBox::StandardButton askToSaveChanges(QWidget* parent, const QString& recordName);

@@ -1585,10 +1585,6 @@ Open them with the “Open” command.</translation>
         <translation>Save the changes to the record “%1”?</translation>
     </message>
     <message>
-        <source>Сохранить изменения в записи?</source>
-        <translation>Save the changes to the record?</translation>
-    </message>
-    <message>
         <source>Сохранить</source>
         <translation>Save</translation>
     </message>

@@ -1541,10 +1541,6 @@
 <context>
     <name>MainWindowPrompts</name>
     <message>
-        <source>Сохранить изменения в записи?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Сохранить</source>
         <translation type="unfinished"></translation>
     </message>

@@ -420,16 +420,11 @@ void SampleRecorder::keepUnsaved(const ECGDocument& recorded, const QString& rea
 
 bool SampleRecorder::placeUnsaved(quint64 key)
 {
-    ECGDocument recorded;
-    bool found = false;
-    for (const UnsavedRecords::Kept& kept : m_unsavedRecords->kept()) {
-        if (kept.key == key) {
-            recorded = kept.record;
-            found = true;
-        }
-    }
-    if (!found)
+    const ECGDocument* kept = m_unsavedRecords->record(key);
+    if (!kept)
         return false;
+    // A copy: the loader may change the kept recordings.
+    const ECGDocument recorded = *kept;
     const QScopedValueRollback<bool> offering(m_offering, true);
     // A record of the database that is not stored yet: "save" tries the
     // database again, and a save to a file stays open to the user.

@@ -31,13 +31,13 @@ bool UnsavedRecords::release(quint64 key)
     return false;
 }
 
-bool UnsavedRecords::holds(quint64 key) const
+const ECGDocument* UnsavedRecords::record(quint64 key) const
 {
     for (const Kept& kept : m_kept) {
         if (kept.key == key)
-            return true;
+            return &kept.record;
     }
-    return false;
+    return nullptr;
 }
 
 bool UnsavedRecords::editorRecordUnsaved() const

@@ -1,5 +1,7 @@
 #include "widgets/sessioninfowidget.h"
 
+#include "database/ecgdbstorageresponse.h" // ECGDBTableModel holds QPointers to it
+#include "database/ecgdbtablemodel.h"
 #include "model/ecgdocument.h"
 #include "session/ecgdocumenteditor.h"
 
@@ -19,15 +21,12 @@ namespace {
 // Pixels between neighbouring columns.
 constexpr int ColumnGap = 8;
 
-// The acquisition time as the rest of the window writes dates: the short
-// date of the interface language with the whole year, then the time to the
-// second.
+// The acquisition time as the rest of the window writes dates (the
+// database browser's date: the short form of the interface language with
+// the whole year), then the time to the second.
 QString dateTimeText(const QDateTime& when)
 {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return QLocale().toString(when, format + QLatin1String(" HH:mm:ss"));
+    return QLocale().toString(when, ECGDBTableModel::dateFormat() + QLatin1String(" HH:mm:ss"));
 }
 
 // The captions in the order of the form.
