@@ -1,0 +1,126 @@
+#include "settings/filelook.h"
+#include "settings/fileplacement.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+class FileLookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(writeFile(path("file"), "bytes"));
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+        ASSERT_TRUE(QFile::link(path("file"), path("link")));
+        ASSERT_TRUE(QFile::link(path("gone"), path("dangling")));
+    }
+
+    QString path(const char* name) const { return QDir(m_dir.path()).filePath(QLatin1String(name)); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(FileLookTest, TellsWhatIsThereFromNothingThere)
+{
+    using Outcome = FileLook::Outcome;
+    using Links = FileLook::Links;
+    const struct {
+        const char* name;
+        Links links;
+        Outcome outcome;
+        bool directory;
+        bool symLink;
+        int error;
+    } cases[] = {
+        {"file", Links::Follow, Outcome::Present, false, false, 0},
+        {"folder", Links::Follow, Outcome::Present, true, false, 0},
+        {"link", Links::Follow, Outcome::Present, false, false, 0},
+        {"link", Links::Keep, Outcome::Present, false, true, 0},
+        {"dangling", Links::Follow, Outcome::Absent, false, false, ENOENT},
+        {"dangling", Links::Keep, Outcome::Present, false, true, 0},
+        {"missing", Links::Follow, Outcome::Absent, false, false, ENOENT},
+        // A file where a folder is expected on the way: nothing can be below it.
+        {"file/below", Links::Follow, Outcome::Absent, false, false, ENOTDIR},
+        {"missing/below", Links::Keep, Outcome::Absent, false, false, ENOENT},
+    };
+    for (const auto& c : cases) {
+        const FileLook look = FileLook::at(path(c.name), c.links);
+        const QString label = QString::fromLatin1(c.name) + (c.links == Links::Keep ? " (lstat)" : " (stat)");
+        EXPECT_EQ(look.outcome(), c.outcome) << label.toStdString();
+        EXPECT_EQ(look.isDirectory(), c.directory) << label.toStdString();
+        EXPECT_EQ(look.isSymLink(), c.symLink) << label.toStdString();
+        EXPECT_EQ(look.error(), c.error) << label.toStdString();
+        EXPECT_EQ(look.reason().isEmpty(), c.error == 0) << label.toStdString();
+    }
+    EXPECT_EQ(FileLook::at(path("file")).size(), 5);
+    EXPECT_TRUE(FileLook::at(path("file")).isRegularFile());
+}
+
+TEST_F(FileLookTest, AFailedLookIsNeverAbsent)
+{
+    for (const int error : {EIO, EACCES, ELOOP, ENAMETOOLONG, EOVERFLOW, ENOMEM}) {
+        for (const char* name : {"file", "missing"}) {
+            const char* asked = nullptr;
+            const FileLook look = FileLook::at(path(name), FileLook::Links::Keep, [&](const char* call) {
+                asked = call;
+                return error;
+            });
+            EXPECT_STREQ(asked, "lstat");
+            EXPECT_TRUE(look.unknown()) << name << " " << std::strerror(error);
+            EXPECT_FALSE(look.absent());
+            EXPECT_FALSE(look.present());
+            EXPECT_EQ(look.error(), error);
+            EXPECT_EQ(look.reason(), QString::fromLocal8Bit(std::strerror(error)));
+            EXPECT_EQ(look.owner(), 0u);
+        }
+    }
+}
+
+TEST_F(FileLookTest, APlacementNeverReplacesAnotherFile)
+{
+    ASSERT_TRUE(writeFile(path("new"), "new bytes"));
+
+    // A taken name keeps its file, and the new file keeps its own name.
+    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("new"), path("file")), EEXIST);
+    EXPECT_EQ(readFile(path("file")), "bytes");
+    EXPECT_EQ(readFile(path("new")), "new bytes");
+    // So does a link at the name, dangling or not.
+    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("new"), path("dangling")), EEXIST);
+    EXPECT_TRUE(FileLook::at(path("dangling"), FileLook::Links::Keep).isSymLink());
+    EXPECT_FALSE(QFile::exists(path("gone")));
+
+    // A refused call moves nothing.
+    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("new"), path("free"), [](const char*) { return EIO; }), EIO);
+    EXPECT_TRUE(FileLook::at(path("free")).absent());
+
+    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("new"), path("free")), 0);
+    EXPECT_EQ(readFile(path("free")), "new bytes");
+    EXPECT_TRUE(FileLook::at(path("new")).absent());
+
+    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("missing"), path("other")), ENOENT);
+    EXPECT_TRUE(FileLook::at(path("other")).absent());
+}
+
+} // namespace
