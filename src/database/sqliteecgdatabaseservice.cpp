@@ -47,8 +47,8 @@ const char* const kUnlistedText = QT_TRANSLATE_NOOP("SQLiteECGDatabaseService",
     "файла базы данных нет, а папку файлов записей не удалось просмотреть");
 const char* const kUnlistedEmptyText = QT_TRANSLATE_NOOP("SQLiteECGDatabaseService",
     "файл базы данных пуст, а папку файлов записей не удалось просмотреть");
-const char* const kUnseenText = QT_TRANSLATE_NOOP(
-    "SQLiteECGDatabaseService", "файл базы данных не удалось проверить");
+const char* const kUnseenText = QT_TRANSLATE_NOOP("SQLiteECGDatabaseService",
+    "файл базы данных не удалось проверить, а хранилище записей не пусто или не просматривается");
 
 // A tristate binds 1 only for Yes; No and any unknown value bind 0.
 int tristateValue(TristateType value)
@@ -259,7 +259,8 @@ bool SQLiteECGDatabaseService::openForWriting()
 
 QString SQLiteECGDatabaseService::shownReason(QString reason)
 {
-    for (const char* text : { kEmptiedText, kMissingText, kUnlistedText, kUnlistedEmptyText, kUnseenText }) {
+    for (const char* text :
+        { kEmptiedText, kMissingText, kUnlistedText, kUnlistedEmptyText, kUnseenText }) {
         const QString source = QString::fromUtf8(text);
         if (reason.endsWith(source)) {
             reason.chop(source.size());
@@ -357,23 +358,25 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
     // An emptied or missing database file beside records is no new
     // database: opening it would make an empty one and leave every record
     // without its row. The reason is translated where it is shown.
-    // A database file or a record tree that cannot be looked at is neither
-    // missing nor empty: nothing is made, and the refusal says why.
+    // A database file that is missing, empty or cannot be looked at beside
+    // a record tree that holds files, or that cannot be listed, is no new
+    // database: nothing is made, and the refusal says why.
     const FileLook file = FileLook::at(path, FileLook::Links::Follow, treeFault());
-    QString unlisted;
     const char* refusal = nullptr;
-    if (file.unknown()) {
-        refusal = kUnseenText;
-        unlisted = file.reason();
-    } else if (file.absent() || (file.isRegularFile() && file.size() == 0)) {
+    QString why = file.unknown() ? file.reason() : QString();
+    if (!file.present() || (file.isRegularFile() && file.size() == 0)) {
+        QString unlisted;
         switch (treeContents(storagePath + QStringLiteral("/ECGS"), unlisted)) {
         case TreeContents::Empty:
             break;
         case TreeContents::Files:
-            refusal = file.absent() ? kMissingText : kEmptiedText;
+            refusal = file.unknown() ? kUnseenText : file.absent() ? kMissingText : kEmptiedText;
             break;
         case TreeContents::Unknown:
-            refusal = file.absent() ? kUnlistedText : kUnlistedEmptyText;
+            refusal = file.unknown() ? kUnseenText
+                : file.absent()      ? kUnlistedText
+                                     : kUnlistedEmptyText;
+            why += (why.isEmpty() ? QString() : QStringLiteral("; ")) + unlisted;
             break;
         }
     }
@@ -385,7 +388,7 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
         }
         dataFolderLock().release();
         return refuse(path + QStringLiteral(": ")
-            + (unlisted.isEmpty() ? QString() : unlisted + QStringLiteral(": "))
+            + (why.isEmpty() ? QString() : why + QStringLiteral(": "))
             + QString::fromUtf8(refusal));
     }
 
