@@ -314,6 +314,20 @@ TEST_F(ServiceOpening, ATreeThatCannotBeListedIsNeverTakenForAnEmptyOne)
         QCoreApplication::removeTranslator(&english);
     }
 
+    // A tree's folder that the system cannot open (a link that loops) is no
+    // empty tree either, without any fault made up by the test.
+    const QString aside = folder + QStringLiteral("/ECGS.aside");
+    ASSERT_TRUE(QFile::rename(tree, aside));
+    ASSERT_TRUE(QFile::link(tree, tree));
+    QFile::remove(database);
+    openAnew();
+    EXPECT_FALSE(QFileInfo::exists(database));
+    EXPECT_EQ(call([this] { return m_service->unusableReason(); }),
+        database + QStringLiteral(": ") + tree + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(ELOOP)) + QStringLiteral(": ") + missing);
+    ASSERT_TRUE(QFile::remove(tree));
+    ASSERT_TRUE(QFile::rename(aside, tree));
+
     // Listed, the tree holds a file: still no new database.
     QFile::remove(database);
     openAnew();
