@@ -3,12 +3,13 @@
 #include "files/cardiofile.h"
 #include "files/ecgfileformatbase.h"
 #include "files/nelvofileformat.h"
+#include "database/filetreelisting.h"
+#include "settings/fileplacement.h"
 #include "settings/globalsettingsmanager.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,48 +46,6 @@ bool syncDirectory(const QString& directory)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
-}
-
-// Only "no such file" (a folder on the way missing included) says that
-// nothing is there; any other error of the system (a failing disk, a network
-// folder gone, no permission) says nothing about the file, which may well be
-// there.
-bool isNoSuchFile(int error)
-{
-    return error == ENOENT || error == ENOTDIR;
-}
-
-// stat(2) of `path`, links followed: 0, or the error it failed with.
-int statOf(const QString& path, struct stat& info)
-{
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? 0 : errno;
-}
-
-bool existsOrLink(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// Makes `directory` with the folders above it that are missing, and flushes
-// the new entries of each to disk.
-bool makeDirectory(const QString& directory)
-{
-    QStringList created;
-    for (QString probe = directory; !existsOrLink(probe);) {
-        created.prepend(probe);
-        const QString parent = QFileInfo(probe).path();
-        if (parent == probe)
-            break;
-        probe = parent;
-    }
-    if (created.isEmpty())
-        return QFileInfo(directory).isDir();
-    if (!QDir().mkpath(directory))
-        return false;
-    for (const QString& made : qAsConst(created))
-        syncDirectory(QFileInfo(made).path());
-    return true;
 }
 
 bool isNamePartCharacter(QChar c)
@@ -164,14 +123,79 @@ bool ECGDBDefaultFileStorage::renameFile(const QString& from, const QString& to)
     return false;
 }
 
-bool ECGDBDefaultFileStorage::removeFile(const QString& path)
+bool ECGDBDefaultFileStorage::removeFile(const QString& path, bool missingIsDone)
 {
     if (injectedFault("remove"))
         return false;
     if (::unlink(QFile::encodeName(path).constData()) == 0)
         return true;
+    if (missingIsDone && FileLook::isNoSuchFile(errno))
+        return true;
     noteFailure(errno);
     return false;
+}
+
+int ECGDBDefaultFileStorage::placeWithoutReplacing(const QString& from, const QString& to)
+{
+    const int error = FilePlacement::putWithoutReplacing(from, to, m_faultHook);
+    if (error != 0)
+        noteFailure(error);
+    return error;
+}
+
+FileLook ECGDBDefaultFileStorage::lookAt(const QString& path, FileLook::Links links)
+{
+    const FileLook look = FileLook::at(path, links, m_faultHook);
+    if (look.unknown())
+        noteFailure(look.error());
+    return look;
+}
+
+int ECGDBDefaultFileStorage::canonical(const QString& path, QString& resolved)
+{
+    if (const int injected = m_faultHook ? m_faultHook("stat") : 0)
+        return injected;
+    char buffer[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), buffer))
+        return errno;
+    resolved = QFile::decodeName(buffer);
+    return 0;
+}
+
+bool ECGDBDefaultFileStorage::makeDirectory(const QString& directory)
+{
+    QStringList missing;
+    for (QString probe = directory;;) {
+        const FileLook look = lookAt(probe, FileLook::Links::Keep);
+        if (look.unknown())
+            return false;
+        if (look.present()) {
+            // A link stands for a folder only when it leads to one.
+            const FileLook target = look.isSymLink() ? lookAt(probe) : look;
+            if (target.unknown())
+                return false;
+            if (!target.isDirectory()) {
+                noteFailure(ENOTDIR);
+                return false;
+            }
+            break;
+        }
+        missing.prepend(probe);
+        const QString parent = QFileInfo(probe).path();
+        if (parent == probe)
+            break;
+        probe = parent;
+    }
+    for (const QString& made : qAsConst(missing)) {
+        if (injectedFault("mkdir"))
+            return false;
+        if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0) {
+            noteFailure(errno);
+            return false;
+        }
+        syncDirectory(QFileInfo(made).path());
+    }
+    return true;
 }
 
 QString ECGDBDefaultFileStorage::storagePath() const
@@ -201,10 +225,7 @@ bool ECGDBDefaultFileStorage::ensureDirectoryCreated(const QString& path)
     if (path.isEmpty())
         return false;
     const QString storage = storagePath();
-    if (storage.isEmpty())
-        return false;
-    QDir dir(storage);
-    return dir.exists() || dir.mkpath(QStringLiteral("."));
+    return !storage.isEmpty() && makeDirectory(storage);
 }
 
 QString ECGDBDefaultFileStorage::fileNamePart(const QString& serial)
@@ -239,73 +260,127 @@ QString ECGDBDefaultFileStorage::getPath(const ECGDocument& document)
         return QString();
 
     const int seconds = clock.minute() * 60 + clock.second();
+    const QString name = freeName(directory,
+        QStringLiteral("%1-%2").arg(serial).arg(seconds, 4, 10, QLatin1Char('0')));
+    return name.isEmpty() ? QString() : dated + QLatin1Char('/') + name;
+}
+
+QString ECGDBDefaultFileStorage::freeName(const QString& directory, const QString& stem)
+{
     for (int counter = 0; counter < kNameCount; ++counter) {
-        const QString name = QStringLiteral("%1-%2-%3.iecg")
-                                 .arg(serial)
-                                 .arg(seconds, 4, 10, QLatin1Char('0'))
-                                 .arg(counter, 4, 10, QLatin1Char('0'));
+        const QString name
+            = QStringLiteral("%1-%2.iecg").arg(stem).arg(counter, 4, 10, QLatin1Char('0'));
         const QString full = directory + QLatin1Char('/') + name;
-        // A name is taken by a stored file and by one still being written.
-        if (!QFile::exists(full) && !QFile::exists(partOf(full)))
-            return dated + QLatin1Char('/') + name;
+        // A name is taken by a stored file and by one still being written,
+        // links included. A name that cannot be looked at is not free: the
+        // file there may be another record's.
+        const FileLook stored = lookAt(full, FileLook::Links::Keep);
+        if (stored.unknown())
+            return QString();
+        if (stored.present())
+            continue;
+        const FileLook written = lookAt(partOf(full), FileLook::Links::Keep);
+        if (written.unknown())
+            return QString();
+        if (written.absent())
+            return name;
     }
+    noteFailure(EEXIST);
     return QString();
 }
 
-QString ECGDBDefaultFileStorage::resolve(const QString& path)
+QString ECGDBDefaultFileStorage::resolve(const QString& path, Where* where)
 {
+    Where found = Where::Outside;
+    const auto answer = [&](const QString& full) {
+        if (where)
+            *where = found;
+        return full;
+    };
     // A NUL would end the name the system sees early.
     if (!settingsValid() || path.isEmpty() || path.contains(QChar(0)) || QDir::isAbsolutePath(path))
-        return QString();
+        return answer(QString());
     const QString clean = QDir::cleanPath(path);
     if (clean == QLatin1String(".") || clean == QLatin1String("..")
         || clean.startsWith(QLatin1String("../")) || clean.startsWith(QLatin1Char('/')))
-        return QString();
+        return answer(QString());
     const QString full = getPath(clean);
-    if (!staysInTree(full)) {
+    found = whereIs(full);
+    if (found == Where::Unknown) {
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot tell whether" << full
+                           << "stays in the tree:" << m_failureReason;
+        return answer(QString());
+    }
+    if (found == Where::Outside) {
         qDebug().noquote() << "ECGDBDefaultFileStorage: refused a path that leads out of the tree:"
                            << full;
-        return QString();
+        return answer(QString());
     }
-    return full;
+    return answer(full);
 }
 
 bool ECGDBDefaultFileStorage::isOutsideTree(const QString& path)
 {
-    return settingsValid() && !path.isEmpty() && resolve(path).isEmpty();
+    // A path whose place could not be told is no path outside the tree: its
+    // row must not go without its file.
+    Where where = Where::Inside;
+    return settingsValid() && !path.isEmpty() && resolve(path, &where).isEmpty()
+        && where == Where::Outside;
 }
 
-bool ECGDBDefaultFileStorage::staysInTree(const QString& full)
+ECGDBDefaultFileStorage::Where ECGDBDefaultFileStorage::whereIs(const QString& full)
 {
     const QString root = getPath();
     QString probe = full;
-    while (probe.size() > root.size() && !existsOrLink(probe))
+    for (;;) {
+        const FileLook look = lookAt(probe, FileLook::Links::Keep);
+        if (look.unknown())
+            return Where::Unknown;
+        if (look.present())
+            break;
+        // Nothing of it is there yet, the root included.
+        if (probe.size() <= root.size())
+            return Where::Inside;
         probe = QFileInfo(probe).path();
-    if (!existsOrLink(probe))
-        return true;
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    const QString canonical = QFileInfo(probe).canonicalFilePath();
-    if (canonical.isEmpty() || canonicalRoot.isEmpty())
-        return false;
-    return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+    }
+    QString canonicalRoot;
+    QString canonicalProbe;
+    for (const auto& [path, resolved] :
+        { std::pair<QString, QString*> { root, &canonicalRoot }, { probe, &canonicalProbe } }) {
+        const int error = canonical(path, *resolved);
+        // A link that leads nowhere is refused; any other failure (a link
+        // that loops included) says nothing about where the path leads.
+        if (FileLook::isNoSuchFile(error))
+            return Where::Outside;
+        if (error != 0) {
+            noteFailure(error);
+            return Where::Unknown;
+        }
+    }
+    return canonicalProbe == canonicalRoot
+            || canonicalProbe.startsWith(canonicalRoot + QLatin1Char('/'))
+        ? Where::Inside
+        : Where::Outside;
 }
 
 void ECGDBDefaultFileStorage::finishPendingRename(const QString& full)
 {
-    // A file that is there but cannot be looked at is not replaced.
-    struct stat stored;
-    if (m_readOnly || m_pending.contains(full) || !isNoSuchFile(statOf(full, stored)))
+    // A file that is there, or that cannot be looked at, is not replaced; a
+    // look that failed keeps its reason, so that an answer of "no file" that
+    // follows is not taken for one.
+    if (m_readOnly || m_pending.contains(full) || !lookAt(full, FileLook::Links::Keep).absent())
         return;
     const QString part = partOf(full);
-    const QFileInfo info(part);
-    if (!info.isFile() || info.isSymLink())
+    const FileLook waiting = lookAt(part, FileLook::Links::Keep);
+    if (!waiting.isRegularFile())
         return;
-    if (renameFile(part, full)) {
-        syncDirectory(info.path());
+    // Nothing appearing at the name meanwhile is replaced either.
+    if (placeWithoutReplacing(part, full) == 0) {
+        syncDirectory(QFileInfo(full).path());
         qDebug().noquote() << "ECGDBDefaultFileStorage: finished the interrupted store of" << full;
     } else
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot finish the interrupted store of"
-                           << full;
+                           << full << m_failureReason;
 }
 
 bool ECGDBDefaultFileStorage::writePart(const QString& full, const ECGDocument& document)
@@ -326,7 +401,7 @@ bool ECGDBDefaultFileStorage::writePart(const QString& full, const ECGDocument& 
     const QString part = partOf(full);
     // A ".part" already there is an earlier write given up; it goes, and the
     // new one is made afresh, never through a link.
-    if (existsOrLink(part) && !removeFile(part))
+    if (!removeFile(part, true))
         return false;
     if (injectedFault("create"))
         return false;
@@ -376,18 +451,27 @@ QString ECGDBDefaultFileStorage::saveECG(const ECGDocument& document)
     if (m_readOnly)
         return QStringLiteral("");
     const QString path = getPath(document);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        qDebug().noquote() << "ECGDBDefaultFileStorage: no name for a new record file:"
+                           << m_failureReason;
         return QStringLiteral("");
+    }
     const QString full = getPath(path);
     // A dated folder may be a link out of the tree: nothing is written there.
-    if (!makeDirectory(QFileInfo(full).absolutePath()) || !staysInTree(full)) {
-        noteFailure(errno);
+    const Where where = whereIs(full);
+    if (where == Where::Outside) {
         qDebug().noquote() << "ECGDBDefaultFileStorage: refused to write outside the tree:" << full;
+        return QStringLiteral("");
+    }
+    if (where == Where::Unknown || !makeDirectory(QFileInfo(full).absolutePath())) {
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot make the folder of" << full
+                           << m_failureReason;
         return QStringLiteral("");
     }
     if (!writePart(full, document))
         return QStringLiteral("");
     m_pending.insert(full);
+    m_new.insert(full);
     return path;
 }
 
@@ -398,34 +482,83 @@ bool ECGDBDefaultFileStorage::saveECG(const ECGDocument& document, const QString
     if (m_readOnly || full.isEmpty())
         return false;
     finishPendingRename(full);
-    // An overwrite never creates a record.
-    if (!QFileInfo(full).isFile())
+    // An overwrite never creates a record: without a stored file (or when
+    // it cannot be looked at) it fails with the system's reason.
+    const FileLook stored = lookAt(full);
+    if (stored.absent())
+        noteFailure(stored.error());
+    if (!stored.isRegularFile())
         return false;
     if (!writePart(full, document)) {
         m_pending.remove(full);
+        m_new.remove(full);
         return false;
     }
     m_pending.insert(full);
+    m_new.remove(full);
     return true;
 }
 
 bool ECGDBDefaultFileStorage::commitECG(const QString& path)
 {
     m_failureReason.clear();
+    m_nameTaken = false;
     const QString full = resolve(path);
     if (m_readOnly || full.isEmpty())
         return false;
     m_pending.remove(full);
+    const bool isNew = m_new.remove(full);
     const QString part = partOf(full);
-    const QFileInfo info(part);
-    if (!info.isFile() || info.isSymLink())
+    const FileLook waiting = lookAt(part, FileLook::Links::Keep);
+    if (waiting.absent())
+        noteFailure(waiting.error());
+    if (!waiting.isRegularFile())
         return false;
-    if (!renameFile(part, full)) {
-        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot rename" << part;
+    // A new record's file never replaces a file at its name (one that a
+    // look could not see when the name was chosen): the caller takes the
+    // next name. The record's own file is replaced in one step.
+    const int failed = isNew ? placeWithoutReplacing(part, full) : (renameFile(part, full) ? 0 : EIO);
+    if (failed != 0) {
+        if (isNew && failed == EEXIST) {
+            m_nameTaken = true;
+            m_new.insert(full);
+        }
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot rename" << part << m_failureReason;
         return false;
     }
-    syncDirectory(info.path());
+    syncDirectory(QFileInfo(full).path());
     return true;
+}
+
+bool ECGDBDefaultFileStorage::nameTaken() const
+{
+    return m_nameTaken;
+}
+
+QString ECGDBDefaultFileStorage::moveToFreeName(const QString& path)
+{
+    m_failureReason.clear();
+    const QString full = resolve(path);
+    if (m_readOnly || full.isEmpty())
+        return QString();
+    const QFileInfo info(full);
+    QString stem = info.completeBaseName();
+    const int counter = stem.lastIndexOf(QLatin1Char('-'));
+    if (counter > 0)
+        stem.truncate(counter);
+    const QString name = freeName(info.path(), stem);
+    if (name.isEmpty())
+        return QString();
+    const QString next = info.path() + QLatin1Char('/') + name;
+    if (placeWithoutReplacing(partOf(full), partOf(next)) != 0)
+        return QString();
+    syncDirectory(info.path());
+    const bool isNew = m_new.remove(full);
+    m_pending.remove(full);
+    m_pending.insert(next);
+    if (isNew)
+        m_new.insert(next);
+    return QFileInfo(path).path() + QLatin1Char('/') + name;
 }
 
 bool ECGDBDefaultFileStorage::discardECG(const QString& path)
@@ -435,8 +568,18 @@ bool ECGDBDefaultFileStorage::discardECG(const QString& path)
     if (m_readOnly || full.isEmpty())
         return false;
     m_pending.remove(full);
-    const QString part = partOf(full);
-    return !existsOrLink(part) || removeFile(part);
+    m_new.remove(full);
+    return removeFile(partOf(full), true);
+}
+
+bool ECGDBDefaultFileStorage::storageThere()
+{
+    const FileLook storage = lookAt(storagePath());
+    if (storage.absent())
+        noteFailure(storage.error());
+    else if (storage.present() && !storage.isDirectory())
+        noteFailure(ENOTDIR);
+    return storage.isDirectory();
 }
 
 bool ECGDBDefaultFileStorage::withdrawECG(const QString& path)
@@ -446,9 +589,13 @@ bool ECGDBDefaultFileStorage::withdrawECG(const QString& path)
     if (m_readOnly || full.isEmpty())
         return false;
     finishPendingRename(full);
-    // A file already gone counts as withdrawn while the storage is there.
-    if (!existsOrLink(full))
-        return QFileInfo(storagePath()).isDir();
+    // A file already gone counts as withdrawn while the storage is there; a
+    // file that cannot be looked at is not gone.
+    const FileLook stored = lookAt(full, FileLook::Links::Keep);
+    if (stored.unknown())
+        return false;
+    if (stored.absent())
+        return storageThere();
     if (!renameFile(full, partOf(full))) {
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot move aside" << full;
         return false;
@@ -466,13 +613,24 @@ QStringList ECGDBDefaultFileStorage::leftoverECGs()
         return paths;
     const QString root = getPath();
     const QDir tree(root);
-    // Links are listed, never followed.
-    QDirIterator it(root, { QStringLiteral("*") + kPartSuffix },
-                    QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString full = it.next().chopped(kPartSuffix.size());
-        if (!m_pending.contains(full))
-            paths.append(tree.relativeFilePath(full));
+    // Links are listed, never followed. A folder that cannot be listed keeps
+    // what it holds for a later opening.
+    QString failedAt;
+    const int error = FileTreeListing::walk(
+        root,
+        [&](const QString& found) {
+            if (found.endsWith(kPartSuffix)) {
+                const QString full = found.chopped(kPartSuffix.size());
+                if (!m_pending.contains(full))
+                    paths.append(tree.relativeFilePath(full));
+            }
+            return true;
+        },
+        m_faultHook, &failedAt);
+    if (error != 0 && !FileLook::isNoSuchFile(error)) {
+        noteFailure(error);
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot list" << failedAt
+                           << "for unfinished files:" << m_failureReason;
     }
     return paths;
 }
@@ -482,7 +640,7 @@ ECGDBDefaultFileStorage::Opening ECGDBDefaultFileStorage::openForReading(
 {
     const int fd = ::open(QFile::encodeName(full).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (isNoSuchFile(errno))
+        if (FileLook::isNoSuchFile(errno))
             return Opening::Absent;
         noteFailure(errno);
         return Opening::Failed;
@@ -507,7 +665,15 @@ ECGDBDefaultFileStorage::ReadResult ECGDBDefaultFileStorage::read(
     case Opening::Failed:
         return ReadResult::Unreadable;
     }
-    const qint64 size = file.size();
+    // The size is a look too: one that fails is no damage.
+    struct stat info {};
+    if (injectedFault("stat"))
+        return ReadResult::Unreadable;
+    if (::fstat(file.handle(), &info) != 0) {
+        noteFailure(errno);
+        return ReadResult::Unreadable;
+    }
+    const qint64 size = info.st_size;
     if (size <= 0 || size > kMaxFileBytes || injectedFault("read"))
         return ReadResult::Unreadable;
     const QByteArray bytes = file.read(size);
@@ -579,15 +745,19 @@ bool ECGDBDefaultFileStorage::removeECG(const QString& path)
         return false;
     finishPendingRename(full);
     // A file already gone counts as removed, but only while the storage path
-    // is there: an absent (unmounted) storage says nothing about its files.
-    if (!QFileInfo::exists(full))
-        return QFileInfo(storagePath()).isDir();
+    // is there: an absent (unmounted) storage says nothing about its files,
+    // and a file that cannot be looked at is not gone.
+    const FileLook stored = lookAt(full, FileLook::Links::Keep);
+    if (stored.unknown())
+        return false;
+    if (stored.absent())
+        return storageThere();
     if (!removeFile(full))
         return false;
     // A prepared overwrite of the removed record must not come back later as
     // an interrupted store.
-    if (!m_pending.contains(full) && existsOrLink(partOf(full)))
-        removeFile(partOf(full));
+    if (!m_pending.contains(full))
+        removeFile(partOf(full), true);
     return true;
 }
 
@@ -598,11 +768,7 @@ bool ECGDBDefaultFileStorage::ecgExists(const QString& path)
     if (full.isEmpty())
         return false;
     finishPendingRename(full);
-    struct stat info;
-    const int error = statOf(full, info);
-    if (error != 0 && !isNoSuchFile(error))
-        noteFailure(error);
-    return error == 0 && S_ISREG(info.st_mode);
+    return lookAt(full).isRegularFile();
 }
 
 QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)

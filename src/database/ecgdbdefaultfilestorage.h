@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/ecgdbfilestorage.h"
+#include "settings/filelook.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -38,12 +39,19 @@ class QFile;
 // after the ".part" is made and after every rename, so that a crash of the
 // system keeps the names a committed row relies on.
 //
-// A failed write, rename, removal or read keeps the system's reason for
-// failureReason(); a file that is not there is no failure, so a read that
+// Every look at a path (stat(2), lstat(2), a listing) tells "nothing there"
+// (ENOENT, ENOTDIR) from "cannot be looked at" (FileLook): a name that cannot
+// be looked at is never free, a file that cannot be looked at is never gone,
+// a path whose place cannot be told is neither inside nor outside the tree,
+// and each of these fails with the system's reason. A new record's file is
+// put in place without replacing anything at its name.
+//
+// A failed look, write, rename, removal or read keeps the system's reason
+// for failureReason(); a file that is not there is no failure, so a read that
 // fails with an empty reason found no file (or a damaged one), never one it
 // could not read. (A read of a missing file whose ".part" waits and cannot be
-// renamed into place answers with the reason of that rename.) While
-// read-only, nothing in the tree is changed.
+// renamed into place answers with the reason of that rename, or of the look
+// at it that failed.) While read-only, nothing in the tree is changed.
 //
 // Used in the database thread only.
 class ECGDBDefaultFileStorage : public ECGDBFileStorage
@@ -68,6 +76,8 @@ public:
     QString ecgCheckSum(const QString& path) override;
     bool loadECG(const QString& path, ECGDocument& document) override;
     bool commitECG(const QString& path) override;
+    bool nameTaken() const override;
+    QString moveToFreeName(const QString& path) override;
     bool discardECG(const QString& path) override;
     bool withdrawECG(const QString& path) override;
     QStringList leftoverECGs() override;
@@ -81,8 +91,9 @@ public:
     // The root + "/" + `path`, as given.
     QString getPath(const QString& path);
     // The relative path for a new file of this record, or an empty text when
-    // the storage path is empty or cannot be created or all 1024 names of the
-    // record's second are taken. Creates no file.
+    // the storage path is empty or cannot be created, a name cannot be
+    // looked at (with the system's reason) or all 1024 names of the record's
+    // second are taken. Creates no file.
     QString getPath(const ECGDocument& document);
     // Makes sure the storage path exists; false for an empty `path` or an
     // empty storage path. The directory `path` itself is not created.
@@ -97,10 +108,12 @@ public:
     // current local time unless a test sets another clock.
     void setClock(Clock clock);
 
-    // Test seam: asked before each system call that reads or changes a record
-    // file: "create", "write" and "sync" of a ".part", "rename", "remove" and
-    // "read". A non-zero answer is taken as the errno of that call, which is
-    // then not made. Unset in the program.
+    // Test seam: asked before each system call that looks at, reads or
+    // changes a record file or folder: "stat" and "lstat" (every look, the
+    // resolving of links and the size of a file read included), "opendir"
+    // and "readdir" of the listing, "mkdir", "create", "write" and "sync" of
+    // a ".part", "rename", "remove" and "read". A non-zero answer is taken as
+    // the errno of that call, which is then not made. Unset in the program.
     using FaultHook = std::function<int(const char* call)>;
     void setFaultHookForTesting(FaultHook hook);
 
@@ -110,18 +123,40 @@ private:
     // rename(2) and unlink(2) through the fault hook, keeping the reason of
     // a failure.
     bool renameFile(const QString& from, const QString& to);
-    bool removeFile(const QString& path);
+    // With `missingIsDone`, a file that is not there counts as removed.
+    bool removeFile(const QString& path, bool missingIsDone = false);
+    // FilePlacement::putWithoutReplacing through the fault hook: 0 or the
+    // errno (EEXIST: `to` is taken), whose reason is kept.
+    int placeWithoutReplacing(const QString& from, const QString& to);
+    // FileLook::at through the fault hook; keeps the reason of a look that
+    // failed (not of one that found nothing).
+    FileLook lookAt(const QString& path, FileLook::Links links = FileLook::Links::Follow);
+    // realpath(3) through the fault hook ("stat"): 0 or its errno.
+    int canonical(const QString& path, QString& resolved);
+    // Makes `directory` with the folders above it that are missing, each
+    // flushed into its folder; false, with the reason, when one cannot be
+    // looked at or made, or something that is no folder stands in the way.
+    bool makeDirectory(const QString& directory);
+    // The first "<stem>-NNNN.iecg" in `directory` that neither a file nor a
+    // ".part" has; an empty text, with the reason, when a name cannot be
+    // looked at or all are taken.
+    QString freeName(const QString& directory, const QString& stem);
+    // Whether the storage path is a folder; false with the reason when not.
+    bool storageThere();
     void noteFailure(int error);
     void noteFailure(const QString& reason);
 
     // The storage path (kept once found set), or an empty text.
     QString storagePath() const;
+    enum class Where : quint8 { Inside, Outside, Unknown };
     // The full path of a relative path below the root, or an empty text when
-    // the storage path is empty or `path` is refused.
-    QString resolve(const QString& path);
+    // the storage path is empty or `path` is refused (`where`: Outside) or
+    // its place cannot be told (Unknown, with the reason).
+    QString resolve(const QString& path, Where* where = nullptr);
     // Whether the deepest existing part of `full`, links resolved, lies in
-    // the tree's root, links resolved (true while nothing of it is there).
-    bool staysInTree(const QString& full);
+    // the tree's root, links resolved (Inside while nothing of it is there);
+    // Unknown, with the reason, when a look on the way failed.
+    Where whereIs(const QString& full);
     // Renames "<full>.part" to `full` when `full` is missing, unless a write
     // of `full` is in progress here.
     void finishPendingRename(const QString& full);
@@ -146,4 +181,8 @@ private:
     mutable QString m_storagePath;
     // Full paths whose ".part" is written and not yet committed or discarded.
     QSet<QString> m_pending;
+    // Those among them that are new records' files (put in place without
+    // replacing anything).
+    QSet<QString> m_new;
+    bool m_nameTaken = false;
 };

@@ -67,6 +67,17 @@ bool ECGDBFileStorage::withdrawECG(const QString& path)
     return false;
 }
 
+bool ECGDBFileStorage::nameTaken() const
+{
+    return false;
+}
+
+QString ECGDBFileStorage::moveToFreeName(const QString& path)
+{
+    Q_UNUSED(path)
+    return QString();
+}
+
 QStringList ECGDBFileStorage::leftoverECGs()
 {
     return {};

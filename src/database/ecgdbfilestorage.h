@@ -55,12 +55,24 @@ public:
     // failureReason() then gives the system's reason when the file could not
     // be read, and is empty when it is not there or is damaged.
     virtual bool loadECG(const QString& path, ECGDocument& document);
-    // Renames "<path>.part" to `path`, replacing a stored file.
+    // Renames "<path>.part" to `path`, replacing a stored file; a new
+    // record's file (written by saveECG(document) and not yet committed)
+    // replaces nothing: when another file has its name by then, it fails and
+    // nameTaken() says so.
     virtual bool commitECG(const QString& path);
+    // Whether the latest commitECG failed because a new record's name was
+    // taken. The base: false.
+    virtual bool nameTaken() const;
+    // Moves a new record's "<path>.part" whose name was taken to the ".part"
+    // of the next free name of the same second, without replacing anything,
+    // and answers that path; an empty text (with the reason) when there is
+    // none. The base: an empty text.
+    virtual QString moveToFreeName(const QString& path);
     // Removes "<path>.part"; a missing ".part" counts as done.
     virtual bool discardECG(const QString& path);
     // Moves the stored file at `path` aside to "<path>.part" (replacing one
-    // there), ahead of a removal. A file already gone counts as done.
+    // there), ahead of a removal. A file already gone counts as done; one
+    // that cannot be looked at fails, with the system's reason.
     virtual bool withdrawECG(const QString& path);
     // The paths (without ".part") of every ".part" in the store that no
     // write of this store is working on.

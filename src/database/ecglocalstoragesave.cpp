@@ -426,6 +426,27 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
 // Saving
 // ---------------------------------------------------------------------------
 
+bool ECGLocalDBStorage::renameStoredFile(DBEcg& row, const QString& path)
+{
+    const quint64 failures = m_service->failureCount();
+    if (!m_service->transaction())
+        return false;
+    DBEcg renamed = row;
+    renamed.StorageFilePath = path;
+    renamed.OriginalFileName = QFileInfo(path).fileName();
+    DBEcg written;
+    if (writeEcg(renamed, written) && m_service->failureCount() == failures
+        && m_service->commit()) {
+        row = written;
+        return true;
+    }
+    m_service->rollback();
+    logLine(QStringLiteral("ECGLOCALSTORAGE: cannot give the row of a new record its file's new "
+                           "name: ")
+        + serviceReason(failures) + QLatin1Char('\n'));
+    return false;
+}
+
 bool ECGLocalDBStorage::takeBackNewRows(const QUuid& ecgId, const SavePlan& plan)
 {
     const quint64 failures = m_service->failureCount();
@@ -579,8 +600,31 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
             logLine(QStringLiteral("failed to commit transaction\n"));
             return abandonForStatement(saveFailureText());
         }
-        if (!m_fileStorage->commitECG(writtenPath)) {
-            const QString why = m_fileStorage->failureReason();
+        bool placed = m_fileStorage->commitECG(writtenPath);
+        QString why = placed ? QString() : m_fileStorage->failureReason();
+        // A new record's name that another file has by now (one a look could
+        // not see when the name was chosen) is never replaced: the file
+        // takes the next free name, and the row names it before it goes in
+        // place.
+        while (!placed && isNew && m_fileStorage->nameTaken()) {
+            logLine(QStringLiteral("ECGLOCALSTORAGE: the name of the new file ") + writtenPath
+                + QStringLiteral(" is taken; the next free one is used\n"));
+            const QString next = m_fileStorage->moveToFreeName(writtenPath);
+            if (next.isEmpty()) {
+                why = m_fileStorage->failureReason();
+                break;
+            }
+            writtenPath = next;
+            const quint64 renaming = m_service->failureCount();
+            if (!renameStoredFile(written, next)) {
+                why = serviceReason(renaming);
+                break;
+            }
+            placed = m_fileStorage->commitECG(writtenPath);
+            if (!placed)
+                why = m_fileStorage->failureReason();
+        }
+        if (!placed) {
             // The rows are committed but the file is not in place. A new
             // record's rows go again (its Ecg row, its medical record and a
             // patient it added) and only then its file: a listed row never

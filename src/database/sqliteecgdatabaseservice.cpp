@@ -1,11 +1,13 @@
 #include "database/sqliteecgdatabaseservice.h"
 
 #include "database/datafolderlock.h"
+#include "database/filetreelisting.h"
 #include "database/qmodsqlitedriver.h"
 #include "database/sqliteconnectionhealth.h"
 #include "database/sqliterowforms.h"
 #include "database/sqliteschema.h"
 #include "database/sqlitestatement.h"
+#include "settings/filelook.h"
 #include "settings/globalsettingsmanager.h"
 
 #include <QCoreApplication>
@@ -13,7 +15,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -42,6 +43,12 @@ const char* const kEmptiedText = QT_TRANSLATE_NOOP(
     "SQLiteECGDatabaseService", "файл базы данных пуст, а в хранилище есть файлы записей");
 const char* const kMissingText = QT_TRANSLATE_NOOP(
     "SQLiteECGDatabaseService", "файла базы данных нет, а в хранилище есть файлы записей");
+const char* const kUnlistedText = QT_TRANSLATE_NOOP("SQLiteECGDatabaseService",
+    "файла базы данных нет, а папку файлов записей не удалось просмотреть");
+const char* const kUnlistedEmptyText = QT_TRANSLATE_NOOP("SQLiteECGDatabaseService",
+    "файл базы данных пуст, а папку файлов записей не удалось просмотреть");
+const char* const kUnseenText = QT_TRANSLATE_NOOP("SQLiteECGDatabaseService",
+    "файл базы данных не удалось проверить, а хранилище записей не пусто или не просматривается");
 
 // A tristate binds 1 only for Yes; No and any unknown value bind 0.
 int tristateValue(TristateType value)
@@ -96,11 +103,39 @@ bool takeDataFolderLock(const QString& folder, bool mayWait = true)
     return outcome.result == DataFolderLock::Result::Held;
 }
 
-// Whether the folder holds a file anywhere below it.
-bool holdsFiles(const QString& folder)
+// The test seam of the record tree's looks at an opening (see
+// SQLiteECGDatabaseService::setTreeFaultHookForTesting).
+QMutex treeFaultMutex;
+std::function<int(const char*)> treeFaultHook;
+
+std::function<int(const char*)> treeFault()
 {
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    return it.hasNext();
+    QMutexLocker lock(&treeFaultMutex);
+    return treeFaultHook;
+}
+
+enum class TreeContents : quint8 { Empty, Files, Unknown };
+
+// Whether the folder holds a file anywhere below it. A folder that cannot be
+// listed (or looked at) holds what nobody knows, and is never taken for an
+// empty one: `reason` then says why.
+TreeContents treeContents(const QString& folder, QString& reason)
+{
+    bool found = false;
+    QString failedAt;
+    const int error = FileTreeListing::walk(
+        folder,
+        [&found](const QString&) {
+            found = true;
+            return false;
+        },
+        treeFault(), &failedAt);
+    if (found)
+        return TreeContents::Files;
+    if (error == 0 || FileLook::isNoSuchFile(error))
+        return TreeContents::Empty;
+    reason = failedAt + QStringLiteral(": ") + FileLook::systemReason(error);
+    return TreeContents::Unknown;
 }
 
 } // namespace
@@ -192,6 +227,12 @@ void SQLiteECGDatabaseService::setLockFaultHookForTesting(std::function<int(cons
     dataFolderLock().setFaultHookForTesting(std::move(hook));
 }
 
+void SQLiteECGDatabaseService::setTreeFaultHookForTesting(std::function<int(const char*)> hook)
+{
+    QMutexLocker lock(&treeFaultMutex);
+    treeFaultHook = std::move(hook);
+}
+
 bool SQLiteECGDatabaseService::openForWriting()
 {
     QString folder;
@@ -218,7 +259,8 @@ bool SQLiteECGDatabaseService::openForWriting()
 
 QString SQLiteECGDatabaseService::shownReason(QString reason)
 {
-    for (const char* text : { kEmptiedText, kMissingText }) {
+    for (const char* text :
+        { kEmptiedText, kMissingText, kUnlistedText, kUnlistedEmptyText, kUnseenText }) {
         const QString source = QString::fromUtf8(text);
         if (reason.endsWith(source)) {
             reason.chop(source.size());
@@ -316,9 +358,29 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
     // An emptied or missing database file beside records is no new
     // database: opening it would make an empty one and leave every record
     // without its row. The reason is translated where it is shown.
-    const QFileInfo file(path);
-    if ((!file.exists() || (file.isFile() && file.size() == 0))
-        && holdsFiles(storagePath + QStringLiteral("/ECGS"))) {
+    // A database file that is missing, empty or cannot be looked at beside
+    // a record tree that holds files, or that cannot be listed, is no new
+    // database: nothing is made, and the refusal says why.
+    const FileLook file = FileLook::at(path, FileLook::Links::Follow, treeFault());
+    const char* refusal = nullptr;
+    QString why = file.unknown() ? file.reason() : QString();
+    if (!file.present() || (file.isRegularFile() && file.size() == 0)) {
+        QString unlisted;
+        switch (treeContents(storagePath + QStringLiteral("/ECGS"), unlisted)) {
+        case TreeContents::Empty:
+            break;
+        case TreeContents::Files:
+            refusal = file.unknown() ? kUnseenText : file.absent() ? kMissingText : kEmptiedText;
+            break;
+        case TreeContents::Unknown:
+            refusal = file.unknown() ? kUnseenText
+                : file.absent()      ? kUnlistedText
+                                     : kUnlistedEmptyText;
+            why += (why.isEmpty() ? QString() : QStringLiteral("; ")) + unlisted;
+            break;
+        }
+    }
+    if (refusal) {
         {
             ConnectionHealth& state = health();
             QMutexLocker lock(&state.mutex);
@@ -326,7 +388,8 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
         }
         dataFolderLock().release();
         return refuse(path + QStringLiteral(": ")
-            + QString::fromUtf8(file.exists() ? kEmptiedText : kMissingText));
+            + (why.isEmpty() ? QString() : why + QStringLiteral(": "))
+            + QString::fromUtf8(refusal));
     }
 
     // One program writes a data folder; a program that does not hold its

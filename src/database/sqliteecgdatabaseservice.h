@@ -79,9 +79,19 @@ public:
     // lock file, "flock". Empty functions restore the real ones.
     static void setLockPauseForTesting(std::function<void()> pause);
     static void setLockFaultHookForTesting(std::function<int(const char*)> hook);
+    // Test seam of the looks an opening takes at the database file and the
+    // record tree beside it (whether a missing or empty database file stands
+    // beside record files), for every service: a hook whose errno (0: none)
+    // fails the call it names ("stat" of the database file, "opendir" and
+    // "readdir" of the tree's listing, "lstat" of an entry of unknown kind),
+    // as the record file store's fault hook does. An empty function restores
+    // the real calls.
+    static void setTreeFaultHookForTesting(std::function<int(const char*)> hook);
 
     // An unusable reason as shown to the user: the refusals of the opening
-    // (an emptied or a missing database file beside records) are kept
+    // (an emptied or a missing database file beside records or beside a
+    // record tree that could not be listed, a database file that could not
+    // be looked at) are kept
     // untranslated and read here in the interface language; anything else
     // stays as it is.
     static QString shownReason(QString reason);

@@ -2744,6 +2744,18 @@ settings</translation>
         <source>файла базы данных нет, а в хранилище есть файлы записей</source>
         <translation>the database file is missing, but the storage holds record files</translation>
     </message>
+    <message>
+        <source>файла базы данных нет, а папку файлов записей не удалось просмотреть</source>
+        <translation>the database file is missing, and the folder of record files could not be listed</translation>
+    </message>
+    <message>
+        <source>файл базы данных пуст, а папку файлов записей не удалось просмотреть</source>
+        <translation>the database file is empty, and the folder of record files could not be listed</translation>
+    </message>
+    <message>
+        <source>файл базы данных не удалось проверить, а хранилище записей не пусто или не просматривается</source>
+        <translation>the database file could not be looked at, and the record storage is not empty or cannot be listed</translation>
+    </message>
 </context>
 <context>
     <name>StudyDataWidget</name>

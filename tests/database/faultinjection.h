@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QList>
 
 #include <atomic>
 #include <cerrno>
@@ -103,6 +104,17 @@ public:
     {
         start(0, false, fileCall, false, error, true);
     }
+    // The `number`-th call (1 for the next one) of the file store whose
+    // name is one of `fileCalls` fails, nothing else: to fail each look of
+    // an operation in turn ({"stat", "lstat"}).
+    void failFileCallNumber(const QList<QByteArray>& fileCalls, int number, int error)
+    {
+        start(0, false, QByteArray(), false, error, true);
+        s_armed = false;
+        s_numberedCalls = fileCalls;
+        s_number = number;
+        s_armed = true;
+    }
     void disarm() { s_armed = false; }
     int calls() const { return s_calls; }
     bool injected() const { return s_where != Where::Nowhere; }
@@ -141,6 +153,9 @@ private:
         s_thenDatabase = thenDatabase;
         s_once = once;
         s_databaseFailing = false;
+        s_numberedCalls.clear();
+        s_number = 0;
+        s_numberedSeen = 0;
         s_where = Where::Nowhere;
         s_armed = true;
     }
@@ -152,6 +167,11 @@ private:
         if (!s_armed)
             return false;
         const int call = ++s_calls;
+        if (!s_numberedCalls.isEmpty()) {
+            if (!fileCall || !s_numberedCalls.contains(QByteArray(fileCall)))
+                return false;
+            return ++s_numberedSeen == s_number;
+        }
         if (!s_onlyFileCall.isEmpty()) {
             if (!fileCall)
                 return s_databaseFailing;
@@ -216,6 +236,9 @@ private:
     static inline std::atomic_bool s_databaseFailing { false };
     // Set while disarmed only.
     static inline QByteArray s_onlyFileCall;
+    static inline QList<QByteArray> s_numberedCalls;
+    static inline std::atomic_int s_number { 0 };
+    static inline std::atomic_int s_numberedSeen { 0 };
     static inline std::atomic<Where> s_where { Where::Nowhere };
     static inline QByteArray s_fileCall;
 

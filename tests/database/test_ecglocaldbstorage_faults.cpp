@@ -1,6 +1,7 @@
-// A write error (EIO or ENOSPC) at every call a save, an overwrite or a
-// removal makes, in the database engine and in the record file store, one
-// call per run, and then the disk failing from every call on: whatever the
+// A write error (EIO or ENOSPC) at every call a save, an overwrite, a
+// removal or an opening makes, in the database engine and in the record file
+// store (its looks included: stat, lstat, the listing), one call per run,
+// and then the disk failing from every call on: whatever the
 // answer, after the next opening every row finds
 // the file it names and that file carries the row's patient, every record
 // file has its row, nothing unfinished stays, and a record is gone only when
@@ -36,7 +37,7 @@
 
 namespace {
 
-enum class Operation { Save, Overwrite, OverwriteUnmarked, Removal };
+enum class Operation { Save, Overwrite, OverwriteUnmarked, Removal, Opening };
 
 const char* nameOf(Operation operation)
 {
@@ -49,6 +50,8 @@ const char* nameOf(Operation operation)
         return "overwrite of a row without file digest";
     case Operation::Removal:
         return "removal";
+    case Operation::Opening:
+        return "opening with a committed overwrite waiting";
     }
     return "";
 }
@@ -70,11 +73,18 @@ protected:
         ASSERT_TRUE(m_faults.isRegistered());
         ASSERT_TRUE(m_store.isValid());
         DatabaseServiceFixture::SetUp();
+        SQLiteECGDatabaseService::setTreeFaultHookForTesting(m_faults.fileHook());
         setStoragePath(m_store.path());
         call([this] { m_service->open(); });
         ASSERT_TRUE(call([] { return connection().isOpen(); }));
         createStorage(newFiles(), new DBAuthenticatedAccountSource());
         openStorage();
+    }
+
+    void TearDown() override
+    {
+        SQLiteECGDatabaseService::setTreeFaultHookForTesting({});
+        LocalStorageFixture::TearDown();
     }
 
     ECGDBDefaultFileStorage* newFiles()
@@ -289,7 +299,7 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
     int halfDone = 0;
     for (const bool onward : { false, true }) {
         for (const Operation operation : { Operation::Save, Operation::Overwrite,
-                 Operation::OverwriteUnmarked, Operation::Removal }) {
+                 Operation::OverwriteUnmarked, Operation::Removal, Operation::Opening }) {
             for (const int error : { EIO, ENOSPC }) {
                 for (int point = 1;; ++point) {
                     SCOPED_TRACE(std::string(nameOf(operation)) + ", "
@@ -309,14 +319,26 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
                                 .arg(target.ecgId().toString()));
                     if (operation != Operation::Save)
                         document.setECGIndex(target);
+                    StorageOutcome outcome;
+                    if (operation == Operation::Opening) {
+                        // The opening finds a committed overwrite waiting
+                        // beside its stored file, and tidies it.
+                        m_faults.failFileCall("rename", EIO);
+                        outcome = settled(m_storage->saveDocumentAsync(document));
+                        m_faults.disarm();
+                        ASSERT_TRUE(outcome.completed) << outcome.message.toStdString();
+                    }
 
                     if (onward)
                         m_faults.armFrom(point, error);
                     else
                         m_faults.arm(point, error);
-                    const StorageOutcome outcome = operation == Operation::Removal
-                        ? settled(m_storage->removeDocumentAsync(target))
-                        : settled(m_storage->saveDocumentAsync(document));
+                    if (operation == Operation::Opening)
+                        reopen();
+                    else if (operation == Operation::Removal)
+                        outcome = settled(m_storage->removeDocumentAsync(target));
+                    else
+                        outcome = settled(m_storage->saveDocumentAsync(document));
                     m_faults.disarm();
                     const bool hit = m_faults.injected();
                     if (hit) {
@@ -363,6 +385,16 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
                         }
                         break;
                     }
+                    case Operation::Opening:
+                        // The overwrite was answered "stored" before.
+                        expectThat(
+                            !after.id.isNull(), lostRecords, "the overwritten record is gone");
+                        if (after.id.isNull())
+                            stored.removeFirst();
+                        else
+                            expectThat(after.patientIdent == patient, halfDone,
+                                "an overwrite answered ok keeps the earlier patient");
+                        break;
                     case Operation::Overwrite:
                     case Operation::OverwriteUnmarked:
                         expectThat(
@@ -638,4 +670,151 @@ TEST_F(LocalStorageFaultSweep, AStoredFileThatFailsItsReadFailsTheLoadAndTheOver
     const StorageOutcome again = settled(m_storage->loadDocumentAsync(index));
     ASSERT_TRUE(again.completed) << again.message.toStdString();
     EXPECT_EQ(again.data.value<ECGDocument>().patientRecord().ident(), QStringLiteral("P-stored"));
+}
+
+// The same recording saved twice as a new record (same device, same second:
+// the second takes the next counter). Each look the second save takes at a
+// file fails once in turn: a name that cannot be looked at is never taken
+// for a free one, so the first record's file is never replaced, and the
+// first record still opens its own recording. The second save is stored
+// under a name of its own, or fails with the system's reason.
+TEST_F(LocalStorageFaultSweep, ANewRecordsNameWhoseLookFailsNeverReplacesAnotherFile)
+{
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    const StorageOutcome first
+        = settled(m_storage->saveDocumentAsync(recording(1, QStringLiteral("P-first"))));
+    ASSERT_TRUE(first.completed) << first.message.toStdString();
+    const ECGIndex firstIndex = first.data.value<ECGIndex>();
+    const QString firstFile = tree() + QLatin1Char('/') + rowOf(firstIndex.ecgId()).path;
+    const QString firstDigest = md5Of(bytesOf(firstFile));
+    ASSERT_FALSE(bytesOf(firstFile).isEmpty());
+
+    int failedLooks = 0;
+    int failedSaves = 0;
+    for (int look = 1;; ++look) {
+        SCOPED_TRACE("look " + std::to_string(look));
+        const QString patient = QStringLiteral("P-second-%1").arg(look);
+        m_faults.failFileCallNumber({ "stat", "lstat" }, look, EIO);
+        const StorageOutcome second = settled(m_storage->saveDocumentAsync(recording(2, patient)));
+        m_faults.disarm();
+        if (!m_faults.injected()) {
+            EXPECT_TRUE(second.completed) << second.message.toStdString();
+            break;
+        }
+        ++failedLooks;
+        EXPECT_EQ(md5Of(bytesOf(firstFile)), firstDigest);
+        const StorageOutcome loaded = settled(m_storage->loadDocumentAsync(firstIndex));
+        ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+        EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord().ident(), QStringLiteral("P-first"));
+        if (second.completed) {
+            const ECGIndex index = second.data.value<ECGIndex>();
+            EXPECT_NE(rowOf(index.ecgId()).path, rowOf(firstIndex.ecgId()).path);
+            const StorageOutcome again = settled(m_storage->loadDocumentAsync(index));
+            EXPECT_EQ(again.data.value<ECGDocument>().patientRecord().ident(), patient);
+            EXPECT_TRUE(settled(m_storage->removeDocumentAsync(index)).completed);
+        } else {
+            ++failedSaves;
+            EXPECT_TRUE(second.message.endsWith(QLatin1Char('\n') + ioError))
+                << second.message.toStdString();
+        }
+        EXPECT_EQ(disagreements(), 0);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(failedLooks, 0);
+    // The look at the first record's name is among them.
+    EXPECT_GT(failedSaves, 0);
+    reopen();
+    EXPECT_EQ(disagreements(), 0);
+    EXPECT_EQ(md5Of(bytesOf(firstFile)), firstDigest);
+}
+
+// A file that appears at a new record's name after the name was chosen (the
+// look could not see it) is never replaced when the new file goes in place:
+// the new record takes the next free name, its row names that file, and the
+// file at the name stays as it was.
+TEST_F(LocalStorageFaultSweep, AFileAtANewRecordsNameIsKeptAndTheNextNameIsTaken)
+{
+    const StorageOutcome first
+        = settled(m_storage->saveDocumentAsync(recording(1, QStringLiteral("P-first"))));
+    ASSERT_TRUE(first.completed) << first.message.toStdString();
+    // The second record of this device and second is named with counter 1.
+    const QString dated = QStringLiteral("2025/01/02/03/");
+    ASSERT_EQ(rowOf(first.data.value<ECGIndex>().ecgId()).path,
+        dated + QStringLiteral("F1-0245-0000.iecg"));
+    const QString taken = tree() + QLatin1Char('/') + dated + QStringLiteral("F1-0245-0001.iecg");
+    const QByteArray foreign("another file, already at the name");
+    bool planted = false;
+    call([&] {
+        m_files->setFaultHookForTesting([&](const char* name) {
+            if (!planted && std::strcmp(name, "rename") == 0) {
+                QFile file(taken);
+                planted = file.open(QIODevice::WriteOnly) && file.write(foreign) == foreign.size();
+            }
+            return 0;
+        });
+    });
+    const StorageOutcome second
+        = settled(m_storage->saveDocumentAsync(recording(2, QStringLiteral("P-second"))));
+    call([this] { m_files->setFaultHookForTesting(m_faults.fileHook()); });
+    ASSERT_TRUE(planted);
+    ASSERT_TRUE(second.completed) << second.message.toStdString();
+    EXPECT_EQ(bytesOf(taken), foreign);
+    const ECGIndex index = second.data.value<ECGIndex>();
+    EXPECT_EQ(rowOf(index.ecgId()).path, dated + QStringLiteral("F1-0245-0002.iecg"));
+    const StorageOutcome loaded = settled(m_storage->loadDocumentAsync(index));
+    ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+    EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord().ident(), QStringLiteral("P-second"));
+
+    ASSERT_TRUE(QFile::remove(taken));
+    reopen();
+    EXPECT_EQ(disagreements(), 0);
+    EXPECT_EQ(rowOf(index.ecgId()).path, dated + QStringLiteral("F1-0245-0002.iecg"));
+}
+
+// Each look a removal takes at a file fails once in turn. A look that could
+// not tell whether the record's file is there never counts as "already
+// gone": the removal then fails with the system's reason and keeps the row
+// and the file; one that goes through removes both.
+TEST_F(LocalStorageFaultSweep, ARemovalWhoseLookFailsAnswersWithItsReasonAndKeepsRowAndFile)
+{
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    int failedLooks = 0;
+    int failedRemovals = 0;
+    for (int look = 1;; ++look) {
+        SCOPED_TRACE("look " + std::to_string(look));
+        const QString patient = QStringLiteral("P-%1").arg(look);
+        const StorageOutcome saved
+            = settled(m_storage->saveDocumentAsync(recording(quint32(look), patient)));
+        ASSERT_TRUE(saved.completed) << saved.message.toStdString();
+        const ECGIndex index = saved.data.value<ECGIndex>();
+        const QString file = tree() + QLatin1Char('/') + rowOf(index.ecgId()).path;
+        const QByteArray bytes = bytesOf(file);
+
+        m_faults.failFileCallNumber({ "stat", "lstat" }, look, EIO);
+        const StorageOutcome removal = settled(m_storage->removeDocumentAsync(index));
+        m_faults.disarm();
+        const bool hit = m_faults.injected();
+        if (removal.completed) {
+            EXPECT_TRUE(rowOf(index.ecgId()).id.isNull());
+            EXPECT_FALSE(QFileInfo::exists(file));
+        } else {
+            ++failedRemovals;
+            EXPECT_EQ(removal.message, QStringLiteral("Не удалось удалить ЭКГ!\n") + ioError);
+            EXPECT_FALSE(rowOf(index.ecgId()).id.isNull());
+            EXPECT_EQ(bytesOf(file), bytes);
+            EXPECT_TRUE(settled(m_storage->removeDocumentAsync(index)).completed);
+        }
+        // A removed record's file moved aside whose removal after the COMMIT
+        // could not look at its path goes at the next opening.
+        reopen();
+        EXPECT_EQ(disagreements(), 0);
+        if (!hit)
+            break;
+        ++failedLooks;
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(failedLooks, 0);
+    EXPECT_GT(failedRemovals, 0);
 }

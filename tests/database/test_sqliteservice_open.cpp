@@ -4,9 +4,15 @@
 #include "support/workerthread.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
+#include <QTranslator>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -221,4 +227,111 @@ TEST_F(ServiceOpening, TableThatCannotBeCreatedStopsTheSchemaWithOneLine)
     EXPECT_TRUE(call([this] { return m_service->getPatient(QStringLiteral("x")).Id.isNull(); }));
     EXPECT_EQ(log.lines().filter(QStringLiteral("failed to get patient by serial: ")).size(), 1);
     m_service->setConsoleOutputForTesting(nullptr);
+}
+
+// A database file that is missing or empty is made anew only beside a
+// record tree known to hold no file. A tree whose listing fails (its folder
+// or a folder below it cannot be opened or read), or a database file that
+// cannot be looked at beside record files, is no empty tree: the opening
+// makes no database and says why, with the system's reason, in the log and
+// in the reason shown to the user.
+TEST_F(ServiceOpening, ATreeThatCannotBeListedIsNeverTakenForAnEmptyOne)
+{
+    Q_INIT_RESOURCE(viewer);
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    struct Case
+    {
+        const char* name;
+        const char* failing; // the call that fails with EIO, every time
+        bool emptyFile;      // an empty database file instead of none
+        QString folder;      // where the failure is said to be
+        QString text;
+        QString english;
+    };
+    const QString folder = m_dir.filePath(QStringLiteral("store"));
+    const QString tree = folder + QStringLiteral("/ECGS");
+    const QString below = tree + QStringLiteral("/2024");
+    const QString missing = QStringLiteral(
+        "файла базы данных нет, а папку файлов записей не удалось просмотреть");
+    const QString missingEnglish = QStringLiteral(
+        "the database file is missing, and the folder of record files could not be listed");
+    const Case cases[] = {
+        { "the tree's folder cannot be opened", "opendir", false, tree, missing, missingEnglish },
+        { "the tree's folder cannot be read", "readdir", false, tree, missing, missingEnglish },
+        { "an empty database file", "opendir", true, tree,
+            QStringLiteral("файл базы данных пуст, а папку файлов записей не удалось просмотреть"),
+            QStringLiteral(
+                "the database file is empty, and the folder of record files could not be listed") },
+        { "the database file cannot be looked at", "stat", false, QString(),
+            QStringLiteral("файл базы данных не удалось проверить, а хранилище записей не пусто "
+                           "или не просматривается"),
+            QStringLiteral("the database file could not be looked at, and the record storage is "
+                           "not empty or cannot be listed") },
+    };
+    const QString database = folder + QStringLiteral("/ECG.sqlite");
+    ASSERT_TRUE(QDir().mkpath(below + QStringLiteral("/01")));
+    QFile record(below + QStringLiteral("/01/S-0000-0000.iecg"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.close();
+    setStoragePath(folder);
+    // The program started again: a new service opens the data folder.
+    const auto openAnew = [this] {
+        call([this] {
+            m_service->close();
+            delete m_service;
+            QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName());
+            m_service = new SQLiteECGDatabaseService(m_settings.get());
+            m_service->open();
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(database);
+        if (c.emptyFile) {
+            QFile empty(database);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        const QByteArray failing(c.failing);
+        SQLiteECGDatabaseService::setTreeFaultHookForTesting(
+            [failing](const char* call) { return failing == call ? EIO : 0; });
+        LogCapture log;
+        openAnew();
+        SQLiteECGDatabaseService::setTreeFaultHookForTesting({});
+        EXPECT_FALSE(call([] { return connection().isOpen(); }));
+        EXPECT_EQ(QFileInfo(database).exists(), c.emptyFile);
+        EXPECT_EQ(QFileInfo(database).size(), 0);
+        const QString reason = database + QStringLiteral(": ")
+            + (c.folder.isEmpty() ? QString() : c.folder + QStringLiteral(": ")) + ioError
+            + QStringLiteral(": ");
+        EXPECT_EQ(call([this] { return m_service->unusableReason(); }), reason + c.text);
+        EXPECT_TRUE(log.contains(QStringLiteral("cannot open the database: ") + reason + c.text))
+            << log.lines().join('|').toStdString();
+
+        QTranslator english;
+        ASSERT_TRUE(english.load(QStringLiteral(":/viewer_en.qm")));
+        QCoreApplication::installTranslator(&english);
+        EXPECT_EQ(SQLiteECGDatabaseService::shownReason(reason + c.text), reason + c.english);
+        QCoreApplication::removeTranslator(&english);
+    }
+
+    // A tree's folder that the system cannot open (a link that loops) is no
+    // empty tree either, without any fault made up by the test.
+    const QString aside = folder + QStringLiteral("/ECGS.aside");
+    ASSERT_TRUE(QFile::rename(tree, aside));
+    ASSERT_TRUE(QFile::link(tree, tree));
+    QFile::remove(database);
+    openAnew();
+    EXPECT_FALSE(QFileInfo::exists(database));
+    EXPECT_EQ(call([this] { return m_service->unusableReason(); }),
+        database + QStringLiteral(": ") + tree + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(ELOOP)) + QStringLiteral(": ") + missing);
+    ASSERT_TRUE(QFile::remove(tree));
+    ASSERT_TRUE(QFile::rename(aside, tree));
+
+    // Listed, the tree holds a file: still no new database.
+    QFile::remove(database);
+    openAnew();
+    EXPECT_FALSE(QFileInfo::exists(database));
+    EXPECT_TRUE(call([this] { return m_service->unusableReason(); })
+                    .endsWith(QStringLiteral("файла базы данных нет, а в хранилище есть файлы записей")));
 }
