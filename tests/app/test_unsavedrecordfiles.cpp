@@ -207,6 +207,8 @@ TEST_F(UnsavedRecordFilesTest, TwoCopiesShuttingDownInOneSecondKeepOneFileEach)
 #else
     const QString program = QStringLiteral(ECG_UNSAVED_WRITER_PATH);
     constexpr int Rounds = 6;
+    // Long enough that the writing of one copy overlaps the other's.
+    constexpr int Samples = 8000;
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE(round);
         const QDateTime when = second.addSecs(round);
@@ -214,15 +216,20 @@ TEST_F(UnsavedRecordFilesTest, TwoCopiesShuttingDownInOneSecondKeepOneFileEach)
         QProcess writers[2];
         for (int i = 0; i < 2; ++i) {
             writers[i].start(program,
-                { m_dir.path(), own(), QString::number(seeds[i]), when.toString(Qt::ISODate) });
+                { m_dir.path(), own(), QString::number(seeds[i]), QString::number(Samples),
+                    when.toString(Qt::ISODate) });
         }
         for (QProcess& writer : writers) {
             ASSERT_TRUE(writer.waitForStarted(10000));
             while (!writer.canReadLine() && writer.waitForReadyRead(10000)) { }
             ASSERT_EQ(writer.readLine().trimmed(), QByteArray("ready"));
         }
-        for (QProcess& writer : writers)
+        // QProcess writes its buffer only when waited for: each is sent at
+        // once, one right after the other.
+        for (QProcess& writer : writers) {
             writer.write("go\n");
+            ASSERT_TRUE(writer.waitForBytesWritten(10000));
+        }
         QString paths[2];
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(writers[i].waitForFinished(20000));
@@ -235,7 +242,8 @@ TEST_F(UnsavedRecordFilesTest, TwoCopiesShuttingDownInOneSecondKeepOneFileEach)
         for (int i = 0; i < 2; ++i) {
             ECGDocument read;
             ASSERT_TRUE(RecordFileRoads::readFile(paths[i], read)) << paths[i].toStdString();
-            expectSameRecord(read, record(seeds[i]));
+            expectSameRecord(read,
+                randomrecord::makeDocument(seeds[i], LeadSystemConversion(ECGLeadSystems::Standard, true), Samples));
         }
     }
     EXPECT_EQ(files.untold().size(), 2 * Rounds);

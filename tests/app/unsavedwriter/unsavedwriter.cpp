@@ -1,9 +1,9 @@
 // Writes one unsaved record file once released:
 //
-//   ecg_unsavedwriter <database folder> <own folder> <seed> <yyyy-MM-ddTHH:mm:ss>
+//   ecg_unsavedwriter <database folder> <own folder> <seed> <samples> <yyyy-MM-ddTHH:mm:ss>
 //
 // prints "ready", waits for a line on its input, writes the random record of
-// the seed as a shut-down would at that second, and prints "kept <path>" or
+// the seed (with that many samples to a lead) as a shut-down would at that second, and prints "kept <path>" or
 // "failed <reason>".
 
 #include "app/unsavedrecordfiles.h"
@@ -23,14 +23,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 5) {
-        std::fprintf(stderr, "usage: ecg_unsavedwriter <database folder> <own folder> <seed> <time>\n");
+    if (arguments.size() != 6) {
+        std::fprintf(stderr, "usage: ecg_unsavedwriter <database folder> <own folder> <seed> <samples> <time>\n");
         return 2;
     }
     registerMainFormat();
     const ECGDocument record = randomrecord::makeDocument(
-        arguments.at(3).toUInt(), LeadSystemConversion(ECGLeadSystems::Standard, true), 24);
-    const QDateTime second = QDateTime::fromString(arguments.at(4), Qt::ISODate);
+        arguments.at(3).toUInt(), LeadSystemConversion(ECGLeadSystems::Standard, true), arguments.at(4).toInt());
+    const QDateTime second = QDateTime::fromString(arguments.at(5), Qt::ISODate);
     const UnsavedRecordFiles files(arguments.at(1), arguments.at(2));
 
     std::printf("ready\n");
