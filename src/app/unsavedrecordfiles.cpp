@@ -168,10 +168,10 @@ QString UnsavedRecordFiles::prepareFolder(const QString& folder, bool inDatabase
     } else {
         if (folder.isEmpty())
             return QStringLiteral("this account has no data folder of its own");
-        // The account's own data folder may not exist yet.
-        const FileLook look = FileLook::at(folder, FileLook::Links::Keep, m_fault);
-        if (look.absent() && !QDir().mkpath(QFileInfo(folder).absolutePath()))
-            return QStringLiteral("[%1] cannot be made").arg(QFileInfo(folder).absolutePath());
+        // The account's own data folder may not exist yet; when it cannot
+        // be made, the folder's own making below says why.
+        if (FileLook::at(folder, FileLook::Links::Keep, m_fault).absent())
+            QDir().mkpath(QFileInfo(folder).absolutePath());
     }
 
     FileLook look = FileLook::at(folder, FileLook::Links::Keep, m_fault);
@@ -298,9 +298,11 @@ QStringList UnsavedRecordFiles::readFolders() const
         if (look.absent())
             continue;
         const QString refusal = ownFolderRefusal(look, false);
+        // "unsaved/" of another account is the folder shared by the
+        // accounts: not worth a line, unless it cannot be looked at.
         if (refusal.isEmpty())
             own << folder;
-        else if (folder != m_parent)
+        else if (folder != m_parent || look.unknown())
             qWarning().noquote().nospace() << "the unsaved records' folder [" << folder << "] is not read: "
                                            << refusal;
     }

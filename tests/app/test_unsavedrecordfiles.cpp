@@ -194,7 +194,9 @@ TEST_F(UnsavedRecordFilesTest, AFolderThatCannotBeWrittenGivesTheSystemsReason)
     EXPECT_TRUE(blocked.write(record(1), second, &error).isEmpty());
     EXPECT_TRUE(error.contains(other.filePath(QStringLiteral("unsaved")) + QStringLiteral("] is no folder")))
         << error.toStdString();
-    EXPECT_TRUE(error.contains(other.filePath(QStringLiteral("own")))) << error.toStdString();
+    EXPECT_TRUE(error.contains(other.filePath(QStringLiteral("own/unsaved")) + QStringLiteral("] cannot be made: ")
+        + QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+        << error.toStdString();
 }
 
 // Two copies of the program that shut down in the same second (a logout ends
