@@ -167,7 +167,7 @@ void ApplicationShell::tellUnsavedFiles()
         return;
     QStringList names;
     for (const QString& path : waiting)
-        names << QFileInfo(path).fileName();
+        names << files.shownName(path);
     qDebug().noquote().nospace() << "unsaved record files wait in [" << files.folder()
                                  << "]: " << names.join(QStringLiteral(", ")) << "\n";
     m_window->prompts()->information(m_window.get(), tr("Несохранённые записи"),

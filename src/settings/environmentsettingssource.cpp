@@ -96,3 +96,9 @@ QString EnvironmentSettingsSource::defaultLogPath() const
     const QString root = pathRoot();
     return root.isEmpty() ? m_platform->defaultLogPath() : root;
 }
+
+QString EnvironmentSettingsSource::accountDataPath() const
+{
+    const QString root = pathRoot();
+    return root.isEmpty() ? m_platform->accountDataPath() : root + QStringLiteral("/own");
+}

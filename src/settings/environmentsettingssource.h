@@ -25,6 +25,7 @@ class PlatformSettingsSource;
 //     defaultDatabasePath()  -> root + "/database"
 //     defaultLogPath()       -> root
 //     tempDirPath()          -> root               (so tempFilePath() is below root too)
+//     accountDataPath()      -> root + "/own"    (the running account's own data)
 // and its destructor restores the platform's answers. The same is available as
 // setPathRootForTesting(root) / clearPathRootForTesting(). Set the root before
 // starting threads that read paths; the switch itself is guarded, so a reader
@@ -55,6 +56,9 @@ public:
     // in its 8-4-4-4-12 form + ".tmp". The file is not created.
     virtual QString tempFilePath() const;
     virtual QString defaultLogPath() const;
+    // The running system account's own data folder (see
+    // PlatformSettingsSource::accountDataPath); empty when it has none.
+    virtual QString accountDataPath() const;
 
     // Test seam (see above). An empty root is the same as clearing it.
     static void setPathRootForTesting(const QString& root);

@@ -3,6 +3,7 @@
 #include "settings/linuxsettingssource.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 PlatformSettingsSource::PlatformSettingsSource(QObject* parent, const QString& applicationDir)
     : QObject(parent)
@@ -44,6 +45,12 @@ QString PlatformSettingsSource::defaultDatabasePath() const
 QString PlatformSettingsSource::defaultLogPath() const
 {
     return applicationDirectory();
+}
+
+QString PlatformSettingsSource::accountDataPath() const
+{
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return userData.isEmpty() ? QString() : userData + QStringLiteral("/Nelvo/NelvoECGViewer");
 }
 
 QString PlatformSettingsSource::applicationDirectory() const

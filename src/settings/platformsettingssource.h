@@ -29,6 +29,11 @@ public:
     virtual QString localSettingsPath() const;
     virtual QString defaultDatabasePath() const;
     virtual QString defaultLogPath() const;
+    // The data folder of the system account that runs the program, which no
+    // other account reaches: the user's data folder
+    // ($XDG_DATA_HOME/Nelvo/NelvoECGViewer on Linux); empty when the account
+    // has none.
+    virtual QString accountDataPath() const;
 
 protected:
     // The directory of the program, without a trailing separator.

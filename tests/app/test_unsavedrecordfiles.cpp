@@ -1,21 +1,28 @@
 // The files a shut-down keeps for records that were not stored: written
 // whole in the main record format and read back by the program's reader,
-// named apart within one second, named to the user once, a broken note
-// hiding nothing, and a folder that cannot be written giving the system's
-// reason.
+// named apart within one second (by two copies of the program at once too),
+// kept only in a folder of the account's own (a link, a folder of another
+// account or one open to others is refused and the record kept in the
+// account's own data folder), named to the user once, a broken note hiding
+// nothing, and a folder that cannot be written giving the system's reason.
 
 #include "app/recordfileroads.h"
 #include "app/unsavedrecordfiles.h"
 #include "model/ecgdocument.h"
 
+#include "settings/environmentsettingssource.h"
+
+#include "support/logcapture.h"
 #include "support/mainformatregistration.h"
 #include "support/randomecgdocument.h"
 #include "support/recordcomparison.h"
 #include "support/unwritablefolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,6 +30,9 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,10 +48,14 @@ protected:
     {
         return randomrecord::makeDocument(seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 24);
     }
-    QString folder() const { return m_dir.filePath(QStringLiteral("unsaved")); }
+    QString parent() const { return m_dir.filePath(QStringLiteral("unsaved")); }
+    QString folder() const { return parent() + QLatin1Char('/') + UnsavedRecordFiles::accountName(); }
     QString note() const { return folder() + QStringLiteral("/.told"); }
+    QString own() const { return m_dir.filePath(QStringLiteral("own/unsaved")); }
 
     QTemporaryDir m_dir;
+    // The account's own data folder below the test's folder.
+    EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
     UnsavedRecordFiles files { m_dir.path() };
     const QDateTime second { QDate(2026, 12, 18), QTime(10, 31, 5) };
 };
@@ -64,12 +78,21 @@ TEST_F(UnsavedRecordFilesTest, RecordsOfOneSecondGetFilesOfTheirOwnThatReadBackW
         ASSERT_TRUE(RecordFileRoads::readFile(paths.at(i), read));
         expectSameRecord(read, records[i]);
     }
-    // Only the account that runs the program reads the folder; no
-    // temporary file is left beside the records.
-    const QFile::Permissions permissions = QFileInfo(folder()).permissions();
-    EXPECT_FALSE(permissions.testFlag(QFile::ReadOther));
-    EXPECT_FALSE(permissions.testFlag(QFile::ReadGroup));
+    // Only the account that runs the program reads its folder and the
+    // files; "unsaved/" lists nothing to others, who may only make folders
+    // of their own there and remove none of another's. No temporary file is
+    // left beside the records.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(parent()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 01733u);
+    for (const QString& path : paths) {
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 077, 0u) << path.toStdString();
+    }
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(own())) << "nothing goes to the own folder when it is not needed";
 }
 
 // Each file is named once: a start names what is new, the next one nothing,
@@ -140,32 +163,262 @@ TEST_F(UnsavedRecordFilesTest, ABrokenNoteHidesNothing)
     }
 }
 
-// A folder the program may not write: no file, and the system's reason.
+// A folder the program may not write and no folder of the account's own: no
+// file, and the system's reason for each place tried.
 TEST_F(UnsavedRecordFilesTest, AFolderThatCannotBeWrittenGivesTheSystemsReason)
 {
     UnwritableFolder locked(m_dir.path(), QStringLiteral("unsaved"));
     const QString why = locked.lock();
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
+    const UnsavedRecordFiles withoutOwnFolder(m_dir.path(), QString());
     QString error;
     QString path;
     {
         const UnwritableFolder::SavingAccount account;
-        path = files.write(record(1), second, &error);
+        path = withoutOwnFolder.write(record(1), second, &error);
     }
     EXPECT_TRUE(path.isEmpty());
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << error.toStdString();
-    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(parent()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 
-    // A plain file where the folder should be.
+    // Plain files where the folder and the own folder's parent should be.
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
-    QFile blocker(other.filePath(QStringLiteral("unsaved")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    for (const char* name : { "unsaved", "own" }) {
+        QFile blocker(other.filePath(QLatin1String(name)));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
     error.clear();
-    EXPECT_TRUE(UnsavedRecordFiles(other.path()).write(record(1), second, &error).isEmpty());
-    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    const UnsavedRecordFiles blocked(other.path(), other.filePath(QStringLiteral("own/unsaved")));
+    EXPECT_TRUE(blocked.write(record(1), second, &error).isEmpty());
+    EXPECT_TRUE(error.contains(other.filePath(QStringLiteral("unsaved")) + QStringLiteral("] is no folder")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(other.filePath(QStringLiteral("own/unsaved")) + QStringLiteral("] cannot be made: ")
+        + QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+        << error.toStdString();
+}
+
+// Two copies of the program that shut down in the same second (a logout ends
+// both) each keep their own file; neither replaces the other's. Each round
+// runs two processes released together.
+TEST_F(UnsavedRecordFilesTest, TwoCopiesShuttingDownInOneSecondKeepOneFileEach)
+{
+#ifndef ECG_UNSAVED_WRITER_PATH
+    GTEST_SKIP() << "the unsaved record writer is not built";
+#else
+    const QString program = QStringLiteral(ECG_UNSAVED_WRITER_PATH);
+    constexpr int Rounds = 6;
+    // Long enough that the writing of one copy overlaps the other's.
+    constexpr int Samples = 8000;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QDateTime when = second.addSecs(round);
+        const quint32 seeds[2] = { 100u + 2u * round, 101u + 2u * round };
+        QProcess writers[2];
+        for (int i = 0; i < 2; ++i) {
+            writers[i].start(program,
+                { m_dir.path(), own(), QString::number(seeds[i]), QString::number(Samples),
+                    when.toString(Qt::ISODate) });
+        }
+        for (QProcess& writer : writers) {
+            ASSERT_TRUE(writer.waitForStarted(10000));
+            while (!writer.canReadLine() && writer.waitForReadyRead(10000)) { }
+            ASSERT_EQ(writer.readLine().trimmed(), QByteArray("ready"));
+        }
+        // QProcess writes its buffer only when waited for: each is sent at
+        // once, one right after the other.
+        for (QProcess& writer : writers) {
+            writer.write("go\n");
+            ASSERT_TRUE(writer.waitForBytesWritten(10000));
+        }
+        QString paths[2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(writers[i].waitForFinished(20000));
+            const QString answer = QString::fromLocal8Bit(writers[i].readAllStandardOutput()).trimmed();
+            ASSERT_TRUE(answer.startsWith(QStringLiteral("kept "))) << answer.toStdString();
+            paths[i] = answer.mid(5);
+            EXPECT_TRUE(paths[i].startsWith(folder() + QLatin1Char('/'))) << paths[i].toStdString();
+        }
+        EXPECT_NE(paths[0], paths[1]) << "both copies said they kept their record in the same file";
+        for (int i = 0; i < 2; ++i) {
+            ECGDocument read;
+            ASSERT_TRUE(RecordFileRoads::readFile(paths[i], read)) << paths[i].toStdString();
+            expectSameRecord(read,
+                randomrecord::makeDocument(seeds[i], LeadSystemConversion(ECGLeadSystems::Standard, true), Samples));
+        }
+    }
+    EXPECT_EQ(files.untold().size(), 2 * Rounds);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 2 * Rounds)
+        << "no temporary file is left";
+#endif
+}
+
+// A folder that is not the account's own is refused: nothing is written into
+// it (or into what a link points at), the record is kept in the account's
+// own data folder, the log says why and where, and the next start names it.
+TEST_F(UnsavedRecordFilesTest, AFolderNotTheAccountsOwnIsRefusedAndTheRecordKeptInItsOwnFolder)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t otherAccount = 65534;
+    const QString account = UnsavedRecordFiles::accountName();
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        // Makes the situation below `base`; answers the folder that must get
+        // no file.
+        std::function<QString(const QString& base)> make;
+        const char* logged;
+        int failLooks;
+    };
+    const auto mkdir = [](const QString& path, mode_t mode) {
+        const QByteArray name = QFile::encodeName(path);
+        return ::mkdir(name.constData(), mode) == 0 && ::chmod(name.constData(), mode) == 0;
+    };
+    const Case cases[] = {
+        { "unsaved/ is a link", false,
+            [&](const QString& base) {
+                const QString target = base + QStringLiteral("/elsewhere");
+                EXPECT_TRUE(mkdir(target, 0755));
+                EXPECT_TRUE(QFile::link(target, base + QStringLiteral("/unsaved")));
+                return target;
+            },
+            "/unsaved] is a link", 0 },
+        { "the account's folder is a link", false,
+            [&](const QString& base) {
+                const QString target = base + QStringLiteral("/elsewhere");
+                EXPECT_TRUE(mkdir(base + QStringLiteral("/unsaved"), 0700));
+                EXPECT_TRUE(mkdir(target, 0700));
+                EXPECT_TRUE(QFile::link(target, base + QStringLiteral("/unsaved/") + account));
+                return target;
+            },
+            "] is a link", 0 },
+        { "the account's folder is open to others", false,
+            [&](const QString& base) {
+                const QString folder = base + QStringLiteral("/unsaved/") + account;
+                EXPECT_TRUE(mkdir(base + QStringLiteral("/unsaved"), 0700));
+                EXPECT_TRUE(mkdir(folder, 0755));
+                return folder;
+            },
+            "] is open to other accounts (mode 0755)", 0 },
+        { "unsaved/ may be written by others and has no sticky bit", false,
+            [&](const QString& base) {
+                const QString folder = base + QStringLiteral("/unsaved");
+                EXPECT_TRUE(mkdir(folder, 0777));
+                return folder;
+            },
+            "/unsaved] is open to other accounts (mode 0777)", 0 },
+        { "the account's folder belongs to another account", true,
+            [&](const QString& base) {
+                const QString folder = base + QStringLiteral("/unsaved/") + account;
+                EXPECT_TRUE(mkdir(base + QStringLiteral("/unsaved"), 0700));
+                EXPECT_TRUE(mkdir(folder, 0700));
+                EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), otherAccount, otherAccount), 0);
+                return folder;
+            },
+            "] belongs to another account (uid 65534)", 0 },
+        { "unsaved/ belongs to another account and is closed", true,
+            [&](const QString& base) {
+                const QString folder = base + QStringLiteral("/unsaved");
+                EXPECT_TRUE(mkdir(folder, 0700));
+                EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), otherAccount, otherAccount), 0);
+                return folder;
+            },
+            "/unsaved] belongs to another account (uid 65534)", 0 },
+        { "the look at unsaved/ fails", false,
+            [&](const QString& base) { return base + QStringLiteral("/unsaved"); },
+            "/unsaved] cannot be looked at: ", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root) {
+            std::printf("skipped \"%s\": only root can give a folder to another account\n", c.what);
+            continue;
+        }
+        QTemporaryDir base;
+        ASSERT_TRUE(base.isValid());
+        const QString watched = c.make(base.path());
+        const QString ownFolder = base.filePath(QStringLiteral("own/unsaved"));
+        UnsavedRecordFiles refused(base.path(), ownFolder);
+        int looksToFail = c.failLooks;
+        refused.setFaultHookForTesting([&looksToFail](const char* call) {
+            if (looksToFail > 0 && std::strcmp(call, "lstat") == 0) {
+                --looksToFail;
+                return EIO;
+            }
+            return 0;
+        });
+
+        LogCapture log;
+        QString error;
+        const ECGDocument kept = record(7);
+        const QString path = refused.write(kept, second, &error);
+        ASSERT_TRUE(path.startsWith(ownFolder + QLatin1Char('/'))) << path.toStdString() << error.toStdString();
+        ECGDocument read;
+        ASSERT_TRUE(RecordFileRoads::readFile(path, read));
+        expectSameRecord(read, kept);
+        EXPECT_TRUE(log.contains(QLatin1String(c.logged))) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("it goes to this account's own folder [%1]").arg(ownFolder)))
+            << log.lines().join('\n').toStdString();
+        if (c.failLooks > 0) {
+            EXPECT_TRUE(log.contains(QString::fromLocal8Bit(std::strerror(EIO))));
+        }
+
+        QDirIterator inWatched(watched, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        EXPECT_FALSE(inWatched.hasNext()) << "a file was written into " << watched.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(ownFolder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+        // The next start names the file where it is.
+        const UnsavedRecordFiles nextStart(base.path(), ownFolder);
+        EXPECT_EQ(nextStart.untold(), QStringList { path });
+        EXPECT_EQ(nextStart.shownName(path), QDir::toNativeSeparators(path));
+        ::chmod(QFile::encodeName(watched).constData(), 0700);
+    }
+}
+
+// A start names the files of its own account: those an earlier version left
+// directly in "unsaved/" as well, never those of another account.
+TEST_F(UnsavedRecordFilesTest, AStartNamesTheAccountsFilesOnlyAndThoseOfEarlierVersions)
+{
+    ASSERT_TRUE(QDir().mkpath(parent()));
+    ASSERT_EQ(::chmod(QFile::encodeName(parent()).constData(), 0700), 0);
+    // What an earlier version left: a file and its note.
+    const QString earlier = parent() + QStringLiteral("/2026-12-17_09-00-00.iecg");
+    const QString earlierTold = parent() + QStringLiteral("/2026-12-17_08-00-00.iecg");
+    for (const QString& path : { earlier, earlierTold }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        QFile oldNote(parent() + QStringLiteral("/.told"));
+        ASSERT_TRUE(oldNote.open(QIODevice::WriteOnly));
+        oldNote.write("2026-12-17_08-00-00.iecg\n");
+    }
+    // Another account's folder beside this one's.
+    const QString others = parent() + QStringLiteral("/someone-else");
+    ASSERT_TRUE(QDir().mkpath(others));
+    {
+        QFile file(others + QStringLiteral("/2026-12-17_10-00-00.iecg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    if (::geteuid() == 0) {
+        // A file another account put directly into "unsaved/".
+        const QString planted = parent() + QStringLiteral("/2026-12-17_11-00-00.iecg");
+        QFile file(planted);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    }
+
+    const QString now = files.write(record(1), second, nullptr);
+    ASSERT_TRUE(now.startsWith(folder() + QLatin1Char('/'))) << now.toStdString();
+    EXPECT_EQ(files.untold(), (QStringList { earlier, now }));
+    EXPECT_EQ(files.shownName(now), QFileInfo(now).fileName());
+    EXPECT_EQ(files.shownName(earlier), QDir::toNativeSeparators(earlier));
+    QString error;
+    ASSERT_TRUE(files.markTold(files.untold(), &error)) << error.toStdString();
+    EXPECT_TRUE(files.untold().isEmpty());
 }
 
 } // namespace

@@ -111,7 +111,11 @@ protected:
     void TearDown() override { delete m_device; }
 
     QString databaseFolder() const { return m_dir.filePath(QStringLiteral("database")); }
-    QString unsavedFolder() const { return databaseFolder() + QStringLiteral("/unsaved"); }
+    // The folder of the account that runs the tests.
+    QString unsavedFolder() const
+    {
+        return databaseFolder() + QStringLiteral("/unsaved/") + UnsavedRecordFiles::accountName();
+    }
 
     // Starts the program with scripted prompts, waits for its database and
     // arms the full disk (off until set).
@@ -532,6 +536,11 @@ TEST_F(UnsavedRecordsProgram, AFileThatCannotBeWrittenIsLoggedWithTheSystemsReas
         signal(SIGTERM);
         GTEST_SKIP() << why.toStdString();
     }
+    // Nor can the account's own data folder be made.
+    {
+        QFile blocker(EnvironmentSettingsSource::instance()->accountDataPath());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
     LogCapture log;
     {
         const UnwritableFolder::SavingAccount account;
@@ -540,8 +549,9 @@ TEST_F(UnsavedRecordsProgram, AFileThatCannotBeWrittenIsLoggedWithTheSystemsReas
     const QString lines = log.lines().join(QString());
     EXPECT_TRUE(lines.contains(QStringLiteral("] cannot be kept in [") + unsavedFolder() + QStringLiteral("]: ")))
         << lines.toStdString();
-    EXPECT_TRUE(lines.contains(QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("; it is lost")))
-        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("own/unsaved] cannot be "))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("; it is lost"))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("thread has been stopped")));
 }
 

@@ -199,7 +199,7 @@ TEST(EnvironmentSettingsSource, PathRootDirectsEveryPathOfTheInstanceAndIsRestor
     EnvironmentSettingsSource* const facade = EnvironmentSettingsSource::instance();
     const QStringList before{facade->globalSettingsPath(), facade->localSettingsPath(),
                              facade->defaultDatabasePath(), facade->defaultLogPath(),
-                             facade->tempDirPath()};
+                             facade->tempDirPath(), facade->accountDataPath()};
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -210,11 +210,12 @@ TEST(EnvironmentSettingsSource, PathRootDirectsEveryPathOfTheInstanceAndIsRestor
         EXPECT_EQ(facade->defaultDatabasePath(), dir.path() + QStringLiteral("/database"));
         EXPECT_EQ(facade->defaultLogPath(), dir.path());
         EXPECT_EQ(facade->tempDirPath(), dir.path());
+        EXPECT_EQ(facade->accountDataPath(), dir.path() + QStringLiteral("/own"));
         EXPECT_TRUE(facade->tempFilePath().startsWith(dir.path() + QLatin1Char('/')));
     }
     const QStringList after{facade->globalSettingsPath(), facade->localSettingsPath(),
                             facade->defaultDatabasePath(), facade->defaultLogPath(),
-                            facade->tempDirPath()};
+                            facade->tempDirPath(), facade->accountDataPath()};
     EXPECT_EQ(after, before);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
         << "answering a path must not create anything";
