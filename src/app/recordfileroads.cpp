@@ -33,13 +33,6 @@ namespace {
 // Saved records get the main record format when the name has no suffix.
 const char* const MainFormatSuffix = "iecg";
 
-// A box's text with the reason, when there is one, on a line of its own.
-QString withReason(const QString& text, const QString& reason)
-{
-    const QString why = reason.trimmed();
-    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
-}
-
 } // namespace
 
 RecordFileRoads::RecordFileRoads(Host host, QObject* parent)
@@ -123,7 +116,7 @@ void RecordFileRoads::showError(const QString& text) const
 void RecordFileRoads::showReadError(const QString& fileName, const QString& reason) const
 {
     prompts()->critical(
-        m_host.window, tr("Ошибка"), withReason(tr("Невозможно прочитать файл %1").arg(fileName), reason));
+        m_host.window, tr("Ошибка"), MainWindowPrompts::withReason(tr("Невозможно прочитать файл %1").arg(fileName), reason));
 }
 
 bool RecordFileRoads::readOrRefuse(const QString& fileName, ECGDocument& record) const
@@ -136,12 +129,12 @@ bool RecordFileRoads::readOrRefuse(const QString& fileName, ECGDocument& record)
 
 void RecordFileRoads::showSaveError(const QString& name, const QString& reason) const
 {
-    showError(withReason(tr("Невозможно сохранить файл %1").arg(name), reason));
+    showError(MainWindowPrompts::withReason(tr("Невозможно сохранить файл %1").arg(name), reason));
 }
 
 void RecordFileRoads::showRecordSaveError(const QString& name, const QString& reason) const
 {
-    showError(withReason(tr("Невозможно сохранить запись: %1").arg(name), reason));
+    showError(MainWindowPrompts::withReason(tr("Невозможно сохранить запись: %1").arg(name), reason));
 }
 
 QString RecordFileRoads::fileSaveReason(ECGDocumentContainer* container)
