@@ -170,6 +170,7 @@ void ApplicationShell::tellUnsavedFiles()
         names << QFileInfo(path).fileName();
     qDebug().noquote().nospace() << "unsaved record files wait in [" << files.folder()
                                  << "]: " << names.join(QStringLiteral(", ")) << "\n";
+    m_window->pointOpenDialogTo(files.folder());
     m_window->prompts()->information(m_window.get(), tr("Несохранённые записи"),
         tr("При прошлом завершении программы записи, не сохранённые в базе данных, были "
            "записаны в файлы в папке %1:\n%2\nОткройте их командой «Открыть».")

@@ -97,9 +97,11 @@ bool RecordFileRoads::mayReplace() const
     return !m_host.mayReplace || m_host.mayReplace();
 }
 
-QString RecordFileRoads::startFolder(FileDialogFolders::Kind kind) const
+QString RecordFileRoads::startFolder(FileDialogFolders::Kind kind, bool opening) const
 {
-    return m_host.folders ? m_host.folders->folder(kind) : QDir::homePath();
+    if (!m_host.folders)
+        return QDir::homePath();
+    return opening ? m_host.folders->openFolder(kind) : m_host.folders->folder(kind);
 }
 
 void RecordFileRoads::rememberFolder(FileDialogFolders::Kind kind, const QString& fileName) const
@@ -153,7 +155,7 @@ void RecordFileRoads::openFile()
 {
     const QString filter = FSContainerProvider::Instance()->GetsupportedSchemes(true, false).join(";;");
     const QString fileName = prompts()->getOpenFileName(m_host.window, tr("Открыть файл ЭКГ"),
-        startFolder(FileDialogFolders::Kind::Record), filter);
+        startFolder(FileDialogFolders::Kind::Record, true), filter);
     if (fileName.isEmpty())
         return;
     rememberFolder(FileDialogFolders::Kind::Record, fileName);
