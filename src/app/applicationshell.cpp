@@ -170,6 +170,9 @@ void ApplicationShell::tellUnsavedFiles()
         names << files.shownName(path);
     qDebug().noquote().nospace() << "unsaved record files wait in [" << files.folder()
                                  << "]: " << names.join(QStringLiteral(", ")) << "\n";
+    // Where the first of them waits: the account's folder unless the files
+    // went to the account's own data folder or an earlier version's.
+    m_window->pointOpenDialogTo(QFileInfo(waiting.first()).path());
     m_window->prompts()->information(m_window.get(), tr("Несохранённые записи"),
         tr("При прошлом завершении программы записи, не сохранённые в базе данных, были "
            "записаны в файлы в папке %1:\n%2\nОткройте их командой «Открыть».")

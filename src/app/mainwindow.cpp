@@ -490,6 +490,11 @@ void MainWindow::setPrompts(std::unique_ptr<MainWindowPrompts> prompts)
         m_prompts = std::move(prompts);
 }
 
+void MainWindow::pointOpenDialogTo(const QString& folder)
+{
+    m_folders->pointOpenTo(FileDialogFolders::Kind::Record, folder);
+}
+
 // ---- view models -----------------------------------------------------------
 
 void MainWindow::setRegistrationSettingsVM(ECGRegistrationSettingsVM* pVM)

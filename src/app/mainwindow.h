@@ -120,6 +120,9 @@ public:
     // dialogs unless a test sets another). The window takes it.
     void setPrompts(std::unique_ptr<MainWindowPrompts> prompts);
     MainWindowPrompts* prompts() const { return m_prompts.get(); }
+    // The open command's file dialog starts in `folder` (where a notice says
+    // record files wait) until a record file is chosen in a file dialog.
+    void pointOpenDialogTo(const QString& folder);
 
     // Hands a container to the editor: the one road by which every record
     // replaces the open one. While the recorder monitors nothing is loaded

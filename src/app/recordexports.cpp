@@ -43,9 +43,10 @@ MainWindowPrompts* RecordExports::prompts() const
     return m_host.prompts();
 }
 
-void RecordExports::warnNotSaved(const QString& fileName) const
+void RecordExports::warnNotSaved(const QString& fileName, const QString& reason) const
 {
-    prompts()->warning(m_host.window, tr("Ошибка"), tr("Невозможно сохранить файл %1").arg(fileName));
+    prompts()->warning(m_host.window, tr("Ошибка"),
+        MainWindowPrompts::withReason(tr("Невозможно сохранить файл %1").arg(fileName), reason));
 }
 
 QString RecordExports::exportFileName(FileDialogFolders::Kind kind, const QString& caption, const QString& filter,
@@ -170,7 +171,7 @@ void RecordExports::exportMITBIH()
         QString error;
         if (WholeFileWriter::write(file.path, file.bytes, &error) != WholeFileWriter::Result::Written) {
             qDebug().noquote().nospace() << "cannot write file [" << file.path << "]: " << error;
-            warnNotSaved(file.path);
+            warnNotSaved(file.path, error);
         }
     }
 }
@@ -183,8 +184,9 @@ void RecordExports::exportDICOM()
         return;
     DicomEcg writer;
     writer.loadFromFile(*m_host.editor->currentDocument());
-    if (!writer.saveToFile(fileName))
-        warnNotSaved(fileName);
+    QString error;
+    if (!writer.saveToFile(fileName, &error))
+        warnNotSaved(fileName, error);
 }
 
 void RecordExports::testFile()

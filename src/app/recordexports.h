@@ -70,7 +70,9 @@ public:
 
 private:
     MainWindowPrompts* prompts() const;
-    void warnNotSaved(const QString& fileName) const;
+    // "Невозможно сохранить файл %1", with the system's reason, when there
+    // is one, on a line of its own.
+    void warnNotSaved(const QString& fileName, const QString& reason = QString()) const;
     // Asks for the file of an export in the folder last used for its kind;
     // a name that does not end with `suffix` gets it. Empty when cancelled.
     QString exportFileName(FileDialogFolders::Kind kind, const QString& caption, const QString& filter,

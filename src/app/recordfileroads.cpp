@@ -33,13 +33,6 @@ namespace {
 // Saved records get the main record format when the name has no suffix.
 const char* const MainFormatSuffix = "iecg";
 
-// A box's text with the reason, when there is one, on a line of its own.
-QString withReason(const QString& text, const QString& reason)
-{
-    const QString why = reason.trimmed();
-    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
-}
-
 } // namespace
 
 RecordFileRoads::RecordFileRoads(Host host, QObject* parent)
@@ -104,9 +97,11 @@ bool RecordFileRoads::mayReplace() const
     return !m_host.mayReplace || m_host.mayReplace();
 }
 
-QString RecordFileRoads::startFolder(FileDialogFolders::Kind kind) const
+QString RecordFileRoads::startFolder(FileDialogFolders::Kind kind, bool opening) const
 {
-    return m_host.folders ? m_host.folders->folder(kind) : QDir::homePath();
+    if (!m_host.folders)
+        return QDir::homePath();
+    return opening ? m_host.folders->openFolder(kind) : m_host.folders->folder(kind);
 }
 
 void RecordFileRoads::rememberFolder(FileDialogFolders::Kind kind, const QString& fileName) const
@@ -123,7 +118,7 @@ void RecordFileRoads::showError(const QString& text) const
 void RecordFileRoads::showReadError(const QString& fileName, const QString& reason) const
 {
     prompts()->critical(
-        m_host.window, tr("Ошибка"), withReason(tr("Невозможно прочитать файл %1").arg(fileName), reason));
+        m_host.window, tr("Ошибка"), MainWindowPrompts::withReason(tr("Невозможно прочитать файл %1").arg(fileName), reason));
 }
 
 bool RecordFileRoads::readOrRefuse(const QString& fileName, ECGDocument& record) const
@@ -136,12 +131,12 @@ bool RecordFileRoads::readOrRefuse(const QString& fileName, ECGDocument& record)
 
 void RecordFileRoads::showSaveError(const QString& name, const QString& reason) const
 {
-    showError(withReason(tr("Невозможно сохранить файл %1").arg(name), reason));
+    showError(MainWindowPrompts::withReason(tr("Невозможно сохранить файл %1").arg(name), reason));
 }
 
 void RecordFileRoads::showRecordSaveError(const QString& name, const QString& reason) const
 {
-    showError(withReason(tr("Невозможно сохранить запись: %1").arg(name), reason));
+    showError(MainWindowPrompts::withReason(tr("Невозможно сохранить запись: %1").arg(name), reason));
 }
 
 QString RecordFileRoads::fileSaveReason(ECGDocumentContainer* container)
@@ -160,7 +155,7 @@ void RecordFileRoads::openFile()
 {
     const QString filter = FSContainerProvider::Instance()->GetsupportedSchemes(true, false).join(";;");
     const QString fileName = prompts()->getOpenFileName(m_host.window, tr("Открыть файл ЭКГ"),
-        startFolder(FileDialogFolders::Kind::Record), filter);
+        startFolder(FileDialogFolders::Kind::Record, true), filter);
     if (fileName.isEmpty())
         return;
     rememberFolder(FileDialogFolders::Kind::Record, fileName);

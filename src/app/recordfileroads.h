@@ -144,7 +144,8 @@ private:
     MainWindowPrompts* prompts() const;
     ECGDBStorage* storage() const;
     bool mayReplace() const;
-    QString startFolder(FileDialogFolders::Kind kind) const;
+    // Where a file dialog of the kind starts; `opening` for an open dialog.
+    QString startFolder(FileDialogFolders::Kind kind, bool opening = false) const;
     void rememberFolder(FileDialogFolders::Kind kind, const QString& fileName) const;
     void showError(const QString& text) const;
     // Reads the file or shows the read box.

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -290,24 +291,28 @@ RecordedSampleArray NelvoFileFormat::ReadSampleArray(const cardioFile& file,
         return RecordedSampleArray();
     qDebug() << "sampling frequency is: " << frequency;
 
-    RecordedSampleArray samples(conversion, frequency, FileRespirationStep, 0);
+    // Every record is read first: the record is as long as its longest lead.
+    // A shorter lead reads as 0 past its end, and respiration fills the
+    // samples it has values for; neither cuts the other leads (the array's
+    // own writers would size the array to each of them in turn).
     const ECGLeadSystems system = conversion.leadSystemType();
+    std::vector<std::pair<ECGChannelNames, std::vector<int16_t>>> leads;
+    std::vector<int32_t> respiration;
+    bool withRespiration = false;
+    std::size_t longest = 0;
     for (const ECGChannelNames channel : conversion.channelTypes()) {
         quint16 code = 0;
         if (!fileLeadCode(system, channel, code)) {
             qDebug() << "cannot find: " << LeadSystemConversion::GetChannelName(channel);
             continue;
         }
-        // The sample array bounds its size (RecordedSampleArray::MaxSamples),
-        // so a huge record cannot make an unbounded array.
         std::size_t count = 0;
         if (channel == ECGChannelNames::Resp) {
-            const std::vector<int32_t> values = file.getIntArrayRecord(code);
-            count = values.size();
-            if (!values.empty())
-                samples.WriteRawChannel(values, FileRespirationStep);
+            respiration = file.getIntArrayRecord(code);
+            withRespiration = true;
+            count = respiration.size();
         } else {
-            const std::vector<int16_t> values = file.getShortArrayRecord(code);
+            std::vector<int16_t> values = file.getShortArrayRecord(code);
             count = values.size();
             // A lead longer than any record is refused rather than cut: a cut
             // record saved again would overwrite the file without its tail.
@@ -316,11 +321,35 @@ RecordedSampleArray NelvoFileFormat::ReadSampleArray(const cardioFile& file,
                          << "holds" << count << "samples, more than" << RecordedSampleArray::MaxSamples;
                 throw std::ios_base::failure(TooManySamplesMessage, std::make_error_code(std::io_errc::stream));
             }
-            samples.WriteLSChannel(channel, values);
+            longest = std::max(longest, count);
+            leads.emplace_back(channel, std::move(values));
         }
         qDebug() << "reading " << LeadSystemConversion::GetChannelName(channel) << " code = " << code << " with "
                  << count << " samples";
     }
+
+    const int length = static_cast<int>(longest);
+    QVector<RecordedSample> base(length);
+    if (withRespiration && length > 0) {
+        RecordedSample* const out = base.data();
+        std::size_t k = 0;
+        for (qint64 position = 0; k < respiration.size() && position < length; ++k, position += FileRespirationStep)
+            out[position].rheoSample.SetValue(respiration[k]);
+        if (k < respiration.size()) {
+            qDebug() << "NelvoFileFormat::ReadSampleArray" << respiration.size() - k
+                     << "respiration values lie past the last lead sample";
+        }
+    }
+    RecordedSampleArray samples(conversion, base, frequency, FileRespirationStep);
+    for (auto& lead : leads) {
+        // Each lead fills the whole length, so the array's writer keeps it.
+        if (lead.second.size() < longest)
+            lead.second.resize(longest, 0);
+        samples.WriteLSChannel(lead.first, lead.second);
+    }
+    // A record of respiration alone is as long as its values take.
+    if (withRespiration && length == 0 && !respiration.empty())
+        samples.WriteRawChannel(std::vector<int>(respiration.begin(), respiration.end()), FileRespirationStep);
 
     const auto marks = [&file](quint16 code) {
         const std::vector<int32_t> values = file.getIntArrayRecord(code);

@@ -407,7 +407,7 @@ QByteArray DicomEcg::getContents()
     return contents;
 }
 
-bool DicomEcg::saveToFile(const QString& path)
+bool DicomEcg::saveToFile(const QString& path, QString* reason)
 {
     qDebug() << "DicomEcg::saveToFile" << path;
     const QByteArray bytes = getContents();
@@ -416,7 +416,10 @@ bool DicomEcg::saveToFile(const QString& path)
         return false;
     }
     QString error;
-    switch (WholeFileWriter::write(path, bytes, &error)) {
+    const WholeFileWriter::Result result = WholeFileWriter::write(path, bytes, &error);
+    if (reason && result != WholeFileWriter::Result::Written)
+        *reason = error;
+    switch (result) {
     case WholeFileWriter::Result::Written:
         return true;
     case WholeFileWriter::Result::CannotOpen:

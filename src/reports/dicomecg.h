@@ -59,8 +59,10 @@ public:
     QByteArray getContents();
     // Writes getContents() through WholeFileWriter: an earlier file survives
     // a failed write, and a folder where only the file itself may be written
-    // gets a direct write. True when written.
-    bool saveToFile(const QString& path);
+    // gets a direct write. True when written; otherwise `reason` (when
+    // given) receives the system's reason, or stays as it was when there was
+    // nothing to write.
+    bool saveToFile(const QString& path, QString* reason = nullptr);
 
     // A new UID: "2.25." and a random UUID as a decimal number.
     static QString makeUuidUid();

@@ -17,6 +17,7 @@
 #include "support/dicomtestreader.h"
 #include "support/logcapture.h"
 #include "support/randomecgdocument.h"
+#include "support/systemwritefailure.h"
 #include "support/unwritablefolder.h"
 #include "support/urlcatcher.h"
 #include "support/wfdbtestreader.h"
@@ -39,6 +40,14 @@
 #include <memory>
 
 namespace {
+
+// The box of an export that could not be written: the file, and the
+// system's reason, when there is one, on a line of its own.
+QString notSaved(const QString& file, const QString& reason = QString())
+{
+    const QString text = QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(file);
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
 
 // Stands in for the print form: the test says which of its signals it
 // emits while the dialog runs.
@@ -190,33 +199,36 @@ TEST_F(RecordExportsTest, ExportNamesGetTheirSuffixAndDialogsStartWhereTheKindWa
 
 TEST_F(RecordExportsTest, UnwritableTargetsWarnAndEarlierFilesStayWhole)
 {
+    // A path through a plain file: each box gives the system's reason.
     write(QStringLiteral("plain"), "x");
+    const QString reason = systemWriteFailure(path(QStringLiteral("plain/rec.hea")));
+    ASSERT_FALSE(reason.isEmpty());
     prompts.saveName = path(QStringLiteral("plain/rec.hea"));
     exports->exportMITBIH();
-    EXPECT_EQ(prompts.boxes, (QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(path("plain/rec.hea")),
-                                            QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(path("plain/rec.dat")) }));
+    EXPECT_EQ(prompts.boxes, (QStringList { notSaved(path("plain/rec.hea"), reason), notSaved(path("plain/rec.dat"), reason) }));
 
     prompts.boxes.clear();
     prompts.saveName = path(QStringLiteral("plain/rec.dcm"));
     exports->exportDICOM();
-    EXPECT_EQ(prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(path("plain/rec.dcm")) });
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("plain/rec.dcm"), reason) });
     EXPECT_EQ(contents(QStringLiteral("plain")), QByteArray("x"));
 
     // A record without an ECG channel gives no DICOM contents: the earlier
-    // file stays as it was.
+    // file stays as it was, and there is no system's reason to give.
     write(QStringLiteral("old.dcm"), "earlier export");
     editor.NewDocument();
     prompts.boxes.clear();
     prompts.saveName = path(QStringLiteral("old.dcm"));
     exports->exportDICOM();
-    EXPECT_EQ(prompts.boxes, QStringList { QStringLiteral("Ошибка|Невозможно сохранить файл %1").arg(path("old.dcm")) });
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("old.dcm")) });
     EXPECT_EQ(contents(QStringLiteral("old.dcm")), QByteArray("earlier export"));
 }
 
 TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
 {
     // The header and the DICOM file may not be written, the signal file may:
-    // each file is warned about or written on its own.
+    // each file is warned about, with the system's reason, or written on its
+    // own. New files cannot be made in the folder at all.
     UnwritableFolder folder(dir.path());
     ASSERT_TRUE(folder.addWritableFile(QStringLiteral("rec.hea"), "old header"));
     ASSERT_TRUE(folder.addWritableFile(QStringLiteral("rec.dat"), "old signals"));
@@ -226,16 +238,32 @@ TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
     const QString why = folder.lock();
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
+    QStringList expected;
     {
         const UnwritableFolder::SavingAccount account;
+        const auto refused = [&](const char* name) {
+            const QString file = folder.filePath(QString::fromLatin1(name));
+            const QString reason = systemWriteFailure(file);
+            EXPECT_FALSE(reason.isEmpty()) << name;
+            expected.append(notSaved(file, reason));
+        };
         prompts.saveName = folder.filePath(QStringLiteral("rec.hea"));
         exports->exportMITBIH();
+        refused("rec.hea");
         prompts.saveName = folder.filePath(QStringLiteral("rec.dcm"));
         exports->exportDICOM();
+        refused("rec.dcm");
+        prompts.saveName = folder.filePath(QStringLiteral("new.hea"));
+        exports->exportMITBIH();
+        refused("new.hea");
+        refused("new.dat");
+        prompts.saveName = folder.filePath(QStringLiteral("new.dcm"));
+        exports->exportDICOM();
+        refused("new.dcm");
     }
-    const QString failure = QStringLiteral("Ошибка|Невозможно сохранить файл %1");
-    EXPECT_EQ(prompts.boxes, (QStringList { failure.arg(folder.filePath(QStringLiteral("rec.hea"))),
-                                            failure.arg(folder.filePath(QStringLiteral("rec.dcm"))) }));
+    EXPECT_EQ(prompts.boxes, expected);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("new.hea"))));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("new.dcm"))));
     EXPECT_EQ(contents(QStringLiteral("locked/rec.hea")), QByteArray("old header"));
     EXPECT_EQ(contents(QStringLiteral("locked/rec.dcm")), QByteArray("old dicom"));
     EXPECT_EQ(contents(QStringLiteral("locked/rec.dat")), MITBIHFileExporter().dataContents(record));

@@ -22,6 +22,7 @@
 #include "support/mainformatregistration.h"
 #include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
+#include "support/systemwritefailure.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +35,6 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -85,20 +85,6 @@ QString listed(const QString& patient, const QDateTime& acquired)
 QString recordSaveBox(const QString& name, const QString& reason)
 {
     return QStringLiteral("Ошибка|Невозможно сохранить запись: %1\n%2").arg(name, reason);
-}
-
-// What the system says when a file cannot be written at `path`, asked
-// without the roads: a save file opened there, written and flushed.
-QString systemWriteFailure(const QString& path)
-{
-    QSaveFile probe(path);
-    probe.setDirectWriteFallback(true);
-    if (probe.open(QIODevice::WriteOnly) && probe.write(QByteArray(4096, 'x')) == 4096
-        && probe.flush())
-        return QString();
-    const QString reason = probe.errorString();
-    probe.cancelWriting();
-    return reason;
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)

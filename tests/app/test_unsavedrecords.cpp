@@ -603,12 +603,21 @@ TEST_P(UnsavedFilesNotice, TheNextStartNamesTheKeptFilesOnce)
     EXPECT_EQ(prompts->informations.first(),
         c.title + QLatin1Char('|') + c.opening.arg(QDir::toNativeSeparators(unsavedFolder()))
             + QLatin1Char('\n') + sorted.join(QLatin1Char('\n')) + QLatin1Char('\n') + c.closing);
-    // They open by the usual open road.
+    // They open by the usual open road, whose dialog starts where they wait,
+    // also after a dialog that was cancelled.
+    const QString waitingIn = QFileInfo(unsavedFolder()).absoluteFilePath();
+    prompts->folders.clear();
+    prompts->openName.clear();
+    window->OnOpenFile();
     prompts->openName = unsavedFolder() + QLatin1Char('/') + names.at(0);
     prompts->answer = QMessageBox::No;
     window->OnOpenFile();
+    EXPECT_EQ(prompts->folders.join(QLatin1Char('|')).toStdString(),
+        (QStringList { waitingIn, waitingIn }).join(QLatin1Char('|')).toStdString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasContainer(); }, 10000));
     EXPECT_FALSE(editor->isEmpty());
+    EXPECT_EQ(firstChannel(*editor->currentDocument()),
+        firstChannel(randomrecord::makeDocument(1, LeadSystemConversion(ECGLeadSystems::Standard, true), 16)));
     // Told once: the next start finds nothing new.
     EXPECT_TRUE(UnsavedRecordFiles(databaseFolder()).untold().isEmpty());
     signal(SIGTERM);

@@ -1,6 +1,7 @@
 #include "files/nelvofileformat.h"
 
 #include "files/cardiofile.h"
+#include "files/filedocumentcontainer.h"
 #include "files/inmemorydocumentcontainer.h"
 #include "support/logcapture.h"
 #include "support/oneleadrecord.h"
@@ -9,6 +10,7 @@
 #include "settings/environmentsettingssource.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTemporaryDir>
@@ -357,11 +359,14 @@ TEST_F(NelvoFileFormatTest, LeadRecordsFollowTheLeadSystem)
                 << c.name << " " << LeadSystemConversion::GetChannelName(lead).toStdString();
     }
 
-    // A lead record that is missing or empty leaves the record without
-    // samples; channels of a list without a sample record are reported.
+    // A lead record that is missing reads as zeros and cuts none of the
+    // others; channels of a list without a sample record are reported.
     const QByteArray missingInf =
         ContainerBytes().add(22, byteList({1})).add(25, le32(500)).add(51, le16s({1, 2, 3})).add(52, le16s({4, 5, 6})).bytes();
-    EXPECT_TRUE(m_format.DeserializeDocument(missingInf).sampleArray().isEmpty());
+    const RecordedSampleArray withoutInf = m_format.DeserializeDocument(missingInf).sampleArray();
+    EXPECT_EQ(withoutInf.ReadLSChannel(Ch::Dor), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(withoutInf.ReadLSChannel(Ch::Ant), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(withoutInf.ReadLSChannel(Ch::Inf), (std::vector<int>{0, 0, 0}));
 
     const cardioFile file = containerOf(
         ContainerBytes().add(25, le32(500)).add(27, le16s({1, 2, 3})).add(28, le16s({7, 8, 9})).bytes());
@@ -404,7 +409,7 @@ TEST_F(NelvoFileFormatTest, RespirationRecordIsWrittenAlsoWhenEmpty)
     }
 }
 
-TEST_F(NelvoFileFormatTest, SampleCountFollowsTheShortestRecord)
+TEST_F(NelvoFileFormatTest, SampleCountFollowsTheLongestLead)
 {
     const auto values16 = [](int count, int base) {
         std::vector<int> values;
@@ -419,20 +424,24 @@ TEST_F(NelvoFileFormatTest, SampleCountFollowsTheShortestRecord)
         return values;
     };
 
-    // Twelve leads of 4004 values, 500 respiration values: 4000 samples.
+    // Twelve leads of 4004 values, 500 respiration values (the last one at
+    // sample 3992): 4004 samples, the respiration in its places.
     ContainerBytes twelve;
     twelve.add(22, byteList({0, 30})).add(25, le32(500));
     for (int code = 27; code <= 38; ++code)
         twelve.add(code, le16s(values16(4004, code)));
     twelve.add(2137, le32s(values32(500)));
     const RecordedSampleArray full = m_format.DeserializeDocument(twelve.bytes()).sampleArray();
-    ASSERT_EQ(full.numECGSamples(), 4000);
+    ASSERT_EQ(full.numECGSamples(), 4004);
     EXPECT_EQ(full.samplingFrequency(), 500);
     EXPECT_EQ(full.rheographyStep(), 8);
     EXPECT_EQ(full.ReadRespRawChannel().size(), 500u);
     EXPECT_EQ(full.samples()[8].rheoSample.value(), 100001);
     EXPECT_FALSE(full.samples()[9].rheoSample.isValid());
+    EXPECT_EQ(full.samples()[3992].rheoSample.value(), 100499);
+    EXPECT_FALSE(full.samples()[4000].rheoSample.isValid());
     EXPECT_EQ(full.ReadECGRawChannel(Ch::V6)[3999], static_cast<short>(38 + 999));
+    EXPECT_EQ(full.ReadECGRawChannel(Ch::V6)[4003], static_cast<short>(38 + 3));
 
     const struct {
         const char* name;
@@ -447,15 +456,15 @@ TEST_F(NelvoFileFormatTest, SampleCountFollowsTheShortestRecord)
                                              .add(52, le16s(values16(6, 1)))
                                              .add(53, le16s(values16(8, 1)))
                                              .bytes(),
-         6, ECGLeadSystems::Nab},
-        {"an empty lead record clears, the next one sets a new length", ContainerBytes()
-                                                                              .add(22, byteList({1}))
-                                                                              .add(25, le32(250))
-                                                                              .add(51, le16s(values16(10, 1)))
-                                                                              .add(52, QByteArray())
-                                                                              .add(53, le16s(values16(7, 1)))
-                                                                              .bytes(),
-         7, ECGLeadSystems::Nab},
+         10, ECGLeadSystems::Nab},
+        {"an empty lead record cuts nothing", ContainerBytes()
+                                                  .add(22, byteList({1}))
+                                                  .add(25, le32(250))
+                                                  .add(51, le16s(values16(10, 1)))
+                                                  .add(52, QByteArray())
+                                                  .add(53, le16s(values16(7, 1)))
+                                                  .bytes(),
+         10, ECGLeadSystems::Nab},
         {"respiration longer than the leads", ContainerBytes()
                                                   .add(22, byteList({1, 30}))
                                                   .add(25, le32(250))
@@ -483,6 +492,9 @@ TEST_F(NelvoFileFormatTest, SampleCountFollowsTheShortestRecord)
         EXPECT_EQ(array.numECGSamples(), c.samples) << c.name;
         EXPECT_EQ(array.leadSystem().leadSystemType(), c.system) << c.name;
     }
+    // A lead shorter than the record reads as 0 past its end.
+    const std::vector<int> shorter = m_format.DeserializeDocument(cases[0].bytes).sampleArray().ReadLSChannel(Ch::Ant);
+    EXPECT_EQ(shorter, (std::vector<int>{1, 2, 3, 4, 5, 6, 0, 0, 0, 0}));
 }
 
 TEST_F(NelvoFileFormatTest, HardwareMarksTravelAsSampleIndexes)
@@ -1391,6 +1403,109 @@ TEST_F(NelvoFileFormatTest, StoredDurationsReadAndWrittenAgainKeepTheirValue)
     EXPECT_EQ(recordOf(second, 60 + 31 + 9), recordOf(first, 60 + 31 + 9));
 }
 
+// ---------------------------------------------------------------------------
+// Every sample of a recording, read and saved again
+// ---------------------------------------------------------------------------
+
+// The raw value of channel `raw` at sample `i`, and the respiration value k,
+// as the recordings below hold them.
+short leadValue(int raw, int i)
+{
+    return static_cast<short>((raw * 2011 + i * 37) % 60001 - 30000);
+}
+
+int respirationValue(int k)
+{
+    return 200000 + 13 * k;
+}
+
+// Twelve leads of `length` samples at 500 Hz with `respirationCount`
+// respiration values, one in every 8th sample from the first.
+ECGDocument recordingOf(int length, int respirationCount)
+{
+    std::vector<RecordedSample> samples(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        for (int raw = 1; raw <= 12; ++raw)
+            samples[static_cast<std::size_t>(i)].ecgSample.setValue(static_cast<Ch>(raw), leadValue(raw, i));
+        if (i % 8 == 0 && i / 8 < respirationCount)
+            samples[static_cast<std::size_t>(i)].rheoSample.SetValue(respirationValue(i / 8));
+    }
+    ECGDocument document;
+    document.setSampleArray(
+        RecordedSampleArray(LeadSystemConversion(ECGLeadSystems::Standard, true), samples, 500, 8));
+    return document;
+}
+
+// Checks a record read back against the values above, sample by sample.
+void expectRecording(const RecordedSampleArray& array, int length, int respirationCount, const char* when)
+{
+    SCOPED_TRACE(when);
+    ASSERT_EQ(array.numECGSamples(), length);
+    int wrong = 0;
+    for (int raw = 1; raw <= 12; ++raw) {
+        const std::vector<short> values = array.ReadECGRawChannel(static_cast<Ch>(raw));
+        for (int i = 0; i < length; ++i)
+            wrong += values[static_cast<std::size_t>(i)] != leadValue(raw, i);
+    }
+    EXPECT_EQ(wrong, 0) << "lead values differ";
+    for (int i = 0; i < length; ++i) {
+        const RheoSample& rheo = array.samples()[i].rheoSample;
+        const bool expected = i % 8 == 0 && i / 8 < respirationCount;
+        ASSERT_EQ(rheo.isValid(), expected) << "sample " << i;
+        if (expected) {
+            ASSERT_EQ(rheo.value(), respirationValue(i / 8)) << "sample " << i;
+        }
+    }
+}
+
+TEST_F(NelvoFileFormatTest, EveryLeadSampleSurvivesReadingAndSavingAgain)
+{
+    const struct {
+        const char* name;
+        int length;
+        int respirationCount;
+    } cases[] = {
+        {"a multiple of 8", 5000, 625},
+        {"one sample more", 5001, 626},
+        {"four samples more", 5004, 626},
+        {"seven samples more", 5007, 626},
+        {"the demo device's 10 s: the last respiration value had not come", 5004, 625},
+        {"no respiration value in the last step", 5000, 624},
+        {"a short record", 3, 1},
+        {"a short record whose respiration ended early", 12, 1},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("%1-%2.iecg").arg(c.length).arg(c.respirationCount));
+        FileDocumentContainer file(path, &m_format);
+        file.SaveDocument(recordingOf(c.length, c.respirationCount));
+
+        // Each lead record of the file holds every sample, two bytes each.
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        written.close();
+        EXPECT_EQ(recordOf(bytes, 27).size(), 2 * c.length);
+        EXPECT_EQ(recordOf(bytes, 2137).size(), 4 * c.respirationCount);
+
+        const ECGDocument read = file.LoadDocument();
+        expectRecording(read.sampleArray(), c.length, c.respirationCount, "read");
+
+        // Saved again over the same file, as "Сохранить" does after an edit.
+        ECGDocument edited = read;
+        PatientRecord patient = edited.patientRecord();
+        patient.setFamilyName(QStringLiteral("Иванова"));
+        edited.setPatientRecord(patient);
+        file.SaveDocument(edited);
+        const ECGDocument readAgain = file.LoadDocument();
+        expectRecording(readAgain.sampleArray(), c.length, c.respirationCount, "read again");
+        EXPECT_EQ(readAgain.patientRecord().familyName(), QStringLiteral("Иванова"));
+    }
+}
+
+// ---------------------------------------------------------------------------
 // ---------------------------------------------------------------------------
 // Round trip of random records
 // ---------------------------------------------------------------------------
