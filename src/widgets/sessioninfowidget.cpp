@@ -1,8 +1,7 @@
 #include "widgets/sessioninfowidget.h"
 
-#include "database/ecgdbstorageresponse.h" // ECGDBTableModel holds QPointers to it
-#include "database/ecgdbtablemodel.h"
 #include "model/ecgdocument.h"
+#include "model/recorddateformat.h"
 #include "session/ecgdocumenteditor.h"
 
 #include <QDateTime>
@@ -26,7 +25,7 @@ constexpr int ColumnGap = 8;
 // the whole year), then the time to the second.
 QString dateTimeText(const QDateTime& when)
 {
-    return QLocale().toString(when, ECGDBTableModel::dateFormat() + QLatin1String(" HH:mm:ss"));
+    return QLocale().toString(when, RecordDateFormat::date() + QLatin1String(" HH:mm:ss"));
 }
 
 // The captions in the order of the form.
