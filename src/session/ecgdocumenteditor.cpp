@@ -115,7 +115,7 @@ void ECGDocumentEditor::applySavedIndex(quint64 record, const ECGIndex& index, b
     // A record stored for the first time has its session number now: shown
     // at once, and no edit.
     if (m_document.identCode() != identBefore)
-        emit documentModified(this, &m_document);
+        emit identityChanged(this, &m_document);
 }
 
 void ECGDocumentEditor::NewDocument()

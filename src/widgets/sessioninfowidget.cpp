@@ -158,6 +158,8 @@ SessionInfoWidget::SessionInfoWidget(QWidget* parent, ECGDocumentEditor* editor)
     connect(source, &ECGDocumentEditor::documentLoaded, this, &SessionInfoWidget::OnDocumentChanges);
     connect(source, &ECGDocumentEditor::documentCreated, this, &SessionInfoWidget::OnDocumentChanges);
     connect(source, &ECGDocumentEditor::documentModified, this, &SessionInfoWidget::OnDocumentChanges);
+    connect(
+        source, &ECGDocumentEditor::identityChanged, this, &SessionInfoWidget::OnDocumentChanges);
 }
 
 QLabel* SessionInfoWidget::addLabel(
