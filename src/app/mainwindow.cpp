@@ -254,6 +254,7 @@ MainWindow::MainWindow(ApplicationCommandVM* commands, QWidget* parent, Services
     connect(m_editor, &ECGDocumentEditor::documentCreated, this, &MainWindow::onDocumentChanges);
     connect(m_editor, &ECGDocumentEditor::documentLoaded, this, &MainWindow::onDocumentChanges);
     connect(m_editor, &ECGDocumentEditor::documentModified, this, &MainWindow::onDocumentChanges);
+    connect(m_editor, &ECGDocumentEditor::identityChanged, this, &MainWindow::onDocumentChanges);
     // The recorder's recordings reach the editor by the same road.
     if (m_recorder)
         m_recorder->setRecordLoader(

@@ -26,12 +26,6 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, QWidget* parent, con
 
 MainWindowPrompts::~MainWindowPrompts() = default;
 
-QString MainWindowPrompts::withReason(const QString& text, const QString& reason)
-{
-    const QString why = reason.trimmed();
-    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
-}
-
 QString MainWindowPrompts::getOpenFileName(QWidget* parent, const QString& caption,
     const QString& directory, const QString& filter)
 {

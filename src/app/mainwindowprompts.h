@@ -16,10 +16,6 @@ class MainWindowPrompts
 public:
     virtual ~MainWindowPrompts();
 
-    // A box's text with the reason (the system's or a storage's), when there
-    // is one, on a line of its own under it.
-    static QString withReason(const QString& text, const QString& reason);
-
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
         const QString& filter);
     // Asks nothing about an existing file: the caller asks (confirm()) once

@@ -10,6 +10,7 @@
 #include "files/nelvofileformat.h"
 #include "model/documentcheckresult.h"
 #include "model/ecgdocument.h"
+#include "model/reasontext.h"
 #include "reports/dicomecg.h"
 #include "reports/printform.h"
 #include "session/ecgdocumenteditor.h"
@@ -46,7 +47,7 @@ MainWindowPrompts* RecordExports::prompts() const
 void RecordExports::warnNotSaved(const QString& fileName, const QString& reason) const
 {
     prompts()->warning(m_host.window, tr("Ошибка"),
-        MainWindowPrompts::withReason(tr("Невозможно сохранить файл %1").arg(fileName), reason));
+        withReason(tr("Невозможно сохранить файл %1").arg(fileName), reason, ReasonSpaces::Trimmed));
 }
 
 QString RecordExports::exportFileName(FileDialogFolders::Kind kind, const QString& caption, const QString& filter,

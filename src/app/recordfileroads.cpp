@@ -12,6 +12,7 @@
 #include "files/fscontainerprovider.h"
 #include "model/ecgdocument.h"
 #include "model/ecgindex.h"
+#include "model/reasontext.h"
 #include "model/responsesettle.h"
 #include "session/ecgdocumenteditor.h"
 
@@ -117,8 +118,9 @@ void RecordFileRoads::showError(const QString& text) const
 
 void RecordFileRoads::showReadError(const QString& fileName, const QString& reason) const
 {
-    prompts()->critical(
-        m_host.window, tr("Ошибка"), MainWindowPrompts::withReason(tr("Невозможно прочитать файл %1").arg(fileName), reason));
+    prompts()->critical(m_host.window, tr("Ошибка"),
+        withReason(
+            tr("Невозможно прочитать файл %1").arg(fileName), reason, ReasonSpaces::Trimmed));
 }
 
 bool RecordFileRoads::readOrRefuse(const QString& fileName, ECGDocument& record) const
@@ -131,12 +133,14 @@ bool RecordFileRoads::readOrRefuse(const QString& fileName, ECGDocument& record)
 
 void RecordFileRoads::showSaveError(const QString& name, const QString& reason) const
 {
-    showError(MainWindowPrompts::withReason(tr("Невозможно сохранить файл %1").arg(name), reason));
+    showError(
+        withReason(tr("Невозможно сохранить файл %1").arg(name), reason, ReasonSpaces::Trimmed));
 }
 
 void RecordFileRoads::showRecordSaveError(const QString& name, const QString& reason) const
 {
-    showError(MainWindowPrompts::withReason(tr("Невозможно сохранить запись: %1").arg(name), reason));
+    showError(
+        withReason(tr("Невозможно сохранить запись: %1").arg(name), reason, ReasonSpaces::Trimmed));
 }
 
 QString RecordFileRoads::fileSaveReason(ECGDocumentContainer* container)
@@ -439,6 +443,26 @@ bool RecordFileRoads::awaitAnswer(QEventLoop& wait, const std::function<void()>&
     return true;
 }
 
+RecordFileRoads::AwaitedSave RecordFileRoads::awaitSave(const AwaitedSaveStart& start)
+{
+    AwaitedSave awaited;
+    QEventLoop wait;
+    const auto settle = [&awaited, &wait](SaveAnswer settled, const QString& reason) {
+        if (awaited.answer == SaveAnswer::None) {
+            awaited.answer = settled;
+            awaited.reason = reason;
+        }
+        wait.quit();
+    };
+    // The answer reaches this function through the context, which goes with
+    // it: a late answer (say, after a time-out) then finds nobody.
+    QObject context;
+    if (start(&context, settle) && awaited.answer == SaveAnswer::None
+        && !awaitAnswer(wait, [&settle] { settle(SaveAnswer::TimedOut, QString()); }))
+        awaited.gone = true;
+    return awaited;
+}
+
 bool RecordFileRoads::saveBeforeReplacing()
 {
     // One awaited save at a time; the road that waits goes on when it ends.
@@ -446,41 +470,36 @@ bool RecordFileRoads::saveBeforeReplacing()
         return false;
     ECGDocumentEditor* editor = m_host.editor;
     const QString name = editor->recordName();
-    enum class Answer { None, Stored, Refused, TimedOut };
-    Answer answer = Answer::None;
-    QEventLoop wait;
-    const auto settle = [&answer, &wait](Answer settled) {
-        if (answer == Answer::None)
-            answer = settled;
-        wait.quit();
-    };
-    // Only the answer of the save begun here counts: one of an earlier save
-    // (say, after a time-out) may still arrive, and numbers up to this one
-    // are earlier saves.
-    const quint64 earlier = editor->lastSaveNumber();
-    const QMetaObject::Connection answered = connect(editor, &ECGDocumentEditor::saveAnswered, this,
-        [&settle, earlier](ECGDocumentEditor*, quint64 save, bool stored) {
-            if (save > earlier)
-                settle(stored ? Answer::Stored : Answer::Refused);
-        });
-    const SaveOutcome outcome = saveFileAs();
-    if (outcome == SaveOutcome::Waiting && answer == Answer::None
-        && !awaitAnswer(wait, [&settle] { settle(Answer::TimedOut); }))
+    SaveOutcome outcome = SaveOutcome::NotSaved;
+    const AwaitedSave awaited
+        = awaitSave([this, editor, &outcome](QObject* context, const SaveSettle& settle) {
+              // Only the answer of the save begun here counts: one of an earlier
+              // save (say, after a time-out) may still arrive, and numbers up to
+              // this one are earlier saves.
+              const quint64 earlier = editor->lastSaveNumber();
+              connect(editor, &ECGDocumentEditor::saveAnswered, context,
+                  [settle, earlier](ECGDocumentEditor*, quint64 save, bool stored) {
+                      if (save > earlier)
+                          settle(stored ? SaveAnswer::Stored : SaveAnswer::Refused, QString());
+                  });
+              outcome = saveFileAs();
+              return outcome == SaveOutcome::Waiting;
+          });
+    if (awaited.gone)
         return false;
-    disconnect(answered);
-    switch (answer) {
-    case Answer::TimedOut:
+    switch (awaited.answer) {
+    case SaveAnswer::TimedOut:
         qDebug().noquote().nospace() << "the database did not answer the save of [" << name
                                      << "] in time; the record stays open";
         showError(tr("База данных не ответила вовремя: запись %1 остаётся открытой").arg(name));
         return false;
-    case Answer::None:
+    case SaveAnswer::None:
         if (outcome != SaveOutcome::Stored)
             return false;
         break;
-    case Answer::Refused:
+    case SaveAnswer::Refused:
         return false;
-    case Answer::Stored:
+    case SaveAnswer::Stored:
         break;
     }
     // Edits made since the save began are not in what was stored.
@@ -507,44 +526,34 @@ bool RecordFileRoads::storeAwaited(const ECGDocument& record, const QString& nam
         showRecordSaveError(name, refusal);
         return false;
     }
-    enum class Answer { None, Stored, Refused, TimedOut };
-    Answer answer = Answer::None;
-    QString reason;
-    QEventLoop wait;
-    const auto settle = [&answer, &wait](Answer settled) {
-        if (answer == Answer::None)
-            answer = settled;
-        wait.quit();
-    };
-    // A new record: the answers reach this function through the context,
-    // which goes with it (a late answer then finds nobody).
-    QObject context;
+    // A new record.
     ECGDocument fresh = record;
     fresh.setECGIndex(ECGIndex());
     ECGDBDocumentContainer container(db);
-    container.SaveDocument(
-        fresh, &context, [](ECGIndex) {},
-        [&settle, &reason](const QString& message) {
-            reason = message;
-            settle(Answer::Refused);
-        },
-        [&settle] { settle(Answer::Stored); });
-    if (answer == Answer::None && !awaitAnswer(wait, [&settle] { settle(Answer::TimedOut); }))
+    const AwaitedSave awaited
+        = awaitSave([&container, &fresh](QObject* context, const SaveSettle& settle) {
+              container.SaveDocument(
+                  fresh, context, [](ECGIndex) {},
+                  [settle](const QString& message) { settle(SaveAnswer::Refused, message); },
+                  [settle] { settle(SaveAnswer::Stored, QString()); });
+              return true;
+          });
+    if (awaited.gone)
         return false;
-    switch (answer) {
-    case Answer::Stored:
+    switch (awaited.answer) {
+    case SaveAnswer::Stored:
         qDebug().noquote().nospace() << "the unsaved recording [" << name << "] is stored";
         return true;
-    case Answer::Refused:
-        qDebug().noquote().nospace() << "cannot save record [" << name << "]: " << reason;
-        showRecordSaveError(name, reason);
+    case SaveAnswer::Refused:
+        qDebug().noquote().nospace() << "cannot save record [" << name << "]: " << awaited.reason;
+        showRecordSaveError(name, awaited.reason);
         return false;
-    case Answer::TimedOut:
+    case SaveAnswer::TimedOut:
         qDebug().noquote().nospace() << "the database did not answer the save of [" << name
                                      << "] in time; the record stays unsaved";
         showError(tr("База данных не ответила вовремя: запись %1 не сохранена").arg(name));
         return false;
-    case Answer::None:
+    case SaveAnswer::None:
         break;
     }
     return false;

@@ -166,6 +166,28 @@ private:
     // false when the roads went meanwhile.
     bool awaitAnswer(QEventLoop& wait, const std::function<void()>& timedOut);
 
+    // How an awaited save ended: None when the save ended without an
+    // answer to await (it was not begun, failed at once or stored a file);
+    // `reason` is the storage's message of a refusal that brings one;
+    // `gone` when the roads went while it was awaited (touch nothing then).
+    enum class SaveAnswer { None, Stored, Refused, TimedOut };
+    struct AwaitedSave
+    {
+        SaveAnswer answer = SaveAnswer::None;
+        QString reason;
+        bool gone = false;
+    };
+    // Settles the awaited save; the first answer counts.
+    using SaveSettle = std::function<void(SaveAnswer, const QString&)>;
+    // Begins the save: its answers are connected through `context`, which
+    // goes when the wait ends, and settle it; true when an answer is to be
+    // awaited.
+    using AwaitedSaveStart = std::function<bool(QObject* context, const SaveSettle& settle)>;
+    // The awaited save of both roads: begins it with `start` and, unless it
+    // has settled already, awaits its answer as awaitAnswer() does, the
+    // time-out settling it as TimedOut.
+    AwaitedSave awaitSave(const AwaitedSaveStart& start);
+
     Host m_host;
     bool m_awaitingSave = false;
 };

@@ -4,6 +4,7 @@
 #include "database/dblistresult.h"
 #include "database/ecgdbstorage.h"
 #include "database/ecgdbstorageresponse.h"
+#include "model/recorddateformat.h"
 #include "model/responsesettle.h"
 
 #include <QDebug>
@@ -14,34 +15,6 @@ namespace {
 
 constexpr int kColumnCount = 5;
 constexpr int kTickMs = 500;
-
-// Turns every two-digit year of a QDateTime format into a four-digit one;
-// quoted literal text stays as it is.
-QString withWholeYear(const QString& format)
-{
-    QString result;
-    bool quoted = false;
-    for (int i = 0; i < format.size();) {
-        const QChar c = format.at(i);
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            result += c;
-            ++i;
-            continue;
-        }
-        if (quoted || c != QLatin1Char('y')) {
-            result += c;
-            ++i;
-            continue;
-        }
-        int run = 0;
-        while (i + run < format.size() && format.at(i + run) == QLatin1Char('y'))
-            ++run;
-        result += run == 2 ? QStringLiteral("yyyy") : format.mid(i, run);
-        i += run;
-    }
-    return result;
-}
 
 Qt::Alignment columnAlignment(int column)
 {
@@ -154,12 +127,12 @@ void ECGDBTableModel::sort(int column, Qt::SortOrder order)
 
 QString ECGDBTableModel::dateFormat()
 {
-    return withWholeYear(QLocale().dateFormat(QLocale::ShortFormat));
+    return RecordDateFormat::date();
 }
 
 QString ECGDBTableModel::dateTimeFormat()
 {
-    return withWholeYear(QLocale().dateTimeFormat(QLocale::ShortFormat));
+    return RecordDateFormat::dateTime();
 }
 
 bool ECGDBTableModel::isRemoving(const ECGIndex& index) const

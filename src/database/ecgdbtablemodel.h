@@ -97,7 +97,7 @@ public:
     // The five columns' filter inputs.
     QVector<DBFilterDescriptor> filters() const;
     // The short date and date-time forms of the current locale with a
-    // four-digit year, as the cells show them.
+    // four-digit year, as the cells show them (RecordDateFormat's).
     static QString dateFormat();
     static QString dateTimeFormat();
     // The storage's message of the latest failed page of the current search;

@@ -91,13 +91,6 @@ QString saveFailureText()
     return QCoreApplication::translate("ECGLocalDBStorage", "Не удалось сохранить ЭКГ!");
 }
 
-// A failure text followed, on a line of its own, by the engine's or the
-// system's reason when there is one.
-QString withReason(const QString& text, const QString& reason)
-{
-    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
-}
-
 void logLine(const QString& text)
 {
     qDebug().noquote().nospace() << text;

@@ -21,6 +21,7 @@
 #include "database/dbpatient.h"
 #include "database/dbuseraccount.h"
 #include "database/ecglocaldbstorage.h"
+#include "model/reasontext.h" // withReason(), for both halves
 
 #include <QString>
 
@@ -45,9 +46,6 @@ namespace localstorage {
 
 // The answer of a save that failed, in the interface's language.
 QString saveFailureText();
-// A failure text followed, on a line of its own, by the engine's or the
-// system's reason when there is one.
-QString withReason(const QString& text, const QString& reason);
 // One debug line, as it stands.
 void logLine(const QString& text);
 // The file name written beside a record file until its rows are committed.

@@ -2,10 +2,10 @@
 
 #include "database/ecgdbdocumentcontainer.h"
 #include "database/ecgdbstorageresponse.h"
-#include "database/ecgdbtablemodel.h"
 #include "devices/recordedsamplebuffer.h"
 #include "files/ecgdocumentcontainer.h"
 #include "files/filedocumentcontainer.h"
+#include "model/recorddateformat.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -115,7 +115,7 @@ void ECGDocumentEditor::applySavedIndex(quint64 record, const ECGIndex& index, b
     // A record stored for the first time has its session number now: shown
     // at once, and no edit.
     if (m_document.identCode() != identBefore)
-        emit documentModified(this, &m_document);
+        emit identityChanged(this, &m_document);
 }
 
 void ECGDocumentEditor::NewDocument()
@@ -178,7 +178,7 @@ QString ECGDocumentEditor::listedName(const ECGDocument& record)
     const QString patient = record.patientRecord().fullName().simplified();
     const QDateTime acquired = record.study().acquired();
     const QString date = acquired.isValid()
-        ? QLocale().toString(acquired, ECGDBTableModel::dateTimeFormat())
+        ? QLocale().toString(acquired, RecordDateFormat::dateTime())
         : QString();
     if (!patient.isEmpty())
         return date.isEmpty() ? patient : tr("%1, %2").arg(patient, date);

@@ -42,8 +42,9 @@ class RecordedSampleBuffer;
 // database answers for a stored record. A save the database refuses is
 // announced by documentSaveFailed() instead, and the record stays marked.
 // The identity a save gives a record that had none (its session number) is
-// announced by documentModified(), without marking the record, so that what
-// shows the record shows its session number at once.
+// announced by identityChanged(), without marking the record, so that what
+// shows the session number shows it at once; it is no change of the record's
+// contents, so documentModified() does not follow.
 class ECGDocumentEditor : public QObject
 {
     Q_OBJECT
@@ -164,6 +165,8 @@ signals:
     void documentCreated(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void documentLoaded(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void documentModified(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
+    // The current record got another session number from a save (see above).
+    void identityChanged(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void documentSaved(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     void documentClosed(ECGDocumentEditor* pEditor, ECGDocument* pDocument);
     // A save the storage refused (a record of the database; a file's save

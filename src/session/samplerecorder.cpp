@@ -69,7 +69,8 @@ SampleRecorder::SampleRecorder(ECGDocumentEditor* editor, DefaultDeviceManager* 
         &SampleRecorder::onConnectionStateChanged, Qt::QueuedConnection);
     for (const auto documentSignal :
         { &ECGDocumentEditor::documentClosed, &ECGDocumentEditor::documentCreated,
-            &ECGDocumentEditor::documentLoaded, &ECGDocumentEditor::documentModified }) {
+            &ECGDocumentEditor::documentLoaded, &ECGDocumentEditor::documentModified,
+            &ECGDocumentEditor::identityChanged }) {
         connect(m_editor, documentSignal, this, &SampleRecorder::onDocumentStateChanged,
             Qt::QueuedConnection);
     }

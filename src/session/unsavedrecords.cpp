@@ -10,7 +10,7 @@ UnsavedRecords::UnsavedRecords(ECGDocumentEditor* editor, QObject* parent)
         return;
     for (const auto change : { &ECGDocumentEditor::documentClosed, &ECGDocumentEditor::documentCreated,
              &ECGDocumentEditor::documentLoaded, &ECGDocumentEditor::documentModified,
-             &ECGDocumentEditor::documentSaved })
+             &ECGDocumentEditor::identityChanged, &ECGDocumentEditor::documentSaved })
         connect(m_editor, change, this, [this] { m_editorRecordDropped = false; });
 }
 

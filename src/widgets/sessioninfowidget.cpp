@@ -1,8 +1,7 @@
 #include "widgets/sessioninfowidget.h"
 
-#include "database/ecgdbstorageresponse.h" // ECGDBTableModel holds QPointers to it
-#include "database/ecgdbtablemodel.h"
 #include "model/ecgdocument.h"
+#include "model/recorddateformat.h"
 #include "session/ecgdocumenteditor.h"
 
 #include <QDateTime>
@@ -26,7 +25,7 @@ constexpr int ColumnGap = 8;
 // the whole year), then the time to the second.
 QString dateTimeText(const QDateTime& when)
 {
-    return QLocale().toString(when, ECGDBTableModel::dateFormat() + QLatin1String(" HH:mm:ss"));
+    return QLocale().toString(when, RecordDateFormat::date() + QLatin1String(" HH:mm:ss"));
 }
 
 // The captions in the order of the form.
@@ -159,6 +158,8 @@ SessionInfoWidget::SessionInfoWidget(QWidget* parent, ECGDocumentEditor* editor)
     connect(source, &ECGDocumentEditor::documentLoaded, this, &SessionInfoWidget::OnDocumentChanges);
     connect(source, &ECGDocumentEditor::documentCreated, this, &SessionInfoWidget::OnDocumentChanges);
     connect(source, &ECGDocumentEditor::documentModified, this, &SessionInfoWidget::OnDocumentChanges);
+    connect(
+        source, &ECGDocumentEditor::identityChanged, this, &SessionInfoWidget::OnDocumentChanges);
 }
 
 QLabel* SessionInfoWidget::addLabel(

@@ -104,6 +104,7 @@ public:
         add(&Editor::documentCreated, "documentCreated");
         add(&Editor::documentLoaded, "documentLoaded");
         add(&Editor::documentModified, "documentModified");
+        add(&Editor::identityChanged, "identityChanged");
         add(&Editor::documentSaved, "documentSaved");
         add(&Editor::documentClosed, "documentClosed");
         add(&Editor::complexDataLoaded, "complexDataLoaded");
@@ -286,14 +287,14 @@ TEST_F(DocumentEditorTest, SavingToAnotherContainer)
     EXPECT_FALSE(editor.hasUnsavedChanged());
 
     // Its identity, when it comes, is the record's, without the log line;
-    // the new session number is announced as a change, which is no edit.
+    // the new session number is announced on its own, as no edit.
     LogCapture log;
     ASSERT_EQ(events->pendingIndexes.size(), 1u);
     events->pendingIndexes.front()(ECGIndex::createFromIdent(QStringLiteral("1234-5678")));
     EXPECT_EQ(editor.currentDocument()->ecgIndex().ecgIdent(), QStringLiteral("1234-5678"));
     EXPECT_EQ(editor.currentDocument()->identCode(), QStringLiteral("1234-5678"));
     EXPECT_FALSE(log.contains(QStringLiteral("document index changed to")));
-    EXPECT_EQ(signalLog.take(), QStringList { "documentModified" });
+    EXPECT_EQ(signalLog.take(), QStringList { "identityChanged" });
     EXPECT_FALSE(editor.hasUnsavedChanged());
 
     // A failing save keeps the current container; the caller keeps the new.
@@ -342,7 +343,7 @@ TEST_F(DocumentEditorTest, SavingToTheCurrentContainer)
     ASSERT_EQ(events->pendingIndexes.size(), 1u);
     events->pendingIndexes.front()(ECGIndex::createFromIdent(QStringLiteral("2001-3002")));
     EXPECT_EQ(editor.currentDocument()->identCode(), QStringLiteral("2001-3002"));
-    EXPECT_EQ(signalLog.take(), QStringList { "documentModified" });
+    EXPECT_EQ(signalLog.take(), QStringList { "identityChanged" });
     EXPECT_FALSE(editor.hasUnsavedChanged());
     EXPECT_EQ(log.lines(),
         (QStringList { "current document index is: ident-1", "document index changed to: 2001-3002" }));
