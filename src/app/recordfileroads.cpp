@@ -304,9 +304,10 @@ QString RecordFileRoads::readOnlyRefusal() const
     const auto* stored = dynamic_cast<const ECGDBDocumentContainer*>(m_host.editor->currentContainer());
     if (!stored || !stored->storage())
         return QString();
-    // Asked now: the copy that holds the data folder may have ended since.
+    // Taken now when it is free: the copy that holds the data folder may
+    // have ended since.
     ECGDBStorage* db = stored->storage();
-    if (!db->isReadOnly())
+    if (db->takeWriteLock())
         return QString();
     return db->readOnlyReason();
 }
@@ -520,7 +521,7 @@ bool RecordFileRoads::storeAwaited(const ECGDocument& record, const QString& nam
         showRecordSaveError(name, QString());
         return false;
     }
-    if (db->isReadOnly()) {
+    if (!db->takeWriteLock()) {
         const QString refusal = db->readOnlyReason();
         qDebug().noquote().nospace() << "cannot save record [" << name << "]: " << refusal;
         showRecordSaveError(name, refusal);

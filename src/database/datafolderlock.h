@@ -4,9 +4,9 @@
 // advisory lock on a file beside the database. It holds taking, releasing
 // and asking, the text written into the lock file and the removal of an
 // older build's stale guard, with the test seams of the lock's system calls.
-// What the service makes of an attempt (opening for reading only, the
-// reasons it shows) is the service's; an internal header of the database
-// library.
+// What the program makes of an attempt (opening for reading only, the
+// reasons it shows) is DataFolderAccess's; an internal header of the
+// database library.
 
 #include <QMutex>
 #include <QString>

@@ -30,24 +30,9 @@ QString ECGDatabaseService::failureReason() const
     return QString();
 }
 
-bool ECGDatabaseService::holdsWriteLock() const
+LockState ECGDatabaseService::lockState() const
 {
-    return false;
-}
-
-bool ECGDatabaseService::isOpenForReadingOnly() const
-{
-    return false;
-}
-
-QString ECGDatabaseService::lockHolderComputer() const
-{
-    return QString();
-}
-
-QString ECGDatabaseService::lockFailureReason() const
-{
-    return QString();
+    return LockState();
 }
 
 bool ECGDatabaseService::takeWriteLock()
@@ -56,11 +41,6 @@ bool ECGDatabaseService::takeWriteLock()
 }
 
 bool ECGDatabaseService::openForWriting()
-{
-    return false;
-}
-
-bool ECGDatabaseService::awaitsRollback() const
 {
     return false;
 }

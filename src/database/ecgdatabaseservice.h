@@ -14,6 +14,7 @@
 #include "database/dbuseraccount.h"
 #include "database/ecgdbmetadata.h"
 #include "database/ecgfullsearchcriteria.h"
+#include "database/lockstate.h"
 #include "model/ecgindex.h"
 
 #include <QList>
@@ -58,33 +59,21 @@ public:
     // unusableReason() (the base: "").
     virtual QString failureReason() const;
 
-    // Whether this program holds the data folder's write lock: it alone
-    // writes the database and its record files, and may tidy what an
-    // interrupted write left. The base: false.
-    virtual bool holdsWriteLock() const;
-    // Whether the database was opened for reading only, this program not
-    // holding the lock; lockHolderComputer(): the name of the other computer
-    // whose program holds it (empty when it runs on this one);
-    // lockFailureReason(): why the lock could not be made (the lock file's
-    // path and the system's reason; empty when it could). These and
-    // takeWriteLock() may be called from any thread: it takes the lock when
-    // nobody holds it any more (true when this program holds it then), and
-    // never waits: a lock it cannot take at once (a young empty lock file
-    // may be another program's between making and locking it) is left to
-    // openForWriting(). In the database thread, openForWriting() takes it
-    // too, waiting a moment where needed, and opens a database opened for
-    // reading only again for writing (which rolls back what an interrupted
-    // write left); true when writes may go. awaitsRollback(): the latest
-    // operation over the database opened for reading only failed on the
-    // journal of an interrupted write, not rolled back yet (the program that
-    // holds the lock rolls it back; when nobody holds it, this one tried
-    // and failed). The base: false, "", "", false, false, false.
-    virtual bool isOpenForReadingOnly() const;
-    virtual QString lockHolderComputer() const;
-    virtual QString lockFailureReason() const;
+    // The data folder's lock as one value (see LockState); may be asked from
+    // any thread and never waits for the lock file. The base: a default
+    // state (not held, not read-only, no reasons).
+    virtual LockState lockState() const;
+    // May be called from any thread: takes the lock when nobody holds it any
+    // more (true when this program holds it then), and never waits: a lock
+    // it cannot take at once (a young empty lock file may be another
+    // program's between making and locking it) is left to openForWriting().
+    // The base: false.
     virtual bool takeWriteLock();
+    // In the database thread: takes the lock too, waiting a moment where
+    // needed, and opens a database opened for reading only again for
+    // writing (which rolls back what an interrupted write left); true when
+    // writes may go. The base: false.
     virtual bool openForWriting();
-    virtual bool awaitsRollback() const;
 
     virtual DBOrganization getOrganization(const QUuid& id);
     virtual DBOrganization getOrganization(const QString& name);

@@ -29,6 +29,11 @@ bool ECGDBStorage::isReadOnly() const
     return true;
 }
 
+bool ECGDBStorage::takeWriteLock()
+{
+    return !isReadOnly();
+}
+
 QString ECGDBStorage::readOnlyReason() const
 {
     return isReadOnly() ? tr("База данных открыта только для чтения") : QString();

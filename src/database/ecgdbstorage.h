@@ -41,10 +41,16 @@ public:
     explicit ECGDBStorage(QObject* parent = nullptr);
 
 public slots:
-    // Answered at once in the calling thread: true while this program may
-    // not write the records (another program holds the data folder, or its
-    // lock could not be made). The base answers true.
+    // Answered at once in the calling thread, from what the storage knows:
+    // true while this program may not write the records (another program
+    // holds the data folder, or its lock could not be made). Takes nothing:
+    // a road that is to write asks takeWriteLock(). The base answers true.
     virtual bool isReadOnly() const;
+    // Called at once in the calling thread by a road that is to write (a
+    // recording, a save): takes the data folder's lock when it has become
+    // free, never waiting, and lets the storage become writable; true when
+    // the storage may write then. The base answers !isReadOnly().
+    virtual bool takeWriteLock();
     // Answered at once in the calling thread: the text to show when a write
     // is refused because the storage is read-only, in the interface
     // language; never empty while isReadOnly(), empty while the storage may

@@ -138,6 +138,14 @@ bool ECGLocalDBStorage::isReadOnly() const
 {
     if (!m_readOnly)
         return false;
+    const ECGDatabaseService* service = m_service.data();
+    return !(service && service->lockState().held);
+}
+
+bool ECGLocalDBStorage::takeWriteLock()
+{
+    if (!m_readOnly)
+        return true;
     // A lock that has become free is taken at once, without waiting: this
     // may be the interface thread. The database thread opens the database
     // for writing and tidies next, taking the lock itself when it could not
@@ -145,30 +153,28 @@ bool ECGLocalDBStorage::isReadOnly() const
     ECGDatabaseService* service = m_service.data();
     const bool taken = service && service->takeWriteLock();
     if (service && !m_catchUpQueued.exchange(true)) {
-        auto* storage = const_cast<ECGLocalDBStorage*>(this);
         QMetaObject::invokeMethod(
-            storage,
-            [storage] {
-                storage->m_catchUpQueued = false;
-                storage->becomeWritable();
+            this,
+            [this] {
+                m_catchUpQueued = false;
+                becomeWritable();
             },
             Qt::QueuedConnection);
     }
-    return !taken;
+    return taken;
 }
 
 QString ECGLocalDBStorage::readOnlyReason() const
 {
     ECGDatabaseService* service = m_service.data();
-    if (!m_readOnly || (service && service->holdsWriteLock()))
+    const LockState lock = service ? service->lockState() : LockState();
+    if (!m_readOnly || lock.held)
         return QString();
     if (service) {
-        const QString failure = service->lockFailureReason();
-        if (!failure.isEmpty())
-            return noLockText().arg(failure);
-        const QString computer = service->lockHolderComputer();
-        if (!computer.isEmpty())
-            return otherComputerText().arg(computer);
+        if (!lock.failureReason.isEmpty())
+            return noLockText().arg(lock.failureReason);
+        if (!lock.holderComputer.isEmpty())
+            return otherComputerText().arg(lock.holderComputer);
     }
     return heldElsewhereText();
 }
@@ -179,7 +185,7 @@ bool ECGLocalDBStorage::becomeWritable()
         return true;
     if (!m_service || !m_service->openForWriting()) {
         // A database that could not be opened again answers as unavailable.
-        m_readOnly = m_service && m_service->isOpenForReadingOnly();
+        m_readOnly = m_service && m_service->lockState().readOnly;
         return false;
     }
     if (m_fileStorage)
@@ -195,21 +201,24 @@ void ECGLocalDBStorage::catchUpBeforeRead()
 {
     if (!m_readOnly || !m_service)
         return;
-    // Taken by isReadOnly() meanwhile, or a journal that only a holder of
-    // the lock may roll back keeps the reads failing: the lock is taken
+    // Taken by takeWriteLock() meanwhile, or a journal that only a holder
+    // of the lock may roll back keeps the reads failing: the lock is taken
     // when it is free, and the database opened for writing rolls the
     // journal back.
-    if (m_service->holdsWriteLock() || m_service->awaitsRollback())
+    const LockState lock = m_service->lockState();
+    if (lock.held || lock.journalWaiting)
         becomeWritable();
 }
 
 QString ECGLocalDBStorage::readFailure(quint64 unusableBefore, const QString& failure) const
 {
-    if (!m_service || !m_readOnly || m_service->unusableCount() == unusableBefore
-        || !m_service->awaitsRollback())
+    if (!m_service || !m_readOnly || m_service->unusableCount() == unusableBefore)
         return failure;
-    const QString lock = m_service->lockFailureReason();
-    return rollbackPendingText().arg(lock.isEmpty() ? readOnlyReason() : lock,
+    const LockState lock = m_service->lockState();
+    if (!lock.journalWaiting)
+        return failure;
+    return rollbackPendingText().arg(
+        lock.failureReason.isEmpty() ? readOnlyReason() : lock.failureReason,
         SQLiteECGDatabaseService::shownReason(m_service->unusableReason()));
 }
 
@@ -255,11 +264,12 @@ void ECGLocalDBStorage::doOpen()
     // the folder, its unfinished writes least of all, until it takes the
     // lock before a write. The holder finishes what an interrupted write
     // left, a crashed program's included.
-    const bool readOnly = m_service && m_service->isOpenForReadingOnly();
+    const LockState lock = m_service ? m_service->lockState() : LockState();
+    const bool readOnly = lock.readOnly;
     m_readOnly = readOnly;
     if (m_fileStorage)
         m_fileStorage->setReadOnly(readOnly);
-    if (!readOnly && m_service && m_service->holdsWriteLock())
+    if (!readOnly && lock.held)
         tidyLeftovers();
     // The program goes on without records; it is told why once.
     if (m_service && m_service->unusableCount() != unusable) {

@@ -67,11 +67,11 @@ class ECGDBFileStorage;
 // second program started on the folder, or one that could not make the lock
 // file) reads records, refuses saves and removals, and says so by
 // openedReadOnly() and readOnlyReason(). It takes the lock once it is free,
-// when isReadOnly() is asked or before its next write, and from then on
-// writes and tidies as the first program does; a read after the lock was
-// taken opens the database for writing first. isReadOnly() never waits: a
-// lock it cannot take at once (a young empty lock file) is taken by the
-// database thread. The journal of a write a crash cut short keeps every
+// when a road that is to write calls takeWriteLock() or before its next
+// write, and from then on writes and tidies as the first program does; a
+// read after the lock was taken opens the database for writing first.
+// takeWriteLock() never waits: a lock it cannot take at once (a young empty
+// lock file) is taken by the database thread. isReadOnly() only answers. The journal of a write a crash cut short keeps every
 // read failing until a program that may write rolls it back: the service
 // rolls it back when nobody holds the lock, else the holder does, and
 // meanwhile a failed read says so with the lock's and the engine's reason.
@@ -104,6 +104,7 @@ public:
 
 public slots:
     bool isReadOnly() const override;
+    bool takeWriteLock() override;
     QString readOnlyReason() const override;
 
 protected:
@@ -219,7 +220,7 @@ private:
     // False while it still only reads.
     bool becomeWritable();
     // Before a read of a program that only reads: once this program holds
-    // the lock (isReadOnly() took it), or a journal an interrupted write
+    // the lock (takeWriteLock() took it), or a journal an interrupted write
     // left keeps the reads failing, it becomes writable (see
     // becomeWritable()), which rolls the journal back.
     void catchUpBeforeRead();
@@ -238,7 +239,7 @@ private:
     // being held: only reads are answered until the lock is taken.
     std::atomic_bool m_readOnly { false };
     bool m_readOnlyAnnounced = false;
-    // isReadOnly() queued becomeWritable() into the database thread, and it
-    // has not run yet.
-    mutable std::atomic_bool m_catchUpQueued { false };
+    // takeWriteLock() queued becomeWritable() into the database thread, and
+    // it has not run yet.
+    std::atomic_bool m_catchUpQueued { false };
 };

@@ -1,10 +1,10 @@
 // The connection's health (see sqliteconnectionhealth.h): the counting and
-// logging of failures, and the checks every operation makes first.
+// logging of failures and the state kept beside the engine.
 
 #include "database/sqliteconnectionhealth.h"
 
+#include "database/datafolderaccess.h"
 #include "database/qmodsqlitedriver.h"
-#include "database/sqliteschema.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -36,90 +36,128 @@ bool isUnusableCode(int code)
     }
 }
 
-// An operation asked for while the connection is not open.
-void noteNotOpen()
-{
-    QString reason;
-    {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        reason = state.openFailure;
-    }
-    noteUnusable(reason.isEmpty() ? reasonText(QStringLiteral("the database is not open")) : reason);
-}
-
-// Whether the engine ended a transaction of transaction() by itself (after
-// an I/O error or a full disk); the statement that failed has said why.
-bool transactionEndedByEngine(const QSqlDatabase& db)
-{
-    bool begun = false;
-    {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        begun = state.inTransaction;
-    }
-    sqlite3* handle = begun ? sqliteConnection(db) : nullptr;
-    return handle && sqlite3_get_autocommit(handle) != 0;
-}
-
-// Rolls back the journal an interrupted write left beside the database file
-// over a connection of its own that may write, which reads the schema and is
-// closed again. The engine's message when that fails, else an empty text.
-QString rollBackJournal(const QString& file, int busyTimeoutMs)
-{
-    sqlite3* writer = nullptr;
-    int result = sqlite3_open_v2(file.toUtf8().constData(), &writer,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (result == SQLITE_OK) {
-        sqlite3_busy_timeout(writer, busyTimeoutMs < 0 ? 5000 : busyTimeoutMs);
-        result = sqlite3_exec(writer, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    }
-    const QString failure = result == SQLITE_OK ? QString()
-        : writer                                ? QString::fromUtf8(sqlite3_errmsg(writer))
-                                                : QString::fromUtf8(sqlite3_errstr(result));
-    sqlite3_close(writer);
-    return failure;
-}
-
-// Over a connection that only reads, the journal of an interrupted write
-// keeps every read failing until a connection that may write rolls it back.
-// When no program holds the data folder's lock (its file could not be made),
-// a short-lived connection of this program rolls it back, as the first read
-// of any program that writes would: SQLite's own file locks keep it off a
-// journal whose transaction still runs, and it touches nothing else. While
-// another program holds the lock, or may hold it, the journal is left to
-// that program and the reads fail until it has rolled it back. False,
-// counted with the engine's reason, when the rollback failed.
-bool rollBackForReading(const QSqlDatabase& db)
-{
-    int busyTimeoutMs = -1;
-    {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        if (!state.readOnlyConnection || !state.journalPending || !state.nobodyHoldsLock)
-            return true;
-        busyTimeoutMs = state.busyTimeoutMs;
-    }
-    const QString failure = rollBackJournal(db.databaseName(), busyTimeoutMs);
-    if (!failure.isEmpty()) {
-        qDebug().nospace().noquote() << "cannot roll back the journal of an interrupted write: "
-                                     << failure << "\n";
-        noteUnusable(reasonText(failure));
-        return false;
-    }
-    qDebug() << "rolled back the journal of an interrupted write, the data folder's lock "
-                "being held by nobody\n";
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    state.journalPending = false;
-    return true;
-}
-
 } // namespace
 
 QSqlDatabase connection()
 {
     return QSqlDatabase::database(kConnectionName, false);
+}
+
+void ConnectionHealth::reset()
+{
+    QMutexLocker lock(&m_mutex);
+    m_unusableText.clear();
+    m_failureText.clear();
+    m_openFailure.clear();
+    m_inTransaction = false;
+    m_fileChecksumColumn = true;
+    m_schemaPending = false;
+}
+
+quint64 ConnectionHealth::failures() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failures;
+}
+
+quint64 ConnectionHealth::unusable() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unusable;
+}
+
+QString ConnectionHealth::unusableText() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unusableText;
+}
+
+QString ConnectionHealth::failureText() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failureText;
+}
+
+void ConnectionHealth::noteUnusable(const QString& reason)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_failures;
+    ++m_unusable;
+    m_unusableText = reason;
+    m_failureText = reason;
+}
+
+void ConnectionHealth::noteFailure(const QString& reason)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_failures;
+    m_failureText = reason;
+}
+
+void ConnectionHealth::countFailure()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_failures;
+}
+
+QString ConnectionHealth::openFailure() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_openFailure;
+}
+
+void ConnectionHealth::setOpenFailure(const QString& reason)
+{
+    QMutexLocker lock(&m_mutex);
+    m_openFailure = reason;
+}
+
+bool ConnectionHealth::inTransaction() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_inTransaction;
+}
+
+void ConnectionHealth::setInTransaction(bool begun)
+{
+    QMutexLocker lock(&m_mutex);
+    m_inTransaction = begun;
+}
+
+bool ConnectionHealth::fileChecksumColumn() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fileChecksumColumn;
+}
+
+void ConnectionHealth::setFileChecksumColumn(bool present)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fileChecksumColumn = present;
+}
+
+bool ConnectionHealth::schemaPending() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_schemaPending;
+}
+
+void ConnectionHealth::setSchemaPending(bool pending)
+{
+    QMutexLocker lock(&m_mutex);
+    m_schemaPending = pending;
+}
+
+int ConnectionHealth::busyTimeoutMs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_busyTimeoutMs;
+}
+
+void ConnectionHealth::setBusyTimeoutMs(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_busyTimeoutMs = ms;
 }
 
 ConnectionHealth& health()
@@ -136,23 +174,12 @@ sqlite3* sqliteConnection(const QSqlDatabase& db)
 
 bool hasFileChecksumColumn()
 {
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.fileChecksumColumn;
-}
-
-bool openedReadOnly()
-{
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.readOnlyConnection;
+    return health().fileChecksumColumn();
 }
 
 void setFileChecksumColumn(bool present)
 {
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    state.fileChecksumColumn = present;
+    health().setFileChecksumColumn(present);
 }
 
 QString reasonText(const QString& message)
@@ -165,32 +192,19 @@ QString reasonText(const QString& message)
 
 void noteUnusable(const QString& reason)
 {
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    ++state.failures;
-    ++state.unusable;
-    state.unusableText = reason;
-    state.failureText = reason;
+    health().noteUnusable(reason);
 }
 
 void noteFailure(int code, const QString& message)
 {
-    {
-        // Over a connection that only reads, nothing but a journal to roll
-        // back makes the engine answer that it cannot write.
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        state.journalPending = state.readOnlyConnection && (code & 0xff) == SQLITE_READONLY;
-    }
+    // Over a connection that only reads, nothing but a journal to roll back
+    // makes the engine answer that it cannot write.
+    dataFolderAccess().noteRefusal((code & 0xff) == SQLITE_READONLY);
     if (isUnusableCode(code)) {
         noteUnusable(reasonText(message));
         return;
     }
-    const QString reason = reasonText(message);
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    ++state.failures;
-    state.failureText = reason;
+    health().noteFailure(reasonText(message));
 }
 
 bool isLockedCode(int code)
@@ -210,25 +224,6 @@ bool journalBlocksReading(const QSqlDatabase& db)
         && (sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)
                & 0xff)
         == SQLITE_READONLY;
-}
-
-bool isUsable(const QSqlDatabase& db)
-{
-    if (!db.isValid() || !db.isOpen()) {
-        noteNotOpen();
-        return false;
-    }
-    if (transactionEndedByEngine(db)) {
-        qDebug() << "refused a statement: the engine ended the transaction\n";
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        ++state.failures;
-        return false;
-    }
-    if (!rollBackForReading(db))
-        return false;
-    retryPendingSchema(db);
-    return true;
 }
 
 void logFailure(const char* text, const QSqlError& error)

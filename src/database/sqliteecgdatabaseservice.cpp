@@ -1,9 +1,11 @@
 #include "database/sqliteecgdatabaseservice.h"
 
+#include "database/datafolderaccess.h"
 #include "database/datafolderlock.h"
 #include "database/filetreelisting.h"
 #include "database/qmodsqlitedriver.h"
 #include "database/sqliteconnectionhealth.h"
+#include "database/sqliteoperations.h"
 #include "database/sqliterowforms.h"
 #include "database/sqliteschema.h"
 #include "database/sqlitestatement.h"
@@ -81,27 +83,8 @@ private:
 namespace {
 
 // ---------------------------------------------------------------------------
-// The data folder: its lock and its record tree
+// The data folder: its record tree
 // ---------------------------------------------------------------------------
-
-// Takes the lock of the folder the connection was opened on and keeps what
-// the attempt found. True when this program holds it. `mayWait`: see
-// DataFolderLock::take; an attempt that could not be decided without waiting
-// keeps what the last one found.
-bool takeDataFolderLock(const QString& folder, bool mayWait = true)
-{
-    const DataFolderLock::Outcome outcome = dataFolderLock().take(folder, mayWait);
-    if (outcome.result == DataFolderLock::Result::NotNow)
-        return false;
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    state.holderHost
-        = outcome.result == DataFolderLock::Result::HeldElsewhere ? outcome.detail : QString();
-    const bool unavailable = outcome.result == DataFolderLock::Result::Unavailable;
-    state.lockFailure = unavailable ? outcome.detail : QString();
-    state.nobodyHoldsLock = unavailable && outcome.nobodyHolds;
-    return outcome.result == DataFolderLock::Result::Held;
-}
 
 // The test seam of the record tree's looks at an opening (see
 // SQLiteECGDatabaseService::setTreeFaultHookForTesting).
@@ -166,55 +149,17 @@ bool SQLiteECGDatabaseService::isOpen() const
 
 QString SQLiteECGDatabaseService::failureReason() const
 {
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.failureText;
+    return health().failureText();
 }
 
-bool SQLiteECGDatabaseService::holdsWriteLock() const
+LockState SQLiteECGDatabaseService::lockState() const
 {
-    return dataFolderLock().holds();
-}
-
-bool SQLiteECGDatabaseService::isOpenForReadingOnly() const
-{
-    return openedReadOnly();
-}
-
-QString SQLiteECGDatabaseService::lockHolderComputer() const
-{
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.holderHost;
-}
-
-QString SQLiteECGDatabaseService::lockFailureReason() const
-{
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.lockFailure;
+    return dataFolderAccess().state();
 }
 
 bool SQLiteECGDatabaseService::takeWriteLock()
 {
-    QString folder;
-    {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        if (state.closed)
-            return false;
-        folder = state.lockFolder;
-    }
-    if (folder.isEmpty())
-        return false;
-    return dataFolderLock().holds() || takeDataFolderLock(folder, false);
-}
-
-bool SQLiteECGDatabaseService::awaitsRollback() const
-{
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.readOnlyConnection && state.journalPending;
+    return dataFolderAccess().takeWriteLock();
 }
 
 void SQLiteECGDatabaseService::setLockPauseForTesting(std::function<void()> pause)
@@ -235,26 +180,12 @@ void SQLiteECGDatabaseService::setTreeFaultHookForTesting(std::function<int(cons
 
 bool SQLiteECGDatabaseService::openForWriting()
 {
-    QString folder;
-    bool readOnly = false;
-    {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        if (state.closed)
-            return false;
-        folder = state.lockFolder;
-        readOnly = state.readOnlyConnection;
-    }
-    if (folder.isEmpty() || !QSqlDatabase::contains(kConnectionName))
+    if (!QSqlDatabase::contains(kConnectionName))
         return false;
-    if (!readOnly)
-        return dataFolderLock().holds();
-    if (!dataFolderLock().holds() && !takeDataFolderLock(folder))
-        return false;
-    qDebug().nospace().noquote() << "the lock of the data folder " << folder
-                                 << " is held now; the database is opened for writing\n";
-    QSqlDatabase db = connection();
-    return openConnection(db, false);
+    return dataFolderAccess().openForWriting([this] {
+        QSqlDatabase db = connection();
+        return openConnection(db, false);
+    });
 }
 
 QString SQLiteECGDatabaseService::shownReason(QString reason)
@@ -272,23 +203,17 @@ QString SQLiteECGDatabaseService::shownReason(QString reason)
 
 quint64 SQLiteECGDatabaseService::failureCount() const
 {
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.failures;
+    return health().failures();
 }
 
 quint64 SQLiteECGDatabaseService::unusableCount() const
 {
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.unusable;
+    return health().unusable();
 }
 
 QString SQLiteECGDatabaseService::unusableReason() const
 {
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    return state.unusableText;
+    return health().unusableText();
 }
 
 // ---------------------------------------------------------------------------
@@ -310,26 +235,11 @@ void SQLiteECGDatabaseService::open()
         return;
     }
 
-    {
-        // A new connection starts with a clean state. The counts go on
-        // growing: callers compare them before and after their calls, an
-        // opening among them.
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        state.unusableText.clear();
-        state.failureText.clear();
-        state.openFailure.clear();
-        state.inTransaction = false;
-        state.fileChecksumColumn = true;
-        state.schemaPending = false;
-        state.lockFolder = storagePath;
-        state.readOnlyConnection = false;
-        state.holderHost.clear();
-        state.lockFailure.clear();
-        state.nobodyHoldsLock = false;
-        state.journalPending = false;
-        state.closed = false;
-    }
+    // A new connection starts with a clean state. The counts go on growing:
+    // callers compare them before and after their calls, an opening among
+    // them.
+    health().reset();
+    dataFolderAccess().reset(storagePath);
     QSqlDatabase db = QSqlDatabase::addDatabase(new QModSQLiteDriver(), kConnectionName);
     const QString path = storagePath + QStringLiteral("/ECG.sqlite");
     QDir current;
@@ -346,21 +256,16 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
     const QString storagePath = QFileInfo(path).path();
     const auto refuse = [](const QString& reason) {
         qDebug().nospace().noquote() << "cannot open the database: " << reason << "\n";
-        {
-            ConnectionHealth& state = health();
-            QMutexLocker lock(&state.mutex);
-            state.openFailure = reason;
-        }
+        health().setOpenFailure(reason);
         noteUnusable(reason);
         return false;
     };
 
-    // An emptied or missing database file beside records is no new
-    // database: opening it would make an empty one and leave every record
-    // without its row. The reason is translated where it is shown.
     // A database file that is missing, empty or cannot be looked at beside
     // a record tree that holds files, or that cannot be listed, is no new
-    // database: nothing is made, and the refusal says why.
+    // database: opening it would make an empty one and leave every record
+    // without its row. Nothing is made, and the refusal says why (translated
+    // where it is shown).
     const FileLook file = FileLook::at(path, FileLook::Links::Follow, treeFault());
     const char* refusal = nullptr;
     QString why = file.unknown() ? file.reason() : QString();
@@ -381,12 +286,7 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
         }
     }
     if (refusal) {
-        {
-            ConnectionHealth& state = health();
-            QMutexLocker lock(&state.mutex);
-            state.readOnlyConnection = false;
-        }
-        dataFolderLock().release();
+        dataFolderAccess().release();
         return refuse(path + QStringLiteral(": ")
             + (why.isEmpty() ? QString() : why + QStringLiteral(": "))
             + QString::fromUtf8(refusal));
@@ -395,14 +295,9 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
     // One program writes a data folder; a program that does not hold its
     // lock (another holds it, or it cannot be made) only reads, and takes it
     // before a later write when it can.
-    const bool held = takeDataFolderLock(storagePath);
-    {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        state.readOnlyConnection = !held;
-        state.journalPending = false;
-        state.busyTimeoutMs = m_busyTimeoutMs;
-    }
+    const bool held = dataFolderAccess().take(storagePath);
+    dataFolderAccess().setReadOnlyConnection(!held);
+    health().setBusyTimeoutMs(m_busyTimeoutMs);
     QStringList options;
     if (!held)
         options << QStringLiteral("QSQLITE_OPEN_READONLY");
@@ -414,12 +309,8 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
     if (!db.open()) {
         // No lock is kept without a database to write; a program that only
         // reads tries again when it is to write.
-        if (held) {
-            dataFolderLock().release();
-            ConnectionHealth& state = health();
-            QMutexLocker lock(&state.mutex);
-            state.readOnlyConnection = false;
-        }
+        if (held)
+            dataFolderAccess().release();
         return refuse(path + QStringLiteral(": ") + db.lastError().databaseText());
     }
     {
@@ -428,10 +319,8 @@ bool SQLiteECGDatabaseService::openConnection(QSqlDatabase& db, bool first)
         // read, or left to the program that holds the lock (see
         // rollBackForReading).
         const bool journal = !held && journalBlocksReading(db);
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        state.openFailure.clear();
-        state.journalPending = journal;
+        health().setOpenFailure(QString());
+        dataFolderAccess().setJournalPending(journal);
     }
     qDebug() << "a base has been opened successfully\n";
 
@@ -504,9 +393,7 @@ bool SQLiteECGDatabaseService::transaction()
     if (!hasFileChecksumColumn())
         addFileChecksumColumn(db);
     if (db.transaction()) {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        state.inTransaction = true;
+        health().setInTransaction(true);
         return true;
     }
     noteFailure(db.lastError());
@@ -521,9 +408,7 @@ bool SQLiteECGDatabaseService::commit()
     if (!isUsable(db))
         return false;
     if (db.commit()) {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        state.inTransaction = false;
+        health().setInTransaction(false);
         return true;
     }
     noteFailure(db.lastError());
@@ -534,11 +419,7 @@ bool SQLiteECGDatabaseService::commit()
 
 void SQLiteECGDatabaseService::rollback()
 {
-    {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        state.inTransaction = false;
-    }
+    health().setInTransaction(false);
     QSqlDatabase db = connection();
     if (isUsable(db))
         db.rollback();
@@ -551,11 +432,7 @@ void SQLiteECGDatabaseService::close()
     QSqlDatabase db = connection();
     if (isUsable(db))
         db.close();
-    dataFolderLock().release();
-    ConnectionHealth& state = health();
-    QMutexLocker lock(&state.mutex);
-    state.closed = true;
-    state.readOnlyConnection = false;
+    dataFolderAccess().close();
 }
 
 // ---------------------------------------------------------------------------

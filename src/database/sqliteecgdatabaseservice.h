@@ -35,7 +35,7 @@ class QSqlQuery;
 // when nobody holds the lock (its file could not be made) a short-lived
 // connection of this program that may write rolls it back before the next
 // operation; while another program holds it, that program does, and
-// awaitsRollback() tells why the reads fail meanwhile.
+// lockState().journalWaiting tells why the reads fail meanwhile.
 // A database made before the Ecg rows kept the digest of their record
 // file gets that column at opening, or at the first write that can add it
 // (the store may only be read, or another program may hold the database);
@@ -64,13 +64,11 @@ public:
     quint64 unusableCount() const override;
     QString unusableReason() const override;
     QString failureReason() const override;
-    bool holdsWriteLock() const override;
-    bool isOpenForReadingOnly() const override;
-    QString lockHolderComputer() const override;
-    QString lockFailureReason() const override;
+    // The data folder's lock, kept by DataFolderAccess for the one
+    // connection.
+    LockState lockState() const override;
     bool takeWriteLock() override;
     bool openForWriting() override;
-    bool awaitsRollback() const override;
 
     // Test seams of the data folder's lock, for every service: what stands
     // for the moment given to a young empty lock file before it is looked at

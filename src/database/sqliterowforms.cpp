@@ -377,31 +377,4 @@ void bindInOrder(QSqlQuery& query, const QVariantList& values)
         query.bindValue(QStringLiteral(":v%1").arg(i + 1), values.at(i), QSql::In);
 }
 
-bool runLookUp(QSqlQuery& query, const LookUp& lookUp, const QVariantList& values)
-{
-    query.setForwardOnly(true);
-    query.prepare(lookUp.statement);
-    bindInOrder(query, values);
-    if (!query.exec()) {
-        logFailure(lookUp.failureText, query.lastError());
-        return false;
-    }
-    return true;
-}
-
-bool removeById(const QUuid& id, const char* statement, const char* failureText)
-{
-    QSqlDatabase db = connection();
-    if (!isUsable(db))
-        return false;
-    QSqlQuery query(db);
-    query.prepare(QString::fromUtf8(statement));
-    query.bindValue(QStringLiteral(":v1"), uuidValue(id), QSql::In);
-    if (!query.exec()) {
-        logFailure(failureText, query.lastError());
-        return false;
-    }
-    return true;
-}
-
 } // namespace sqliteservice

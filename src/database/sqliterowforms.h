@@ -3,10 +3,10 @@
 // The stored forms of the service's row values (keys, texts, dates, flags)
 // and the rows' readers and writers: the values an insert binds, a select
 // list read back in the same order, the names rows are found by, and the
-// look-ups, upserts and removals every table's operations are made of.
-// Which statements they run is sqliteschema's; the connection's checks and
-// the counting of failures are sqliteconnectionhealth's. An internal header
-// of the database library.
+// forms of a look-up and an upsert. Which statements they run is
+// sqliteschema's; running them over the connection is sqliteoperations'.
+// An internal header of the database library. Nothing here touches the
+// connection.
 
 #include "database/dbdevice.h"
 #include "database/dbdevicemodel.h"
@@ -19,7 +19,6 @@
 #include "database/dborganizationdivision.h"
 #include "database/dbpatient.h"
 #include "database/dbuseraccount.h"
-#include "database/sqliteconnectionhealth.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -115,41 +114,6 @@ struct LookUp {
     const char* failureText;
 };
 
-// Runs a look-up; null when the connection is not usable or the statement
-// failed (after the debug line).
-bool runLookUp(QSqlQuery& query, const LookUp& lookUp, const QVariantList& values);
-
-template <typename Row>
-Row lookUpOne(const LookUp& lookUp, const QVariantList& values = {})
-{
-    QSqlDatabase db = connection();
-    if (!isUsable(db))
-        return Row();
-    QSqlQuery query(db);
-    Row row;
-    if (runLookUp(query, lookUp, values) && query.next())
-        readRow(query, row);
-    return row;
-}
-
-template <typename Row>
-QList<Row> lookUpAll(const LookUp& lookUp, const QVariantList& values = {})
-{
-    QSqlDatabase db = connection();
-    if (!isUsable(db))
-        return {};
-    QSqlQuery query(db);
-    QList<Row> rows;
-    if (runLookUp(query, lookUp, values)) {
-        while (query.next()) {
-            Row row;
-            readRow(query, row);
-            rows.append(row);
-        }
-    }
-    return rows;
-}
-
 struct Upsert {
     const char* statement;
     // Whether a failed prepare is logged by itself (the execution then fails
@@ -157,33 +121,5 @@ struct Upsert {
     bool logsPrepare;
     const char* failureText;
 };
-
-// Binds the first `valueCount` values of the row (all of them when
-// negative).
-template <typename Row>
-Row upsert(const Row& given, const Upsert& upsert, int valueCount = -1)
-{
-    QSqlDatabase db = connection();
-    if (!isUsable(db))
-        return given;
-    Row row = given;
-    if (row.Id.isNull())
-        row.Id = QUuid::createUuid();
-    cleanNameKeys(row);
-    QSqlQuery query(db);
-    if (!query.prepare(QString::fromUtf8(upsert.statement)) && upsert.logsPrepare)
-        logFailure("failed to prepare : ", query.lastError());
-    const QVariantList values = valuesOf(row);
-    bindInOrder(query, valueCount < 0 ? values : values.mid(0, valueCount));
-    if (!query.exec()) {
-        logFailure(upsert.failureText, query.lastError());
-        return given;
-    }
-    return row;
-}
-
-// Deletes the row of `id` by `statement`; false when the connection is not
-// usable or the statement failed (after the debug line).
-bool removeById(const QUuid& id, const char* statement, const char* failureText);
 
 } // namespace sqliteservice

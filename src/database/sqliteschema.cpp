@@ -4,10 +4,10 @@
 #include "database/sqliteschema.h"
 
 #include "database/databaseschema.h"
+#include "database/datafolderaccess.h"
 #include "database/sqliteconnectionhealth.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -148,7 +148,7 @@ const char* const kFileChecksumIndex
 bool addFileChecksumColumn(const QSqlDatabase& db)
 {
     sqlite3* handle = sqliteConnection(db);
-    if (openedReadOnly() || !handle || sqlite3_get_autocommit(handle) == 0)
+    if (dataFolderAccess().readOnlyConnection() || !handle || sqlite3_get_autocommit(handle) == 0)
         return false;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("ALTER TABLE Ecg ADD COLUMN StorageFileChecksum VARCHAR(64)"))) {
@@ -167,7 +167,7 @@ bool makeSchema(const QSqlDatabase& db)
 {
     QSqlQuery query(db);
     // A program that only reads leaves the schema to the one that writes.
-    const bool readOnly = openedReadOnly();
+    const bool readOnly = dataFolderAccess().readOnlyConnection();
     for (const DatabaseSchema::Table& table : DatabaseSchema::tables()) {
         if (readOnly)
             break;
@@ -177,9 +177,7 @@ bool makeSchema(const QSqlDatabase& db)
             if (isLockedCode(error.nativeErrorCode().toInt())) {
                 // Another program holds the database past the busy time:
                 // tried again before the next operation.
-                ConnectionHealth& state = health();
-                QMutexLocker lock(&state.mutex);
-                state.schemaPending = true;
+                health().setSchemaPending(true);
                 return false;
             }
             // A file that cannot hold its tables cannot be used, whatever
@@ -197,9 +195,7 @@ bool makeSchema(const QSqlDatabase& db)
         // journal waits for its rollback: read again before each operation.
         const int code = error.nativeErrorCode().toInt();
         if (isLockedCode(code) || (readOnly && (code & 0xff) == SQLITE_READONLY)) {
-            ConnectionHealth& state = health();
-            QMutexLocker lock(&state.mutex);
-            state.schemaPending = true;
+            health().setSchemaPending(true);
         }
         return false;
     }
@@ -226,21 +222,13 @@ bool makeSchema(const QSqlDatabase& db)
 
 void retryPendingSchema(const QSqlDatabase& db)
 {
-    {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        if (!state.schemaPending)
-            return;
-    }
+    if (!health().schemaPending())
+        return;
     // Not inside a transaction of the caller, which may yet be rolled back.
     sqlite3* handle = sqliteConnection(db);
     if (!handle || sqlite3_get_autocommit(handle) == 0)
         return;
-    {
-        ConnectionHealth& state = health();
-        QMutexLocker lock(&state.mutex);
-        state.schemaPending = false;
-    }
+    health().setSchemaPending(false);
     makeSchema(db);
 }
 

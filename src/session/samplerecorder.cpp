@@ -193,9 +193,9 @@ void SampleRecorder::startRecord()
 {
     if (isRecording() || !canRecord() || !m_buffer)
         return;
-    // Asked at the command: a database this copy may not write would refuse
-    // the recording at its end. Monitoring goes on.
-    if (m_storage && m_storage->isReadOnly()) {
+    // Taken at the command when it is free: a database this copy may not
+    // write would refuse the recording at its end. Monitoring goes on.
+    if (m_storage && !m_storage->takeWriteLock()) {
         const QString reason = m_storage->readOnlyReason();
         qDebug().noquote() << "SampleRecorder: no recording, the database is read-only:" << reason;
         emit recordingFailed(reason);

@@ -286,8 +286,8 @@ TEST_F(LocalStorageLockTest, ALockNobodyHoldsIsTakenOverAndItsProgramsWorkFinish
 // Another running program holds the lock, on this computer or on another
 // one sharing the folder: this one reads, says who holds it, refuses to
 // write and leaves that program's unfinished file alone. When the holder
-// lets go, asking isReadOnly() takes the lock, and the next save tidies and
-// writes as a first program does.
+// lets go, a road that is to write takes the lock, and the next save tidies
+// and writes as a first program does.
 TEST_F(LocalStorageLockTest, AHeldLockKeepsThisProgramReadingUntilItIsLetGo)
 {
     struct Case
@@ -329,11 +329,12 @@ TEST_F(LocalStorageLockTest, AHeldLockKeepsThisProgramReadingUntilItIsLetGo)
 
         holder.release();
         if (c.lock.isEmpty()) {
-            // A young empty file may be a lock being made: asking answers
+            // A young empty file may be a lock being made: taking answers
             // at once, and the database thread takes it over after a moment.
-            m_storage->isReadOnly();
+            m_storage->takeWriteLock();
             call([] { });
         }
+        m_storage->takeWriteLock();
         EXPECT_FALSE(m_storage->isReadOnly());
         EXPECT_EQ(m_storage->readOnlyReason(), QString());
         const StorageOutcome written = outcomeOf(m_storage->saveDocumentAsync(recording(3)));
@@ -361,7 +362,7 @@ TEST_F(LocalStorageLockTest, TheNextSaveTakesALockThatWasLetGo)
     const StorageOutcome written = outcomeOf(m_storage->saveDocumentAsync(recording(1)));
     EXPECT_TRUE(written.completed) << written.message.toStdString();
     EXPECT_EQ(ecgCount(), 1);
-    EXPECT_TRUE(call([this] { return m_service->holdsWriteLock(); }));
+    EXPECT_TRUE(call([this] { return m_service->lockState().held; }));
 }
 
 // A lock file that cannot be made (here a directory stands in its place):
@@ -411,7 +412,7 @@ TEST_F(LocalStorageLockTest, NoLockIsKeptWhenTheDatabaseCannotBeOpened)
     const QStringList reasons = openStorage();
     ASSERT_EQ(reasons.size(), 1);
     EXPECT_TRUE(reasons.first().startsWith(databasePath())) << reasons.first().toStdString();
-    EXPECT_FALSE(call([this] { return m_service->holdsWriteLock(); }));
+    EXPECT_FALSE(call([this] { return m_service->lockState().held; }));
     QLockFile other(lockPath());
     other.setStaleLockTime(0);
     EXPECT_TRUE(other.tryLock(0));
@@ -494,6 +495,7 @@ TEST_F(LocalStorageLockTest, ALocklessStartAfterAKilledOverwriteReadsItsRecordsA
         if (c.error == 0) {
             ASSERT_TRUE(QDir().rmdir(lockPath()));
         }
+        m_storage->takeWriteLock();
         EXPECT_FALSE(m_storage->isReadOnly());
         expectRecordsAsCommitted(stored, seed);
         EXPECT_EQ(partCount(), 0);
@@ -505,8 +507,8 @@ TEST_F(LocalStorageLockTest, ALocklessStartAfterAKilledOverwriteReadsItsRecordsA
 // Another program holds the lock, or it cannot be locked and may be held:
 // the journal of an interrupted write is that program's to roll back, and
 // this one leaves it alone. Its reads fail meanwhile with why: the lock's
-// reason and the engine's. Once this program takes the lock (asking
-// isReadOnly() takes it when it is let go), the database is opened for
+// reason and the engine's. Once this program takes the lock (a road that is
+// to write takes it when it is let go), the database is opened for
 // writing before the next read, the journal rolled back, and the list and
 // the loads work without a save.
 TEST_F(LocalStorageLockTest, AJournalOfAHeldFolderWaitsForItsHolderAndIsReadOnceTheLockIsTaken)
@@ -553,6 +555,7 @@ TEST_F(LocalStorageLockTest, AJournalOfAHeldFolderWaitsForItsHolderAndIsReadOnce
 
         holder.release();
         seams.heal();
+        m_storage->takeWriteLock();
         EXPECT_FALSE(m_storage->isReadOnly());
         expectRecordsAsCommitted(stored, seed);
         EXPECT_FALSE(QFileInfo::exists(journalPath()));
@@ -600,10 +603,10 @@ TEST_F(LocalStorageLockTest, AReadThatWaitsForARollbackSaysWhyWithTheLocksAndThe
     EXPECT_FALSE(QFileInfo::exists(journalPath()));
 }
 
-// Asking whether the program may write never waits: a young empty lock file
-// (another program may be between making and locking it) is answered "read
-// only for now" at once, and the database thread gives it its moment and
-// takes it over, after which the program writes.
+// Taking the lock for a write never waits: a young empty lock file (another
+// program may be between making and locking it) is answered "read only for
+// now" at once, and the database thread gives it its moment and takes it
+// over, after which the program writes.
 TEST_F(LocalStorageLockTest, IsReadOnlyNeverWaitsForAYoungLockFile)
 {
     QMutex mutex;
@@ -624,13 +627,14 @@ TEST_F(LocalStorageLockTest, IsReadOnlyNeverWaitsForAYoungLockFile)
 
     holder.release();
     ASSERT_TRUE(writeAgedFile(lockPath(), QByteArray(), 0));
+    m_storage->takeWriteLock();
     EXPECT_TRUE(m_storage->isReadOnly()) << "answered at once, before the file's moment is over";
     EXPECT_FALSE(waited().contains(QThread::currentThread()));
-    EXPECT_FALSE(m_service->holdsWriteLock());
+    EXPECT_FALSE(m_service->lockState().held);
 
-    // The database thread has run what isReadOnly() queued by the time it
+    // The database thread has run what takeWriteLock() queued by the time it
     // runs this.
-    EXPECT_TRUE(call([this] { return m_service->holdsWriteLock(); }));
+    EXPECT_TRUE(call([this] { return m_service->lockState().held; }));
     EXPECT_EQ(waited().count(&m_thread), waited().size());
     EXPECT_FALSE(m_storage->isReadOnly());
     EXPECT_TRUE(outcomeOf(m_storage->saveDocumentAsync(recording(1))).completed);
