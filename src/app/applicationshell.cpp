@@ -583,8 +583,8 @@ void ApplicationShell::closeDatabase()
     const SampleRecorder* recorder = SampleRecorder::instance();
     qDebug().noquote().nospace()
         << "shut-down: gave up waiting for the database to close after " << m_localLoopTimeoutMs
-        << " ms: its answer never came (" << (recorder ? recorder->savesPending() : 0)
-        << " recording saves unanswered); the program ends without it\n";
+        << " ms: its answer never came (unanswered recording saves: "
+        << (recorder ? recorder->savesPending() : 0) << "); the program ends without it\n";
     m_databaseLeftOpen = true;
     g_abandonedDatabaseThread = m_databaseThread.release();
 }

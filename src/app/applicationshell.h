@@ -36,8 +36,9 @@ class QThread;
 // was refused meanwhile and every recording whose save has no answer when it
 // stops waiting (should the database store it later, it is in both places).
 // Until then further signals are taken by the shut-down, which then waits no
-// longer; afterwards a signal ends the process at once. Each wait, the
-// database's close included, is bounded.
+// longer; afterwards a signal ends the process at once. The waits for the
+// recorder, the recording's save, the device and the database's close are
+// bounded.
 //
 // The database singletons are deleted by the shut-down, so a process starts
 // up at most once.

@@ -570,8 +570,8 @@ TEST_P(LateDatabaseAnswer, LeavesTheRecordingInAFileTheNextStartNames)
     watchdog.join();
     EXPECT_FALSE(watchdogFired) << "the shut-down waited for the database without end";
     EXPECT_TRUE(log.contains(QStringLiteral("shut-down: gave up waiting for the database to close "
-                                            "after 300 ms: its answer never came (1 recording saves "
-                                            "unanswered)")))
+                                            "after 300 ms: its answer never came (unanswered "
+                                            "recording saves: 1)")))
         << log.lines().join(QString()).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("shut-down: the recording whose save has no answer [")))
         << log.lines().join(QString()).toStdString();
