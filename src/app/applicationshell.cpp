@@ -84,6 +84,13 @@ namespace {
 int g_signalSockets[2] = { -1, -1 };
 // Set when a termination signal ended the event loop.
 bool g_quitBySignal = false;
+// The shell a termination signal reaches (see run()).
+QPointer<ApplicationShell> g_signalShell;
+// Set while the handlers below are in place.
+bool g_handlersInstalled = false;
+// The database thread of a shut-down that gave up waiting for it: it may
+// still run, so it is never deleted.
+QThread* g_abandonedDatabaseThread = nullptr;
 
 extern "C" void quitOnSignal(int)
 {
@@ -94,10 +101,18 @@ extern "C" void quitOnSignal(int)
     }
 }
 
+// Once the unsaved records are on disk a further signal ends the process at
+// once. A hang-up that was ignored when the program started stays ignored.
 void restoreDefaultSignals()
 {
+    if (!g_handlersInstalled)
+        return;
+    g_handlersInstalled = false;
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    struct sigaction hangUp = {};
+    if (::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == quitOnSignal)
+        std::signal(SIGHUP, SIG_DFL);
 }
 
 } // namespace
@@ -353,7 +368,7 @@ void ApplicationShell::startRecord()
 bool ApplicationShell::installSignalHandlers()
 {
     if (g_signalSockets[1] >= 0)
-        return true;
+        return installSignalActions();
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSockets) != 0) {
         qDebug() << "cannot create the signal socket pair\n";
         return false;
@@ -365,27 +380,59 @@ bool ApplicationShell::installSignalHandlers()
         (void)got;
         qDebug() << "a termination signal has been received\n";
         g_quitBySignal = true;
-        QCoreApplication::quit();
+        if (g_signalShell)
+            g_signalShell->takeTerminationSignal();
+        else
+            QCoreApplication::quit();
     });
+    return installSignalActions();
+}
+
+bool ApplicationShell::installSignalActions()
+{
+    if (g_signalSockets[1] < 0)
+        return false;
+    if (g_handlersInstalled)
+        return true;
     struct sigaction action = {};
     action.sa_handler = quitOnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A program started with hang-ups ignored (nohup) goes on ignoring them.
+    struct sigaction hangUp = {};
+    if (::sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN)
+        ::sigaction(SIGHUP, &action, nullptr);
+    g_handlersInstalled = true;
     return true;
+}
+
+void ApplicationShell::takeTerminationSignal()
+{
+    const bool further = m_signalled || m_shutDown;
+    m_signalled = true;
+    // What is known to be unsaved goes to files before anything waits.
+    keepUnsavedRecords(false);
+    if (further && !m_hurried) {
+        m_hurried = true;
+        qDebug() << "shut-down: a further signal: the shut-down waits no longer\n";
+    }
+    if (!m_shutDown)
+        QCoreApplication::quit();
 }
 
 int ApplicationShell::run()
 {
     installSignalHandlers();
+    g_signalShell = this;
     qDebug() << "main loop started in " << QThread::currentThreadId() << "\n";
     connect(&m_application, &QCoreApplication::aboutToQuit, &m_application,
         [] { qDebug() << "application is about to quit!"; });
     const int code = QApplication::exec();
-    // A second signal during the shut-down ends the process at once.
-    restoreDefaultSignals();
-    // A signal asks nothing: the shut-down keeps what is unsaved in files.
+    // The signals stay handled until the shut-down has written what is
+    // unsaved. A signal asks nothing: the shut-down keeps what is unsaved in
+    // files.
     if (g_quitBySignal)
         qDebug() << "the shut-down by a signal keeps the unsaved records in files\n";
     return code;
@@ -396,6 +443,11 @@ bool ApplicationShell::waitLocally(const std::function<bool()>& done, const char
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
+        if (m_hurried) {
+            qDebug().noquote().nospace() << "shut-down: stopped waiting for " << what
+                                         << " at a further signal\n";
+            return false;
+        }
         if (timer.elapsed() >= m_localLoopTimeoutMs) {
             qDebug().noquote().nospace() << "shut-down: gave up waiting for " << what << " after "
                                          << m_localLoopTimeoutMs << " ms\n";
@@ -427,37 +479,64 @@ void ApplicationShell::stopRecorder()
         recorder->abandonMonitoring();
 }
 
-void ApplicationShell::keepUnsavedRecords(bool typedGoesWithRecording)
+void ApplicationShell::keepUnsavedRecords(bool withPending)
 {
     SampleRecorder* recorder = SampleRecorder::instance();
     UnsavedRecords* unsaved = recorder ? recorder->unsavedRecords() : nullptr;
-    if (!unsaved || unsaved->isEmpty())
+    if (!unsaved)
         return;
     ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
-    QList<ECGDocument> records = unsaved->records();
-    if (unsaved->editorRecordUnsaved() && editor->isEmpty()) {
-        // A record without samples is no recording to keep: what was typed
-        // into it goes with the recording made on it, or goes.
-        records.removeFirst();
-        qDebug().noquote().nospace() << "the edits of [" << editor->recordName()
-                                     << (typedGoesWithRecording
-                                                ? "] go with the recording the shut-down stores\n"
-                                                : "] have no samples and are dropped by the shut-down\n");
+    // Each record once: what an earlier moment wrote is not written again.
+    QList<ECGDocument> records;
+    if (!m_editorRecordKept && unsaved->editorRecordUnsaved()) {
+        m_editorRecordKept = true;
+        if (editor->isEmpty()) {
+            // A record without samples is no recording to keep: what was
+            // typed into it goes with the recording made on it, or goes.
+            const bool typedGoesWithRecording
+                = m_shutDown ? m_typedGoesWithRecording : recorder->isRecording();
+            qDebug().noquote().nospace()
+                << "the edits of [" << editor->recordName()
+                << (typedGoesWithRecording ? "] go with the recording the shut-down stores\n"
+                                           : "] have no samples and are dropped by the shut-down\n");
+        } else {
+            records << *editor->currentDocument();
+        }
+    }
+    for (const UnsavedRecords::Kept& kept : unsaved->kept()) {
+        if (!m_keysKept.contains(kept.key)) {
+            m_keysKept.insert(kept.key);
+            records << kept.record;
+        }
+    }
+    // A recording whose save was not answered: should the database store it
+    // after all, it is in both places.
+    const int firstPending = records.size();
+    if (withPending) {
+        for (const UnsavedRecords::Kept& pending : unsaved->pending()) {
+            if (!m_keysKept.contains(pending.key)) {
+                m_keysKept.insert(pending.key);
+                records << pending.record;
+            }
+        }
     }
     if (records.isEmpty())
         return;
     const UnsavedRecordFiles files(databaseFolder());
     const QDateTime now = QDateTime::currentDateTime();
-    for (const ECGDocument& record : qAsConst(records)) {
+    for (int i = 0; i < records.size(); ++i) {
+        const ECGDocument& record = records.at(i);
+        const QString what = i < firstPending ? QStringLiteral("unsaved record")
+                                              : QStringLiteral("recording whose save has no answer");
         const QString name = ECGDocumentEditor::listedName(record);
         QString error;
         const QString path = files.write(record, now, &error);
         if (path.isEmpty())
-            qDebug().noquote().nospace() << "shut-down: the unsaved record [" << name
+            qDebug().noquote().nospace() << "shut-down: the " << what << " [" << name
                                          << "] cannot be kept in [" << files.folder()
                                          << "]: " << error << "; it is lost\n";
         else
-            qDebug().noquote().nospace() << "shut-down: the unsaved record [" << name
+            qDebug().noquote().nospace() << "shut-down: the " << what << " [" << name
                                          << "] is kept in [" << path << "]\n";
     }
 }
@@ -500,7 +579,17 @@ void ApplicationShell::closeDatabase()
     const QStringList drivers = QSqlDatabase::drivers();
     for (const QString& driver : drivers)
         qDebug() << "found driver: " << driver << "\n";
-    thread->wait();
+    // A database that never answers (a network folder that hangs) does not
+    // hold the end: what it may still store is in the unsaved files.
+    if (thread->wait(static_cast<unsigned long>(qMax(0, m_localLoopTimeoutMs))))
+        return;
+    const SampleRecorder* recorder = SampleRecorder::instance();
+    qDebug().noquote().nospace()
+        << "shut-down: gave up waiting for the database to close after " << m_localLoopTimeoutMs
+        << " ms: its answer never came (unanswered recording saves: "
+        << (recorder ? recorder->savesPending() : 0) << "); the program ends without it\n";
+    m_databaseLeftOpen = true;
+    g_abandonedDatabaseThread = m_databaseThread.release();
 }
 
 int ApplicationShell::shutDown(int exitCode)
@@ -514,17 +603,20 @@ int ApplicationShell::shutDown(int exitCode)
     if (m_window)
         m_window->beginShutDown();
     SampleRecorder* recorder = SampleRecorder::instance();
-    const bool typedGoesWithRecording
-        = recorder->isRecording() && ECGDocumentEditor::Instance()->isEmpty();
+    m_typedGoesWithRecording = recorder->isRecording() && ECGDocumentEditor::Instance()->isEmpty();
     stopRecorder();
     // The database's answer to the recording says whether it is stored or
     // stays to be kept below.
     if (recorder->savesPending() > 0)
         waitLocally([recorder] { return recorder->savesPending() == 0; }, "the recording's save");
     releaseDevice();
-    // What is still unsaved (everything after a signal; after a close only
-    // what came after its questions) goes to files beside the database.
-    keepUnsavedRecords(typedGoesWithRecording);
+    // What is still unsaved and not written at a signal (after a close what
+    // came after its questions), and every recording whose save has no
+    // answer yet, goes to files beside the database.
+    keepUnsavedRecords(true);
+    // Everything known is on disk: a further signal ends the process at once.
+    g_signalShell = nullptr;
+    restoreDefaultSignals();
     // From the close request on no event of this thread runs: the window,
     // the context of every answer still on its way, goes before any could.
     closeDatabase();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,15 @@ class QThread;
 // closed after the saves queued before it. The next start names those files
 // once.
 //
+// A termination signal (SIGINT, SIGTERM, SIGHUP) writes the records known to
+// be unsaved at once, before anything waits; the shut-down then writes what
+// was refused meanwhile and every recording whose save has no answer when it
+// stops waiting (should the database store it later, it is in both places).
+// Until then further signals are taken by the shut-down, which then waits no
+// longer; afterwards a signal ends the process at once. The waits for the
+// recorder, the recording's save, the device and the database's close are
+// bounded.
+//
 // The database singletons are deleted by the shut-down, so a process starts
 // up at most once.
 class ApplicationShell : public QObject
@@ -44,16 +54,21 @@ public:
     // system and shows the window.
     void startUp(const QStringList& arguments);
     // Runs the event loop until the window closes, the application quits or
-    // SIGINT/SIGTERM arrives; answers the loop's exit code.
+    // SIGINT/SIGTERM/SIGHUP arrives; answers the loop's exit code.
     int run();
     // Takes the system down; answers `exitCode`. From its start the window
     // asks, shows and loads nothing (see MainWindow::beginShutDown()), and
     // its waits take no input from the user.
     int shutDown(int exitCode);
 
-    // How long each of the shut-down's waits for the recorder and the device
-    // may run the event loop before it gives up (10 s by default).
+    // How long each of the shut-down's waits (the recorder, the recording's
+    // save, the device, the database's close) may last before it gives up
+    // (10 s by default).
     void setLocalLoopTimeout(int ms) { m_localLoopTimeoutMs = ms; }
+    // The shut-down gave up waiting for the database's close: its thread may
+    // still run, and the process should end without tearing down what that
+    // thread may use.
+    bool databaseLeftOpen() const { return m_databaseLeftOpen; }
     // Runs on the new main window before its view models are handed over
     // and before it is shown (tests script its prompts here).
     void setWindowPreparation(std::function<void(MainWindow&)> prepare) { m_prepareWindow = std::move(prepare); }
@@ -73,9 +88,15 @@ public:
     bool logRequested() const;
     QString startFileName() const { return m_startFile; }
 
-    // Makes SIGINT and SIGTERM end the event loop (through a socket pair, so
-    // the handler itself only writes a byte).
+    // Makes SIGINT, SIGTERM and SIGHUP (unless ignored at the start) end the
+    // event loop (through a socket pair, so the handler itself only writes a
+    // byte); run() hands them to its shell until its shut-down has written
+    // the unsaved records.
     static bool installSignalHandlers();
+    // A termination signal reached the event loop: writes the records known
+    // to be unsaved and ends the loop; during the shut-down the waits give
+    // up.
+    void takeTerminationSignal();
 
 private:
     void registerTypes();
@@ -89,10 +110,12 @@ private:
     void createViewModels();
     void startRecord();
 
+    static bool installSignalActions();
     void stopRecorder();
-    // Writes every record that is not stored to a file of its own below the
-    // database's folder and logs where (or why not).
-    void keepUnsavedRecords(bool typedGoesWithRecording);
+    // Writes every record that is not stored and not written before to a
+    // file of its own below the database's folder and logs where (or why
+    // not); with `withPending` the recordings whose save has no answer too.
+    void keepUnsavedRecords(bool withPending);
     // Names, once, the files an earlier shut-down kept.
     void tellUnsavedFiles();
     static QString databaseFolder();
@@ -101,8 +124,8 @@ private:
     // Tells the user, once, that the database cannot be opened or read; the
     // program goes on without records.
     void reportDatabaseUnavailable(const QString& reason);
-    // Runs the event loop until `done` or the local loop time-out; false
-    // (with a debug line naming `what`) when the time ran out.
+    // Runs the event loop until `done`, the local loop time-out or a further
+    // signal; false (with a debug line naming `what`) when it gave up.
     bool waitLocally(const std::function<bool()>& done, const char* what);
 
     QApplication& m_application;
@@ -121,4 +144,16 @@ private:
     bool m_databaseUnavailableShown = false;
     bool m_started = false;
     bool m_shutDown = false;
+    // A termination signal came; a further one (or one during the shut-down)
+    // ends the shut-down's waits.
+    bool m_signalled = false;
+    bool m_hurried = false;
+    // What the shut-down wrote already: the editor's record (or its typed
+    // edits' fate) and the keys of kept and pending recordings.
+    bool m_editorRecordKept = false;
+    QSet<quint64> m_keysKept;
+    // Taken when the shut-down begins: the typed edits of the empty record go
+    // with the recording in progress.
+    bool m_typedGoesWithRecording = false;
+    bool m_databaseLeftOpen = false;
 };

@@ -4,10 +4,18 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     ApplicationShell shell(application);
     shell.startUp(QApplication::arguments());
-    return shell.shutDown(shell.run());
+    const int code = shell.shutDown(shell.run());
+    // A database thread that never ended may still use what the process's
+    // teardown would destroy: the process ends here (the log is flushed
+    // line by line, the unsaved records are written).
+    if (shell.databaseLeftOpen())
+        ::_exit(code);
+    return code;
 }

@@ -376,26 +376,32 @@ void SampleRecorder::saveRecording()
     // Counted until the database answers (or the recorder goes).
     ++m_savesPending;
     connect(context, &QObject::destroyed, this, [this] { --m_savesPending; });
+    // Held until the answer, so that a shut-down that stops waiting for it
+    // still finds the recording.
+    const quint64 pending = m_unsavedRecords->holdPending(document);
 
     (*container)
         ->SaveDocument(
             document, context,
-            [this, context, container, document](ECGIndex) {
+            [this, context, container, document, pending](ECGIndex) {
+                m_unsavedRecords->dropPending(pending);
                 std::unique_ptr<ECGDocumentContainer> saved = std::move(*container);
                 context->deleteLater();
                 if (saved)
                     loadStoredRecording(std::move(saved), document);
             },
-            [this, context, document](const QString& message) {
+            [this, context, document, pending](const QString& message) {
                 context->deleteLater();
                 qDebug().noquote() << "SampleRecorder: the recording was not saved:" << message;
-                keepUnsaved(document, message);
+                keepUnsaved(document, message, pending);
             });
 }
 
-void SampleRecorder::keepUnsaved(const ECGDocument& recorded, const QString& reason)
+void SampleRecorder::keepUnsaved(const ECGDocument& recorded, const QString& reason, quint64 pending)
 {
-    const quint64 key = m_unsavedRecords->keep(recorded);
+    const quint64 key = pending != 0 && m_unsavedRecords->keepPending(pending)
+        ? pending
+        : m_unsavedRecords->keep(recorded);
     const QString why = reason.trimmed();
     if (isMonitoring()) {
         // Monitoring started again before the database answered: the

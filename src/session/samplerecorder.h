@@ -101,8 +101,9 @@ public:
         = std::function<bool(ECGDocumentContainer* container, bool keepsOpenRecord, bool unsaved)>;
     void setRecordLoader(RecordLoader loader, QObject* context = nullptr);
 
-    // What is not stored: the editor's unsaved record and the refused
-    // recordings kept beside it. Owned by the recorder.
+    // What is not stored: the editor's unsaved record, the refused
+    // recordings kept beside it and the recordings whose save has not been
+    // answered. Owned by the recorder.
     UnsavedRecords* unsavedRecords() const { return m_unsavedRecords; }
     // Recordings handed to the database whose answer has not arrived.
     int savesPending() const { return m_savesPending; }
@@ -151,10 +152,10 @@ private:
     // what was stored.
     void loadStoredRecording(
         std::unique_ptr<ECGDocumentContainer> stored, const ECGDocument& recorded);
-    // A recording the database refused: kept in the unsaved records, put
-    // into the editor once no monitoring runs, and announced with `reason`
-    // and where it is.
-    void keepUnsaved(const ECGDocument& recorded, const QString& reason);
+    // A recording the database refused: kept in the unsaved records (under
+    // the key it was pending with, when not 0), put into the editor once no
+    // monitoring runs, and announced with `reason` and where it is.
+    void keepUnsaved(const ECGDocument& recorded, const QString& reason, quint64 pending = 0);
     // Offers the kept recording to the loader as an unsaved record of the
     // database; true when the editor took it (it is then no longer kept).
     bool placeUnsaved(quint64 key);

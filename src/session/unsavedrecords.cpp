@@ -20,15 +20,47 @@ quint64 UnsavedRecords::keep(const ECGDocument& record)
     return m_lastKey;
 }
 
-bool UnsavedRecords::release(quint64 key)
+namespace {
+
+// Takes the entry of `key` out of `list`; false when there is none.
+bool takeOut(QList<UnsavedRecords::Kept>& list, quint64 key, UnsavedRecords::Kept* taken = nullptr)
 {
-    for (int i = 0; i < m_kept.size(); ++i) {
-        if (m_kept.at(i).key == key) {
-            m_kept.removeAt(i);
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).key == key) {
+            if (taken)
+                *taken = list.at(i);
+            list.removeAt(i);
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool UnsavedRecords::release(quint64 key)
+{
+    return takeOut(m_kept, key);
+}
+
+quint64 UnsavedRecords::holdPending(const ECGDocument& record)
+{
+    m_pending.append(Kept { ++m_lastKey, record });
+    return m_lastKey;
+}
+
+bool UnsavedRecords::dropPending(quint64 key)
+{
+    return takeOut(m_pending, key);
+}
+
+bool UnsavedRecords::keepPending(quint64 key)
+{
+    Kept refused;
+    if (!takeOut(m_pending, key, &refused))
+        return false;
+    m_kept.append(refused);
+    return true;
 }
 
 const ECGDocument* UnsavedRecords::record(quint64 key) const

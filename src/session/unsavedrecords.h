@@ -15,6 +15,11 @@ class ECGDocumentEditor;
 // closing the window asks about each record, a shut-down that can ask nothing
 // writes each to a file.
 //
+// A recording whose save is on its way is held as pending from the moment
+// the save is queued until the database answers: stored, it goes; refused, it
+// is kept under the same key. A shut-down that stops waiting for the answer
+// writes the pending recordings too, so that none is in neither place.
+//
 // A kept recording stays here until the editor takes it, it is stored, or
 // the user drops it. GUI thread only.
 class UnsavedRecords : public QObject
@@ -40,6 +45,18 @@ public:
     // The kept recordings, oldest first.
     QList<Kept> kept() const { return m_kept; }
 
+    // Holds a recording whose save has just been queued; its key, which it
+    // keeps when it is refused.
+    quint64 holdPending(const ECGDocument& record);
+    // The database stored the pending recording: it goes. False when it is
+    // not pending.
+    bool dropPending(quint64 key);
+    // The database refused the pending recording: it is kept under its key.
+    // False (and nothing kept) when it is not pending.
+    bool keepPending(quint64 key);
+    // The recordings whose save has not been answered, oldest first.
+    QList<Kept> pending() const { return m_pending; }
+
     // The editor's record has unsaved changes and the user has not chosen to
     // drop them.
     bool editorRecordUnsaved() const;
@@ -54,6 +71,7 @@ public:
 private:
     QPointer<ECGDocumentEditor> m_editor;
     QList<Kept> m_kept;
+    QList<Kept> m_pending;
     quint64 m_lastKey = 0;
     bool m_editorRecordDropped = false;
 };

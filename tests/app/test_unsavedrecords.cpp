@@ -2,10 +2,12 @@
 // Three records that are not stored (a recording the database refused that
 // waits for monitoring to end, one that the editor shows, and a stored record
 // with an edit) go through every exit: closing the window, SIGTERM, SIGINT,
-// the question before a refused recording replaces unsaved work ("Отмена"
-// and a "Сохранить" the full disk refuses) and a second refusal. Afterwards
-// each record's samples are in the database's record tree or in a file of
-// "unsaved/" that the next start names, read back with the program's reader.
+// SIGHUP, the question before a refused recording replaces unsaved work
+// ("Отмена" and a "Сохранить" the full disk refuses) and a second refusal.
+// Afterwards each record's samples are in the database's record tree or in a
+// file of "unsaved/" that the next start names, read back with the program's
+// reader. A database that answers only after the shut-down stopped waiting,
+// and a second signal during the shut-down, lose nothing either.
 //
 // The program runs in-process over a temporary root with the real window,
 // editor, recorder and local storage; the disk is "full" through the record
@@ -62,6 +64,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -234,11 +237,32 @@ protected:
         return { record, index };
     }
 
-    // Takes the program down by the signal from its event loop.
+    // Takes the program down by the signal from its event loop. A hang-up
+    // comes as to a program started from a terminal (not ignored).
     void signal(int number)
     {
+        if (number == SIGHUP)
+            std::signal(SIGHUP, SIG_DFL);
         QTimer::singleShot(0, [number] { ::raise(number); });
         EXPECT_EQ(shell.shutDown(shell.run()), 0);
+    }
+
+    // Where the samples are after the program ended: the records of the
+    // database's record tree and of the files the next start names.
+    QList<ECGDocument> storedRecords() const { return readRecords(databaseFolder() + QStringLiteral("/ECGS")); }
+    QList<ECGDocument> namedRecords() const
+    {
+        QList<ECGDocument> kept;
+        for (const QString& path : UnsavedRecordFiles(databaseFolder()).untold()) {
+            ECGDocument record;
+            EXPECT_TRUE(RecordFileRoads::readFile(path, record)) << path.toStdString();
+            kept << record;
+        }
+        return kept;
+    }
+    int unsavedFiles() const
+    {
+        return QDir(unsavedFolder()).entryList({ QStringLiteral("*.iecg") }, QDir::Files).size();
     }
 
     QTemporaryDir m_dir;
@@ -256,7 +280,7 @@ protected:
 
 // What is not stored when the exit comes.
 enum class Held : int { RefusedWaiting, RefusedInEditor, EditedStored };
-enum class Exit : int { Close, Terminate, Interrupt, ReplaceCancel, ReplaceRefusedSave, SecondRefusal };
+enum class Exit : int { Close, Terminate, Interrupt, HangUp, ReplaceCancel, ReplaceRefusedSave, SecondRefusal };
 
 struct ExitCase
 {
@@ -387,6 +411,9 @@ TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
     case Exit::Interrupt:
         signal(SIGINT);
         break;
+    case Exit::HangUp:
+        signal(SIGHUP);
+        break;
     case Exit::ReplaceCancel:
     case Exit::ReplaceRefusedSave:
         if (c.held == Held::RefusedWaiting) {
@@ -432,16 +459,10 @@ TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
 
     // Where the samples are now: the database's record tree, or a file of
     // "unsaved/" that the next start names.
-    const QList<ECGDocument> stored = readRecords(databaseFolder() + QStringLiteral("/ECGS"));
-    const QStringList named = UnsavedRecordFiles(databaseFolder()).untold();
-    QList<ECGDocument> kept;
-    for (const QString& path : named) {
-        ECGDocument record;
-        ASSERT_TRUE(RecordFileRoads::readFile(path, record)) << path.toStdString();
-        kept << record;
-    }
-    const int files = QDir(unsavedFolder()).entryList({ QStringLiteral("*.iecg") }, QDir::Files).size();
-    EXPECT_EQ(files, named.size()) << "every kept file is named";
+    const QList<ECGDocument> stored = storedRecords();
+    const QList<ECGDocument> kept = namedRecords();
+    const int files = unsavedFiles();
+    EXPECT_EQ(files, kept.size()) << "every kept file is named";
     for (const QVector<short>& values : expected) {
         SCOPED_TRACE(values.first());
         EXPECT_TRUE(holding(stored, values) || holding(kept, values))
@@ -463,6 +484,7 @@ INSTANTIATE_TEST_SUITE_P(Exits, UnsavedRecordExits,
     ::testing::Values(ExitCase { "waitingClose", Held::RefusedWaiting, Exit::Close },
         ExitCase { "waitingTerminate", Held::RefusedWaiting, Exit::Terminate },
         ExitCase { "waitingInterrupt", Held::RefusedWaiting, Exit::Interrupt },
+        ExitCase { "waitingHangUp", Held::RefusedWaiting, Exit::HangUp },
         ExitCase { "waitingReplaceCancel", Held::RefusedWaiting, Exit::ReplaceCancel },
         ExitCase { "waitingReplaceRefusedSave", Held::RefusedWaiting, Exit::ReplaceRefusedSave },
         ExitCase { "waitingSecondRefusal", Held::RefusedWaiting, Exit::SecondRefusal },
@@ -475,10 +497,156 @@ INSTANTIATE_TEST_SUITE_P(Exits, UnsavedRecordExits,
         ExitCase { "storedClose", Held::EditedStored, Exit::Close },
         ExitCase { "storedTerminate", Held::EditedStored, Exit::Terminate },
         ExitCase { "storedInterrupt", Held::EditedStored, Exit::Interrupt },
+        ExitCase { "storedHangUp", Held::EditedStored, Exit::HangUp },
         ExitCase { "storedReplaceCancel", Held::EditedStored, Exit::ReplaceCancel },
         ExitCase { "storedReplaceRefusedSave", Held::EditedStored, Exit::ReplaceRefusedSave },
         ExitCase { "storedSecondRefusal", Held::EditedStored, Exit::SecondRefusal }),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// The database answers a recording's save only after the shut-down stopped
+// waiting for it and for the database's close (a network folder that hangs):
+// the shut-down ends within its bound, says what it gave up on, and the
+// recording, refused in the end by the full disk, is in a file the next start
+// names. Closing the window takes the same road as a signal.
+enum class LateRoad : int { Close, Terminate, HangUp };
+
+struct LateAnswerCase
+{
+    const char* name;
+    LateRoad road;
+};
+
+void PrintTo(const LateAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LateDatabaseAnswer : public UnsavedRecordsProgram, public ::testing::WithParamInterface<LateAnswerCase>
+{
+};
+
+TEST_P(LateDatabaseAnswer, LeavesTheRecordingInAFileTheNextStartNames)
+{
+    const LateAnswerCase& c = GetParam();
+    startUp();
+    connectDevice();
+    setDiskFull(true);
+    monitor();
+    const QVector<short> values = record(100, 300);
+    hold();
+    stop();
+    ASSERT_EQ(recorder->savesPending(), 1);
+    ASSERT_EQ(unsaved->pending().size(), 1) << "held from the moment its save is queued";
+    EXPECT_TRUE(unsaved->kept().isEmpty());
+
+    shell.setLocalLoopTimeout(300);
+    QPointer<QThread> databaseThread = shell.databaseThread();
+    // The database stays busy until the shut-down has ended; should the
+    // shut-down wait for it without end, a watchdog lets it go after 5 s.
+    std::atomic<bool> released { false };
+    const auto releaseOnce = [this, &released] {
+        if (!released.exchange(true))
+            release();
+    };
+    QSemaphore ended;
+    std::atomic<bool> watchdogFired { false };
+    std::thread watchdog([&] {
+        if (!ended.tryAcquire(1, 5000)) {
+            watchdogFired = true;
+            releaseOnce();
+        }
+    });
+    LogCapture log;
+    switch (c.road) {
+    case LateRoad::Close:
+        window->show();
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(shell.shutDown(0), 0);
+        break;
+    case LateRoad::Terminate:
+        signal(SIGTERM);
+        break;
+    case LateRoad::HangUp:
+        signal(SIGHUP);
+        break;
+    }
+    ended.release();
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired) << "the shut-down waited for the database without end";
+    EXPECT_TRUE(log.contains(QStringLiteral("shut-down: gave up waiting for the database to close "
+                                            "after 300 ms: its answer never came (unanswered "
+                                            "recording saves: 1)")))
+        << log.lines().join(QString()).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("shut-down: the recording whose save has no answer [")))
+        << log.lines().join(QString()).toStdString();
+    // Now the database refuses it (the disk is full), with nobody to hear.
+    releaseOnce();
+    if (databaseThread) {
+        EXPECT_TRUE(databaseThread->wait(10000));
+    }
+
+    EXPECT_EQ(holding(storedRecords(), values), nullptr);
+    const QList<ECGDocument> kept = namedRecords();
+    EXPECT_EQ(unsavedFiles(), kept.size()) << "every kept file is named";
+    EXPECT_NE(holding(kept, values), nullptr) << "the recording is lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LateDatabaseAnswer,
+    ::testing::Values(LateAnswerCase { "close", LateRoad::Close },
+        LateAnswerCase { "terminate", LateRoad::Terminate },
+        LateAnswerCase { "hangUp", LateRoad::HangUp }),
+    [](const ::testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
+
+// SIGTERM, and again while the shut-down waits for the recording in progress
+// to be saved (a logout's second signal, a second Ctrl+C): the refused
+// recording known at the first signal is in its file before the shut-down
+// waits, the second signal does not end the process, and the recording whose
+// save was on its way is kept too.
+TEST_F(UnsavedRecordsProgram, ASecondSignalDuringTheShutDownLosesNothingAlreadyUnsaved)
+{
+    startUp();
+    connectDevice();
+    setDiskFull(true);
+    // Refused while monitoring runs again: it waits for its end.
+    monitor();
+    const QVector<short> refused = record(100, 300);
+    hold();
+    stop();
+    monitor();
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unsaved->kept().size() == 1; }, 10000));
+    // A recording in progress, whose save the busy database will hold.
+    const QVector<short> recording = record(1000, 200);
+    hold();
+
+    // The recording's save is queued as monitoring ends in the shut-down's
+    // wait; the second signal comes in the next turn of that wait.
+    int filesAtSecondSignal = -1;
+    QVector<short> keptAtSecondSignal;
+    QObject::connect(recorder, &SampleRecorder::monitoringFinished, recorder, [&] {
+        QTimer::singleShot(0, [&] {
+            const QList<ECGDocument> kept = readRecords(unsavedFolder());
+            filesAtSecondSignal = kept.size();
+            if (kept.size() == 1)
+                keptAtSecondSignal = firstChannel(kept.first());
+            ::raise(SIGTERM);
+            release();
+        });
+    });
+    LogCapture log;
+    signal(SIGTERM);
+
+    EXPECT_EQ(filesAtSecondSignal, 1) << "the known unsaved recording is written before any wait";
+    EXPECT_EQ(keptAtSecondSignal, refused);
+    EXPECT_TRUE(log.contains(QStringLiteral("shut-down: a further signal: the shut-down waits no longer")))
+        << log.lines().join(QString()).toStdString();
+    const QList<ECGDocument> kept = namedRecords();
+    EXPECT_EQ(unsavedFiles(), kept.size()) << "every kept file is named";
+    EXPECT_EQ(kept.size(), 2) << "each record is written once";
+    EXPECT_NE(holding(kept, refused), nullptr);
+    EXPECT_NE(holding(kept, recording), nullptr);
+    EXPECT_EQ(holding(storedRecords(), recording), nullptr);
+}
 
 // A recording refused into the editor and stored by the next "Сохранить"
 // shows its session number at once: in the session block and the title.

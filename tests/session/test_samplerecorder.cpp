@@ -529,6 +529,9 @@ TEST_F(SlowStorageRecorderTest, ARecordingStoredWhileMonitoringRunsAgainIsNotLoa
         ASSERT_FALSE(m_recorder->isMonitoring());
         const int saves = storage().count(QStringLiteral("save"));
         ASSERT_GE(saves, 1);
+        // Held as pending until the database answers.
+        ASSERT_EQ(m_recorder->unsavedRecords()->pending().size(), 1);
+        EXPECT_EQ(m_recorder->unsavedRecords()->pending().first().record.constSampleArray().numECGSamples(), 1600);
 
         startMonitoring();
         feed(50);
@@ -536,6 +539,8 @@ TEST_F(SlowStorageRecorderTest, ARecordingStoredWhileMonitoringRunsAgainIsNotLoa
         storage().last(QStringLiteral("save")).response->setResponseData(
             QVariant::fromValue(ECGIndex(QUuid::createUuid(), QStringLiteral("C0000001"))));
         deliverPostedEvents();
+        EXPECT_TRUE(m_recorder->unsavedRecords()->pending().isEmpty()) << "stored, it goes";
+        EXPECT_TRUE(m_recorder->unsavedRecords()->kept().isEmpty());
         EXPECT_TRUE(m_editor->isEmpty());
         EXPECT_TRUE(m_recorder->isMonitoring());
         EXPECT_EQ(handed, 0);
@@ -736,11 +741,16 @@ TEST_F(SlowStorageRecorderTest, ARefusedRecordingNotTakenIsKeptAndOfferedAtTheNe
     m_recorder->startRecord();
     feed(1500);
     ASSERT_FALSE(m_recorder->isMonitoring());
+    ASSERT_EQ(m_recorder->unsavedRecords()->pending().size(), 1);
+    const quint64 pendingKey = m_recorder->unsavedRecords()->pending().first().key;
     storage().last(QStringLiteral("save")).response->setError(QStringLiteral("диск заполнен"));
     deliverPostedEvents();
 
     EXPECT_EQ(offered, QList<bool> { true });
+    // Refused, it is kept under the key it was pending with.
+    EXPECT_TRUE(m_recorder->unsavedRecords()->pending().isEmpty());
     ASSERT_EQ(m_recorder->unsavedRecords()->kept().size(), 1);
+    EXPECT_EQ(m_recorder->unsavedRecords()->kept().first().key, pendingKey);
     EXPECT_EQ(m_recorder->unsavedRecords()->kept().first().record.constSampleArray().numECGSamples(), 1500);
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed.first().at(0).toString().contains(QStringLiteral("новая запись отложена")))
