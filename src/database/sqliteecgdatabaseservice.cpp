@@ -242,9 +242,10 @@ void SQLiteECGDatabaseService::open()
     dataFolderAccess().reset(storagePath);
     QSqlDatabase db = QSqlDatabase::addDatabase(new QModSQLiteDriver(), kConnectionName);
     const QString path = storagePath + QStringLiteral("/ECG.sqlite");
-    QDir current;
-    if (!current.exists(storagePath))
-        current.mkpath(storagePath);
+    // Made when missing (mkpath answers true for a folder already there), so
+    // that no failed look decides anything; a folder that cannot be made
+    // fails the opening below with the engine's reason.
+    QDir().mkpath(storagePath);
     qDebug().nospace().noquote() << "Database path is set to: [" << path << "]\n";
     db.setDatabaseName(path);
     openConnection(db, true);
