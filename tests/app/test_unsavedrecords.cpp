@@ -41,7 +41,7 @@
 #include "scriptedprompts.h"
 #include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
-#include "support/onestartup.h"
+#include "support/programfixture.h"
 #include "support/programsettings.h"
 #include "support/randomecgdocument.h"
 #include "support/unwritablefolder.h"
@@ -101,14 +101,14 @@ const ECGDocument* holding(const QList<ECGDocument>& records, const QVector<shor
     return nullptr;
 }
 
-class UnsavedRecordsProgram : public ::testing::Test
+class UnsavedRecordsProgram : public ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        if (!onestartup::runsAlone())
-            GTEST_SKIP() << onestartup::SkipReason;
-        ASSERT_TRUE(m_dir.isValid());
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         programsettings::storeCalibratedScreen();
     }
     void TearDown() override { delete m_device; }
@@ -124,14 +124,8 @@ protected:
     // arms the full disk (off until set).
     void startUp()
     {
-        QSignalSpy opened(ECGLocalDBStorage::instance(), &ECGDBStorage::opened);
-        shell.setWindowPreparation([this](MainWindow& window) {
-            auto scripted = std::make_unique<ScriptedPrompts>();
-            prompts = scripted.get();
-            window.setPrompts(std::move(scripted));
-        });
-        shell.startUp({ QStringLiteral("nelvoecgviewer") });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() >= 1; }, 10000));
+        prompts = startProgramOverOpenDatabase<ScriptedPrompts>();
+        ASSERT_NE(prompts, nullptr) << "the database did not open";
         window = shell.mainWindow();
         editor = window->editor();
         recorder = window->recorder();
@@ -265,9 +259,6 @@ protected:
         return QDir(unsavedFolder()).entryList({ QStringLiteral("*.iecg") }, QDir::Files).size();
     }
 
-    QTemporaryDir m_dir;
-    EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
-    ApplicationShell shell { *qApp };
     MainWindow* window = nullptr;
     ECGDocumentEditor* editor = nullptr;
     SampleRecorder* recorder = nullptr;
