@@ -41,7 +41,8 @@ protected:
     // Starts the program with `arguments` after its name; the window takes
     // the prompts `make` builds as it is prepared (without `make` it keeps
     // the toolkit's own dialogs and boxes). Answers the prompts made.
-    MainWindowPrompts* startProgram(const QStringList& arguments = {}, const PromptsMaker& make = {})
+    MainWindowPrompts* startProgram(
+        const QStringList& arguments = {}, const PromptsMaker& make = {})
     {
         if (make) {
             shell.setWindowPreparation([this, make](MainWindow& window) {
@@ -58,7 +59,8 @@ protected:
     template <typename Prompts>
     Prompts* startProgramWith(const QStringList& arguments = {})
     {
-        return static_cast<Prompts*>(startProgram(arguments, [] { return std::make_unique<Prompts>(); }));
+        const PromptsMaker make = [] { return std::make_unique<Prompts>(); };
+        return static_cast<Prompts*>(startProgram(arguments, make));
     }
     // Starts the program like startProgramWith() and waits until its
     // database is open; null when it did not open within 10 s.

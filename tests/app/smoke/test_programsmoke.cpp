@@ -169,8 +169,10 @@ protected:
     SerialPortList::ScopedOverride noPorts { QStringList {} };
     NetworkInterfaceList::ScopedOverride noInterfaces { QList<NetworkInterfaceList::Interface> {} };
     UdpSendGuard::ScopedOverride noDatagrams { [](const QHostAddress&, quint16) { return false; } };
-    BleGattFactory::ScopedOverride noAdapter { [](const QBluetoothDeviceInfo&, QObject*) { return nullptr; },
-        [](QObject* parent) { return new AbsentAdapterAgent(parent); } };
+    BleGattFactory::ScopedOverride noAdapter {
+        [](const QBluetoothDeviceInfo&, QObject*) { return nullptr; },
+        [](QObject* parent) { return new AbsentAdapterAgent(parent); }
+    };
 };
 
 TEST_F(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecording)
@@ -243,8 +245,8 @@ TEST_F(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecordi
     EXPECT_EQ(wfdb.sampleCount, samples);
     EXPECT_EQ(wfdb.frequency, recorded.samplingFrequency());
     std::vector<std::vector<int>> values;
-    ASSERT_TRUE(wfdbtest::readFormat16(wfdb, [&](const QString& name) { return contents(m_dir.filePath(name)); },
-        values, error))
+    const auto read = [&](const QString& name) { return contents(m_dir.filePath(name)); };
+    ASSERT_TRUE(wfdbtest::readFormat16(wfdb, read, values, error))
         << error.toStdString();
     ASSERT_GE(values.size(), 12u);
     const QVector<RecordedSample>& stored = editor->currentDocument()->constSampleArray().samples();
