@@ -427,11 +427,11 @@ void SampleRecorder::keepUnsaved(const ECGDocument& recorded, const QString& rea
 
 bool SampleRecorder::placeUnsaved(quint64 key)
 {
-    const ECGDocument* kept = m_unsavedRecords->record(key);
+    // A copy: the loader may change the kept recordings.
+    const std::optional<ECGDocument> kept = m_unsavedRecords->record(key);
     if (!kept)
         return false;
-    // A copy: the loader may change the kept recordings.
-    const ECGDocument recorded = *kept;
+    const ECGDocument& recorded = *kept;
     const QScopedValueRollback<bool> offering(m_offering, true);
     // A record of the database that is not stored yet: "save" tries the
     // database again, and a save to a file stays open to the user.

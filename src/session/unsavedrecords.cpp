@@ -63,13 +63,22 @@ bool UnsavedRecords::keepPending(quint64 key)
     return true;
 }
 
-const ECGDocument* UnsavedRecords::record(quint64 key) const
+bool UnsavedRecords::holds(quint64 key) const
 {
     for (const Kept& kept : m_kept) {
         if (kept.key == key)
-            return &kept.record;
+            return true;
     }
-    return nullptr;
+    return false;
+}
+
+std::optional<ECGDocument> UnsavedRecords::record(quint64 key) const
+{
+    for (const Kept& kept : m_kept) {
+        if (kept.key == key)
+            return kept.record;
+    }
+    return std::nullopt;
 }
 
 bool UnsavedRecords::editorRecordUnsaved() const

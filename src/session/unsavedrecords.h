@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class ECGDocumentEditor;
 
 // What the program holds that is not stored: the editor's record while it
@@ -38,10 +40,9 @@ public:
     // Lets the kept recording go (taken by the editor, stored, or dropped by
     // the user); false when it is not kept.
     bool release(quint64 key);
-    bool holds(quint64 key) const { return record(key) != nullptr; }
-    // The kept recording of `key`, null when it is not kept; valid until the
-    // next change of the kept recordings.
-    const ECGDocument* record(quint64 key) const;
+    bool holds(quint64 key) const;
+    // A copy of the kept recording of `key`; none when it is not kept.
+    std::optional<ECGDocument> record(quint64 key) const;
     // The kept recordings, oldest first.
     QList<Kept> kept() const { return m_kept; }
 

@@ -38,8 +38,8 @@
 #include "support/damagedrecordfile.h"
 #include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
-#include "support/onestartup.h"
 #include "settings/globalsettingsmanager.h"
+#include "support/programfixture.h"
 #include "support/programsettings.h"
 #include "support/programrun.h"
 #include "support/randomecgdocument.h"
@@ -124,32 +124,16 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000)
     return done();
 }
 
-class ApplicationShellTest : public ::testing::Test
+class ApplicationShellTest : public ProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!onestartup::runsAlone())
-            GTEST_SKIP() << onestartup::SkipReason;
-        ASSERT_TRUE(m_dir.isValid());
-    }
+    // The window goes with the shut-down; the prompts' `asked` outlives it.
+    ~ApplicationShellTest() override { shell.shutDown(0); }
 
     // Starts the program with `arguments` after the program name.
     void startUp(const QStringList& arguments = {})
     {
-        shell.setWindowPreparation([this](MainWindow& window) {
-            window.setPrompts(std::make_unique<SilentPrompts>(asked));
-        });
-        shell.startUp(QStringList { QStringLiteral("nelvoecgviewer") } + arguments);
-    }
-    // The critical boxes the shell shows, as "title|text", instead of showing
-    // them.
-    QStringList& captureCriticalBoxes()
-    {
-        shell.setCriticalBox([this](QWidget*, const QString& title, const QString& text) {
-            m_criticalBoxes.append(title + QLatin1Char('|') + text);
-        });
-        return m_criticalBoxes;
+        startProgram(arguments, [this] { return std::make_unique<SilentPrompts>(asked); });
     }
     // Moves the device into the device thread, has the manager connect it and
     // the recorder monitor it (the record closed first, as monitoring needs).
@@ -183,20 +167,9 @@ protected:
         return waitFor(
             [count] { return RecordedSampleBuffer::instance()->numECGSamples() >= count; });
     }
-    // Closes the window from the event loop and takes the program down.
-    int runAndClose()
-    {
-        QTimer::singleShot(0, shell.mainWindow(), [this] { shell.mainWindow()->close(); });
-        return shell.shutDown(shell.run());
-    }
 
-    QTemporaryDir m_dir;
-    EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
-    // What the window asked (startUp()); it outlives the shell.
+    // What the window asked (startUp()).
     Asked asked;
-    // See captureCriticalBoxes(); it outlives the shell too.
-    QStringList m_criticalBoxes;
-    ApplicationShell shell { *qApp };
 };
 
 TEST_F(ApplicationShellTest, StartsTheSystemInOrderAndEndsItCleanly)
@@ -540,7 +513,7 @@ TEST_P(ApplicationShutDownTest, EndsCleanlyWhateverIsOpen)
         || c.opened == Opened::Browser;
     if (modal) {
         // The toolkit's own dialogs and boxes, each in its own event loop.
-        shell.startUp({ QStringLiteral("nelvoecgviewer") });
+        startProgram();
     } else {
         startUp();
     }

@@ -42,7 +42,7 @@
 #include "support/heldrecord.h"
 #include "scriptedprompts.h"
 
-#include "support/onestartup.h"
+#include "support/programfixture.h"
 #include "support/randomecgdocument.h"
 
 #include <QApplication>
@@ -93,39 +93,20 @@ QString readBox(const QString& fileName)
     return QStringLiteral("Ошибка|Невозможно прочитать файл %1").arg(fileName);
 }
 
-class WindowRecordsTest : public ::testing::Test
+class WindowRecordsTest : public ProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!onestartup::runsAlone())
-            GTEST_SKIP() << onestartup::SkipReason;
-        ASSERT_TRUE(m_dir.isValid());
-    }
-
     // Starts the program over the temporary root with scripted prompts and
     // waits until its database is open.
     void startUp()
     {
-        QSignalSpy opened(ECGLocalDBStorage::instance(), &ECGDBStorage::opened);
-        shell.setWindowPreparation([this](MainWindow& window) {
-            auto scripted = std::make_unique<ScriptedPrompts>();
-            prompts = scripted.get();
-            window.setPrompts(std::move(scripted));
-        });
-        shell.startUp({ QStringLiteral("nelvoecgviewer") });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() >= 1; }, 10000));
+        prompts = startProgramOverOpenDatabase<ScriptedPrompts>();
+        ASSERT_NE(prompts, nullptr) << "the database did not open";
         window = shell.mainWindow();
         editor = window->editor();
         // The calibration offered at the first show is not this test's.
         QCoreApplication::processEvents();
         prompts->modalClasses.clear();
-    }
-    // Closes the window from the event loop and takes the program down.
-    void runAndClose()
-    {
-        QTimer::singleShot(0, window, [this] { window->close(); });
-        EXPECT_EQ(shell.shutDown(shell.run()), 0);
     }
 
     QString writeRecord(const QString& name, quint32 seed)
@@ -169,9 +150,6 @@ protected:
         return event.isAccepted();
     }
 
-    QTemporaryDir m_dir;
-    EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
-    ApplicationShell shell { *qApp };
     MainWindow* window = nullptr;
     ECGDocumentEditor* editor = nullptr;
     ScriptedPrompts* prompts = nullptr;
@@ -235,7 +213,7 @@ TEST_F(WindowRecordsTest, CommandsReachTheirRoads)
     EXPECT_EQ(prompts->saveChangesQuestions, 1);
     EXPECT_TRUE(editor->isEmpty());
     EXPECT_FALSE(editor->hasContainer());
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
 }
 
 TEST_F(WindowRecordsTest, DroppedFilesAndTheBrowserLoadThroughTheWindow)
@@ -275,7 +253,7 @@ TEST_F(WindowRecordsTest, DroppedFilesAndTheBrowserLoadThroughTheWindow)
     EXPECT_EQ(editor->currentDocument()->ecgIndex(), stored);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.isNull(); })) << "the browser's model is released";
     EXPECT_TRUE(prompts->boxes.isEmpty());
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
 }
 
 TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
@@ -362,7 +340,7 @@ TEST_F(WindowRecordsTest, WhileTheDemoDeviceMonitorsNoRecordIsOpened)
     EXPECT_EQ(prompts->questions, questionsBefore + 1);
     EXPECT_EQ(prompts->boxes.size(), 5);
 
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
     delete device;
 }
 
@@ -456,7 +434,7 @@ TEST_F(WindowRecordsTest, ARefusedSaveOfAStoredRecordIsShownAndItsEditsKept)
     }
     EXPECT_EQ(prompts->boxes.size(), 2);
     prompts->saveChangesAnswer = QMessageBox::Discard;
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
 }
 
 // Typed edits are offered to be saved before command 1, an opened file, a
@@ -517,7 +495,7 @@ TEST_F(WindowRecordsTest, EditsAreAskedForBeforeAnyRoadReplacesTheRecord)
     EXPECT_EQ(prompts->saveChangesQuestions, asked + 1);
     ASSERT_TRUE(RecordFileRoads::readFile(first, written));
     EXPECT_EQ(written.study().conclusion(), QStringLiteral("Ритм синусовый"));
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
 }
 
 // Command 1 while recording is refused and the recording keeps every
@@ -551,7 +529,7 @@ TEST_F(WindowRecordsTest, CommandOneDuringARecordingIsRefused)
     ASSERT_TRUE(rig.recorder->stopMonitoring());
     ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
     EXPECT_GE(editor->currentDocument()->constSampleArray().numECGSamples(), heldAtCommand);
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
 }
 // "Сохранить" in the question before command 1 while the database is busy:
 // a modal window is up until the answer, so keys typed into the patient
@@ -612,7 +590,7 @@ TEST_F(WindowRecordsTest, TheSaveChosenBeforeCommandOneIsAwaitedWithoutInput)
     window->loadDocumentFromBase(stored);
     ASSERT_TRUE(QTest::qWaitFor([&] { return showsStoredRecord(); }, 10000));
     EXPECT_EQ(editor->patientRecord().familyName(), QStringLiteral("Petrova"));
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
 }
 
 // With a database that cannot be used, a record file still opens from disk:
@@ -627,16 +605,8 @@ TEST_F(WindowRecordsTest, AFileOpensFromDiskWhileTheDatabaseIsUnusable)
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(8192, 'j'));
     }
-    QStringList startBoxes;
-    shell.setCriticalBox([&startBoxes](QWidget*, const QString& title, const QString& text) {
-        startBoxes.append(title + QLatin1Char('|') + text);
-    });
-    shell.setWindowPreparation([this](MainWindow& prepared) {
-        auto scripted = std::make_unique<ScriptedPrompts>();
-        prompts = scripted.get();
-        prepared.setPrompts(std::move(scripted));
-    });
-    shell.startUp({ QStringLiteral("nelvoecgviewer") });
+    const QStringList& startBoxes = captureCriticalBoxes();
+    prompts = startProgramWith<ScriptedPrompts>();
     window = shell.mainWindow();
     editor = window->editor();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !startBoxes.isEmpty(); }, 10000));
@@ -651,7 +621,7 @@ TEST_F(WindowRecordsTest, AFileOpensFromDiskWhileTheDatabaseIsUnusable)
         << prompts->boxes.first().toStdString();
     EXPECT_EQ(prompts->questions, 0);
     EXPECT_FALSE(editor->isEmpty());
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
 }
 
 // A stored record whose file in the record tree is damaged, chosen in the
@@ -688,7 +658,7 @@ TEST_F(WindowRecordsTest, ADamagedStoredRecordFromTheBrowserGetsTheReadBox)
         QStringList { readBox(stored.ecgIdent()) + QStringLiteral("\nНе удалось получить ЭКГ") });
     EXPECT_EQ(prompts->boxes, prompts->criticals);
     EXPECT_EQ(editor->currentContainer(), shown);
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
 }
 
 // A garbage file named on the command line: the critical box once the
@@ -708,12 +678,7 @@ TEST_F(WindowRecordsTest, AGarbageStartFileIsShownAndStoresNothing)
         file.write(bytes);
     }
     QSignalSpy opened(ECGLocalDBStorage::instance(), &ECGDBStorage::opened);
-    shell.setWindowPreparation([this](MainWindow& window) {
-        auto scripted = std::make_unique<ScriptedPrompts>();
-        prompts = scripted.get();
-        window.setPrompts(std::move(scripted));
-    });
-    shell.startUp({ QStringLiteral("nelvoecgviewer"), garbage });
+    prompts = startProgramWith<ScriptedPrompts>({ garbage });
     window = shell.mainWindow();
     editor = window->editor();
     EXPECT_TRUE(prompts->boxes.isEmpty()) << "not before the event loop runs";
@@ -733,7 +698,7 @@ TEST_F(WindowRecordsTest, AGarbageStartFileIsShownAndStoresNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return known->isComplete() || known->isError(); }, 10000));
     EXPECT_TRUE(known->responseData().value<ECGIndex>().ecgId().isNull());
     known->deleteLater();
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
 }
 
 
@@ -836,7 +801,7 @@ TEST_F(WindowRecordsTest, DeviceFilesOpenThroughTheWindowsGuardedRoad)
     EXPECT_TRUE(known->responseData().value<ECGIndex>().ecgId().isNull());
     known->deleteLater();
 
-    runAndClose();
+    EXPECT_EQ(runAndClose(), 0);
     delete device;
 }
 

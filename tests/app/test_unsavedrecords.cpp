@@ -41,7 +41,7 @@
 #include "scriptedprompts.h"
 #include "support/fakecompounddevice.h"
 #include "support/logcapture.h"
-#include "support/onestartup.h"
+#include "support/programfixture.h"
 #include "support/programsettings.h"
 #include "support/randomecgdocument.h"
 #include "support/unwritablefolder.h"
@@ -101,14 +101,14 @@ const ECGDocument* holding(const QList<ECGDocument>& records, const QVector<shor
     return nullptr;
 }
 
-class UnsavedRecordsProgram : public ::testing::Test
+class UnsavedRecordsProgram : public ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        if (!onestartup::runsAlone())
-            GTEST_SKIP() << onestartup::SkipReason;
-        ASSERT_TRUE(m_dir.isValid());
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         programsettings::storeCalibratedScreen();
     }
     void TearDown() override { delete m_device; }
@@ -124,14 +124,8 @@ protected:
     // arms the full disk (off until set).
     void startUp()
     {
-        QSignalSpy opened(ECGLocalDBStorage::instance(), &ECGDBStorage::opened);
-        shell.setWindowPreparation([this](MainWindow& window) {
-            auto scripted = std::make_unique<ScriptedPrompts>();
-            prompts = scripted.get();
-            window.setPrompts(std::move(scripted));
-        });
-        shell.startUp({ QStringLiteral("nelvoecgviewer") });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() >= 1; }, 10000));
+        prompts = startProgramOverOpenDatabase<ScriptedPrompts>();
+        ASSERT_NE(prompts, nullptr) << "the database did not open";
         window = shell.mainWindow();
         editor = window->editor();
         recorder = window->recorder();
@@ -265,9 +259,6 @@ protected:
         return QDir(unsavedFolder()).entryList({ QStringLiteral("*.iecg") }, QDir::Files).size();
     }
 
-    QTemporaryDir m_dir;
-    EnvironmentSettingsSource::ScopedPathRoot m_root { m_dir.path() };
-    ApplicationShell shell { *qApp };
     MainWindow* window = nullptr;
     ECGDocumentEditor* editor = nullptr;
     SampleRecorder* recorder = nullptr;
@@ -278,15 +269,21 @@ protected:
     QSemaphore m_held;
 };
 
-// What is not stored when the exit comes.
-enum class Held : int { RefusedWaiting, RefusedInEditor, EditedStored };
-enum class Exit : int { Close, Terminate, Interrupt, HangUp, ReplaceCancel, ReplaceRefusedSave, SecondRefusal };
+// Every exit with unsaved work held, as rows: a set-up per held state, an
+// exit per road and one check of where the samples are afterwards.
+class UnsavedRecordExits;
 
 struct ExitCase
 {
     const char* name;
-    Held held;
-    Exit exit;
+    // The held state's set-up; with a further recording refused during it.
+    void (UnsavedRecordExits::*holdWork)(bool further);
+    bool furtherRefusal;
+    // The road out.
+    void (UnsavedRecordExits::*exit)();
+    // The answer to the question before unsaved work is replaced or the
+    // window closes over it.
+    QMessageBox::StandardButton saveChangesAnswer;
 };
 
 void PrintTo(const ExitCase& c, std::ostream* os)
@@ -296,56 +293,41 @@ void PrintTo(const ExitCase& c, std::ostream* os)
 
 class UnsavedRecordExits : public UnsavedRecordsProgram, public ::testing::WithParamInterface<ExitCase>
 {
-};
+public:
+    // Set-ups: what is not stored when the exit comes.
 
-TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
-{
-    const ExitCase& c = GetParam();
-    startUp();
-    connectDevice();
-    const QString edited = QStringLiteral("Правкина");
-    // First-channel values of every recording that must survive.
-    QList<QVector<short>> expected;
-    // The stored record with its edit (EditedStored).
-    QVector<short> storedValues;
-    // The exit's replace question: a refused recording arrives over the
-    // unsaved work, and the question is answered so.
-    const bool replaceQuestion = c.exit == Exit::ReplaceCancel || c.exit == Exit::ReplaceRefusedSave;
-    prompts->saveChangesAnswer
-        = c.exit == Exit::ReplaceRefusedSave || c.exit == Exit::Close ? QMessageBox::Save : QMessageBox::Cancel;
-    setDiskFull(true);
-    // The replace question may come while the unsaved work is set up.
-    const int askedAtStart = prompts->saveChangesQuestions;
-
-    switch (c.held) {
-    case Held::RefusedWaiting: {
-        // Refused while monitoring runs again: it waits for its end.
+    // A recording refused while monitoring runs again: it waits for its end.
+    // The further one is refused while the first waits.
+    void keepWaiting(bool further)
+    {
+        m_work.waitsAside = true;
         monitor();
-        expected << record(100, 300);
+        m_work.expected << record(100, 300);
         hold();
         stop();
         monitor();
-        if (c.exit == Exit::SecondRefusal) {
-            expected << record(1000, 200);
+        if (further) {
+            m_work.expected << record(1000, 200);
             stop();
             monitor();
         }
         release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return unsaved->kept().size() == expected.size(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return unsaved->kept().size() == m_work.expected.size(); }, 10000));
         ASSERT_TRUE(recorder->isMonitoring());
         EXPECT_TRUE(editor->isEmpty());
-        break;
     }
-    case Held::RefusedInEditor:
+    // A refused recording the editor shows. The further one is refused right
+    // after the first, which the editor shows by then.
+    void keepInEditor(bool further)
+    {
         monitor();
-        expected << record(100, 300);
-        if (replaceQuestion) {
-            // A second recording is refused right after the first, which the
-            // editor shows by then.
+        m_work.expected << record(100, 300);
+        if (further) {
             hold();
             stop();
             monitor();
-            expected << record(1000, 200);
+            m_work.expected << record(1000, 200);
             stop();
             release();
         } else {
@@ -353,18 +335,20 @@ TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
         }
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return editor->hasUnsavedChanged() && !editor->isEmpty(); }, 10000));
-        EXPECT_EQ(firstChannel(*editor->currentDocument()), expected.first());
-        break;
-    case Held::EditedStored: {
+        EXPECT_EQ(firstChannel(*editor->currentDocument()), m_work.expected.first());
+    }
+    // A stored record with an edit of its patient's name. The further
+    // recording is refused while the edited stored record is open.
+    void editStored(bool further)
+    {
         setDiskFull(false);
         const auto stored = storeRecord(500);
         setDiskFull(true);
-        storedValues = firstChannel(stored.first);
-        ASSERT_EQ(storedValues.size(), 20);
-        if (replaceQuestion) {
-            // A recording is refused while the edited stored record is open.
+        m_work.storedValues = firstChannel(stored.first);
+        ASSERT_EQ(m_work.storedValues.size(), 20);
+        if (further) {
             monitor();
-            expected << record(100, 300);
+            m_work.expected << record(100, 300);
             hold();
             stop();
         }
@@ -374,49 +358,43 @@ TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
         PatientRecord patient = editor->patientRecord();
         patient.setFamilyName(edited);
         editor->setPatientRecord(patient);
-        if (replaceQuestion)
+        if (further)
             release();
-        break;
-    }
     }
 
-    const int asked = prompts->saveChangesQuestions;
-    bool closed = false;
-    switch (c.exit) {
-    case Exit::Close: {
+    // Exits.
+
+    // "Сохранить" refused by the full disk keeps the window and the record;
+    // with room on the disk the same answer stores it and the window goes.
+    void closeWindow()
+    {
+        const int asked = prompts->saveChangesQuestions;
         window->show();
-        // "Сохранить" refused by the full disk keeps the window and the record.
         EXPECT_FALSE(window->close());
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(prompts->saveChangesQuestions, asked + 1);
-        if (c.held == Held::RefusedWaiting) {
+        if (m_work.waitsAside) {
             EXPECT_EQ(prompts->saveChangesNames.last(),
                 ECGDocumentEditor::listedName(unsaved->kept().first().record));
             EXPECT_EQ(unsaved->kept().size(), 1);
         } else {
             EXPECT_TRUE(editor->hasUnsavedChanged());
         }
-        // With room on the disk the same answer stores it and the window goes.
         setDiskFull(false);
         EXPECT_TRUE(window->close());
         EXPECT_FALSE(window->isVisible());
         EXPECT_TRUE(unsaved->isEmpty());
-        closed = true;
+        m_work.closed = true;
         EXPECT_EQ(shell.shutDown(0), 0);
-        break;
     }
-    case Exit::Terminate:
-        signal(SIGTERM);
-        break;
-    case Exit::Interrupt:
-        signal(SIGINT);
-        break;
-    case Exit::HangUp:
-        signal(SIGHUP);
-        break;
-    case Exit::ReplaceCancel:
-    case Exit::ReplaceRefusedSave:
-        if (c.held == Held::RefusedWaiting) {
+    void terminate() { signal(SIGTERM); }
+    void interrupt() { signal(SIGINT); }
+    void hangUp() { signal(SIGHUP); }
+    // A refused recording arrives over the unsaved work, and the question
+    // before it replaces that work is answered with the row's answer.
+    void answerReplace()
+    {
+        if (m_work.waitsAside) {
             // Typed into the empty record while monitoring runs: the waiting
             // recording would replace it when monitoring ends.
             PatientRecord patient;
@@ -424,19 +402,22 @@ TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
             editor->setPatientRecord(patient);
             stop();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->saveChangesQuestions > askedAtStart; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return prompts->saveChangesQuestions > m_work.askedAtStart; }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return unsaved->kept().size() == 1; }, 10000));
         QCoreApplication::processEvents();
-        EXPECT_EQ(prompts->saveChangesQuestions, askedAtStart + 1);
+        EXPECT_EQ(prompts->saveChangesQuestions, m_work.askedAtStart + 1);
         EXPECT_TRUE(editor->hasUnsavedChanged()) << "the open work stays";
         signal(SIGTERM);
-        break;
-    case Exit::SecondRefusal:
-        if (c.held == Held::RefusedWaiting) {
+    }
+    // A second refusal, then SIGTERM.
+    void refuseAgain()
+    {
+        if (m_work.waitsAside) {
             // Monitoring ends: the first opens, the second stays set aside.
             stop();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isEmpty(); }, 10000));
-            EXPECT_EQ(firstChannel(*editor->currentDocument()), expected.first());
+            EXPECT_EQ(firstChannel(*editor->currentDocument()), m_work.expected.first());
             EXPECT_EQ(unsaved->kept().size(), 1);
         } else {
             // "Save" refused again by the full disk.
@@ -454,8 +435,38 @@ TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
             EXPECT_TRUE(editor->hasUnsavedChanged());
         }
         signal(SIGTERM);
-        break;
     }
+
+protected:
+    // What a set-up leaves for its exit and the check.
+    struct HeldWork
+    {
+        // First-channel values of every recording that must survive.
+        QList<QVector<short>> expected;
+        // The stored record's values, when an edited stored record is held.
+        QVector<short> storedValues;
+        // The refused recording waits aside for monitoring to end.
+        bool waitsAside = false;
+        // Replace questions asked before the set-up (one may come during it).
+        int askedAtStart = 0;
+        // The window's close stored everything.
+        bool closed = false;
+    };
+
+    const QString edited = QStringLiteral("Правкина");
+    HeldWork m_work;
+};
+
+TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
+{
+    const ExitCase& c = GetParam();
+    startUp();
+    connectDevice();
+    prompts->saveChangesAnswer = c.saveChangesAnswer;
+    setDiskFull(true);
+    m_work.askedAtStart = prompts->saveChangesQuestions;
+    ASSERT_NO_FATAL_FAILURE((this->*c.holdWork)(c.furtherRefusal));
+    ASSERT_NO_FATAL_FAILURE((this->*c.exit)());
 
     // Where the samples are now: the database's record tree, or a file of
     // "unsaved/" that the next start names.
@@ -463,44 +474,48 @@ TEST_P(UnsavedRecordExits, KeepTheSamplesInTheDatabaseOrAFileTheNextStartNames)
     const QList<ECGDocument> kept = namedRecords();
     const int files = unsavedFiles();
     EXPECT_EQ(files, kept.size()) << "every kept file is named";
-    for (const QVector<short>& values : expected) {
+    for (const QVector<short>& values : m_work.expected) {
         SCOPED_TRACE(values.first());
         EXPECT_TRUE(holding(stored, values) || holding(kept, values))
             << "a recording of " << values.size() << " samples is lost";
     }
-    if (c.held == Held::EditedStored) {
-        EXPECT_TRUE(holding(stored, storedValues)) << "the stored record stays stored";
-        const ECGDocument* withEdit = holding(closed ? stored : kept, storedValues);
+    if (!m_work.storedValues.isEmpty()) {
+        EXPECT_TRUE(holding(stored, m_work.storedValues)) << "the stored record stays stored";
+        const ECGDocument* withEdit = holding(m_work.closed ? stored : kept, m_work.storedValues);
         ASSERT_NE(withEdit, nullptr) << "the edit is lost";
         EXPECT_EQ(withEdit->patientRecord().familyName(), edited);
     }
-    if (closed)
+    if (m_work.closed)
         EXPECT_EQ(files, 0) << "the close stored everything";
     else
         EXPECT_GE(files, 1);
 }
 
+using X = UnsavedRecordExits;
+constexpr auto Save = QMessageBox::Save;
+constexpr auto Cancel = QMessageBox::Cancel;
+
 INSTANTIATE_TEST_SUITE_P(Exits, UnsavedRecordExits,
-    ::testing::Values(ExitCase { "waitingClose", Held::RefusedWaiting, Exit::Close },
-        ExitCase { "waitingTerminate", Held::RefusedWaiting, Exit::Terminate },
-        ExitCase { "waitingInterrupt", Held::RefusedWaiting, Exit::Interrupt },
-        ExitCase { "waitingHangUp", Held::RefusedWaiting, Exit::HangUp },
-        ExitCase { "waitingReplaceCancel", Held::RefusedWaiting, Exit::ReplaceCancel },
-        ExitCase { "waitingReplaceRefusedSave", Held::RefusedWaiting, Exit::ReplaceRefusedSave },
-        ExitCase { "waitingSecondRefusal", Held::RefusedWaiting, Exit::SecondRefusal },
-        ExitCase { "editorClose", Held::RefusedInEditor, Exit::Close },
-        ExitCase { "editorTerminate", Held::RefusedInEditor, Exit::Terminate },
-        ExitCase { "editorInterrupt", Held::RefusedInEditor, Exit::Interrupt },
-        ExitCase { "editorReplaceCancel", Held::RefusedInEditor, Exit::ReplaceCancel },
-        ExitCase { "editorReplaceRefusedSave", Held::RefusedInEditor, Exit::ReplaceRefusedSave },
-        ExitCase { "editorSecondRefusal", Held::RefusedInEditor, Exit::SecondRefusal },
-        ExitCase { "storedClose", Held::EditedStored, Exit::Close },
-        ExitCase { "storedTerminate", Held::EditedStored, Exit::Terminate },
-        ExitCase { "storedInterrupt", Held::EditedStored, Exit::Interrupt },
-        ExitCase { "storedHangUp", Held::EditedStored, Exit::HangUp },
-        ExitCase { "storedReplaceCancel", Held::EditedStored, Exit::ReplaceCancel },
-        ExitCase { "storedReplaceRefusedSave", Held::EditedStored, Exit::ReplaceRefusedSave },
-        ExitCase { "storedSecondRefusal", Held::EditedStored, Exit::SecondRefusal }),
+    ::testing::Values(ExitCase { "waitingClose", &X::keepWaiting, false, &X::closeWindow, Save },
+        ExitCase { "waitingTerminate", &X::keepWaiting, false, &X::terminate, Cancel },
+        ExitCase { "waitingInterrupt", &X::keepWaiting, false, &X::interrupt, Cancel },
+        ExitCase { "waitingHangUp", &X::keepWaiting, false, &X::hangUp, Cancel },
+        ExitCase { "waitingReplaceCancel", &X::keepWaiting, false, &X::answerReplace, Cancel },
+        ExitCase { "waitingReplaceRefusedSave", &X::keepWaiting, false, &X::answerReplace, Save },
+        ExitCase { "waitingSecondRefusal", &X::keepWaiting, true, &X::refuseAgain, Cancel },
+        ExitCase { "editorClose", &X::keepInEditor, false, &X::closeWindow, Save },
+        ExitCase { "editorTerminate", &X::keepInEditor, false, &X::terminate, Cancel },
+        ExitCase { "editorInterrupt", &X::keepInEditor, false, &X::interrupt, Cancel },
+        ExitCase { "editorReplaceCancel", &X::keepInEditor, true, &X::answerReplace, Cancel },
+        ExitCase { "editorReplaceRefusedSave", &X::keepInEditor, true, &X::answerReplace, Save },
+        ExitCase { "editorSecondRefusal", &X::keepInEditor, false, &X::refuseAgain, Cancel },
+        ExitCase { "storedClose", &X::editStored, false, &X::closeWindow, Save },
+        ExitCase { "storedTerminate", &X::editStored, false, &X::terminate, Cancel },
+        ExitCase { "storedInterrupt", &X::editStored, false, &X::interrupt, Cancel },
+        ExitCase { "storedHangUp", &X::editStored, false, &X::hangUp, Cancel },
+        ExitCase { "storedReplaceCancel", &X::editStored, true, &X::answerReplace, Cancel },
+        ExitCase { "storedReplaceRefusedSave", &X::editStored, true, &X::answerReplace, Save },
+        ExitCase { "storedSecondRefusal", &X::editStored, false, &X::refuseAgain, Cancel }),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 // The database answers a recording's save only after the shut-down stopped

@@ -29,6 +29,7 @@
 #include "viewmodels/applicationcommandvm.h"
 
 #include "support/dicomtestreader.h"
+#include "support/programfixture.h"
 #include "support/programsettings.h"
 #include "support/wfdbtestreader.h"
 
@@ -157,27 +158,29 @@ QList<StoredRow> storedRows(const QString& databaseFile)
     return rows;
 }
 
-TEST(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecording)
+// The program over a computer without serial ports, network interfaces or a
+// Bluetooth LE adapter, whose datagrams go nowhere.
+class ProgramSmoke : public ProgramFixture
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    EnvironmentSettingsSource::ScopedPathRoot root(dir.path());
-    SerialPortList::ScopedOverride noPorts(QStringList {});
-    NetworkInterfaceList::ScopedOverride noInterfaces(QList<NetworkInterfaceList::Interface> {});
-    UdpSendGuard::ScopedOverride noDatagrams([](const QHostAddress&, quint16) { return false; });
-    BleGattFactory::ScopedOverride noAdapter([](const QBluetoothDeviceInfo&, QObject*) { return nullptr; },
-        [](QObject* parent) { return new AbsentAdapterAgent(parent); });
+protected:
+    // The program ends before its seams are lifted.
+    ~ProgramSmoke() override { shell.shutDown(0); }
+
+    SerialPortList::ScopedOverride noPorts { QStringList {} };
+    NetworkInterfaceList::ScopedOverride noInterfaces { QList<NetworkInterfaceList::Interface> {} };
+    UdpSendGuard::ScopedOverride noDatagrams { [](const QHostAddress&, quint16) { return false; } };
+    BleGattFactory::ScopedOverride noAdapter {
+        [](const QBluetoothDeviceInfo&, QObject*) { return nullptr; },
+        [](QObject* parent) { return new AbsentAdapterAgent(parent); }
+    };
+};
+
+TEST_F(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecording)
+{
     // Stored before the program reads its settings: no calibration is offered.
     programsettings::storeCalibratedScreen();
 
-    ApplicationShell shell(*qApp);
-    SmokePrompts* prompts = nullptr;
-    shell.setWindowPreparation([&](MainWindow& window) {
-        auto scripted = std::make_unique<SmokePrompts>();
-        prompts = scripted.get();
-        window.setPrompts(std::move(scripted));
-    });
-    shell.startUp({ QStringLiteral("nelvoecgviewer") });
+    SmokePrompts* prompts = startProgramWith<SmokePrompts>();
     ASSERT_NE(prompts, nullptr);
     programsettings::useRecordSettings(RecordDurationMode::Duration10Sec, 0);
     ApplicationCommandVM* commands = shell.commands();
@@ -230,8 +233,8 @@ TEST(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecording
     EXPECT_NEAR(editor->getGlobalNumQRS(ECGParameterSource::AUTO), beats, 2);
 
     // 5. The MIT-BIH pair and the DICOM file, read back.
-    const QString header = dir.filePath(QStringLiteral("smoke.hea"));
-    const QString dicom = dir.filePath(QStringLiteral("smoke.dcm"));
+    const QString header = m_dir.filePath(QStringLiteral("smoke.hea"));
+    const QString dicom = m_dir.filePath(QStringLiteral("smoke.dcm"));
     prompts->saveNames = QStringList { header, dicom };
     command(commandtype_s::CommandExportMITBIH);
     command(commandtype_s::CommandExportDICOM);
@@ -242,8 +245,8 @@ TEST(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecording
     EXPECT_EQ(wfdb.sampleCount, samples);
     EXPECT_EQ(wfdb.frequency, recorded.samplingFrequency());
     std::vector<std::vector<int>> values;
-    ASSERT_TRUE(wfdbtest::readFormat16(wfdb, [&](const QString& name) { return contents(dir.filePath(name)); },
-        values, error))
+    const auto read = [&](const QString& name) { return contents(m_dir.filePath(name)); };
+    ASSERT_TRUE(wfdbtest::readFormat16(wfdb, read, values, error))
         << error.toStdString();
     ASSERT_GE(values.size(), 12u);
     const QVector<RecordedSample>& stored = editor->currentDocument()->constSampleArray().samples();
@@ -265,10 +268,9 @@ TEST(ProgramSmoke, RecordsReopensAnalysesExportsAndStoresTheDemoDevicesRecording
 
     // 6. Closing the window ends the program with 0; the database holds the
     // recording's row and its record file.
-    QTimer::singleShot(0, shell.mainWindow(), [&] { shell.mainWindow()->close(); });
-    EXPECT_EQ(shell.shutDown(shell.run()), 0);
+    EXPECT_EQ(runAndClose(), 0);
 
-    const QString database = dir.filePath(QStringLiteral("database"));
+    const QString database = m_dir.filePath(QStringLiteral("database"));
     const QList<StoredRow> rows = storedRows(database + QStringLiteral("/ECG.sqlite"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].ident, ident);
