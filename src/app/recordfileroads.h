@@ -170,7 +170,7 @@ private:
     // answer to await (it was not begun, failed at once or stored a file);
     // `reason` is the storage's message of a refusal that brings one;
     // `gone` when the roads went while it was awaited (touch nothing then).
-    enum class SaveAnswer { None, Stored, Refused, TimedOut };
+    enum class SaveAnswer : quint8 { None, Stored, Refused, TimedOut };
     struct AwaitedSave
     {
         SaveAnswer answer = SaveAnswer::None;

@@ -71,23 +71,6 @@ QString ownFolderRefusal(const FileLook& look, bool closedToOthers)
     return QString();
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 } // namespace
 
 UnsavedRecordFiles::UnsavedRecordFiles(const QString& databaseFolder)
@@ -197,14 +180,11 @@ QString UnsavedRecordFiles::keepIn(
         *error = QStringLiteral("no temporary file can be made in [%1]: %2").arg(folder, systemReason(errno));
         return QString();
     }
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int writeError = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
+    int writeError = FilePlacement::writeWhole(fd, bytes);
+    if (::close(fd) != 0 && writeError == 0)
         writeError = errno;
-    }
     const QString temporaryPath = QFile::decodeName(temporary);
-    if (!written) {
+    if (writeError != 0) {
         ::unlink(temporary.constData());
         *error = QStringLiteral("[%1] cannot be written: %2").arg(temporaryPath, systemReason(writeError));
         return QString();
@@ -224,12 +204,9 @@ QString UnsavedRecordFiles::keepIn(
             return QString();
         }
         // The new name reaches the disk with the folder's entry.
-        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0 || ::fsync(dir) != 0)
+        if (const int unsynced = FilePlacement::syncFolder(folder))
             qWarning().noquote().nospace() << "the folder [" << folder
-                                           << "] cannot be synced: " << systemReason(errno);
-        if (dir >= 0)
-            ::close(dir);
+                                           << "] cannot be synced: " << systemReason(unsynced);
         return path;
     }
     ::unlink(temporary.constData());

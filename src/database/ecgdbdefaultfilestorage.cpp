@@ -37,17 +37,6 @@ QString partOf(const QString& full)
     return full + kPartSuffix;
 }
 
-// Flushes a folder's entries (a file made, renamed or removed in it) to disk.
-bool syncDirectory(const QString& directory)
-{
-    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 bool isNamePartCharacter(QChar c)
 {
     const ushort u = c.unicode();
@@ -193,7 +182,7 @@ bool ECGDBDefaultFileStorage::makeDirectory(const QString& directory)
             noteFailure(errno);
             return false;
         }
-        syncDirectory(QFileInfo(made).path());
+        FilePlacement::syncFolder(QFileInfo(made).path());
     }
     return true;
 }
@@ -376,7 +365,7 @@ void ECGDBDefaultFileStorage::finishPendingRename(const QString& full)
         return;
     // Nothing appearing at the name meanwhile is replaced either.
     if (placeWithoutReplacing(part, full) == 0) {
-        syncDirectory(QFileInfo(full).path());
+        FilePlacement::syncFolder(QFileInfo(full).path());
         qDebug().noquote() << "ECGDBDefaultFileStorage: finished the interrupted store of" << full;
     } else
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot finish the interrupted store of"
@@ -414,34 +403,16 @@ bool ECGDBDefaultFileStorage::writePart(const QString& full, const ECGDocument& 
     // A short write, a failed flush of the system's buffers (a full disk) or
     // a failed close leaves no ".part" behind and fails the save, with the
     // system's reason.
-    bool written = !injectedFault("write");
-    for (qint64 done = 0; written && done < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote > 0) {
-            done += wrote;
-        } else if (wrote < 0 && errno == EINTR) {
-            continue;
-        } else {
-            noteFailure(wrote < 0 ? errno : EIO);
-            written = false;
-        }
-    }
-    if (written && injectedFault("sync"))
-        written = false;
-    if (written && ::fsync(fd) != 0) {
-        noteFailure(errno);
-        written = false;
-    }
-    if (::close(fd) != 0 && written) {
-        noteFailure(errno);
-        written = false;
-    }
-    if (!written) {
+    int error = FilePlacement::writeWhole(fd, bytes, m_faultHook);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        noteFailure(error);
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot write" << part << m_failureReason;
         removeFile(part);
         return false;
     }
-    syncDirectory(QFileInfo(part).path());
+    FilePlacement::syncFolder(QFileInfo(part).path());
     return true;
 }
 
@@ -526,7 +497,7 @@ bool ECGDBDefaultFileStorage::commitECG(const QString& path)
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot rename" << part << m_failureReason;
         return false;
     }
-    syncDirectory(QFileInfo(full).path());
+    FilePlacement::syncFolder(QFileInfo(full).path());
     return true;
 }
 
@@ -552,7 +523,7 @@ QString ECGDBDefaultFileStorage::moveToFreeName(const QString& path)
     const QString next = info.path() + QLatin1Char('/') + name;
     if (placeWithoutReplacing(partOf(full), partOf(next)) != 0)
         return QString();
-    syncDirectory(info.path());
+    FilePlacement::syncFolder(info.path());
     const bool isNew = m_new.remove(full);
     m_pending.remove(full);
     m_pending.insert(next);
@@ -600,7 +571,7 @@ bool ECGDBDefaultFileStorage::withdrawECG(const QString& path)
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot move aside" << full;
         return false;
     }
-    syncDirectory(QFileInfo(full).path());
+    FilePlacement::syncFolder(QFileInfo(full).path());
     // Until it is put back or removed, the ".part" is not an interrupted store.
     m_pending.insert(full);
     return true;

@@ -71,10 +71,11 @@ class ECGDBFileStorage;
 // write, and from then on writes and tidies as the first program does; a
 // read after the lock was taken opens the database for writing first.
 // takeWriteLock() never waits: a lock it cannot take at once (a young empty
-// lock file) is taken by the database thread. isReadOnly() only answers. The journal of a write a crash cut short keeps every
-// read failing until a program that may write rolls it back: the service
-// rolls it back when nobody holds the lock, else the holder does, and
-// meanwhile a failed read says so with the lock's and the engine's reason.
+// lock file) is taken by the database thread; isReadOnly() only answers. The
+// journal of a write a crash cut short keeps every read failing until a
+// program that may write rolls it back: the service rolls it back when
+// nobody holds the lock, else the holder does, and meanwhile a failed read
+// says so with the lock's and the engine's reason.
 //
 // The ident of a new record is its device's serial followed by the device's
 // earlier record count (ECGIndex::createFromStandard); a count already used

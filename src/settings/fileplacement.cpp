@@ -8,6 +8,34 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+int FilePlacement::writeWhole(int fd, const QByteArray& bytes, const FaultHook& fault)
+{
+    if (const int injected = fault ? fault("write") : 0)
+        return injected;
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote > 0)
+            done += wrote;
+        else if (wrote < 0 && errno == EINTR)
+            continue;
+        else
+            return wrote < 0 ? errno : EIO;
+    }
+    if (const int injected = fault ? fault("sync") : 0)
+        return injected;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+int FilePlacement::syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 int FilePlacement::putWithoutReplacing(const QString& from, const QString& to, const FaultHook& fault)
 {
     if (const int injected = fault ? fault("rename") : 0)

@@ -6,10 +6,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +125,44 @@ TEST_F(FileLookTest, APlacementNeverReplacesAnotherFile)
 
     EXPECT_EQ(FilePlacement::putWithoutReplacing(path("missing"), path("other")), ENOENT);
     EXPECT_TRUE(FileLook::at(path("other")).absent());
+}
+
+TEST_F(FileLookTest, AWholeWriteStopsAtTheFirstFailedStep)
+{
+    const QByteArray bytes(100000, 'x');
+    const struct {
+        const char* failing;
+        int error;
+        QByteArray left;
+    } cases[] = {
+        { "", 0, bytes },
+        // A refused write leaves the file as it was; a refused flush after
+        // the bytes went out is still a failure.
+        { "write", ENOSPC, QByteArray() },
+        { "sync", EIO, bytes },
+    };
+    for (const auto& c : cases) {
+        const QString target = path("whole");
+        QFile::remove(target);
+        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        QStringList asked;
+        const int error = FilePlacement::writeWhole(fd, bytes, [&](const char* call) {
+            asked << QLatin1String(call);
+            return qstrcmp(call, c.failing) == 0 ? c.error : 0;
+        });
+        ::close(fd);
+        EXPECT_EQ(error, c.error) << c.failing;
+        EXPECT_EQ(readFile(target), c.left) << c.failing;
+        EXPECT_EQ(asked.first(), QStringLiteral("write")) << c.failing;
+    }
+    // A file opened for reading only takes no bytes: the system's reason.
+    const int fd = ::open(QFile::encodeName(path("file")).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(FilePlacement::writeWhole(fd, bytes), EBADF);
+    ::close(fd);
+    EXPECT_EQ(FilePlacement::syncFolder(m_dir.path()), 0);
+    EXPECT_EQ(FilePlacement::syncFolder(path("missing")), ENOENT);
 }
 
 } // namespace
