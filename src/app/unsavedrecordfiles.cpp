@@ -170,8 +170,8 @@ QString UnsavedRecordFiles::prepareFolder(const QString& folder, bool inDatabase
 
 // Writes the bytes to a temporary file of their own in `folder` and puts it
 // under the first free name of the second.
-QString UnsavedRecordFiles::keepIn(
-    const QString& folder, const QDateTime& now, const QByteArray& bytes, QString* error) const
+QString UnsavedRecordFiles::keepIn(const QString& folder, const QDateTime& now, const QByteArray& bytes,
+                                   QString* error, const std::atomic_bool* abandoned) const
 {
     QByteArray temporary = QFile::encodeName(folder) + TemporaryPattern;
     // Made with O_EXCL and readable by the account only.
@@ -190,6 +190,11 @@ QString UnsavedRecordFiles::keepIn(
         return QString();
     }
 
+    if (abandoned && abandoned->load()) {
+        ::unlink(temporary.constData());
+        *error = QStringLiteral("the write into [%1] was given up").arg(folder);
+        return QString();
+    }
     const QString stem = now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     for (int n = 1; n <= MostNamesASecond; ++n) {
         const QString name = n == 1 ? stem : QStringLiteral("%1_%2").arg(stem).arg(n);
@@ -214,52 +219,91 @@ QString UnsavedRecordFiles::keepIn(
     return QString();
 }
 
-QString UnsavedRecordFiles::write(const ECGDocument& record, const QDateTime& now, QString* error) const
+QByteArray UnsavedRecordFiles::recordBytes(const ECGDocument& record, const QString& folder, QString* error)
 {
-    const auto fail = [error](const QString& reason) {
-        if (error)
-            *error = reason;
-        return QString();
-    };
-
     // The program's own writer of the main record format makes the bytes.
-    const QString probe = QDir(m_folder).filePath(QStringLiteral("record") + QLatin1String(Suffix));
+    const QString probe = QDir(folder).filePath(QStringLiteral("record") + QLatin1String(Suffix));
     std::unique_ptr<ECGDocumentContainer> container(FSContainerProvider::Instance()->GetDocumentContainer(probe));
     auto* file = dynamic_cast<FileDocumentContainer*>(container.get());
-    if (!file || !file->format() || !file->format()->canSerialize())
-        return fail(QStringLiteral("no record format writes %1").arg(probe));
+    if (!file || !file->format() || !file->format()->canSerialize()) {
+        *error = QStringLiteral("no record format writes %1").arg(probe);
+        return QByteArray();
+    }
     QByteArray bytes;
     try {
         bytes = file->format()->SerializeDocument(record);
     } catch (const std::exception& e) {
-        return fail(QString::fromLocal8Bit(e.what()));
+        *error = QString::fromLocal8Bit(e.what());
+        return QByteArray();
     } catch (...) {
-        return fail(QStringLiteral("unknown error"));
+        *error = QStringLiteral("unknown error");
+        return QByteArray();
     }
     if (bytes.isEmpty())
-        return fail(QStringLiteral("the record format produced no bytes"));
+        *error = QStringLiteral("the record format produced no bytes");
+    return bytes;
+}
 
-    QString why = prepareFolder(m_folder, true);
+QString UnsavedRecordFiles::writeIn(Place place, const ECGDocument& record, const QDateTime& now,
+                                    QString* error, const std::atomic_bool* abandoned) const
+{
+    QString why;
     QString path;
-    if (why.isEmpty())
-        path = keepIn(m_folder, now, bytes, &why);
+    const bool inDatabase = place == Place::DatabaseFolder;
+    const QString folder = inDatabase ? m_folder : m_ownFolder;
+    const QByteArray bytes = recordBytes(record, folder, &why);
+    if (!bytes.isEmpty()) {
+        why = prepareFolder(folder, inDatabase);
+        if (why.isEmpty())
+            path = keepIn(folder, now, bytes, &why, abandoned);
+    }
+    if (path.isEmpty() && error)
+        *error = why;
+    return path;
+}
+
+QString UnsavedRecordFiles::write(const ECGDocument& record, const QDateTime& now, QString* error) const
+{
+    QString why;
+    QString path = writeIn(Place::DatabaseFolder, record, now, &why);
     if (!path.isEmpty())
         return path;
     if (m_ownFolder.isEmpty() || m_ownFolder == m_folder) {
         qWarning().noquote().nospace() << "the unsaved record cannot be kept in [" << m_folder << "]: " << why
                                        << "; this account has no data folder of its own";
-        return fail(why);
+        if (error)
+            *error = why;
+        return QString();
     }
     qWarning().noquote().nospace() << "the unsaved record is not kept in [" << m_folder << "]: " << why
                                    << "; it goes to this account's own folder [" << m_ownFolder << "]";
-    QString ownWhy = prepareFolder(m_ownFolder, false);
-    if (ownWhy.isEmpty())
-        path = keepIn(m_ownFolder, now, bytes, &ownWhy);
-    if (path.isEmpty())
-        return fail(why + QStringLiteral("; ") + ownWhy);
+    QString ownWhy;
+    path = writeIn(Place::OwnFolder, record, now, &ownWhy);
+    if (path.isEmpty()) {
+        if (error)
+            *error = why + QStringLiteral("; ") + ownWhy;
+        return QString();
+    }
     qInfo().noquote().nospace() << "the unsaved record is kept in this account's own folder [" << m_ownFolder
                                 << "]";
     return path;
+}
+
+bool UnsavedRecordFiles::remove(const QString& path, QString* error) const
+{
+    const QString folder = QFileInfo(path).path();
+    if (folder != m_folder && folder != m_ownFolder) {
+        if (error)
+            *error = QStringLiteral("[%1] is not in a folder of unsaved records").arg(path);
+        return false;
+    }
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        if (error)
+            *error = systemReason(errno);
+        return false;
+    }
+    FilePlacement::syncFolder(folder);
+    return true;
 }
 
 QStringList UnsavedRecordFiles::readFolders() const

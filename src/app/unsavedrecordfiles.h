@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class ECGDocument;
 
 // The record files a shut-down leaves for records that were not stored, one
@@ -55,9 +57,21 @@ public:
     // path otherwise.
     QString shownName(const QString& path) const;
 
-    // Writes the record whole to a new file; its path, or an empty text with
-    // the system's reason in `error`.
+    // Writes the record whole to a new file in folder(), or in ownFolder()
+    // when that is refused or cannot be written; its path, or an empty text
+    // with the system's reason in `error`.
     QString write(const ECGDocument& record, const QDateTime& now, QString* error) const;
+
+    enum class Place : quint8 { DatabaseFolder, OwnFolder };
+    // Writes the record whole to a new file in that one place (folder() or
+    // ownFolder()), with no second place tried. When `abandoned` is set (by
+    // another thread that gave up waiting) before the file is in place, the
+    // write leaves nothing behind and fails. May be called from any thread.
+    QString writeIn(Place place, const ECGDocument& record, const QDateTime& now, QString* error,
+                    const std::atomic_bool* abandoned = nullptr) const;
+    // Removes a file that write() or writeIn() made, for a record that was
+    // stored after all; false with the system's reason in `error`.
+    bool remove(const QString& path, QString* error) const;
     // The account's record files that no start has named yet, as full paths
     // in the order of their names.
     QStringList untold() const;
@@ -78,7 +92,10 @@ private:
     // own data folder, the folder of earlier versions.
     QStringList readFolders() const;
     QString prepareFolder(const QString& folder, bool inDatabase) const;
-    QString keepIn(const QString& folder, const QDateTime& now, const QByteArray& bytes, QString* error) const;
+    QString keepIn(const QString& folder, const QDateTime& now, const QByteArray& bytes, QString* error,
+                   const std::atomic_bool* abandoned = nullptr) const;
+    // The record in the main record format; empty with the reason in `error`.
+    static QByteArray recordBytes(const ECGDocument& record, const QString& folder, QString* error);
     QStringList recordFiles(const QString& folder) const;
     QStringList toldNames(const QString& folder) const;
 

@@ -6,7 +6,30 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether `name` in `folderFd` holds the caller's empty claim: 0 when it
+// does, ENOENT when nothing is there, EEXIST when anything else is.
+int checkClaim(int folderFd, const QByteArray& name, const FilePlacement::Identity& claimed,
+               const FilePlacement::FaultHook& fault)
+{
+    if (const int injected = fault ? fault("lstat") : 0)
+        return injected;
+    struct stat info {};
+    if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode) || info.st_size != 0)
+        return EEXIST;
+    if (!claimed.isNull()
+        && (quint64(info.st_dev) != claimed.device || quint64(info.st_ino) != claimed.inode))
+        return EEXIST;
+    return 0;
+}
+
+} // namespace
 
 int FilePlacement::writeWhole(int fd, const QByteArray& bytes, const FaultHook& fault)
 {
@@ -34,6 +57,61 @@ int FilePlacement::syncFolder(const QString& folder)
     const int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return error;
+}
+
+int FilePlacement::syncFolder(int folderFd)
+{
+    return ::fsync(folderFd) == 0 ? 0 : errno;
+}
+
+int FilePlacement::claimName(
+    int folderFd, const QString& name, mode_t mode, Identity* claimed, const FaultHook& fault)
+{
+    if (const int injected = fault ? fault("claim") : 0)
+        return injected;
+    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        // A claim whose identity is unknown cannot be told from a file put
+        // there by another: it goes again.
+        ::unlinkat(folderFd, QFile::encodeName(name).constData(), 0);
+        return error;
+    }
+    if (claimed)
+        *claimed = Identity { quint64(info.st_dev), quint64(info.st_ino) };
+    return 0;
+}
+
+int FilePlacement::putOverClaim(
+    int folderFd, const QString& from, const QString& to, const Identity& claimed, const FaultHook& fault)
+{
+    const QByteArray target = QFile::encodeName(to);
+    if (const int error = checkClaim(folderFd, target, claimed, fault))
+        return error;
+    if (const int injected = fault ? fault("rename") : 0)
+        return injected;
+    return ::renameat(folderFd, QFile::encodeName(from).constData(), folderFd, target.constData()) == 0
+        ? 0
+        : errno;
+}
+
+int FilePlacement::dropClaim(int folderFd, const QString& name, const Identity& claimed, const FaultHook& fault)
+{
+    const QByteArray target = QFile::encodeName(name);
+    const int error = checkClaim(folderFd, target, claimed, fault);
+    if (error != 0)
+        return error == ENOENT ? 0 : error;
+    if (const int injected = fault ? fault("remove") : 0)
+        return injected;
+    if (::unlinkat(folderFd, target.constData(), 0) == 0 || errno == ENOENT)
+        return 0;
+    return errno;
 }
 
 int FilePlacement::putWithoutReplacing(const QString& from, const QString& to, const FaultHook& fault)

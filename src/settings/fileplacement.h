@@ -2,24 +2,50 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
+
+#include <sys/types.h>
+
+// A file's identity on its file system (fstat(2)); null when unknown.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool isNull() const { return device == 0 && inode == 0; }
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
 
 // The steps that put a file on disk whole: its bytes written and flushed,
 // the file put in place, the folder's entry flushed.
 //
-// putWithoutReplacing() puts a finished file under a name that nothing else
-// has: renameat2(2) with RENAME_NOREPLACE, or, where the file system does not
-// know that flag, a hard link to the new name and the removal of the old
-// one. Either way a file already at the new name stays as it was, and the
-// answer is EEXIST: the caller takes the next name.
+// A finished file reaches a name that nothing else has in two steps that
+// every file system with rename(2) knows:
+//  1. claimName() makes an empty file at the name with O_CREAT|O_EXCL: from
+//     then on the name is the caller's, and a name already taken (a file or
+//     a link, dangling or not) answers EEXIST, so the caller takes the next.
+//  2. putOverClaim() renames the finished file onto the name, replacing the
+//     caller's own empty claim and nothing else: the name must still hold an
+//     empty regular file, and the very one claimed when its identity is
+//     known. Anything else there answers EEXIST and nothing moves.
+// A kill between the two leaves an empty claim beside the finished file,
+// never one file under two names, and never a file put over another.
+//
+// Every call takes a folder descriptor and a name in it, as the *at(2) calls
+// do: AT_FDCWD with a full path works as well.
 class FilePlacement
 {
 public:
-    // Test seam: asked with the name of a step ("write", "sync", "rename")
-    // before it; a non-zero answer is taken as its errno, and the step is
-    // not made.
+    // Test seam: asked with the name of a step ("write", "sync", "claim",
+    // "lstat", "rename", "remove") before it; a non-zero answer is taken as
+    // its errno, and the step is not made.
     using FaultHook = std::function<int(const char* call)>;
+
+    using Identity = FileIdentity;
 
     FilePlacement() = delete;
 
@@ -30,8 +56,25 @@ public:
     // Flushes the entries of `folder` (a file made, renamed or removed in
     // it) to disk; 0, or the errno of the failure.
     static int syncFolder(const QString& folder);
+    static int syncFolder(int folderFd);
 
-    // 0 when `from` now has the name `to` (and no longer its own), or the
-    // errno of the failure (EEXIST: `to` is taken), `from` left as it was.
+    // Makes `name` an empty file of this caller's (O_CREAT|O_EXCL|O_NOFOLLOW,
+    // `mode`); 0 with its identity in `claimed` (may be null), or the errno
+    // of the failure (EEXIST: the name is taken).
+    static int claimName(int folderFd, const QString& name, mode_t mode, Identity* claimed = nullptr,
+                         const FaultHook& fault = {});
+    // Renames `from` onto `to` when `to` is an empty regular file (no link)
+    // and, unless `claimed` is null, the file claimed; 0, or the errno of the
+    // failure (EEXIST: `to` holds something else; ENOENT: nothing is at `to`
+    // or `from` is missing), `from` and `to` left as they were.
+    static int putOverClaim(int folderFd, const QString& from, const QString& to,
+                            const Identity& claimed = {}, const FaultHook& fault = {});
+    // Removes `name` when it is still an empty claim (same checks as
+    // putOverClaim); 0 also when nothing is there, EEXIST when it holds
+    // anything else, or the errno of the failure.
+    static int dropClaim(int folderFd, const QString& name, const Identity& claimed = {},
+                         const FaultHook& fault = {});
+
+    // Kept for the callers being moved to the claim above.
     static int putWithoutReplacing(const QString& from, const QString& to, const FaultHook& fault = {});
 };

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -125,6 +126,75 @@ TEST_F(FileLookTest, APlacementNeverReplacesAnotherFile)
 
     EXPECT_EQ(FilePlacement::putWithoutReplacing(path("missing"), path("other")), ENOENT);
     EXPECT_TRUE(FileLook::at(path("other")).absent());
+}
+
+TEST_F(FileLookTest, AClaimedNameTakesOnlyItsOwnFile)
+{
+    ASSERT_TRUE(writeFile(path("new"), "new bytes"));
+    using Identity = FilePlacement::Identity;
+
+    // A name that anything has, a link included, cannot be claimed.
+    for (const char* taken : { "file", "link", "dangling", "folder" })
+        EXPECT_EQ(FilePlacement::claimName(AT_FDCWD, path(taken), 0600), EEXIST) << taken;
+    EXPECT_EQ(readFile(path("file")), "bytes");
+    EXPECT_FALSE(QFile::exists(path("gone")));
+    EXPECT_EQ(FilePlacement::claimName(AT_FDCWD, path("free"), 0600, nullptr,
+                                       [](const char*) { return EIO; }),
+              EIO);
+    EXPECT_TRUE(FileLook::at(path("free")).absent());
+
+    Identity claim;
+    ASSERT_EQ(FilePlacement::claimName(AT_FDCWD, path("free"), 0600, &claim), 0);
+    EXPECT_FALSE(claim.isNull());
+    EXPECT_EQ(FileLook::at(path("free")).size(), 0);
+
+    // Over anything but the empty claim itself nothing moves.
+    EXPECT_EQ(FilePlacement::putOverClaim(AT_FDCWD, path("new"), path("file"), claim), EEXIST);
+    EXPECT_EQ(FilePlacement::putOverClaim(AT_FDCWD, path("new"), path("file")), EEXIST);
+    EXPECT_EQ(FilePlacement::putOverClaim(AT_FDCWD, path("new"), path("dangling")), EEXIST);
+    EXPECT_EQ(FilePlacement::putOverClaim(AT_FDCWD, path("new"), path("unclaimed")), ENOENT);
+    EXPECT_TRUE(FileLook::at(path("unclaimed")).absent());
+    EXPECT_EQ(FilePlacement::putOverClaim(AT_FDCWD, path("new"), path("free"), Identity { 1, 1 }), EEXIST);
+    EXPECT_EQ(readFile(path("new")), "new bytes");
+    EXPECT_EQ(FilePlacement::putOverClaim(AT_FDCWD, path("new"), path("free"), claim,
+                                          [](const char* call) { return qstrcmp(call, "rename") ? 0 : EIO; }),
+              EIO);
+
+    ASSERT_EQ(FilePlacement::putOverClaim(AT_FDCWD, path("new"), path("free"), claim), 0);
+    EXPECT_EQ(readFile(path("free")), "new bytes");
+    EXPECT_TRUE(FileLook::at(path("new")).absent());
+    // The placed file is no claim any more: it is neither replaced nor dropped.
+    ASSERT_TRUE(writeFile(path("other"), "other bytes"));
+    EXPECT_EQ(FilePlacement::putOverClaim(AT_FDCWD, path("other"), path("free")), EEXIST);
+    EXPECT_EQ(FilePlacement::dropClaim(AT_FDCWD, path("free")), EEXIST);
+    EXPECT_EQ(readFile(path("free")), "new bytes");
+}
+
+TEST_F(FileLookTest, ADroppedClaimTakesNothingElse)
+{
+    // Relative to a folder's descriptor, as the *at(2) calls are.
+    const int folder = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    FilePlacement::Identity claim;
+    ASSERT_EQ(FilePlacement::claimName(folder, QStringLiteral("claimed"), 0600, &claim), 0);
+    EXPECT_EQ(FilePlacement::dropClaim(folder, QStringLiteral("claimed"), claim,
+                                       [](const char* call) { return qstrcmp(call, "remove") ? 0 : EACCES; }),
+              EACCES);
+    EXPECT_TRUE(FileLook::at(path("claimed")).present());
+    EXPECT_EQ(FilePlacement::dropClaim(folder, QStringLiteral("claimed"), claim), 0);
+    EXPECT_TRUE(FileLook::at(path("claimed")).absent());
+    EXPECT_EQ(FilePlacement::dropClaim(folder, QStringLiteral("claimed"), claim), 0);
+
+    // An empty file that another put at the name after the claim stays.
+    ASSERT_EQ(FilePlacement::claimName(folder, QStringLiteral("swapped"), 0600, &claim), 0);
+    ASSERT_TRUE(writeFile(path("stranger"), ""));
+    ASSERT_EQ(::rename(QFile::encodeName(path("stranger")).constData(),
+                       QFile::encodeName(path("swapped")).constData()),
+              0);
+    EXPECT_EQ(FilePlacement::dropClaim(folder, QStringLiteral("swapped"), claim), EEXIST);
+    EXPECT_TRUE(FileLook::at(path("swapped")).present());
+    EXPECT_EQ(FilePlacement::syncFolder(folder), 0);
+    ::close(folder);
 }
 
 TEST_F(FileLookTest, AWholeWriteStopsAtTheFirstFailedStep)
