@@ -7,15 +7,16 @@
 #include "model/ecgdocument.h"
 #include "settings/environmentsettingssource.h"
 #include "settings/fileplacement.h"
-#include "settings/wholefilewriter.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -23,7 +24,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,11 +35,17 @@ const char* const NoteName = ".told";
 const char* const Suffix = ".iecg";
 // The temporary file of a write: hidden, and without the record suffix, so
 // that no listing takes it for a record.
-const char* const TemporaryPattern = "/.unsaved-XXXXXX";
+const char* const TemporaryPrefix = ".unsaved-";
+// The temporary file of a note.
+const char* const NoteTemporaryPrefix = ".told-";
+// Random names tried for a temporary file before the write gives up.
+constexpr int MostTemporaryNames = 100;
 // Names tried within one second before the write gives up.
 constexpr int MostNamesASecond = 1000;
 // A note larger than this is no note of ours: it counts as empty.
 constexpr qint64 MostNoteBytes = 1 << 20;
+// A temporary file larger than this holds no record of ours.
+constexpr qint64 MostRecordBytes = qint64(1) << 30;
 // A new "unsaved/" in the database's folder: every account may make its own
 // folder in it, none may list it or remove what another made.
 constexpr mode_t SharedFolderMode = S_ISVTX | S_IRWXU | S_IWGRP | S_IXGRP | S_IWOTH | S_IXOTH;
@@ -53,25 +60,166 @@ QString octal(uint permissions)
     return QStringLiteral("0%1").arg(permissions, 3, 8, QLatin1Char('0'));
 }
 
-// Whether a look shows a real folder of this account; the reason otherwise.
-QString ownFolderRefusal(const FileLook& look, bool closedToOthers)
+QString stemOf(const QDateTime& time)
 {
-    if (look.unknown())
-        return QStringLiteral("cannot be looked at: %1").arg(look.reason());
-    if (look.absent())
-        return look.reason();
-    if (look.isSymLink())
-        return QStringLiteral("is a link");
-    if (!look.isDirectory())
-        return QStringLiteral("is no folder");
-    if (look.owner() != ::geteuid())
-        return QStringLiteral("belongs to another account (uid %1)").arg(look.owner());
-    if (closedToOthers && (look.permissions() & (S_IRWXG | S_IRWXO)) != 0)
-        return QStringLiteral("is open to other accounts (mode %1)").arg(octal(look.permissions()));
+    return time.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+}
+
+int injected(const FileLook::FaultHook& fault, const char* call)
+{
+    return fault ? fault(call) : 0;
+}
+
+// A descriptor closed when it goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    { }
+    Descriptor(Descriptor&& other) noexcept
+        : m_fd(other.m_fd)
+    {
+        other.m_fd = -1;
+    }
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = other.m_fd;
+            other.m_fd = -1;
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+// Whether the folder's own state shows a folder of this account; the reason
+// otherwise.
+QString ownFolderRefusal(const struct stat& info, bool closedToOthers)
+{
+    const uint permissions = info.st_mode & 07777;
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("belongs to another account (uid %1)").arg(info.st_uid);
+    if (closedToOthers && (permissions & (S_IRWXG | S_IRWXO)) != 0)
+        return QStringLiteral("is open to other accounts (mode %1)").arg(octal(permissions));
     return QString();
 }
 
+// The place where `path` is now: the folder of `fd` may have been moved
+// since it was opened. Empty when the system does not tell.
+QString currentFolderPath(int fd)
+{
+    char target[PATH_MAX + 1];
+    const QByteArray link = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, PATH_MAX);
+    if (length <= 0 || target[0] != '/')
+        return QString();
+    return QFile::decodeName(QByteArray(target, int(length)));
+}
+
+// Whether a file of the main record format holds these bytes whole.
+bool readsBackWhole(const QByteArray& bytes, QString* why)
+{
+    const QString probe = QStringLiteral("record") + QLatin1String(Suffix);
+    std::unique_ptr<ECGDocumentContainer> container(FSContainerProvider::Instance()->GetDocumentContainer(probe));
+    auto* file = dynamic_cast<FileDocumentContainer*>(container.get());
+    if (!file || !file->format() || !file->format()->canDeserialize()) {
+        *why = QStringLiteral("no record format reads it");
+        return false;
+    }
+    try {
+        file->format()->DeserializeDocument(bytes);
+        return true;
+    } catch (const std::exception& e) {
+        *why = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        *why = QStringLiteral("unknown error");
+    }
+    return false;
+}
+
+// Reads the `size` bytes of the file of `fd`; 0, or the errno.
+int readWhole(int fd, qint64 size, QByteArray* bytes)
+{
+    bytes->resize(int(size));
+    for (qint64 done = 0; done < size;) {
+        const ssize_t got = ::pread(fd, bytes->data() + done, size_t(size - done), off_t(done));
+        if (got > 0)
+            done += got;
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            return got < 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+// The entries of the folder `fd`, listed through a descriptor of its own;
+// 0, or the errno of the listing.
+int listFolder(int fd, QList<QByteArray>* names)
+{
+    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0)
+        return errno;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        const int error = errno;
+        ::close(listed);
+        return error;
+    }
+    // The copy shares the position of the folder's descriptor.
+    ::rewinddir(dir);
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names->append(name);
+    }
+    ::closedir(dir);
+    return error;
+}
+
 } // namespace
+
+// A folder of unsaved records opened once: everything in it is done through
+// its descriptor.
+class UnsavedRecordFiles::Folder
+{
+public:
+    QString path;
+    Descriptor fd;
+    // Nothing is there (and nothing was to be made).
+    bool absent = false;
+    // Why the folder is refused or cannot be opened ("[path] …"), and the
+    // errno when the system refused.
+    QString refusal;
+    int error = 0;
+    struct stat info {};
+    // Records are put here through claimed names (an empty file at a name
+    // is such a claim).
+    bool claimed = false;
+};
 
 UnsavedRecordFiles::UnsavedRecordFiles(const QString& databaseFolder)
     : UnsavedRecordFiles(databaseFolder, [] {
@@ -117,106 +265,281 @@ QString UnsavedRecordFiles::shownName(const QString& path) const
     return QDir::toNativeSeparators(path);
 }
 
-// Empty when `folder` (made when missing) takes records; the reason otherwise.
-QString UnsavedRecordFiles::prepareFolder(const QString& folder, bool inDatabase) const
+// Opens the folder at `path` by its full path, links on the way followed:
+// the database's folder and the account's data folder are where the
+// settings say.
+UnsavedRecordFiles::Folder UnsavedRecordFiles::openPath(const QString& path) const
 {
-    if (inDatabase) {
-        // "unsaved/" itself: a real folder that no other account can empty
-        // or swap under this account's folder.
-        FileLook look = FileLook::at(m_parent, FileLook::Links::Keep, m_fault);
-        if (look.absent()) {
-            const QByteArray name = QFile::encodeName(m_parent);
-            if (::mkdir(name.constData(), S_IRWXU) == 0)
-                ::chmod(name.constData(), SharedFolderMode);
-            else if (errno != EEXIST)
-                return QStringLiteral("[%1] cannot be made: %2").arg(m_parent, systemReason(errno));
-            look = FileLook::at(m_parent, FileLook::Links::Keep, m_fault);
-        }
-        if (look.unknown())
-            return QStringLiteral("[%1] cannot be looked at: %2").arg(m_parent, look.reason());
-        if (look.absent())
-            return QStringLiteral("[%1] is gone: %2").arg(m_parent, look.reason());
-        if (look.isSymLink())
-            return QStringLiteral("[%1] is a link").arg(m_parent);
-        if (!look.isDirectory())
-            return QStringLiteral("[%1] is no folder").arg(m_parent);
-        const bool sticky = (look.permissions() & S_ISVTX) != 0;
-        const bool trustedOwner = look.owner() == ::geteuid() || look.owner() == 0;
-        const bool othersWrite = (look.permissions() & (S_IWGRP | S_IWOTH)) != 0;
-        if (!sticky && !trustedOwner)
-            return QStringLiteral("[%1] belongs to another account (uid %2)").arg(m_parent).arg(look.owner());
-        if (!sticky && othersWrite)
-            return QStringLiteral("[%1] is open to other accounts (mode %2)")
-                .arg(m_parent, octal(look.permissions()));
-    } else {
-        if (folder.isEmpty())
-            return QStringLiteral("this account has no data folder of its own");
-        // The account's own data folder may not exist yet; when it cannot
-        // be made, the folder's own making below says why.
-        if (FileLook::at(folder, FileLook::Links::Keep, m_fault).absent())
-            QDir().mkpath(QFileInfo(folder).absolutePath());
+    Folder folder;
+    folder.path = path;
+    int error = injected(m_fault, "open");
+    if (error == 0) {
+        folder.fd = Descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        error = folder.fd.valid() ? 0 : errno;
     }
+    if (error != 0) {
+        folder.fd.reset();
+        folder.error = error;
+        folder.absent = FileLook::isNoSuchFile(error);
+        folder.refusal = QStringLiteral("[%1] cannot be opened: %2").arg(path, systemReason(error));
+    }
+    return folder;
+}
 
-    FileLook look = FileLook::at(folder, FileLook::Links::Keep, m_fault);
-    if (look.absent()) {
-        // Only the account that runs the program reads what is kept here.
-        if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST)
-            return QStringLiteral("[%1] cannot be made: %2").arg(folder, systemReason(errno));
-        look = FileLook::at(folder, FileLook::Links::Keep, m_fault);
+// Opens the folder named by the last part of `path` in `parent` itself,
+// never what a link there points at, and looks at it through its descriptor.
+// With `makeMode` (not 0) a missing folder is made with it; `made` tells.
+UnsavedRecordFiles::Folder UnsavedRecordFiles::openIn(
+    const Folder& parent, const QString& path, mode_t makeMode, bool* made) const
+{
+    Folder folder;
+    folder.path = path;
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    const auto open = [&]() -> int {
+        if (const int error = injected(m_fault, "open"))
+            return error;
+        folder.fd = Descriptor(
+            ::openat(parent.fd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return folder.fd.valid() ? 0 : errno;
+    };
+    int error = open();
+    if (error == ENOENT && makeMode != 0) {
+        if (::mkdirat(parent.fd.get(), name.constData(), makeMode) == 0) {
+            if (made)
+                *made = true;
+        } else if (errno != EEXIST) {
+            folder.refusal = QStringLiteral("[%1] cannot be made: %2").arg(path, systemReason(errno));
+            return folder;
+        }
+        error = open();
     }
-    const QString refusal = ownFolderRefusal(look, true);
-    return refusal.isEmpty() ? QString() : QStringLiteral("[%1] %2").arg(folder, refusal);
+    if (error != 0) {
+        folder.fd.reset();
+        folder.error = error;
+        folder.absent = error == ENOENT;
+        struct stat what {};
+        // Only to say why: the descriptor decides, not this look.
+        const bool looked = (error == ELOOP || error == ENOTDIR)
+            && ::fstatat(parent.fd.get(), name.constData(), &what, AT_SYMLINK_NOFOLLOW) == 0;
+        if (looked && S_ISLNK(what.st_mode))
+            folder.refusal = QStringLiteral("[%1] is a link").arg(path);
+        else if (looked && !S_ISDIR(what.st_mode))
+            folder.refusal = QStringLiteral("[%1] is no folder").arg(path);
+        else
+            folder.refusal = QStringLiteral("[%1] cannot be opened: %2").arg(path, systemReason(error));
+        return folder;
+    }
+    error = injected(m_fault, "fstat");
+    if (error == 0 && ::fstat(folder.fd.get(), &folder.info) != 0)
+        error = errno;
+    if (error != 0) {
+        folder.fd.reset();
+        folder.refusal = QStringLiteral("[%1] cannot be looked at: %2").arg(path, systemReason(error));
+    }
+    return folder;
+}
+
+// "unsaved/" in the database's folder, opened; for writing (`make`), made
+// when missing and refused unless it is a real folder that no other account
+// can empty or swap under this account's folder.
+UnsavedRecordFiles::Folder UnsavedRecordFiles::openShared(bool make) const
+{
+    Folder database = openPath(QFileInfo(m_parent).path());
+    if (!database.fd.valid())
+        return database;
+    bool made = false;
+    Folder shared = openIn(database, m_parent, make ? S_IRWXU : 0, &made);
+    if (!shared.fd.valid() || !make)
+        return shared;
+    if (made && shared.info.st_uid == ::geteuid() && ::fchmod(shared.fd.get(), SharedFolderMode) == 0)
+        shared.info.st_mode = (shared.info.st_mode & ~mode_t(07777)) | SharedFolderMode;
+    const uint permissions = shared.info.st_mode & 07777;
+    const bool sticky = (permissions & S_ISVTX) != 0;
+    const bool trustedOwner = shared.info.st_uid == ::geteuid() || shared.info.st_uid == 0;
+    const bool othersWrite = (permissions & (S_IWGRP | S_IWOTH)) != 0;
+    if (!sticky && !trustedOwner) {
+        shared.fd.reset();
+        shared.refusal
+            = QStringLiteral("[%1] belongs to another account (uid %2)").arg(m_parent).arg(shared.info.st_uid);
+    } else if (!sticky && othersWrite) {
+        shared.fd.reset();
+        shared.refusal = QStringLiteral("[%1] is open to other accounts (mode %2)").arg(m_parent, octal(permissions));
+    }
+    return shared;
+}
+
+// The folder `path` in `parent`, opened, refused unless it is the account's
+// own; for writing (`make`), made when missing, and refused when it is open
+// to other accounts too.
+UnsavedRecordFiles::Folder UnsavedRecordFiles::openOwn(const Folder& parent, const QString& path, bool make) const
+{
+    // Only the account that runs the program reads what is kept here.
+    Folder own = openIn(parent, path, make ? S_IRWXU : 0, nullptr);
+    if (own.fd.valid()) {
+        const QString refusal = ownFolderRefusal(own.info, make);
+        if (!refusal.isEmpty()) {
+            own.fd.reset();
+            own.refusal = QStringLiteral("[%1] %2").arg(path, refusal);
+        }
+    }
+    return own;
+}
+
+// The folder of the place, opened and checked; for writing (`make`), made
+// when missing. Without a descriptor the folder's refusal says why.
+UnsavedRecordFiles::Folder UnsavedRecordFiles::openPlace(Place place, bool make) const
+{
+    if (place == Place::DatabaseFolder) {
+        Folder shared = openShared(make);
+        if (!shared.fd.valid())
+            return shared;
+        Folder own = openOwn(shared, m_folder, make);
+        own.claimed = true;
+        return own;
+    }
+    Folder none;
+    if (m_ownFolder.isEmpty()) {
+        none.absent = true;
+        none.refusal = QStringLiteral("this account has no data folder of its own");
+        return none;
+    }
+    const QString parentPath = QFileInfo(m_ownFolder).path();
+    // The account's own data folder may not exist yet; when it cannot be
+    // made, the opening below says why.
+    if (make)
+        QDir().mkpath(parentPath);
+    Folder parent = openPath(parentPath);
+    if (!parent.fd.valid()) {
+        if (make)
+            parent.refusal = QStringLiteral("[%1] cannot be made: %2").arg(m_ownFolder, systemReason(parent.error));
+        return parent;
+    }
+    Folder own = openOwn(parent, m_ownFolder, make);
+    own.claimed = true;
+    return own;
+}
+
+// Makes a hidden temporary file of its own in `folder` (O_EXCL, readable by
+// the account only); its descriptor, or none with the errno in `error`.
+static Descriptor makeTemporary(int folderFd, const char* prefix, QByteArray* name, int* error,
+                                const FileLook::FaultHook& fault)
+{
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    if ((*error = injected(fault, "temporary")) != 0)
+        return Descriptor();
+    for (int attempt = 0; attempt < MostTemporaryNames; ++attempt) {
+        *name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name->append(Letters[QRandomGenerator::system()->bounded(int(sizeof(Letters) - 1))]);
+        Descriptor fd(::openat(folderFd, name->constData(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        if (fd.valid()) {
+            *error = 0;
+            return fd;
+        }
+        if ((*error = errno) != EEXIST)
+            return Descriptor();
+    }
+    return Descriptor();
+}
+
+// Puts the finished temporary file `temporary` of `folder` under the first
+// free name of the second `stem`: each name is claimed first, then the file
+// is put over the claim. Its full path, or an empty text with the reason.
+QString UnsavedRecordFiles::placeUnderNewName(const Folder& folder, const QByteArray& temporary, const QString& stem,
+                                              QString* error, const std::atomic_bool* abandoned) const
+{
+    const int fd = folder.fd.get();
+    for (int n = 1; n <= MostNamesASecond; ++n) {
+        const QString name = (n == 1 ? stem : QStringLiteral("%1_%2").arg(stem).arg(n)) + QLatin1String(Suffix);
+        const QString path = QDir(folder.path).filePath(name);
+        FilePlacement::Identity claim;
+        // Refuses a name that anything has, a link included.
+        const int claimed = FilePlacement::claimName(fd, name, S_IRUSR | S_IWUSR, &claim, m_fault);
+        if (claimed == EEXIST)
+            continue;
+        if (claimed != 0) {
+            *error = QStringLiteral("[%1] cannot be claimed: %2").arg(path, systemReason(claimed));
+            return QString();
+        }
+        if (abandoned && abandoned->load()) {
+            FilePlacement::dropClaim(fd, name, claim, m_fault);
+            *error = QStringLiteral("the write into [%1] was given up").arg(folder.path);
+            return QString();
+        }
+        const int put = FilePlacement::putOverClaim(fd, QFile::decodeName(temporary), name, claim, m_fault);
+        if (put != 0) {
+            // No empty claim stays behind.
+            FilePlacement::dropClaim(fd, name, claim, m_fault);
+            struct stat info {};
+            const bool stillThere = ::fstatat(fd, temporary.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            // The claim was taken from under this write: the next name.
+            if ((put == EEXIST || put == ENOENT) && stillThere)
+                continue;
+            *error = QStringLiteral("[%1] cannot be put in place: %2").arg(path, systemReason(put));
+            return QString();
+        }
+        // The new name reaches the disk with the folder's entry.
+        if (const int unsynced = FilePlacement::syncFolder(fd))
+            qWarning().noquote().nospace() << "the folder [" << folder.path
+                                           << "] cannot be synced: " << systemReason(unsynced);
+        // The folder may have been moved away (and something else put at its
+        // name) since it was opened: the file is where the folder is now.
+        struct stat placed {};
+        struct stat named {};
+        const bool same = ::fstatat(fd, QFile::encodeName(name).constData(), &placed, AT_SYMLINK_NOFOLLOW) == 0
+            && ::stat(QFile::encodeName(path).constData(), &named) == 0 && placed.st_dev == named.st_dev
+            && placed.st_ino == named.st_ino;
+        if (!same) {
+            const QString now = currentFolderPath(fd);
+            qWarning().noquote().nospace() << "the folder [" << folder.path
+                                           << "] was replaced while a record was written into it; the record is in ["
+                                           << (now.isEmpty() ? QStringLiteral("the folder that was there") : now)
+                                           << "] as " << name;
+            if (!now.isEmpty())
+                return QDir(now).filePath(name);
+        }
+        return path;
+    }
+    *error = QStringLiteral("every name of the second in [%1] is taken: %2").arg(folder.path, systemReason(EEXIST));
+    return QString();
 }
 
 // Writes the bytes to a temporary file of their own in `folder` and puts it
 // under the first free name of the second.
-QString UnsavedRecordFiles::keepIn(const QString& folder, const QDateTime& now, const QByteArray& bytes,
+QString UnsavedRecordFiles::keepIn(const Folder& folder, const QDateTime& now, const QByteArray& bytes,
                                    QString* error, const std::atomic_bool* abandoned) const
 {
-    QByteArray temporary = QFile::encodeName(folder) + TemporaryPattern;
-    // Made with O_EXCL and readable by the account only.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("no temporary file can be made in [%1]: %2").arg(folder, systemReason(errno));
+    const auto givenUp = [&] {
+        if (!abandoned || !abandoned->load())
+            return false;
+        *error = QStringLiteral("the write into [%1] was given up").arg(folder.path);
+        return true;
+    };
+    if (givenUp())
+        return QString();
+    QByteArray temporary;
+    int made = 0;
+    const Descriptor fd = makeTemporary(folder.fd.get(), TemporaryPrefix, &temporary, &made, m_fault);
+    if (!fd.valid()) {
+        *error = QStringLiteral("no temporary file can be made in [%1]: %2").arg(folder.path, systemReason(made));
         return QString();
     }
-    int writeError = FilePlacement::writeWhole(fd, bytes);
-    if (::close(fd) != 0 && writeError == 0)
-        writeError = errno;
-    const QString temporaryPath = QFile::decodeName(temporary);
-    if (writeError != 0) {
-        ::unlink(temporary.constData());
+    // Held until the file is in place: a start of another copy meanwhile
+    // leaves it to this write.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    const QString temporaryPath = QDir(folder.path).filePath(QFile::decodeName(temporary));
+    if (const int writeError = FilePlacement::writeWhole(fd.get(), bytes, m_fault)) {
+        ::unlinkat(folder.fd.get(), temporary.constData(), 0);
         *error = QStringLiteral("[%1] cannot be written: %2").arg(temporaryPath, systemReason(writeError));
         return QString();
     }
-
-    if (abandoned && abandoned->load()) {
-        ::unlink(temporary.constData());
-        *error = QStringLiteral("the write into [%1] was given up").arg(folder);
-        return QString();
-    }
-    const QString stem = now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    for (int n = 1; n <= MostNamesASecond; ++n) {
-        const QString name = n == 1 ? stem : QStringLiteral("%1_%2").arg(stem).arg(n);
-        const QString path = QDir(folder).filePath(name + QLatin1String(Suffix));
-        // Refuses a name that anything has, a link included.
-        const int placed = FilePlacement::putWithoutReplacing(temporaryPath, path, m_fault);
-        if (placed == EEXIST)
-            continue;
-        if (placed != 0) {
-            ::unlink(temporary.constData());
-            *error = QStringLiteral("[%1] cannot be put in place: %2").arg(path, systemReason(placed));
-            return QString();
-        }
-        // The new name reaches the disk with the folder's entry.
-        if (const int unsynced = FilePlacement::syncFolder(folder))
-            qWarning().noquote().nospace() << "the folder [" << folder
-                                           << "] cannot be synced: " << systemReason(unsynced);
-        return path;
-    }
-    ::unlink(temporary.constData());
-    *error = QStringLiteral("every name of the second in [%1] is taken: %2").arg(folder, systemReason(EEXIST));
-    return QString();
+    QString path;
+    if (!givenUp())
+        path = placeUnderNewName(folder, temporary, stemOf(now), error, abandoned);
+    if (path.isEmpty())
+        ::unlinkat(folder.fd.get(), temporary.constData(), 0);
+    return path;
 }
 
 QByteArray UnsavedRecordFiles::recordBytes(const ECGDocument& record, const QString& folder, QString* error)
@@ -250,12 +573,14 @@ QString UnsavedRecordFiles::writeIn(Place place, const ECGDocument& record, cons
     QString why;
     QString path;
     const bool inDatabase = place == Place::DatabaseFolder;
-    const QString folder = inDatabase ? m_folder : m_ownFolder;
-    const QByteArray bytes = recordBytes(record, folder, &why);
+    const QString folderPath = inDatabase ? m_folder : m_ownFolder;
+    const QByteArray bytes = recordBytes(record, folderPath, &why);
     if (!bytes.isEmpty()) {
-        why = prepareFolder(folder, inDatabase);
-        if (why.isEmpty())
+        const Folder folder = openPlace(place, true);
+        if (folder.fd.valid())
             path = keepIn(folder, now, bytes, &why, abandoned);
+        else
+            why = folder.refusal;
     }
     if (path.isEmpty() && error)
         *error = why;
@@ -291,91 +616,153 @@ QString UnsavedRecordFiles::write(const ECGDocument& record, const QDateTime& no
 
 bool UnsavedRecordFiles::remove(const QString& path, QString* error) const
 {
-    const QString folder = QFileInfo(path).path();
-    if (folder != m_folder && folder != m_ownFolder) {
+    const QFileInfo info(path);
+    const QString folderPath = info.path();
+    const QString name = info.fileName();
+    const auto refuse = [error](const QString& why) {
         if (error)
-            *error = QStringLiteral("[%1] is not in a folder of unsaved records").arg(path);
+            *error = why;
         return false;
-    }
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
-        if (error)
-            *error = systemReason(errno);
-        return false;
-    }
-    FilePlacement::syncFolder(folder);
+    };
+    if (folderPath != m_folder && (m_ownFolder.isEmpty() || folderPath != m_ownFolder))
+        return refuse(QStringLiteral("[%1] is not in a folder of unsaved records").arg(path));
+    if (name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(Suffix)))
+        return refuse(QStringLiteral("[%1] is no unsaved record file").arg(path));
+    const Folder folder = openPlace(folderPath == m_folder ? Place::DatabaseFolder : Place::OwnFolder, false);
+    if (!folder.fd.valid())
+        return folder.absent ? true : refuse(folder.refusal);
+    const QByteArray entry = QFile::encodeName(name);
+    struct stat file {};
+    if (::fstatat(folder.fd.get(), entry.constData(), &file, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? true : refuse(systemReason(errno));
+    if (!S_ISREG(file.st_mode) || file.st_uid != ::geteuid())
+        return refuse(QStringLiteral("[%1] is no record file of this account").arg(path));
+    int removed = injected(m_fault, "remove");
+    if (removed == 0 && ::unlinkat(folder.fd.get(), entry.constData(), 0) != 0 && errno != ENOENT)
+        removed = errno;
+    if (removed != 0)
+        return refuse(systemReason(removed));
+    FilePlacement::syncFolder(folder.fd.get());
     return true;
 }
 
-QStringList UnsavedRecordFiles::readFolders() const
+std::vector<UnsavedRecordFiles::Folder> UnsavedRecordFiles::readFolders() const
 {
-    QStringList folders { m_folder };
-    if (!m_ownFolder.isEmpty() && !folders.contains(m_ownFolder))
-        folders << m_ownFolder;
-    // Earlier versions kept the files directly in "unsaved/".
-    folders << m_parent;
-    QStringList own;
-    for (const QString& folder : qAsConst(folders)) {
-        const FileLook look = FileLook::at(folder, FileLook::Links::Keep, m_fault);
-        if (look.absent())
-            continue;
-        const QString refusal = ownFolderRefusal(look, false);
-        // "unsaved/" of another account is the folder shared by the
-        // accounts: not worth a line, unless it cannot be looked at.
-        if (refusal.isEmpty())
-            own << folder;
-        else if (folder != m_parent || look.unknown())
-            qWarning().noquote().nospace() << "the unsaved records' folder [" << folder << "] is not read: "
-                                           << refusal;
-    }
+    std::vector<Folder> own;
+    const auto take = [&own](Folder folder) {
+        if (folder.fd.valid())
+            own.push_back(std::move(folder));
+        else if (!folder.absent)
+            qWarning().noquote().nospace() << "an unsaved records' folder is not read: " << folder.refusal;
+    };
+    Folder shared = openShared(false);
+    if (shared.fd.valid()) {
+        Folder account = openOwn(shared, m_folder, false);
+        account.claimed = true;
+        take(std::move(account));
+    } else
+        take(std::move(shared));
+    if (!m_ownFolder.isEmpty() && m_ownFolder != m_folder)
+        take(openPlace(Place::OwnFolder, false));
+    // Earlier versions kept the files directly in "unsaved/", when it is
+    // the account's. "unsaved/" of another account is the folder shared by
+    // the accounts: not worth a line.
+    if (shared.fd.valid() && shared.info.st_uid == ::geteuid())
+        own.push_back(std::move(shared));
     return own;
 }
 
-QStringList UnsavedRecordFiles::recordFiles(const QString& folder) const
+// Puts every whole record that a hidden temporary file of a write that was
+// cut short holds in `folder` under a name of its own; leaves a damaged one
+// where it is, with a line.
+void UnsavedRecordFiles::placeLeftTemporaries(const Folder& folder) const
+{
+    QList<QByteArray> names;
+    if (listFolder(folder.fd.get(), &names) != 0)
+        return; // recordFiles() says why
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : qAsConst(names)) {
+        if (!name.startsWith(TemporaryPrefix))
+            continue;
+        const QString path = QDir(folder.path).filePath(QFile::decodeName(name));
+        const Descriptor fd(::openat(folder.fd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid())
+            continue; // put in place meanwhile, or no file of ours
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        // A copy of the program writing it right now holds it.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            continue;
+        QString why;
+        QByteArray bytes;
+        if (info.st_size > MostRecordBytes) {
+            why = QStringLiteral("it is too large for a record (%1 bytes)").arg(info.st_size);
+        } else if (const int unread = readWhole(fd.get(), info.st_size, &bytes)) {
+            why = QStringLiteral("it cannot be read: %1").arg(systemReason(unread));
+        } else if (bytes.isEmpty()) {
+            why = QStringLiteral("it is empty");
+        } else {
+            readsBackWhole(bytes, &why);
+        }
+        if (!why.isEmpty()) {
+            qWarning().noquote().nospace() << "the temporary file [" << path
+                                           << "] of an unsaved record that was cut short holds no whole record ("
+                                           << why << "); it is left where it is";
+            continue;
+        }
+        const QDateTime written = info.st_mtime > 0 ? QDateTime::fromSecsSinceEpoch(qint64(info.st_mtime))
+                                                    : QDateTime::currentDateTime();
+        const QString placed = placeUnderNewName(folder, name, stemOf(written), &why, nullptr);
+        if (placed.isEmpty())
+            qWarning().noquote().nospace() << "the whole record in the temporary file [" << path
+                                           << "] cannot be put in place: " << why;
+        else
+            qInfo().noquote().nospace() << "the whole record in the temporary file [" << path
+                                        << "] of a write that was cut short is kept as [" << placed << "]";
+    }
+}
+
+QStringList UnsavedRecordFiles::recordFiles(const Folder& folder) const
 {
     QStringList paths;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        qWarning().noquote().nospace() << "the unsaved records' folder [" << folder
-                                       << "] cannot be listed: " << systemReason(errno);
-        return paths;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                qWarning().noquote().nospace() << "the unsaved records' folder [" << folder
-                                               << "] cannot be listed whole: " << systemReason(errno);
-            break;
-        }
-        const QString name = QFile::decodeName(entry->d_name);
+    QList<QByteArray> names;
+    if (const int error = listFolder(folder.fd.get(), &names))
+        qWarning().noquote().nospace() << "the unsaved records' folder [" << folder.path
+                                       << "] cannot be listed whole: " << systemReason(error);
+    for (const QByteArray& entry : qAsConst(names)) {
+        const QString name = QFile::decodeName(entry);
         if (name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(Suffix)))
             continue;
-        const QString path = QDir(folder).filePath(name);
-        const FileLook look = FileLook::at(path, FileLook::Links::Keep, m_fault);
-        if (look.unknown()) {
+        const QString path = QDir(folder.path).filePath(name);
+        struct stat info {};
+        int error = injected(m_fault, "lstat");
+        if (error == 0 && ::fstatat(folder.fd.get(), entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            error = errno;
+        if (error != 0) {
             // A file that cannot be looked at is named rather than hidden.
-            paths << path;
-        } else if (look.isRegularFile() && look.owner() == ::geteuid()) {
-            paths << path;
+            if (error != ENOENT)
+                paths << path;
+            continue;
         }
+        // An empty file where records are put through claimed names is a
+        // name claimed by a write that was cut short before its file was put
+        // there: no record, and in nobody's way.
+        if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_size > 0 || !folder.claimed))
+            paths << path;
     }
-    ::closedir(dir);
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
-QStringList UnsavedRecordFiles::toldNames(const QString& folder) const
+QStringList UnsavedRecordFiles::toldNames(const Folder& folder) const
 {
-    const QString path = QDir(folder).filePath(QLatin1String(NoteName));
-    const FileLook look = FileLook::at(path, FileLook::Links::Keep, m_fault);
-    if (!look.present() || !look.isRegularFile() || look.size() > MostNoteBytes)
+    const Descriptor fd(::openat(folder.fd.get(), NoteName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MostNoteBytes)
         return {};
-    QFile note(path);
-    if (!note.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = note.read(MostNoteBytes);
-    if (note.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (readWhole(fd.get(), info.st_size, &bytes) != 0)
         return {};
     return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -383,7 +770,8 @@ QStringList UnsavedRecordFiles::toldNames(const QString& folder) const
 QStringList UnsavedRecordFiles::untold() const
 {
     QStringList waiting;
-    for (const QString& folder : readFolders()) {
+    for (const Folder& folder : readFolders()) {
+        placeLeftTemporaries(folder);
         const QStringList told = toldNames(folder);
         const QSet<QString> known(told.cbegin(), told.cend());
         for (const QString& path : recordFiles(folder)) {
@@ -398,16 +786,40 @@ QStringList UnsavedRecordFiles::untold() const
     return waiting;
 }
 
+// Replaces the folder's note by `bytes`, written whole to a temporary file
+// first; empty, or the reason.
+QString UnsavedRecordFiles::writeNote(const Folder& folder, const QByteArray& bytes) const
+{
+    const QString note = QDir(folder.path).filePath(QLatin1String(NoteName));
+    QByteArray temporary;
+    int error = 0;
+    const Descriptor fd = makeTemporary(folder.fd.get(), NoteTemporaryPrefix, &temporary, &error, m_fault);
+    if (!fd.valid())
+        return QStringLiteral("no temporary file can be made in [%1]: %2").arg(folder.path, systemReason(error));
+    error = FilePlacement::writeWhole(fd.get(), bytes, m_fault);
+    if (error == 0) {
+        error = injected(m_fault, "rename");
+        if (error == 0 && ::renameat(folder.fd.get(), temporary.constData(), folder.fd.get(), NoteName) != 0)
+            error = errno;
+    }
+    if (error != 0) {
+        ::unlinkat(folder.fd.get(), temporary.constData(), 0);
+        return QStringLiteral("[%1] cannot be written: %2").arg(note, systemReason(error));
+    }
+    FilePlacement::syncFolder(folder.fd.get());
+    return QString();
+}
+
 bool UnsavedRecordFiles::markTold(const QStringList& files, QString* error) const
 {
     bool noted = true;
-    for (const QString& folder : readFolders()) {
+    for (const Folder& folder : readFolders()) {
         QSet<QString> told;
         for (const QString& name : toldNames(folder))
             told.insert(name);
         for (const QString& path : files) {
             const QString name = QFileInfo(path).fileName();
-            if (QDir(folder).filePath(name) == path)
+            if (QDir(folder.path).filePath(name) == path)
                 told.insert(name);
         }
         const QStringList present = recordFiles(folder);
@@ -417,14 +829,15 @@ bool UnsavedRecordFiles::markTold(const QStringList& files, QString* error) cons
             if (told.contains(name))
                 kept << name;
         }
-        const QString note = QDir(folder).filePath(QLatin1String(NoteName));
         // A folder without files and without a note needs none.
-        if (present.isEmpty() && FileLook::at(note, FileLook::Links::Keep, m_fault).absent())
+        struct stat info {};
+        if (present.isEmpty() && ::fstatat(folder.fd.get(), NoteName, &info, AT_SYMLINK_NOFOLLOW) != 0
+            && errno == ENOENT)
             continue;
         const QByteArray bytes = kept.isEmpty() ? QByteArray("\n")
                                                 : (kept.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-        QString reason;
-        if (WholeFileWriter::write(note, bytes, &reason) != WholeFileWriter::Result::Written) {
+        const QString reason = writeNote(folder, bytes);
+        if (!reason.isEmpty()) {
             noted = false;
             if (error)
                 *error = reason;

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <vector>
+
+#include <sys/types.h>
 
 class ECGDocument;
 
@@ -88,16 +91,26 @@ public:
     void setFaultHookForTesting(const FileLook::FaultHook& fault) { m_fault = fault; }
 
 private:
+    class Folder;
+
+    Folder openPath(const QString& path) const;
+    Folder openIn(const Folder& parent, const QString& path, mode_t makeMode, bool* made) const;
+    Folder openShared(bool make) const;
+    Folder openOwn(const Folder& parent, const QString& path, bool make) const;
+    Folder openPlace(Place place, bool make) const;
     // The folders read by a start, in this order: the account's folder, its
     // own data folder, the folder of earlier versions.
-    QStringList readFolders() const;
-    QString prepareFolder(const QString& folder, bool inDatabase) const;
-    QString keepIn(const QString& folder, const QDateTime& now, const QByteArray& bytes, QString* error,
-                   const std::atomic_bool* abandoned = nullptr) const;
+    std::vector<Folder> readFolders() const;
+    QString keepIn(const Folder& folder, const QDateTime& now, const QByteArray& bytes, QString* error,
+                   const std::atomic_bool* abandoned) const;
+    QString placeUnderNewName(const Folder& folder, const QByteArray& temporary, const QString& stem,
+                              QString* error, const std::atomic_bool* abandoned) const;
+    void placeLeftTemporaries(const Folder& folder) const;
     // The record in the main record format; empty with the reason in `error`.
     static QByteArray recordBytes(const ECGDocument& record, const QString& folder, QString* error);
-    QStringList recordFiles(const QString& folder) const;
-    QStringList toldNames(const QString& folder) const;
+    QStringList recordFiles(const Folder& folder) const;
+    QStringList toldNames(const Folder& folder) const;
+    QString writeNote(const Folder& folder, const QByteArray& bytes) const;
 
     QString m_parent;
     QString m_folder;

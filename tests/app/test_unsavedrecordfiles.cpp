@@ -342,7 +342,7 @@ TEST_F(UnsavedRecordFilesTest, AFolderNotTheAccountsOwnIsRefusedAndTheRecordKept
         UnsavedRecordFiles refused(base.path(), ownFolder);
         int looksToFail = c.failLooks;
         refused.setFaultHookForTesting([&looksToFail](const char* call) {
-            if (looksToFail > 0 && std::strcmp(call, "lstat") == 0) {
+            if (looksToFail > 0 && std::strcmp(call, "fstat") == 0) {
                 --looksToFail;
                 return EIO;
             }
