@@ -27,10 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -419,6 +421,177 @@ TEST_F(UnsavedRecordFilesTest, AStartNamesTheAccountsFilesOnlyAndThoseOfEarlierV
     QString error;
     ASSERT_TRUE(files.markTold(files.untold(), &error)) << error.toStdString();
     EXPECT_TRUE(files.untold().isEmpty());
+}
+
+// A kill during a shut-down's write leaves the record's hidden temporary
+// file, and a kill between the claim of its name and its put also an empty
+// file at that name. The next start puts a whole record under a name of its
+// own (by the temporary's time) and names it; an empty claim is no record
+// and takes no name from anyone; a damaged or cut temporary is left as it is
+// and logged, once each start.
+TEST_F(UnsavedRecordFilesTest, AWholeRecordLeftInATemporaryIsNamedAtTheNextStartAndADamagedOneIsLeft)
+{
+    const ECGDocument cutShort = record(1);
+    const QString written = files.write(cutShort, second, nullptr);
+    const QString other = files.write(record(2), second.addSecs(-60), nullptr);
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    QFile otherFile(other);
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    const QByteArray otherBytes = otherFile.readAll();
+    otherFile.close();
+    ASSERT_TRUE(QFile::remove(other));
+
+    // The whole record, as the kill left it: its temporary file and the
+    // empty claim of its name.
+    const QString whole = folder() + QStringLiteral("/.unsaved-Kill01");
+    ASSERT_EQ(::rename(QFile::encodeName(written).constData(), QFile::encodeName(whole).constData()), 0);
+    {
+        QFile claim(written);
+        ASSERT_TRUE(claim.open(QIODevice::WriteOnly));
+    }
+    const timespec times[2] = { { second.toSecsSinceEpoch(), 0 }, { second.toSecsSinceEpoch(), 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(whole).constData(), times, 0), 0);
+    // Temporaries that hold no whole record: cut short, empty, not a record.
+    struct Damaged {
+        QString path;
+        QByteArray bytes;
+    };
+    const Damaged damaged[] = {
+        { folder() + QStringLiteral("/.unsaved-CutOff"), otherBytes.left(otherBytes.size() / 2) },
+        { folder() + QStringLiteral("/.unsaved-Empty0"), QByteArray() },
+        { folder() + QStringLiteral("/.unsaved-Other0"), QByteArray(4096, 'x') },
+    };
+    for (const Damaged& d : damaged) {
+        QFile file(d.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(d.bytes), d.bytes.size());
+    }
+
+    const QString kept = folder() + QStringLiteral("/2026-12-18_10-31-05_2.iecg");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        LogCapture log;
+        const UnsavedRecordFiles nextStart(m_dir.path());
+        const QStringList waiting = nextStart.untold();
+        if (start == 0) {
+            EXPECT_EQ(waiting, QStringList { kept });
+            QString error;
+            ASSERT_TRUE(nextStart.markTold(waiting, &error)) << error.toStdString();
+        } else {
+            EXPECT_TRUE(waiting.isEmpty()) << waiting.join(' ').toStdString();
+        }
+        for (const Damaged& d : damaged) {
+            QFile file(d.path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "left where it is: " << d.path.toStdString();
+            EXPECT_EQ(file.readAll(), d.bytes);
+            EXPECT_EQ(log.lines().filter(d.path).size(), 1) << log.lines().join('\n').toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(whole));
+    ECGDocument read;
+    ASSERT_TRUE(RecordFileRoads::readFile(kept, read));
+    expectSameRecord(read, cutShort);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    // The empty claim is in nobody's way: the next record of that second
+    // takes the next free name.
+    EXPECT_EQ(files.write(record(3), second, nullptr), folder() + QStringLiteral("/2026-12-18_10-31-05_3.iecg"));
+}
+
+// Each folder is opened once and everything is done in what was opened: an
+// account folder swapped for a link to another folder at any step of the
+// write gets nothing through the link; the record is whole in the folder
+// that was opened, where it now lies, and the path says so.
+TEST_F(UnsavedRecordFilesTest, AFolderSwappedForALinkDuringTheWriteGetsNothingThroughTheLink)
+{
+    for (const char* step : { "temporary", "write", "sync", "claim", "lstat", "rename" }) {
+        SCOPED_TRACE(step);
+        QTemporaryDir base;
+        ASSERT_TRUE(base.isValid());
+        UnsavedRecordFiles swapped(base.path(), base.filePath(QStringLiteral("own/unsaved")));
+        // The folder exists before the write, as after an earlier shut-down.
+        ASSERT_FALSE(swapped.write(record(1), second.addSecs(-60), nullptr).isEmpty());
+        const QString account = swapped.folder();
+        const QString moved = base.filePath(QStringLiteral("moved"));
+        const QString elsewhere = base.filePath(QStringLiteral("elsewhere"));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        bool done = false;
+        swapped.setFaultHookForTesting([&](const char* call) {
+            if (!done && std::strcmp(call, step) == 0) {
+                done = true;
+                EXPECT_EQ(::rename(QFile::encodeName(account).constData(), QFile::encodeName(moved).constData()), 0);
+                EXPECT_TRUE(QFile::link(elsewhere, account));
+            }
+            return 0;
+        });
+        const ECGDocument kept = record(2);
+        LogCapture log;
+        const QString path = swapped.write(kept, second, nullptr);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << "a file was written through the link";
+        EXPECT_EQ(path, moved + QStringLiteral("/2026-12-18_10-31-05.iecg"));
+        ECGDocument read;
+        ASSERT_TRUE(RecordFileRoads::readFile(path, read));
+        expectSameRecord(read, kept);
+        EXPECT_TRUE(log.contains(QStringLiteral("] was replaced while a record was written into it")))
+            << log.lines().join('\n').toStdString();
+        EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
+    }
+}
+
+// A write another thread gave up on leaves nothing, whichever step it was
+// at; a file is removed again only when it is a record file in one of the
+// folders, reached without a link.
+TEST_F(UnsavedRecordFilesTest, AGivenUpWriteLeavesNothingAndARemovalTakesOnlyItsOwnFiles)
+{
+    for (const char* step : { "temporary", "write", "sync", "claim" }) {
+        SCOPED_TRACE(step);
+        std::atomic_bool abandoned { false };
+        UnsavedRecordFiles givenUp(m_dir.path(), own());
+        givenUp.setFaultHookForTesting([&](const char* call) {
+            if (std::strcmp(call, step) == 0)
+                abandoned = true;
+            return 0;
+        });
+        QString error;
+        EXPECT_TRUE(givenUp.writeIn(UnsavedRecordFiles::Place::DatabaseFolder, record(1), second, &error, &abandoned)
+                        .isEmpty());
+        EXPECT_TRUE(error.contains(QStringLiteral("was given up"))) << error.toStdString();
+        EXPECT_TRUE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    QString error;
+    const QString inFolder = files.writeIn(UnsavedRecordFiles::Place::DatabaseFolder, record(1), second, &error);
+    const QString inOwn = files.writeIn(UnsavedRecordFiles::Place::OwnFolder, record(2), second, &error);
+    ASSERT_TRUE(inFolder.startsWith(folder() + QLatin1Char('/'))) << error.toStdString();
+    ASSERT_TRUE(inOwn.startsWith(own() + QLatin1Char('/'))) << error.toStdString();
+    const QString stranger = m_dir.filePath(QStringLiteral("2026-12-18_10-31-05.iecg"));
+    ASSERT_TRUE(QFile::copy(inFolder, stranger));
+    EXPECT_FALSE(files.remove(stranger, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("is not in a folder of unsaved records"))) << error.toStdString();
+    EXPECT_FALSE(files.remove(folder() + QStringLiteral("/.told"), &error));
+    EXPECT_TRUE(files.remove(inOwn, &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inOwn));
+
+    // The account's folder swapped for a link to a folder holding a file
+    // of that name: the removal refuses, and the file stays.
+    const QString moved = m_dir.filePath(QStringLiteral("moved"));
+    const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::copy(inFolder, elsewhere + QLatin1Char('/') + QFileInfo(inFolder).fileName()));
+    ASSERT_EQ(::rename(QFile::encodeName(folder()).constData(), QFile::encodeName(moved).constData()), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, folder()));
+    EXPECT_FALSE(files.remove(inFolder, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("] is a link"))) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QLatin1Char('/') + QFileInfo(inFolder).fileName()));
+    ASSERT_TRUE(QFile::remove(folder()));
+    ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(folder()).constData()), 0);
+    EXPECT_TRUE(files.remove(inFolder, &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inFolder));
+    EXPECT_TRUE(files.remove(inFolder, &error)) << "a file already gone is no failure";
 }
 
 } // namespace
