@@ -200,6 +200,30 @@ int listFolder(int fd, QList<QByteArray>* names)
     return error;
 }
 
+// Makes a hidden temporary file of its own in `folder` (O_EXCL, readable by
+// the account only); its descriptor, or none with the errno in `error`.
+Descriptor makeTemporary(int folderFd, const char* prefix, QByteArray* name, int* error,
+                                const FileLook::FaultHook& fault)
+{
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    if ((*error = injected(fault, "temporary")) != 0)
+        return Descriptor();
+    for (int attempt = 0; attempt < MostTemporaryNames; ++attempt) {
+        *name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name->append(Letters[QRandomGenerator::system()->bounded(int(sizeof(Letters) - 1))]);
+        Descriptor fd(::openat(folderFd, name->constData(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        if (fd.valid()) {
+            *error = 0;
+            return fd;
+        }
+        if ((*error = errno) != EEXIST)
+            return Descriptor();
+    }
+    return Descriptor();
+}
+
 } // namespace
 
 // A folder of unsaved records opened once: everything in it is done through
@@ -417,30 +441,6 @@ UnsavedRecordFiles::Folder UnsavedRecordFiles::openPlace(Place place, bool make)
     Folder own = openOwn(parent, m_ownFolder, make);
     own.claimed = true;
     return own;
-}
-
-// Makes a hidden temporary file of its own in `folder` (O_EXCL, readable by
-// the account only); its descriptor, or none with the errno in `error`.
-static Descriptor makeTemporary(int folderFd, const char* prefix, QByteArray* name, int* error,
-                                const FileLook::FaultHook& fault)
-{
-    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    if ((*error = injected(fault, "temporary")) != 0)
-        return Descriptor();
-    for (int attempt = 0; attempt < MostTemporaryNames; ++attempt) {
-        *name = prefix;
-        for (int i = 0; i < 6; ++i)
-            name->append(Letters[QRandomGenerator::system()->bounded(int(sizeof(Letters) - 1))]);
-        Descriptor fd(::openat(folderFd, name->constData(),
-                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-        if (fd.valid()) {
-            *error = 0;
-            return fd;
-        }
-        if ((*error = errno) != EEXIST)
-            return Descriptor();
-    }
-    return Descriptor();
 }
 
 // Puts the finished temporary file `temporary` of `folder` under the first

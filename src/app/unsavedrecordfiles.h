@@ -30,11 +30,29 @@ class ECGDocument;
 // account's own data folder ("unsaved/" in EnvironmentSettingsSource's
 // accountDataPath()), and the log says why and where.
 //
+// Each folder is opened once, without following a link at its own name, and
+// checked through that descriptor; every file is then made, put in place,
+// listed, read and removed relative to it, so a folder swapped for a link
+// after the check gets nothing.
+//
 // Each file is written whole to a temporary file of its own in the folder
-// (readable by the account only, its name hidden from the listing), flushed
-// to disk and then put in place under a name that nothing has: two copies of
-// the program that shut down in the same second each keep their own file,
-// and no file is ever put over another.
+// (".unsaved-XXXXXX", readable by the account only, hidden from the
+// listing) and flushed to disk; then its final name is claimed (an empty
+// file made only where nothing is, the next name taken when one is) and the
+// temporary file put over that claim: two copies of the program that shut
+// down in the same second each keep their own file, and no file is ever put
+// over another. A temporary file is locked while it is written, so that a
+// start of another copy meanwhile leaves it alone.
+//
+// A kill during the write leaves the temporary file, and a kill between the
+// claim and the put an empty file at the claimed name too. The next start
+// puts a temporary file of the account's that reads back as a whole record
+// under a name of its own (by its time of writing) and names it with the
+// others; one that does not is left where it is and logged. An empty file at
+// a record's name is no record: it is not named, and it is left where it is,
+// since it may be the claim of a copy of the program writing at that very
+// moment (no removal can be sure it takes only an empty file); it only
+// takes a name that the next write then passes.
 //
 // Each folder also keeps a note, ".told", of the files a start has named to
 // the user, one file name to a line, so that each is named once; a note that
@@ -68,15 +86,19 @@ public:
     enum class Place : quint8 { DatabaseFolder, OwnFolder };
     // Writes the record whole to a new file in that one place (folder() or
     // ownFolder()), with no second place tried. When `abandoned` is set (by
-    // another thread that gave up waiting) before the file is in place, the
-    // write leaves nothing behind and fails. May be called from any thread.
+    // another thread that gave up waiting) before the file is in place (up
+    // to the last step, the rename that puts it there), the write leaves
+    // nothing behind and fails. May be called from any thread.
     QString writeIn(Place place, const ECGDocument& record, const QDateTime& now, QString* error,
                     const std::atomic_bool* abandoned = nullptr) const;
     // Removes a file that write() or writeIn() made, for a record that was
-    // stored after all; false with the system's reason in `error`.
+    // stored after all: only a record file of the account's in folder() or
+    // ownFolder(), reached without a link; true also when it is gone
+    // already, false with the reason in `error`.
     bool remove(const QString& path, QString* error) const;
     // The account's record files that no start has named yet, as full paths
-    // in the order of their names.
+    // in the order of their names; whole records left in temporary files
+    // are put in place first.
     QStringList untold() const;
     // Notes the files as named; each note keeps only files still there.
     // False with the reason when a note cannot be written.
@@ -86,8 +108,12 @@ public:
     // path component ("uid-<n>" when it has none that is safe).
     static QString accountName();
 
-    // Test seam: asked before every look and every placement (see FileLook
-    // and FilePlacement).
+    // Test seam: asked with the name of a step before it: "open" (a
+    // folder), "fstat" (a folder's owner and mode), "temporary" (a
+    // temporary file made), "write" and "sync" (its bytes), "claim",
+    // "lstat" and "rename" (the placement, see FilePlacement; "lstat" also
+    // for each listed file), "remove" (a file removed again). A non-zero answer is taken as the step's
+    // errno, and the step is not made.
     void setFaultHookForTesting(const FileLook::FaultHook& fault) { m_fault = fault; }
 
 private:

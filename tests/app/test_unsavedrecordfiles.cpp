@@ -33,6 +33,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -468,6 +469,14 @@ TEST_F(UnsavedRecordFilesTest, AWholeRecordLeftInATemporaryIsNamedAtTheNextStart
         ASSERT_EQ(file.write(d.bytes), d.bytes.size());
     }
 
+    // A whole record that a copy of the program is putting in place right
+    // now: it holds its temporary file locked.
+    const QString held = folder() + QStringLiteral("/.unsaved-Held00");
+    ASSERT_TRUE(QFile::copy(whole, held));
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
     const QString kept = folder() + QStringLiteral("/2026-12-18_10-31-05_2.iecg");
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
@@ -487,8 +496,11 @@ TEST_F(UnsavedRecordFilesTest, AWholeRecordLeftInATemporaryIsNamedAtTheNextStart
             EXPECT_EQ(file.readAll(), d.bytes);
             EXPECT_EQ(log.lines().filter(d.path).size(), 1) << log.lines().join('\n').toStdString();
         }
+        EXPECT_TRUE(log.lines().filter(held).isEmpty()) << log.lines().join('\n').toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(whole));
+    EXPECT_TRUE(QFileInfo::exists(held)) << "a temporary file that is being written is left to its writer";
+    ::close(holder);
     ECGDocument read;
     ASSERT_TRUE(RecordFileRoads::readFile(kept, read));
     expectSameRecord(read, cutShort);
