@@ -129,6 +129,13 @@ ApplicationShell::~ApplicationShell()
         shutDown(0);
 }
 
+void ApplicationShell::setUnsavedWriteTimeout(int ms)
+{
+    m_unsavedWriteTimeoutMs = ms;
+    if (m_unsavedWriter)
+        m_unsavedWriter->setTimeout(ms);
+}
+
 bool ApplicationShell::threadsLeftBehind() const
 {
     return m_databaseLeftOpen || (m_unsavedWriter && m_unsavedWriter->leftBehind());

@@ -76,7 +76,7 @@ public:
     void setLocalLoopTimeout(int ms) { m_localLoopTimeoutMs = ms; }
     // How long a folder of the unsaved records may take to answer before
     // its write is given up (2 s by default; see UnsavedRecordWriter).
-    void setUnsavedWriteTimeout(int ms) { m_unsavedWriteTimeoutMs = ms; }
+    void setUnsavedWriteTimeout(int ms);
     // Test seam: asked before every look and placement the shut-down makes
     // under the database's folder for the unsaved records (never in the
     // account's own folder); see UnsavedRecordFiles. Set before the
@@ -115,8 +115,8 @@ public:
     // the unsaved records.
     static bool installSignalHandlers();
     // A termination signal reached the event loop: writes the records known
-    // to be unsaved and ends the loop; during the shut-down the waits give
-    // up.
+    // to be unsaved and the recordings whose save has no answer, and ends
+    // the loop; during the shut-down the waits give up.
     void takeTerminationSignal();
 
 private:

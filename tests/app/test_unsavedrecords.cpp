@@ -41,6 +41,7 @@
 
 #include "scriptedprompts.h"
 #include "support/fakecompounddevice.h"
+#include "support/gate.h"
 #include "support/logcapture.h"
 #include "support/programfixture.h"
 #include "support/programsettings.h"
@@ -62,11 +63,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -103,36 +102,6 @@ const ECGDocument* holding(const QList<ECGDocument>& records, const QVector<shor
     }
     return nullptr;
 }
-
-// A folder that stops answering: every call that asks it waits until the
-// gate opens.
-class Gate
-{
-public:
-    void pass()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_calls;
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void open()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    int calls()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_calls;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-    int m_calls = 0;
-};
 
 class UnsavedRecordsProgram : public ProgramFixture
 {
