@@ -758,15 +758,40 @@ TEST_F(UnsavedRecordsProgram, AFolderThatHangsSendsTheRecordToTheOwnFolderWithin
     }
 }
 
-// SIGTERM while a recording's save has no answer: the recording is in a file
-// before the shut-down waits for that answer. The database then stores it
-// during the wait, and the file goes again: the next start names nothing,
-// and the recording is in the database.
-TEST_F(UnsavedRecordsProgram, APendingRecordingIsInAFileAtTheSignalUntilTheDatabaseStoresIt)
+// SIGTERM while a recording's save has no answer, or while a recording runs
+// (the shut-down stops it and its save gets no answer): the recording is in
+// a file before the shut-down waits for that answer. The database then
+// stores it during the wait, and the file goes again: the next start names
+// nothing, and the recording is in the database.
+struct SignalCase
+{
+    const char* name;
+    // The recording's save is queued before the signal; otherwise the
+    // recording still runs at the signal.
+    bool saveQueued;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnansweredSaveAtTheSignal : public UnsavedRecordsProgram, public ::testing::WithParamInterface<SignalCase>
+{
+};
+
+TEST_P(UnansweredSaveAtTheSignal, IsInAFileDuringTheWaitUntilTheDatabaseStoresIt)
 {
     startUp();
     connectDevice();
-    const QVector<short> values = recordWithTheSaveUnanswered();
+    QVector<short> values;
+    if (GetParam().saveQueued) {
+        values = recordWithTheSaveUnanswered();
+    } else {
+        monitor();
+        values = record(100, 300);
+        hold();
+    }
 
     shell.setLocalLoopTimeout(5000);
     QList<ECGDocument> keptDuringTheWait;
@@ -783,13 +808,17 @@ TEST_F(UnsavedRecordsProgram, APendingRecordingIsInAFileAtTheSignalUntilTheDatab
     EXPECT_EQ(pendingDuringTheWait, 1) << "the check came outside the wait for the save";
     EXPECT_EQ(keptDuringTheWait.size(), 1);
     EXPECT_NE(holding(keptDuringTheWait, values), nullptr)
-        << "the recording was not written at the signal";
+        << "the recording is in no file while its save has no answer";
     EXPECT_TRUE(lines.contains(QStringLiteral("] is stored after all: its file [") + unsavedFolder()))
         << lines.toStdString();
     EXPECT_EQ(unsavedFiles(), 0);
     EXPECT_TRUE(namedRecords().isEmpty()) << "a stored record is named as waiting";
     EXPECT_NE(holding(storedRecords(), values), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, UnansweredSaveAtTheSignal,
+    ::testing::Values(SignalCase { "saveQueued", true }, SignalCase { "recordingInProgress", false }),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // A recording refused into the editor and stored by the next "Сохранить"
 // shows its session number at once: in the session block and the title.
