@@ -59,7 +59,8 @@ int UnsavedRecordWriter::runBounded(const Job& job, int count, QList<Outcome>* o
     for (int i = 0; i < count; ++i)
         batch->outcomes.append(Outcome());
     const auto work = [batch, job, count] {
-        for (int i = 0; i < count; ++i) {
+        // Once given up, the rest is not tried.
+        for (int i = 0; i < count && !batch->abandoned.load(); ++i) {
             Outcome outcome;
             try {
                 outcome = job(i, &batch->abandoned);
