@@ -18,7 +18,8 @@ namespace {
 std::atomic_int g_running { 0 };
 
 // What one thread of the writer shares with the caller that waits for it.
-struct Batch {
+struct Batch
+{
     std::mutex mutex;
     std::condition_variable changed;
     QList<UnsavedRecordWriter::Outcome> outcomes;
@@ -95,8 +96,8 @@ int UnsavedRecordWriter::runBounded(const Job& job, int count, QList<Outcome>* o
     }
 
     std::unique_lock<std::mutex> lock(batch->mutex);
-    const bool finished = batch->changed.wait_for(
-        lock, std::chrono::milliseconds(qMax(0, m_timeoutMs)), [&batch] { return batch->finished; });
+    const bool finished = batch->changed.wait_for(lock,
+        std::chrono::milliseconds(qMax(0, m_timeoutMs)), [&batch] { return batch->finished; });
     if (!finished)
         batch->abandoned = true;
     const int answered = batch->answered;
@@ -115,8 +116,8 @@ int UnsavedRecordWriter::runBounded(const Job& job, int count, QList<Outcome>* o
     return answered;
 }
 
-QList<UnsavedRecordWriter::Outcome> UnsavedRecordWriter::write(const QList<ECGDocument>& records,
-                                                               const QDateTime& now)
+QList<UnsavedRecordWriter::Outcome> UnsavedRecordWriter::write(
+    const QList<ECGDocument>& records, const QDateTime& now)
 {
     QList<Outcome> outcomes;
     for (int i = 0; i < records.size(); ++i)
@@ -137,8 +138,8 @@ QList<UnsavedRecordWriter::Outcome> UnsavedRecordWriter::write(const QList<ECGDo
         const int answered = runBounded(
             [files, records, now](int i, const std::atomic_bool* abandoned) {
                 Outcome outcome;
-                outcome.path = files.writeIn(UnsavedRecordFiles::Place::DatabaseFolder, records.at(i), now,
-                                             &outcome.error, abandoned);
+                outcome.path = files.writeIn(UnsavedRecordFiles::Place::DatabaseFolder,
+                    records.at(i), now, &outcome.error, abandoned);
                 return outcome;
             },
             records.size(), &answers);
@@ -153,7 +154,8 @@ QList<UnsavedRecordWriter::Outcome> UnsavedRecordWriter::write(const QList<ECGDo
         if (answered < records.size()) {
             m_databaseFolderSilent = true;
             qWarning().noquote().nospace()
-                << "the unsaved records' folder [" << folder() << "] gave no answer within " << m_timeoutMs
+                << "the unsaved records' folder [" << folder() << "] gave no answer within "
+                << m_timeoutMs
                 << " ms: the write there is given up; the records go to this account's own folder ["
                 << ownFolder() << "]";
             for (int i = answered; i < records.size(); ++i) {
@@ -168,21 +170,22 @@ QList<UnsavedRecordWriter::Outcome> UnsavedRecordWriter::write(const QList<ECGDo
 }
 
 void UnsavedRecordWriter::writeOwn(const QList<ECGDocument>& records, const QList<int>& indices,
-                                   const QStringList& whys, const QDateTime& now, QList<Outcome>* outcomes)
+    const QStringList& whys, const QDateTime& now, QList<Outcome>* outcomes)
 {
     if (ownFolder().isEmpty() || ownFolder() == folder()) {
         for (int n = 0; n < indices.size(); ++n) {
-            qWarning().noquote().nospace() << "the unsaved record cannot be kept in [" << folder()
-                                           << "]: " << whys.at(n) << "; this account has no data folder of its own";
+            qWarning().noquote().nospace()
+                << "the unsaved record cannot be kept in [" << folder() << "]: " << whys.at(n)
+                << "; this account has no data folder of its own";
             (*outcomes)[indices.at(n)].error = whys.at(n);
         }
         return;
     }
     QList<ECGDocument> own;
     for (int n = 0; n < indices.size(); ++n) {
-        qWarning().noquote().nospace() << "the unsaved record is not kept in [" << folder()
-                                       << "]: " << whys.at(n) << "; it goes to this account's own folder ["
-                                       << ownFolder() << "]";
+        qWarning().noquote().nospace()
+            << "the unsaved record is not kept in [" << folder() << "]: " << whys.at(n)
+            << "; it goes to this account's own folder [" << ownFolder() << "]";
         own << records.at(indices.at(n));
     }
     int answered = 0;
@@ -193,29 +196,30 @@ void UnsavedRecordWriter::writeOwn(const QList<ECGDocument>& records, const QLis
         answered = runBounded(
             [files, own, now](int i, const std::atomic_bool* abandoned) {
                 Outcome outcome;
-                outcome.path
-                    = files.writeIn(UnsavedRecordFiles::Place::OwnFolder, own.at(i), now, &outcome.error, abandoned);
+                outcome.path = files.writeIn(UnsavedRecordFiles::Place::OwnFolder, own.at(i), now,
+                    &outcome.error, abandoned);
                 return outcome;
             },
             own.size(), &answers);
         if (answered < own.size()) {
             m_ownFolderSilent = true;
-            qWarning().noquote().nospace() << "this account's own folder [" << ownFolder()
-                                           << "] gave no answer within " << m_timeoutMs
-                                           << " ms either: the write there is given up";
+            qWarning().noquote().nospace()
+                << "this account's own folder [" << ownFolder() << "] gave no answer within "
+                << m_timeoutMs << " ms either: the write there is given up";
         }
     }
     for (int n = 0; n < indices.size(); ++n) {
         Outcome& outcome = (*outcomes)[indices.at(n)];
         if (n < answered && !answers.at(n).path.isEmpty()) {
             outcome.path = answers.at(n).path;
-            qInfo().noquote().nospace() << "the unsaved record is kept in this account's own folder ["
-                                        << ownFolder() << "]";
+            qInfo().noquote().nospace()
+                << "the unsaved record is kept in this account's own folder [" << ownFolder()
+                << "]";
             continue;
         }
         const QString ownWhy = n < answered ? answers.at(n).error
-            : silentBefore                  ? QStringLiteral("[%1] gave no answer before").arg(ownFolder())
-                                            : silence(ownFolder(), m_timeoutMs);
+            : silentBefore ? QStringLiteral("[%1] gave no answer before").arg(ownFolder())
+                           : silence(ownFolder(), m_timeoutMs);
         outcome.error = whys.at(n) + QStringLiteral("; ") + ownWhy;
     }
 }

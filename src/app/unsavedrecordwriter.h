@@ -31,7 +31,8 @@ class UnsavedRecordWriter
 public:
     // What became of one record: the path of its file, or an empty path
     // with the reason of each place tried.
-    struct Outcome {
+    struct Outcome
+    {
         QString path;
         QString error;
     };
@@ -73,8 +74,8 @@ private:
     int runBounded(const Job& job, int count, QList<Outcome>* outcomes);
     // The records of `indices`, which the folder beside the database did not
     // take (for the reason in `whys`), into the account's own folder.
-    void writeOwn(const QList<ECGDocument>& records, const QList<int>& indices, const QStringList& whys,
-                  const QDateTime& now, QList<Outcome>* outcomes);
+    void writeOwn(const QList<ECGDocument>& records, const QList<int>& indices,
+        const QStringList& whys, const QDateTime& now, QList<Outcome>* outcomes);
 
     UnsavedRecordFiles m_files;
     UnsavedRecordFiles m_ownFiles;

@@ -61,7 +61,8 @@ protected:
     }
     static ECGDocument record(quint32 seed)
     {
-        return randomrecord::makeDocument(seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 24);
+        return randomrecord::makeDocument(
+            seed, LeadSystemConversion(ECGLeadSystems::Standard, true), 24);
     }
 
     QTemporaryDir m_dir;
@@ -116,17 +117,19 @@ TEST_P(UnsavedRecordWriterTest, WritesEachRecordOnceWhereTheFolderLetsIt)
         // It answers again: what was given up leaves nothing.
         m_gate.open();
         ASSERT_TRUE(QTest::qWaitFor([] { return UnsavedRecordWriter::running() == 0; }, 10000));
-        EXPECT_EQ(QDir(writer.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        EXPECT_EQ(
+            QDir(writer.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UnsavedRecordWriterTest,
     ::testing::Values(WriterCase { "answers", Folder::Answers, false, "" },
-        WriterCase { "refuses", Folder::Refuses, true,
-            "the unsaved record is not kept in [{folder}]: [" },
+        WriterCase {
+            "refuses", Folder::Refuses, true, "the unsaved record is not kept in [{folder}]: [" },
         WriterCase { "hangs", Folder::Hangs, true,
-            "the unsaved records' folder [{folder}] gave no answer within 300 ms: the write there is "
+            "the unsaved records' folder [{folder}] gave no answer within 300 ms: the write there "
+            "is "
             "given up; the records go to this account's own folder [{own}]" }),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
 
@@ -144,7 +147,8 @@ TEST_F(UnsavedRecordWriterTest, RemovesAFileItWroteAndNothingElse)
     const QString elsewhere = m_dir.filePath(QStringLiteral("record.iecg"));
     QFile(elsewhere).open(QIODevice::WriteOnly);
     EXPECT_FALSE(writer.remove(elsewhere, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("is not in a folder of unsaved records"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("is not in a folder of unsaved records")))
+        << error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
     EXPECT_FALSE(writer.leftBehind());
 }

@@ -60,7 +60,8 @@ int main(int argc, char** argv)
     shell.setWindowPreparation(
         [](MainWindow& window) { window.setPrompts(std::make_unique<ScriptedPrompts>()); });
     bool opened = false;
-    QObject::connect(ECGLocalDBStorage::instance(), &ECGDBStorage::opened, [&opened] { opened = true; });
+    QObject::connect(
+        ECGLocalDBStorage::instance(), &ECGDBStorage::opened, [&opened] { opened = true; });
     shell.startUp({ QStringLiteral("ecg_shutdownchild") });
     if (!QTest::qWaitFor([&] { return opened; }, 10000))
         return fail("the database did not open");
@@ -74,7 +75,8 @@ int main(int argc, char** argv)
     device->moveToThread(shell.deviceThread());
     DefaultDeviceManager* manager = shell.mainWindow()->devices();
     manager->connectDevice(device);
-    if (!QTest::qWaitFor([&] { return manager->isDeviceConnected() && recorder->canMonitor(); }, 10000))
+    if (!QTest::qWaitFor(
+            [&] { return manager->isDeviceConnected() && recorder->canMonitor(); }, 10000))
         return fail("the device did not connect");
     recorder->startMonitoring();
     if (!QTest::qWaitFor([&] { return recorder->isMonitoring(); }))
@@ -103,7 +105,8 @@ int main(int argc, char** argv)
     QMetaObject::invokeMethod(
         ECGLocalDBStorage::instance(), [] { never.acquire(); }, Qt::QueuedConnection);
     recorder->stopMonitoring();
-    if (!QTest::qWaitFor([&] { return !recorder->isMonitoring(); }) || recorder->unsavedRecords()->pending().size() != 1)
+    if (!QTest::qWaitFor([&] { return !recorder->isMonitoring(); })
+        || recorder->unsavedRecords()->pending().size() != 1)
         return fail("the recording's save is not pending");
 
     QTimer::singleShot(0, [] {
