@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowprompts.h"
 #include "app/unsavedrecordfiles.h"
+#include "app/unsavedrecordwriter.h"
 #include "database/databasemetatypes.h"
 #include "database/defaultdbaccountsource.h"
 #include "database/ecgdbdefaultfilestorage.h"
@@ -126,6 +127,18 @@ ApplicationShell::~ApplicationShell()
 {
     if (m_started && !m_shutDown)
         shutDown(0);
+}
+
+void ApplicationShell::setUnsavedWriteTimeout(int ms)
+{
+    m_unsavedWriteTimeoutMs = ms;
+    if (m_unsavedWriter)
+        m_unsavedWriter->setTimeout(ms);
+}
+
+bool ApplicationShell::threadsLeftBehind() const
+{
+    return m_databaseLeftOpen || (m_unsavedWriter && m_unsavedWriter->leftBehind());
 }
 
 bool ApplicationShell::logRequested() const
@@ -412,8 +425,9 @@ void ApplicationShell::takeTerminationSignal()
 {
     const bool further = m_signalled || m_shutDown;
     m_signalled = true;
-    // What is known to be unsaved goes to files before anything waits.
-    keepUnsavedRecords(false);
+    // What is known to be unsaved, and every recording whose save has no
+    // answer yet, goes to files before anything waits.
+    keepUnsavedRecords();
     if (further && !m_hurried) {
         m_hurried = true;
         qDebug() << "shut-down: a further signal: the shut-down waits no longer\n";
@@ -479,7 +493,18 @@ void ApplicationShell::stopRecorder()
         recorder->abandonMonitoring();
 }
 
-void ApplicationShell::keepUnsavedRecords(bool withPending)
+UnsavedRecordWriter& ApplicationShell::unsavedWriter()
+{
+    if (!m_unsavedWriter) {
+        m_unsavedWriter = std::make_unique<UnsavedRecordWriter>(databaseFolder());
+        m_unsavedWriter->setTimeout(m_unsavedWriteTimeoutMs);
+        if (m_unsavedFilesFault)
+            m_unsavedWriter->setDatabaseFolderFaultHook(m_unsavedFilesFault);
+    }
+    return *m_unsavedWriter;
+}
+
+void ApplicationShell::keepUnsavedRecords()
 {
     SampleRecorder* recorder = SampleRecorder::instance();
     UnsavedRecords* unsaved = recorder ? recorder->unsavedRecords() : nullptr;
@@ -509,36 +534,61 @@ void ApplicationShell::keepUnsavedRecords(bool withPending)
             records << kept.record;
         }
     }
-    // A recording whose save was not answered: should the database store it
-    // after all, it is in both places.
+    // A recording whose save has no answer: its file goes again when the
+    // database stores it during the shut-down; should it store it only
+    // later, it is in both places.
     const int firstPending = records.size();
-    if (withPending) {
-        for (const UnsavedRecords::Kept& pending : unsaved->pending()) {
-            if (!m_keysKept.contains(pending.key)) {
-                m_keysKept.insert(pending.key);
-                records << pending.record;
-            }
+    QList<quint64> pendingKeys;
+    for (const UnsavedRecords::Kept& pending : unsaved->pending()) {
+        if (!m_keysKept.contains(pending.key)) {
+            m_keysKept.insert(pending.key);
+            records << pending.record;
+            pendingKeys << pending.key;
         }
     }
     if (records.isEmpty())
         return;
-    const UnsavedRecordFiles files(databaseFolder());
-    const QDateTime now = QDateTime::currentDateTime();
+    if (!pendingKeys.isEmpty() && !m_pendingStoredConnection)
+        m_pendingStoredConnection = connect(unsaved, &UnsavedRecords::pendingStored, this,
+            [this](quint64 key) { removeStoredRecordingFile(key); });
+    // Written by threads of their own: a folder that gives no answer holds
+    // the shut-down no longer than the writer's bound.
+    UnsavedRecordWriter& writer = unsavedWriter();
+    const QList<UnsavedRecordWriter::Outcome> outcomes = writer.write(records, QDateTime::currentDateTime());
     for (int i = 0; i < records.size(); ++i) {
         const ECGDocument& record = records.at(i);
         const QString what = i < firstPending ? QStringLiteral("unsaved record")
                                               : QStringLiteral("recording whose save has no answer");
         const QString name = ECGDocumentEditor::listedName(record);
-        QString error;
-        const QString path = files.write(record, now, &error);
-        if (path.isEmpty())
+        const UnsavedRecordWriter::Outcome& outcome = outcomes.at(i);
+        if (outcome.path.isEmpty()) {
             qDebug().noquote().nospace() << "shut-down: the " << what << " [" << name
-                                         << "] cannot be kept in [" << files.folder()
-                                         << "]: " << error << "; it is lost\n";
-        else
-            qDebug().noquote().nospace() << "shut-down: the " << what << " [" << name
-                                         << "] is kept in [" << path << "]\n";
+                                         << "] cannot be kept in [" << writer.folder()
+                                         << "]: " << outcome.error << "; it is lost\n";
+            continue;
+        }
+        qDebug().noquote().nospace() << "shut-down: the " << what << " [" << name << "] is kept in ["
+                                     << outcome.path << "]\n";
+        if (i >= firstPending)
+            m_pendingFiles.insert(pendingKeys.at(i - firstPending), PendingFile { outcome.path, name });
     }
+}
+
+void ApplicationShell::removeStoredRecordingFile(quint64 key)
+{
+    const auto found = m_pendingFiles.find(key);
+    if (found == m_pendingFiles.end())
+        return;
+    const PendingFile file = found.value();
+    m_pendingFiles.erase(found);
+    QString error;
+    if (unsavedWriter().remove(file.path, &error))
+        qDebug().noquote().nospace() << "shut-down: the recording [" << file.name
+                                     << "] is stored after all: its file [" << file.path << "] is removed\n";
+    else
+        qDebug().noquote().nospace() << "shut-down: the recording [" << file.name
+                                     << "] is stored after all, but its file [" << file.path
+                                     << "] cannot be removed: " << error << "\n";
 }
 
 void ApplicationShell::releaseDevice()
@@ -605,6 +655,10 @@ int ApplicationShell::shutDown(int exitCode)
     SampleRecorder* recorder = SampleRecorder::instance();
     m_typedGoesWithRecording = recorder->isRecording() && ECGDocumentEditor::Instance()->isEmpty();
     stopRecorder();
+    // After a signal the recording just stopped goes to its file at once,
+    // before the wait for its save: a kill during the wait loses nothing.
+    if (m_signalled)
+        keepUnsavedRecords();
     // The database's answer to the recording says whether it is stored or
     // stays to be kept below.
     if (recorder->savesPending() > 0)
@@ -613,13 +667,16 @@ int ApplicationShell::shutDown(int exitCode)
     // What is still unsaved and not written at a signal (after a close what
     // came after its questions), and every recording whose save has no
     // answer yet, goes to files beside the database.
-    keepUnsavedRecords(true);
+    keepUnsavedRecords();
     // Everything known is on disk: a further signal ends the process at once.
     g_signalShell = nullptr;
     restoreDefaultSignals();
     // From the close request on no event of this thread runs: the window,
     // the context of every answer still on its way, goes before any could.
     closeDatabase();
+    // What the database answers from here on reaches nobody: the program
+    // ends.
+    disconnect(m_pendingStoredConnection);
     m_window.reset();
     m_databaseThread.reset();
     m_deviceThread.reset();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "settings/filelook.h"
+
 #include <QCommandLineParser>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,6 +21,7 @@ class QApplication;
 class QSocketNotifier;
 class QWidget;
 class QThread;
+class UnsavedRecordWriter;
 
 // The running program: start-up builds it in a fixed order in the GUI thread
 // (the device manager with its searchers in the device thread, the database
@@ -32,13 +36,18 @@ class QThread;
 // once.
 //
 // A termination signal (SIGINT, SIGTERM, SIGHUP) writes the records known to
-// be unsaved at once, before anything waits; the shut-down then writes what
-// was refused meanwhile and every recording whose save has no answer when it
-// stops waiting (should the database store it later, it is in both places).
-// Until then further signals are taken by the shut-down, which then waits no
-// longer; afterwards a signal ends the process at once. The waits for the
-// recorder, the recording's save, the device and the database's close are
-// bounded.
+// be unsaved at once, before anything waits, and with them every recording
+// whose save has no answer yet (the one in progress as soon as the shut-down
+// has stopped it); should the database store such a recording during the
+// waits, its file is removed again. The shut-down then writes what was
+// refused meanwhile and every recording whose save still has no answer when
+// it stops waiting (should the database store it later, it is in both
+// places). Until then further signals are taken by the shut-down, which then
+// waits no longer; afterwards a signal ends the process at once. The waits
+// for the recorder, the recording's save, the device and the database's
+// close are bounded, and so is every call on a folder: the files are written
+// by threads of their own (see UnsavedRecordWriter), and those that give no
+// answer are left behind.
 //
 // The database singletons are deleted by the shut-down, so a process starts
 // up at most once.
@@ -65,10 +74,22 @@ public:
     // save, the device, the database's close) may last before it gives up
     // (10 s by default).
     void setLocalLoopTimeout(int ms) { m_localLoopTimeoutMs = ms; }
+    // How long a folder of the unsaved records may take to answer before
+    // its write is given up (2 s by default; see UnsavedRecordWriter).
+    void setUnsavedWriteTimeout(int ms);
+    // Test seam: asked before every look and placement the shut-down makes
+    // under the database's folder for the unsaved records (never in the
+    // account's own folder); see UnsavedRecordFiles. Set before the
+    // shut-down's first write.
+    void setUnsavedFilesFaultHookForTesting(const FileLook::FaultHook& fault) { m_unsavedFilesFault = fault; }
     // The shut-down gave up waiting for the database's close: its thread may
     // still run, and the process should end without tearing down what that
     // thread may use.
     bool databaseLeftOpen() const { return m_databaseLeftOpen; }
+    // The shut-down left a thread behind (the database's, or one writing an
+    // unsaved record into a folder that gave no answer): the process should
+    // end without tearing down what it may use.
+    bool threadsLeftBehind() const;
     // Runs on the new main window before its view models are handed over
     // and before it is shown (tests script its prompts here).
     void setWindowPreparation(std::function<void(MainWindow&)> prepare) { m_prepareWindow = std::move(prepare); }
@@ -94,8 +115,8 @@ public:
     // the unsaved records.
     static bool installSignalHandlers();
     // A termination signal reached the event loop: writes the records known
-    // to be unsaved and ends the loop; during the shut-down the waits give
-    // up.
+    // to be unsaved and the recordings whose save has no answer, and ends
+    // the loop; during the shut-down the waits give up.
     void takeTerminationSignal();
 
 private:
@@ -112,10 +133,14 @@ private:
 
     static bool installSignalActions();
     void stopRecorder();
-    // Writes every record that is not stored and not written before to a
-    // file of its own below the database's folder and logs where (or why
-    // not); with `withPending` the recordings whose save has no answer too.
-    void keepUnsavedRecords(bool withPending);
+    // Writes every record that is not stored and not written before (the
+    // recordings whose save has no answer included) to a file of its own
+    // below the database's folder and logs where (or why not).
+    void keepUnsavedRecords();
+    // The database stored a recording whose file the shut-down wrote: the
+    // file goes.
+    void removeStoredRecordingFile(quint64 key);
+    UnsavedRecordWriter& unsavedWriter();
     // Names, once, the files an earlier shut-down kept.
     void tellUnsavedFiles();
     static QString databaseFolder();
@@ -152,6 +177,17 @@ private:
     // edits' fate) and the keys of kept and pending recordings.
     bool m_editorRecordKept = false;
     QSet<quint64> m_keysKept;
+    // The files written for recordings whose save had no answer, by key,
+    // with the record's name.
+    struct PendingFile {
+        QString path;
+        QString name;
+    };
+    QHash<quint64, PendingFile> m_pendingFiles;
+    QMetaObject::Connection m_pendingStoredConnection;
+    std::unique_ptr<UnsavedRecordWriter> m_unsavedWriter;
+    int m_unsavedWriteTimeoutMs = 2000;
+    FileLook::FaultHook m_unsavedFilesFault;
     // Taken when the shut-down begins: the typed edits of the empty record go
     // with the recording in progress.
     bool m_typedGoesWithRecording = false;

@@ -12,10 +12,11 @@ int main(int argc, char** argv)
     ApplicationShell shell(application);
     shell.startUp(QApplication::arguments());
     const int code = shell.shutDown(shell.run());
-    // A database thread that never ended may still use what the process's
-    // teardown would destroy: the process ends here (the log is flushed
-    // line by line, the unsaved records are written).
-    if (shell.databaseLeftOpen())
+    // A database thread that never ended, or a thread still writing into a
+    // folder that gave no answer, may still use what the process's teardown
+    // would destroy: the process ends here (the log is flushed line by line,
+    // the unsaved records are written).
+    if (shell.threadsLeftBehind())
         ::_exit(code);
     return code;
 }

@@ -51,7 +51,10 @@ quint64 UnsavedRecords::holdPending(const ECGDocument& record)
 
 bool UnsavedRecords::dropPending(quint64 key)
 {
-    return takeOut(m_pending, key);
+    if (!takeOut(m_pending, key))
+        return false;
+    emit pendingStored(key);
+    return true;
 }
 
 bool UnsavedRecords::keepPending(quint64 key)

@@ -18,9 +18,10 @@ class ECGDocumentEditor;
 // writes each to a file.
 //
 // A recording whose save is on its way is held as pending from the moment
-// the save is queued until the database answers: stored, it goes; refused, it
-// is kept under the same key. A shut-down that stops waiting for the answer
-// writes the pending recordings too, so that none is in neither place.
+// the save is queued until the database answers: stored, it goes (and
+// pendingStored() says so); refused, it is kept under the same key. A
+// shut-down writes the pending recordings too, so that none is in neither
+// place, and removes the file of one the database stores meanwhile.
 //
 // A kept recording stays here until the editor takes it, it is stored, or
 // the user drops it. GUI thread only.
@@ -49,8 +50,8 @@ public:
     // Holds a recording whose save has just been queued; its key, which it
     // keeps when it is refused.
     quint64 holdPending(const ECGDocument& record);
-    // The database stored the pending recording: it goes. False when it is
-    // not pending.
+    // The database stored the pending recording: it goes, and
+    // pendingStored() is emitted. False when it is not pending.
     bool dropPending(quint64 key);
     // The database refused the pending recording: it is kept under its key.
     // False (and nothing kept) when it is not pending.
@@ -68,6 +69,10 @@ public:
     // The editor's record (when unsaved) and then every kept recording.
     QList<ECGDocument> records() const;
     bool isEmpty() const { return !editorRecordUnsaved() && m_kept.isEmpty(); }
+
+signals:
+    // The pending recording of `key` is stored.
+    void pendingStored(quint64 key);
 
 private:
     QPointer<ECGDocumentEditor> m_editor;

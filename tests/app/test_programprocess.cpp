@@ -1,13 +1,25 @@
 // The program as a child process: a copy in a folder of its own, ended by
-// SIGTERM as a logout or Ctrl+C ends it.
+// SIGTERM as a logout or Ctrl+C ends it, and killed during its shut-down as
+// a session manager with a short grace kills it.
 
+#include "app/recordfileroads.h"
+#include "app/unsavedrecordfiles.h"
+#include "model/ecgdocument.h"
+#include "settings/environmentsettingssource.h"
+
+#include "support/mainformatregistration.h"
 #include "support/programrun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 TEST(ProgramProcess, EndsInOrderOnSIGTERM)
 {
@@ -86,3 +98,55 @@ std::string panelName(const ::testing::TestParamInfo<const char*>& info)
 
 INSTANTIATE_TEST_SUITE_P(Panels, ProgramPanelProcess,
     ::testing::Values("Отчёт", "Данные пациента", "Результаты измерений"), panelName);
+
+#ifdef ECG_SHUTDOWN_CHILD_PATH
+// SIGTERM while a recording's save has no answer (the database is held), and
+// SIGKILL 1 s later, long before the shut-down stops waiting for that
+// answer: the recording is in a file the next start names.
+TEST(ProgramProcess, AKillOneSecondAfterSIGTERMLeavesTheUnansweredRecordingInANamedFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(ECG_SHUTDOWN_CHILD_PATH), { dir.path() });
+    QString output;
+    const auto readUntil = [&](const QString& text, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!output.contains(text) && child.state() != QProcess::NotRunning && timer.elapsed() < ms) {
+            child.waitForReadyRead(50);
+            output += QString::fromLocal8Bit(child.readAll());
+        }
+        return output.contains(text);
+    };
+    ASSERT_TRUE(readUntil(QStringLiteral("pending\n"), 60000)) << output.toStdString();
+
+    const auto pid = static_cast<pid_t>(child.processId());
+    ::kill(pid, SIGTERM);
+    QThread::msleep(1000);
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    output += QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the shut-down ended before the kill:\n"
+                                                       << output.toStdString();
+
+    // What the next start over the same folders names.
+    const EnvironmentSettingsSource::ScopedPathRoot root(dir.path());
+    registerMainFormat();
+    const QStringList named = UnsavedRecordFiles(QDir(dir.path()).filePath(QStringLiteral("database"))).untold();
+    ASSERT_EQ(named.size(), 1) << output.toStdString();
+    ECGDocument record;
+    ASSERT_TRUE(RecordFileRoads::readFile(named.first(), record)) << named.first().toStdString();
+    QVector<short> values;
+    for (const RecordedSample& sample : record.constSampleArray().samples())
+        values << sample.ecgSample[ECGChannelNames::I];
+    QVector<short> recorded;
+    for (short value = 100; value < 400; ++value)
+        recorded << value;
+    EXPECT_EQ(values, recorded);
+}
+#endif

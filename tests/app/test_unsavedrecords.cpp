@@ -17,6 +17,7 @@
 #include "app/mainwindow.h"
 #include "app/recordfileroads.h"
 #include "app/unsavedrecordfiles.h"
+#include "app/unsavedrecordwriter.h"
 #include "database/ecgdbdefaultfilestorage.h"
 #include "database/ecgdbdocumentcontainer.h"
 #include "database/ecgdbstorage.h"
@@ -40,6 +41,7 @@
 
 #include "scriptedprompts.h"
 #include "support/fakecompounddevice.h"
+#include "support/gate.h"
 #include "support/logcapture.h"
 #include "support/programfixture.h"
 #include "support/programsettings.h"
@@ -257,6 +259,22 @@ protected:
     int unsavedFiles() const
     {
         return QDir(unsavedFolder()).entryList({ QStringLiteral("*.iecg") }, QDir::Files).size();
+    }
+    // The account's own data folder of unsaved records.
+    QString ownUnsavedFolder() const { return UnsavedRecordFiles(databaseFolder()).ownFolder(); }
+
+    // Records 300 samples from 100 and stops monitoring while the database
+    // is held: the recording's save has no answer until release(). Answers
+    // the recording's values.
+    QVector<short> recordWithTheSaveUnanswered()
+    {
+        monitor();
+        const QVector<short> values = record(100, 300);
+        hold();
+        stop();
+        EXPECT_EQ(recorder->savesPending(), 1);
+        EXPECT_EQ(unsaved->pending().size(), 1);
+        return values;
     }
 
     MainWindow* window = nullptr;
@@ -662,6 +680,145 @@ TEST_F(UnsavedRecordsProgram, ASecondSignalDuringTheShutDownLosesNothingAlreadyU
     EXPECT_NE(holding(kept, recording), nullptr);
     EXPECT_EQ(holding(storedRecords(), recording), nullptr);
 }
+
+// Every call under the database's folder blocks at the shut-down (a network
+// share that stops answering), SIGTERM comes and again while the shut-down
+// waits: the program ends within its bounds, the recording whose save has no
+// answer is in the account's own folder, where the next start names it, and
+// the log says why. The write given up leaves nothing once the folder
+// answers again.
+TEST_F(UnsavedRecordsProgram, AFolderThatHangsSendsTheRecordToTheOwnFolderWithinTheBound)
+{
+    startUp();
+    connectDevice();
+    const QVector<short> values = recordWithTheSaveUnanswered();
+
+    Gate folder;
+    shell.setUnsavedFilesFaultHookForTesting([&folder](const char*) {
+        folder.pass();
+        return 0;
+    });
+    shell.setLocalLoopTimeout(300);
+    shell.setUnsavedWriteTimeout(300);
+    // Should the shut-down wait without end, a watchdog lets the folder and
+    // the database go after 10 s.
+    std::atomic<bool> released { false };
+    const auto releaseOnce = [this, &released, &folder] {
+        if (!released.exchange(true)) {
+            folder.open();
+            release();
+        }
+    };
+    QSemaphore ended;
+    std::atomic<bool> watchdogFired { false };
+    std::thread watchdog([&] {
+        if (!ended.tryAcquire(1, 10000)) {
+            watchdogFired = true;
+            releaseOnce();
+        }
+    });
+    QPointer<QThread> databaseThread = shell.databaseThread();
+    LogCapture log;
+    QTimer::singleShot(0, [] {
+        ::raise(SIGTERM);
+        ::raise(SIGTERM);
+    });
+    EXPECT_EQ(shell.shutDown(shell.run()), 0);
+    ended.release();
+    watchdog.join();
+    const QString lines = log.lines().join(QString());
+    EXPECT_FALSE(watchdogFired) << "the shut-down waited for the folder without end";
+    EXPECT_GT(folder.calls(), 0) << "the folder beside the database was not tried";
+    EXPECT_TRUE(shell.threadsLeftBehind());
+    EXPECT_TRUE(lines.contains(QStringLiteral("the unsaved records' folder [") + unsavedFolder()
+                    + QStringLiteral("] gave no answer within 300 ms: the write there is given up; the "
+                                     "records go to this account's own folder [")
+                    + ownUnsavedFolder() + QLatin1Char(']')))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("shut-down: the recording whose save has no answer [")))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("] is kept in [") + ownUnsavedFolder() + QLatin1Char('/')))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("shut-down: a further signal: the shut-down waits no longer")))
+        << lines.toStdString();
+
+    const QList<ECGDocument> own = readRecords(ownUnsavedFolder());
+    EXPECT_EQ(own.size(), 1) << "each record is written once";
+    EXPECT_NE(holding(own, values), nullptr) << "the recording is not in the account's own folder";
+    EXPECT_NE(holding(namedRecords(), values), nullptr) << "the next start does not name it";
+
+    // The folder answers again: the write that was given up leaves nothing
+    // there, not even its temporary file.
+    releaseOnce();
+    EXPECT_TRUE(QTest::qWaitFor([] { return UnsavedRecordWriter::running() == 0; }, 10000));
+    EXPECT_EQ(QDir(unsavedFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    if (databaseThread) {
+        EXPECT_TRUE(databaseThread->wait(10000));
+    }
+}
+
+// SIGTERM while a recording's save has no answer, or while a recording runs
+// (the shut-down stops it and its save gets no answer): the recording is in
+// a file before the shut-down waits for that answer. The database then
+// stores it during the wait, and the file goes again: the next start names
+// nothing, and the recording is in the database.
+struct SignalCase
+{
+    const char* name;
+    // The recording's save is queued before the signal; otherwise the
+    // recording still runs at the signal.
+    bool saveQueued;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnansweredSaveAtTheSignal : public UnsavedRecordsProgram, public ::testing::WithParamInterface<SignalCase>
+{
+};
+
+TEST_P(UnansweredSaveAtTheSignal, IsInAFileDuringTheWaitUntilTheDatabaseStoresIt)
+{
+    startUp();
+    connectDevice();
+    QVector<short> values;
+    if (GetParam().saveQueued) {
+        values = recordWithTheSaveUnanswered();
+    } else {
+        monitor();
+        values = record(100, 300);
+        hold();
+    }
+
+    shell.setLocalLoopTimeout(5000);
+    QList<ECGDocument> keptDuringTheWait;
+    int pendingDuringTheWait = -1;
+    QTimer::singleShot(300, [&] {
+        keptDuringTheWait = readRecords(unsavedFolder());
+        pendingDuringTheWait = recorder->savesPending();
+        release();
+    });
+    LogCapture log;
+    signal(SIGTERM);
+    const QString lines = log.lines().join(QString());
+
+    EXPECT_EQ(pendingDuringTheWait, 1) << "the check came outside the wait for the save";
+    EXPECT_EQ(keptDuringTheWait.size(), 1);
+    EXPECT_NE(holding(keptDuringTheWait, values), nullptr)
+        << "the recording is in no file while its save has no answer";
+    EXPECT_TRUE(lines.contains(QStringLiteral("] is stored after all: its file [") + unsavedFolder()))
+        << lines.toStdString();
+    EXPECT_EQ(unsavedFiles(), 0);
+    EXPECT_TRUE(namedRecords().isEmpty()) << "a stored record is named as waiting";
+    EXPECT_NE(holding(storedRecords(), values), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, UnansweredSaveAtTheSignal,
+    ::testing::Values(SignalCase { "saveQueued", true }, SignalCase { "recordingInProgress", false }),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // A recording refused into the editor and stored by the next "Сохранить"
 // shows its session number at once: in the session block and the title.
