@@ -54,6 +54,10 @@ QString outsideTreeText()
 {
     return QCoreApplication::translate("ECGLocalDBStorage", "Файл записи находится вне хранилища");
 }
+QString otherRecordText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Файл %1 содержит ЭКГ %2, а не %3");
+}
 QString heldElsewhereText()
 {
     return QCoreApplication::translate(
@@ -365,6 +369,23 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
             pResponse->setError(withReason(loadFailureText(), m_fileStorage->failureReason()));
             return;
         }
+        // A row that names another record's file would show that record
+        // under this row's patient.
+        QString fileIdent;
+        switch (fileRecord(row, readFrom, &document, fileIdent, reason)) {
+        case FileRecord::Own:
+            break;
+        case FileRecord::Other:
+            logLine(QStringLiteral("ECGLOCALSTORAGE: refused to load ") + row.Ident
+                + QStringLiteral(": its file ") + row.StorageFilePath
+                + QStringLiteral(" holds the record ") + fileIdent + QLatin1Char('\n'));
+            pResponse->setError(withReason(loadFailureText(),
+                otherRecordText().arg(row.StorageFilePath, fileIdent, row.Ident)));
+            return;
+        case FileRecord::Unknown:
+            pResponse->setError(withReason(loadFailureText(), reason));
+            return;
+        }
         document.setECGIndex(ECGIndex(row.Id, row.Ident));
         document.setImportedFileChecksum(row.ImportedFileChecksum);
         pResponse->setResponseData(QVariant::fromValue(document));
@@ -399,6 +420,35 @@ void ECGLocalDBStorage::doGetImportedFileIndexAsync(QString checksum, ECGDBStora
         row.Id.isNull() ? ECGIndex() : ECGIndex(row.Id, row.Ident)));
 }
 
+ECGLocalDBStorage::FileRecord ECGLocalDBStorage::fileRecord(const DBEcg& row,
+    const QString& path, const ECGDocument* read, QString& fileIdent, QString& reason)
+{
+    const auto carriesOwnIdent = [&](const ECGDocument& document) {
+        fileIdent = document.ecgIndex().ecgIdent();
+        return fileIdent.isEmpty() || fileIdent == row.Ident;
+    };
+    if (read && carriesOwnIdent(*read))
+        return FileRecord::Own;
+    // The digest that the row's latest save committed names the file that
+    // save wrote, whatever ident the record in it was given.
+    if (!row.StorageFileChecksum.isEmpty()) {
+        const QString digest = m_fileStorage->ecgCheckSum(path);
+        if (digest == row.StorageFileChecksum)
+            return FileRecord::Own;
+        reason = m_fileStorage->failureReason();
+        if (digest.isEmpty() && !reason.isEmpty())
+            return FileRecord::Unknown;
+    }
+    if (read)
+        return FileRecord::Other;
+    ECGDocument document;
+    if (!m_fileStorage->loadECG(path, document)) {
+        reason = m_fileStorage->failureReason();
+        return reason.isEmpty() ? FileRecord::Own : FileRecord::Unknown;
+    }
+    return carriesOwnIdent(document) ? FileRecord::Own : FileRecord::Other;
+}
+
 bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
 {
     if (!becomeWritable()) {
@@ -429,6 +479,22 @@ bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
         failure = withReason(removeFailureText(), reason);
         return false;
     }
+    // Another record's file stays where it is, for that record; a file that
+    // could not be read is not judged, and the row stays with it.
+    QString fileIdent;
+    bool othersFile = false;
+    if (!outside && m_fileStorage->ecgExists(row.StorageFilePath)) {
+        switch (fileRecord(row, row.StorageFilePath, nullptr, fileIdent, reason)) {
+        case FileRecord::Own:
+            break;
+        case FileRecord::Other:
+            othersFile = true;
+            break;
+        case FileRecord::Unknown:
+            failure = withReason(removeFailureText(), reason);
+            return false;
+        }
+    }
     const quint64 beforeTransaction = m_service->failureCount();
     if (!m_service->transaction()) {
         failure = withReason(removeFailureText(), serviceReason(beforeTransaction));
@@ -442,13 +508,19 @@ bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)
     };
     if (!m_service->removeEcg(row.Id) || m_service->failureCount() != failures)
         return abandon(serviceReason(failures));
-    if (outside) {
+    if (outside || othersFile) {
         if (!m_service->commit()) {
             logLine(QStringLiteral("failed to commit transaction\n"));
             return abandon(serviceReason(failures));
         }
-        logLine(QStringLiteral("ECGLOCALSTORAGE: removed a row whose file lies outside the tree: ")
-            + row.StorageFilePath + QLatin1Char('\n'));
+        if (outside)
+            logLine(QStringLiteral("ECGLOCALSTORAGE: removed a row whose file lies outside the "
+                                   "tree: ")
+                + row.StorageFilePath + QLatin1Char('\n'));
+        else
+            logLine(QStringLiteral("ECGLOCALSTORAGE: removed the row of ") + row.Ident
+                + QStringLiteral(" and kept its file ") + row.StorageFilePath
+                + QStringLiteral(": it holds the record ") + fileIdent + QLatin1Char('\n'));
         failure.clear();
         return true;
     }

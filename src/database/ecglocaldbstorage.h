@@ -173,6 +173,24 @@ private:
     // own, `row` then as stored. False (logged) when it still names the old.
     bool renameStoredFile(DBEcg& row, const QString& path);
     bool removeDocument(const ECGIndex& index, QString& failure);
+    // Whose record the file of a stored row holds, as far as the file tells.
+    enum class FileRecord : quint8 {
+        // The row's own: its digest is the row's, or the record it holds
+        // carries the row's ident (or no ident at all, or cannot be read as
+        // a record: nothing in it names another).
+        Own,
+        // It holds a record of another ident, and its digest is not the
+        // row's: another record's file.
+        Other,
+        // The file could not be read: which it is is not known.
+        Unknown,
+    };
+    // Judges the file at `path` (the row's file, or where it waits) against
+    // `row`. `read` is the record already read from it, or null when it is
+    // read here. `fileIdent` gets the ident the file carries; `reason` the
+    // system's reason with Unknown.
+    FileRecord fileRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
+        QString& fileIdent, QString& reason);
 
     // At opening: every ".part" the file store holds outside a write is put
     // in place when a row names its path and its digest is the one the row's

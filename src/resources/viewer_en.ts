@@ -774,6 +774,10 @@ Open them with the “Open” command.</translation>
         <translation>The record file lies outside the storage</translation>
     </message>
     <message>
+        <source>Файл %1 содержит ЭКГ %2, а не %3</source>
+        <translation>The file %1 holds ECG %2, not %3</translation>
+    </message>
+    <message>
         <source>Невозможно определеить текущую организацию пользователя, возможно, пользователь не залогинен</source>
         <translation>Cannot determine the user&apos;s current organisation; perhaps the user is not logged in</translation>
     </message>

@@ -740,6 +740,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Файл %1 содержит ЭКГ %2, а не %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Невозможно определеить текущую организацию пользователя, возможно, пользователь не залогинен</source>
         <translation type="unfinished"></translation>
     </message>

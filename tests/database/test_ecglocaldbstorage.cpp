@@ -9,6 +9,7 @@
 #include "support/storageoutcome.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTranslator>
 
@@ -768,6 +769,29 @@ TEST_F(LocalStorageTest, FailureTextsFollowTheInterfaceLanguage)
                 return outcome;
             },
             QStringLiteral("Could not remove the ECG!") },
+        { "a row naming another record's file",
+            [&] {
+                const ECGIndex mine = saved(recording(QStringLiteral("S3"), 5));
+                const ECGIndex other = saved(recording(QStringLiteral("S3"), 6));
+                const QString otherPath = ecgRow(other.ecgId()).StorageFilePath;
+                call([this, mine, otherPath] {
+                    QSqlQuery query(connection());
+                    query.prepare(
+                        QStringLiteral("UPDATE Ecg SET StorageFilePath = :p WHERE Id = :id"));
+                    query.bindValue(QStringLiteral(":p"), otherPath);
+                    query.bindValue(QStringLiteral(":id"), mine.ecgId().toString());
+                    EXPECT_TRUE(query.exec());
+                });
+                StorageOutcome outcome = outcomeOf(m_storage->loadDocumentAsync(mine));
+                EXPECT_EQ(outcome.message,
+                    QStringLiteral("Could not get the ECG\nThe file %1 holds ECG %2, not %3")
+                        .arg(otherPath, other.ecgIdent(), mine.ecgIdent()));
+                EXPECT_TRUE(outcomeOf(m_storage->removeDocumentAsync(mine)).completed);
+                EXPECT_TRUE(outcomeOf(m_storage->removeDocumentAsync(other)).completed);
+                outcome.message = outcome.message.section(QLatin1Char('\n'), 0, 0);
+                return outcome;
+            },
+            QStringLiteral("Could not get the ECG") },
         { "no user",
             [&] {
                 call([this] { m_accounts->noUser = true; });

@@ -422,7 +422,15 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     ASSERT_TRUE(QFile::rename(renamedFile, renamedFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, overwrittenFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, orphanFile + QStringLiteral(".part")));
-    ASSERT_TRUE(QFile::copy(removedFile, legacyFile + QStringLiteral(".part")));
+    // The legacy row's own overwrite, cut short before its rename.
+    ECGDocument legacyOverwrite = recording(QStringLiteral("F"), leads, 6);
+    legacyOverwrite.setECGIndex(legacy);
+    const QByteArray legacyBytes = NelvoFileFormat::instance()->SerializeDocument(legacyOverwrite);
+    {
+        QFile part(legacyFile + QStringLiteral(".part"));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        ASSERT_EQ(part.write(legacyBytes), legacyBytes.size());
+    }
     {
         QFile half(cutShortFile + QStringLiteral(".part"));
         ASSERT_TRUE(half.open(QIODevice::WriteOnly));
@@ -448,7 +456,7 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     EXPECT_EQ(parts(), 0);
     EXPECT_EQ(bytesOf(renamedFile), renamedBytes);
     EXPECT_EQ(bytesOf(overwrittenFile), overwrittenBytes);
-    EXPECT_EQ(bytesOf(legacyFile), newBytes);
+    EXPECT_EQ(bytesOf(legacyFile), legacyBytes);
     EXPECT_FALSE(QFileInfo::exists(removedFile));
     EXPECT_FALSE(QFileInfo::exists(orphanFile));
     EXPECT_EQ(bytesOf(cutShortFile), cutShortBytes);
