@@ -36,10 +36,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // The box of an export that could not be written: the file, and the
 // system's reason, when there is one, on a line of its own.
@@ -199,13 +206,14 @@ TEST_F(RecordExportsTest, ExportNamesGetTheirSuffixAndDialogsStartWhereTheKindWa
 
 TEST_F(RecordExportsTest, UnwritableTargetsWarnAndEarlierFilesStayWhole)
 {
-    // A path through a plain file: each box gives the system's reason.
+    // A path through a plain file: the box gives the system's reason, one
+    // box for the MIT-BIH pair.
     write(QStringLiteral("plain"), "x");
     const QString reason = systemWriteFailure(path(QStringLiteral("plain/rec.hea")));
     ASSERT_FALSE(reason.isEmpty());
     prompts.saveName = path(QStringLiteral("plain/rec.hea"));
     exports->exportMITBIH();
-    EXPECT_EQ(prompts.boxes, (QStringList { notSaved(path("plain/rec.hea"), reason), notSaved(path("plain/rec.dat"), reason) }));
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("plain/rec.hea"), systemReason(ENOTDIR)) });
 
     prompts.boxes.clear();
     prompts.saveName = path(QStringLiteral("plain/rec.dcm"));
@@ -224,11 +232,43 @@ TEST_F(RecordExportsTest, UnwritableTargetsWarnAndEarlierFilesStayWhole)
     EXPECT_EQ(contents(QStringLiteral("old.dcm")), QByteArray("earlier export"));
 }
 
+// Half an MIT-BIH pair is of no use: when one of the two cannot be written,
+// neither new file is left, and an earlier pair stays as it was.
+TEST_F(RecordExportsTest, AnMitbihPairIsWrittenWholeOrNotAtAll)
+{
+    // A folder in the signal file's place: the header is not left either.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("rec.dat"))));
+    prompts.saveName = path(QStringLiteral("rec.hea"));
+    exports->exportMITBIH();
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("rec.dat"), systemReason(EISDIR)) });
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("rec.hea"))));
+
+    // An earlier header, replaced after the question, stays as it was.
+    write(QStringLiteral("rec.hea"), "old header");
+    prompts.boxes.clear();
+    exports->exportMITBIH();
+    EXPECT_EQ(prompts.confirmations.size(), 1);
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("rec.dat"), systemReason(EISDIR)) });
+    EXPECT_EQ(contents(QStringLiteral("rec.hea")), QByteArray("old header"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("rec.dat"), QStringLiteral("rec.hea") }))
+        << "no temporary file is left";
+
+    // Once the way is free, both are written.
+    ASSERT_TRUE(QDir(path(QStringLiteral("rec.dat"))).removeRecursively());
+    prompts.boxes.clear();
+    exports->exportMITBIH();
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+    EXPECT_EQ(contents(QStringLiteral("rec.dat")), MITBIHFileExporter().dataContents(record));
+    EXPECT_TRUE(contents(QStringLiteral("rec.hea")).startsWith("rec "));
+}
+
 TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
 {
     // The header and the DICOM file may not be written, the signal file may:
-    // each file is warned about, with the system's reason, or written on its
-    // own. New files cannot be made in the folder at all.
+    // each export is warned about once, with the system's reason, and the
+    // MIT-BIH pair is written whole or not at all. New files cannot be made
+    // in the folder at all.
     UnwritableFolder folder(dir.path());
     ASSERT_TRUE(folder.addWritableFile(QStringLiteral("rec.hea"), "old header"));
     ASSERT_TRUE(folder.addWritableFile(QStringLiteral("rec.dat"), "old signals"));
@@ -249,14 +289,13 @@ TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
         };
         prompts.saveName = folder.filePath(QStringLiteral("rec.hea"));
         exports->exportMITBIH();
-        refused("rec.hea");
+        expected.append(notSaved(folder.filePath(QStringLiteral("rec.hea")), systemReason(EACCES)));
         prompts.saveName = folder.filePath(QStringLiteral("rec.dcm"));
         exports->exportDICOM();
         refused("rec.dcm");
         prompts.saveName = folder.filePath(QStringLiteral("new.hea"));
         exports->exportMITBIH();
-        refused("new.hea");
-        refused("new.dat");
+        expected.append(notSaved(folder.filePath(QStringLiteral("new.hea")), systemReason(EACCES)));
         prompts.saveName = folder.filePath(QStringLiteral("new.dcm"));
         exports->exportDICOM();
         refused("new.dcm");
@@ -266,7 +305,8 @@ TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("new.dcm"))));
     EXPECT_EQ(contents(QStringLiteral("locked/rec.hea")), QByteArray("old header"));
     EXPECT_EQ(contents(QStringLiteral("locked/rec.dcm")), QByteArray("old dicom"));
-    EXPECT_EQ(contents(QStringLiteral("locked/rec.dat")), MITBIHFileExporter().dataContents(record));
+    EXPECT_EQ(contents(QStringLiteral("locked/rec.dat")), QByteArray("old signals"));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("new.dat"))));
 }
 
 TEST_F(RecordExportsTest, DicomFileHoldsTheRecord)
