@@ -312,9 +312,25 @@ TEST_F(GlobalSettingsFile, AFileThatCannotBeLookedAtIsRefusedWithItsReasonNotTak
         EXPECT_TRUE(freshLog.contains(refusal));
         expectResolution(fresh.globalSettings(), 4.0, 4.0, false);
         EXPECT_EQ(fresh.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+        // Settings made without what the file holds do not replace it.
+        LogCapture storeLog;
+        manager.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(3.0, 3.0, true), LocalDBStorageSettings()));
+        EXPECT_EQ(spy.count(), 2);
+        EXPECT_TRUE(storeLog.contains(QStringLiteral("could not be read when the settings were loaded and is not "
+                                                     "replaced")));
+        expectResolution(manager.globalSettings(), 6.0, 7.0, true);
+        EXPECT_EQ(manager.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/before"));
+        fresh.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(3.0, 3.0, true), LocalDBStorageSettings()));
+        expectResolution(fresh.globalSettings(), 4.0, 4.0, false);
         if (c.error == ELOOP && m_rootPath == m_dir.path()) {
             EXPECT_TRUE(QFileInfo(filePath()).isSymLink()) << "nothing is written over the file";
         }
+        // Once the file reads again, stores write it again.
+        QFile::remove(m_dir.filePath(QStringLiteral("settings.json")));
+        useRoot(m_dir.path());
+        fresh.loadGlobalSettings();
+        fresh.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(3.0, 3.0, true), LocalDBStorageSettings()));
+        EXPECT_TRUE(QFileInfo(filePath()).isFile());
         QFile::remove(m_dir.filePath(QStringLiteral("loop")));
         QFile::remove(m_dir.filePath(QStringLiteral("settings.json")));
     }
