@@ -160,21 +160,19 @@ void RecordExports::exportMITBIH()
     MITBIHFileExporter exporter(m_host.window);
     const ECGDocument record = *m_host.editor->currentDocument();
 
-    struct File {
-        QString path;
-        QByteArray bytes;
-    };
-    const File files[] = {
+    // The two files are of use only together: one box when either cannot
+    // be written, and then neither new file is left and an earlier pair
+    // stays whole.
+    const QVector<WholeFileWriter::File> files {
         { paths.header, exporter.headerContents(record, paths.recordName, paths.recordName + QStringLiteral(".dat")) },
         { paths.data, exporter.dataContents(record) },
     };
-    for (const File& file : files) {
-        QString error;
-        if (WholeFileWriter::write(file.path, file.bytes, &error) != WholeFileWriter::Result::Written) {
-            qDebug().noquote().nospace() << "cannot write file [" << file.path << "]: " << error;
-            warnNotSaved(file.path, error);
-        }
-    }
+    QString failedPath;
+    QString error;
+    if (WholeFileWriter::writeTogether(files, &failedPath, &error) == WholeFileWriter::Result::Written)
+        return;
+    qDebug().noquote().nospace() << "cannot write file [" << failedPath << "]: " << error;
+    warnNotSaved(failedPath, error);
 }
 
 void RecordExports::exportDICOM()

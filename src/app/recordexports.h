@@ -18,7 +18,10 @@ class QWidget;
 // record format, and the settings and about boxes. None of them changes the
 // record. Each export settles its final file name (its suffix added unless
 // the typed name ends with it) and asks before it replaces an existing file.
-// The window owns one and forwards its commands here.
+// An export that cannot be written shows one box with the file and the
+// system's reason; the MIT-BIH pair is written whole or not at all (see
+// WholeFileWriter::writeTogether). The window owns one and forwards its
+// commands here.
 class RecordExports : public QObject
 {
     Q_OBJECT

@@ -10,13 +10,24 @@ QString SaveFileChoice::withSuffix(const QString& typed, const QString& suffix)
     return typed + suffix;
 }
 
-bool SaveFileChoice::mayReplace(const QStringList& files, const Confirm& confirm)
+bool SaveFileChoice::mayReplace(const QStringList& files, const Confirm& confirm, const FileLook::FaultHook& fault)
 {
     QStringList existing;
     for (const QString& file : files) {
-        const QFileInfo info(file);
-        if ((info.exists() || info.isSymLink()) && !info.isDir())
-            existing.append(info.fileName());
+        // The name itself first: a link, even a dangling one, is taken.
+        const FileLook look = FileLook::at(file, FileLook::Links::Keep, fault);
+        if (look.absent())
+            continue;
+        if (look.present()) {
+            const bool folder = look.isDirectory()
+                || (look.isSymLink() && FileLook::at(file, FileLook::Links::Follow, fault).isDirectory());
+            if (folder)
+                continue;
+        } else {
+            qDebug().noquote().nospace() << "cannot look at [" << file << "]: " << look.reason()
+                                         << "; asking as if it were taken";
+        }
+        existing.append(QFileInfo(file).fileName());
     }
     if (existing.isEmpty())
         return true;

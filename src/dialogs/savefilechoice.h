@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/filelook.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,10 @@ public:
 
     // True when none of `files` exists, or the user answered Yes to the one
     // question that names the existing ones; a folder of such a name is not
-    // asked about (writing there fails and says so).
-    static bool mayReplace(const QStringList& files, const Confirm& confirm);
+    // asked about (writing there fails and says so). A name that cannot be
+    // looked at (the look fails for another reason than "no such file") may
+    // well be taken: it is asked about like an existing file, and the
+    // system's reason is logged. `fault` is the looks' test seam.
+    static bool mayReplace(const QStringList& files, const Confirm& confirm,
+                           const FileLook::FaultHook& fault = {});
 };

@@ -3,6 +3,7 @@
 #include "files/cardiofile.h"
 #include "files/nelvofileformat.h"
 #include "model/ecgdocument.h"
+#include "model/reasontext.h"
 #include "model/ubppacket.h"
 #include "reports/drawhelpers.h"
 #include "reports/drawplots.h"
@@ -913,7 +914,9 @@ bool printform::createPDF()
     QString why;
     if (m_pdfFileName.isEmpty()
         || WholeFileWriter::write(m_pdfFileName, bytes, &why) != WholeFileWriter::Result::Written) {
-        m_errorText = tr("Не удалось записать PDF-файл: ") + m_pdfFileName;
+        // The system's reason (a folder that may not be written, a full
+        // disk) on a line of its own, as the other exports give it.
+        m_errorText = withReason(tr("Не удалось записать PDF-файл: ") + m_pdfFileName, why, ReasonSpaces::Trimmed);
         qDebug() << "printform::createPDF" << m_pdfFileName << why;
         return false;
     }

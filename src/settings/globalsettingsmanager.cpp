@@ -59,7 +59,9 @@ void GlobalSettingsManager::loadGlobalSettings()
 
     GlobalSettings settings = globalSettings();
     QJsonObject root;
-    switch (JsonSettingsFile::readObject(path, &root)) {
+    const JsonSettingsFile::ReadResult read = JsonSettingsFile::readObject(path, &root);
+    m_unreadFile = read == JsonSettingsFile::ReadResult::Unreadable ? path : QString();
+    switch (read) {
     case JsonSettingsFile::ReadResult::Missing: {
         LocalDBStorageSettings storage = settings.localDBStorageSettings();
         storage.setStoragePath(defaultDatabasePath);
@@ -91,6 +93,14 @@ void GlobalSettingsManager::setGlobalSettings(GlobalSettings settings)
     const QString directory = EnvironmentSettingsSource::instance()->globalSettingsPath();
     const QString path = settingsFilePath();
     qDebug().nospace() << "using file: " << path;
+
+    if (path == m_unreadFile) {
+        qDebug() << "GlobalSettingsManager::setGlobalSettings: the settings file" << path
+                 << "could not be read when the settings were loaded and is not replaced;"
+                 << "the previous settings stay in force";
+        emit settingsChanged();
+        return;
+    }
 
     if (!QDir(directory).exists())
         QDir().mkpath(directory);

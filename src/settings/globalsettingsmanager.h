@@ -34,12 +34,16 @@ public slots:
     // Makes `settings` current and writes the file. An empty storage path is
     // written as no path and made current as the default database path, as
     // loading does. When the file cannot be written the previous settings
-    // stay current and the file on disk is left as it was. Emits
-    // settingsChanged() in either case.
+    // stay current and the file on disk is left as it was. So it is when the
+    // last load found a file there that it could not read (or could not even
+    // look at): what it holds was never read, and is not replaced by
+    // settings made without it. Emits settingsChanged() in either case.
     void setGlobalSettings(GlobalSettings settings);
     // Reads the file into the current settings and emits settingsChanged().
     // Without a file the storage path becomes the default database path; an
-    // empty storage path is never left in force.
+    // empty storage path is never left in force. A file that cannot be read
+    // or looked at is logged with the reason and leaves the current
+    // settings as they are.
     void loadGlobalSettings();
 
 signals:
@@ -54,4 +58,7 @@ private:
 
     mutable QMutex m_mutex;
     GlobalSettings m_settings;
+    // The file the last load could not read; empty when it read one or found
+    // none. Used by loads and stores only (GUI thread).
+    QString m_unreadFile;
 };

@@ -1,10 +1,10 @@
 #include "settings/jsonsettingsfile.h"
 
+#include "settings/filelook.h"
 #include "settings/wholefilewriter.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
 
@@ -16,8 +16,17 @@ namespace JsonSettingsFile {
 ReadResult readObject(const QString& path, QJsonObject* object)
 {
     *object = QJsonObject();
-    if (!QFileInfo::exists(path))
+    // Only "no such file" says there is none: a look that fails (a network
+    // folder gone, no permission on the way, a loop of links) says nothing,
+    // and the file that may well be there is not taken for missing.
+    const FileLook look = FileLook::at(path);
+    if (look.absent())
         return ReadResult::Missing;
+    if (look.unknown()) {
+        qDebug().noquote().nospace() << "JsonSettingsFile::readObject: cannot look at " << path << ": "
+                                     << look.reason();
+        return ReadResult::Unreadable;
+    }
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

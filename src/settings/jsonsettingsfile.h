@@ -10,8 +10,9 @@ namespace JsonSettingsFile {
 constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 
 enum class ReadResult {
-    Missing,    // no file at the path
-    Unreadable, // the path exists but cannot be read (a directory, no access, too large)
+    Missing,    // no file at the path (nothing there, or a folder on the way missing)
+    Unreadable, // the path exists, or cannot be looked at, but cannot be read (a directory,
+                // no access, too large, a look that failed); logged with the reason
     Read,       // read; the object may be empty
 };
 

@@ -190,6 +190,14 @@ void UserSettingsManager::setUserSettings(const UserSettings& newSettings)
     const QString path = settingsFilePath();
     qDebug().nospace() << "using user setting file: " << path << "\n";
 
+    if (path == m_unreadFile) {
+        qDebug() << "UserSettingsManager::setUserSettings: the settings file" << path
+                 << "could not be read when the settings were loaded and is not replaced;"
+                 << "the previous settings stay in force";
+        emit settingsChanged();
+        return;
+    }
+
     if (!QDir(directory).exists())
         QDir().mkpath(directory);
 
@@ -217,7 +225,9 @@ void UserSettingsManager::loadUserSettings(const ViewerUserAccount& account)
     qDebug().nospace() << "using settings file: " << path << "\n";
 
     QJsonObject root;
-    if (JsonSettingsFile::readObject(path, &root) == JsonSettingsFile::ReadResult::Read) {
+    const JsonSettingsFile::ReadResult read = JsonSettingsFile::readObject(path, &root);
+    m_unreadFile = read == JsonSettingsFile::ReadResult::Unreadable ? path : QString();
+    if (read == JsonSettingsFile::ReadResult::Read) {
         UserSettings settings = userSettings();
         readECGPreferenceSettings(root, settings);
         readThermalPrinterSettings(root, settings);

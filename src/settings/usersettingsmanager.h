@@ -51,11 +51,16 @@ public:
 public slots:
     // Makes `newSettings` current and writes the file. When the directory or
     // the file cannot be written the previous settings stay current and the
-    // file on disk is left as it was. Emits settingsChanged() in either case.
+    // file on disk is left as it was. So it is when the last load found a
+    // file there that it could not read (or could not even look at): what it
+    // holds was never read, and is not replaced by settings made without it.
+    // Emits settingsChanged() in either case.
     void setUserSettings(const UserSettings& newSettings);
     // Reads the current account's file over the current settings (keys that
     // the file lacks keep their values) and emits settingsChanged(). The
     // argument is not consulted: the account manager's current account is.
+    // A file that cannot be read or looked at is logged with the reason and
+    // leaves the current settings as they are.
     void loadUserSettings(const ViewerUserAccount& account);
 
 signals:
@@ -82,6 +87,9 @@ private:
 
     mutable QMutex m_mutex;
     UserSettings m_settings;
+    // The file the last load could not read; empty when it read one or found
+    // none. Used by loads and stores only (GUI thread).
+    QString m_unreadFile;
     // Built once by the constructor, read-only afterwards.
     QMap<ECGChannelNames, QString> m_leadNames;
     QHash<QString, ECGChannelNames> m_nameLeads;

@@ -3,6 +3,7 @@
 
 #include "app/recordexports.h"
 #include "app/filedialogfolders.h"
+#include "app/mainwindow.h"
 
 #include "dialogs/aboutdialog.h"
 #include "dialogs/settingsdialog.h"
@@ -10,12 +11,19 @@
 #include "reports/printform.h"
 #include "session/ecgdocumenteditor.h"
 #include "settings/environmentsettingssource.h"
+#include "settings/uisettings.h"
+#include "settings/usersettings.h"
+#include "settings/usersettingsmanager.h"
+#include "viewmodels/applicationcommandvm.h"
+#include "viewmodels/commandtype_s.h"
 
 #include "support/heldrecord.h"
 #include "scriptedprompts.h"
 
 #include "support/dicomtestreader.h"
 #include "support/logcapture.h"
+#include "support/programfixture.h"
+#include "support/programsettings.h"
 #include "support/randomecgdocument.h"
 #include "support/systemwritefailure.h"
 #include "support/unwritablefolder.h"
@@ -28,7 +36,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QAction>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -36,10 +46,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // The box of an export that could not be written: the file, and the
 // system's reason, when there is one, on a line of its own.
@@ -199,13 +216,14 @@ TEST_F(RecordExportsTest, ExportNamesGetTheirSuffixAndDialogsStartWhereTheKindWa
 
 TEST_F(RecordExportsTest, UnwritableTargetsWarnAndEarlierFilesStayWhole)
 {
-    // A path through a plain file: each box gives the system's reason.
+    // A path through a plain file: the box gives the system's reason, one
+    // box for the MIT-BIH pair.
     write(QStringLiteral("plain"), "x");
     const QString reason = systemWriteFailure(path(QStringLiteral("plain/rec.hea")));
     ASSERT_FALSE(reason.isEmpty());
     prompts.saveName = path(QStringLiteral("plain/rec.hea"));
     exports->exportMITBIH();
-    EXPECT_EQ(prompts.boxes, (QStringList { notSaved(path("plain/rec.hea"), reason), notSaved(path("plain/rec.dat"), reason) }));
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("plain/rec.hea"), systemReason(ENOTDIR)) });
 
     prompts.boxes.clear();
     prompts.saveName = path(QStringLiteral("plain/rec.dcm"));
@@ -224,11 +242,43 @@ TEST_F(RecordExportsTest, UnwritableTargetsWarnAndEarlierFilesStayWhole)
     EXPECT_EQ(contents(QStringLiteral("old.dcm")), QByteArray("earlier export"));
 }
 
+// Half an MIT-BIH pair is of no use: when one of the two cannot be written,
+// neither new file is left, and an earlier pair stays as it was.
+TEST_F(RecordExportsTest, AnMitbihPairIsWrittenWholeOrNotAtAll)
+{
+    // A folder in the signal file's place: the header is not left either.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("rec.dat"))));
+    prompts.saveName = path(QStringLiteral("rec.hea"));
+    exports->exportMITBIH();
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("rec.dat"), systemReason(EISDIR)) });
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("rec.hea"))));
+
+    // An earlier header, replaced after the question, stays as it was.
+    write(QStringLiteral("rec.hea"), "old header");
+    prompts.boxes.clear();
+    exports->exportMITBIH();
+    EXPECT_EQ(prompts.confirmations.size(), 1);
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("rec.dat"), systemReason(EISDIR)) });
+    EXPECT_EQ(contents(QStringLiteral("rec.hea")), QByteArray("old header"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("rec.dat"), QStringLiteral("rec.hea") }))
+        << "no temporary file is left";
+
+    // Once the way is free, both are written.
+    ASSERT_TRUE(QDir(path(QStringLiteral("rec.dat"))).removeRecursively());
+    prompts.boxes.clear();
+    exports->exportMITBIH();
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+    EXPECT_EQ(contents(QStringLiteral("rec.dat")), MITBIHFileExporter().dataContents(record));
+    EXPECT_TRUE(contents(QStringLiteral("rec.hea")).startsWith("rec "));
+}
+
 TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
 {
     // The header and the DICOM file may not be written, the signal file may:
-    // each file is warned about, with the system's reason, or written on its
-    // own. New files cannot be made in the folder at all.
+    // each export is warned about once, with the system's reason, and the
+    // MIT-BIH pair is written whole or not at all. New files cannot be made
+    // in the folder at all.
     UnwritableFolder folder(dir.path());
     ASSERT_TRUE(folder.addWritableFile(QStringLiteral("rec.hea"), "old header"));
     ASSERT_TRUE(folder.addWritableFile(QStringLiteral("rec.dat"), "old signals"));
@@ -249,14 +299,13 @@ TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
         };
         prompts.saveName = folder.filePath(QStringLiteral("rec.hea"));
         exports->exportMITBIH();
-        refused("rec.hea");
+        expected.append(notSaved(folder.filePath(QStringLiteral("rec.hea")), systemReason(EACCES)));
         prompts.saveName = folder.filePath(QStringLiteral("rec.dcm"));
         exports->exportDICOM();
         refused("rec.dcm");
         prompts.saveName = folder.filePath(QStringLiteral("new.hea"));
         exports->exportMITBIH();
-        refused("new.hea");
-        refused("new.dat");
+        expected.append(notSaved(folder.filePath(QStringLiteral("new.hea")), systemReason(EACCES)));
         prompts.saveName = folder.filePath(QStringLiteral("new.dcm"));
         exports->exportDICOM();
         refused("new.dcm");
@@ -266,7 +315,8 @@ TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("new.dcm"))));
     EXPECT_EQ(contents(QStringLiteral("locked/rec.hea")), QByteArray("old header"));
     EXPECT_EQ(contents(QStringLiteral("locked/rec.dcm")), QByteArray("old dicom"));
-    EXPECT_EQ(contents(QStringLiteral("locked/rec.dat")), MITBIHFileExporter().dataContents(record));
+    EXPECT_EQ(contents(QStringLiteral("locked/rec.dat")), QByteArray("old signals"));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("new.dat"))));
 }
 
 TEST_F(RecordExportsTest, DicomFileHoldsTheRecord)
@@ -403,6 +453,126 @@ TEST_F(RecordExportsTest, SettingsAndAboutRunThroughTheModalSeam)
     EXPECT_EQ(prompts.modalClasses, (QStringList { QStringLiteral("SettingsDialog"), QStringLiteral("AboutDialog") }));
     EXPECT_TRUE(log.contains(QStringLiteral("about dialog is now active")));
 }
+
+// Through the running program's window, in each interface language: a PDF
+// report and an MIT-BIH pair that cannot be written each give one box with
+// the system's reason under its first line, and no half pair is left.
+struct WindowLanguage {
+    const char* language;
+    QString title;
+    QString pdfNotWritten; // followed by the file's path
+    QString notSaved;      // with the file's path for %1
+    QString replace;       // with the file's name for %1
+};
+
+class ExportsInTheWindow : public ProgramFixture, public ::testing::WithParamInterface<WindowLanguage>
+{
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        programsettings::storeCalibratedScreen();
+        UserSettingsManager stored;
+        UserSettings settings = stored.userSettings();
+        settings.setUISettings(UISettings(QString::fromLatin1(GetParam().language)));
+        stored.setUserSettings(settings);
+        // The print form keeps its options here.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    }
+    void TearDown() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QByteArray contents(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_P(ExportsInTheWindow, AFailedExportGivesOneBoxWithTheSystemsReason)
+{
+    const WindowLanguage& c = GetParam();
+    auto* prompts = startProgramOverOpenDatabase<ScriptedPrompts>();
+    ASSERT_NE(prompts, nullptr) << "the database did not open";
+    MainWindow* window = shell.mainWindow();
+    const ECGDocument record = randomrecord::makeDocument(23, LeadSystemConversion(ECGLeadSystems::Standard, true), 400);
+    ASSERT_TRUE(window->loadContainer(new HeldRecord(record), QStringLiteral("record")));
+    ApplicationCommandVM* commands = shell.commands();
+    QAction* pdf = commands->GetCommandAction(commandtype_s::CommandExportPDF);
+    QAction* mitbih = commands->GetCommandAction(commandtype_s::CommandExportMITBIH);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf->isEnabled() && mitbih->isEnabled(); }, 5000));
+    QCoreApplication::processEvents();
+    prompts->boxes.clear();
+
+    // The PDF report into a folder that is a plain file: printed from the
+    // real print form, refused with the reason.
+    {
+        QFile plain(path(QStringLiteral("plain")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    const QString report = path(QStringLiteral("plain/report.pdf"));
+    const QString reportReason = systemWriteFailure(report);
+    ASSERT_FALSE(reportReason.isEmpty());
+    prompts->saveName = report;
+    prompts->modal = [](QDialog& dialog) {
+        auto* print = dialog.findChild<QPushButton*>(QStringLiteral("pushButton_print"));
+        EXPECT_NE(print, nullptr);
+        if (print)
+            QTest::mouseClick(print, Qt::LeftButton);
+        return dialog.result();
+    };
+    pdf->trigger();
+    EXPECT_EQ(prompts->boxes.join(QLatin1String("\n--\n")).toStdString(),
+        (c.title + QLatin1Char('|') + c.pdfNotWritten + report + QLatin1Char('\n') + reportReason).toStdString());
+
+    // The MIT-BIH pair over an earlier header, with a folder where the
+    // signal file goes: one box, and the earlier header as it was.
+    {
+        QFile header(path(QStringLiteral("rec.hea")));
+        ASSERT_TRUE(header.open(QIODevice::WriteOnly));
+        header.write("old header");
+    }
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("rec.dat"))));
+    prompts->boxes.clear();
+    prompts->confirmAnswer = QMessageBox::Yes;
+    prompts->saveName = path(QStringLiteral("rec.hea"));
+    mitbih->trigger();
+    EXPECT_EQ(prompts->confirmations, QStringList { c.replace.arg(QStringLiteral("rec.hea")) });
+    EXPECT_EQ(prompts->boxes.join(QLatin1String("\n--\n")).toStdString(),
+        (c.title + QLatin1Char('|') + c.notSaved.arg(path(QStringLiteral("rec.dat"))) + QLatin1Char('\n')
+            + systemReason(EISDIR))
+            .toStdString());
+    EXPECT_EQ(contents(QStringLiteral("rec.hea")), QByteArray("old header"));
+
+    // A new pair whose header cannot be made: no signal file is left.
+    prompts->boxes.clear();
+    prompts->saveName = path(QStringLiteral("plain/new.hea"));
+    mitbih->trigger();
+    EXPECT_EQ(prompts->boxes.join(QLatin1String("\n--\n")).toStdString(),
+        (c.title + QLatin1Char('|') + c.notSaved.arg(path(QStringLiteral("plain/new.hea"))) + QLatin1Char('\n')
+            + systemReason(ENOTDIR))
+            .toStdString());
+    EXPECT_EQ(QDir(m_dir.path()).entryList({ QStringLiteral("*.hea"), QStringLiteral("*.dat"), QStringLiteral(".*") },
+                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("rec.dat"), QStringLiteral("rec.hea") }))
+        << "no temporary or half pair is left";
+    EXPECT_EQ(runAndClose(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExportsInTheWindow,
+    ::testing::Values(
+        WindowLanguage { "ru", QStringLiteral("Ошибка"), QStringLiteral("Не удалось записать PDF-файл: "),
+            QStringLiteral("Невозможно сохранить файл %1"), QStringLiteral("Файл %1 уже существует. Заменить его?") },
+        WindowLanguage { "en", QStringLiteral("Error"), QStringLiteral("Could not write the PDF file: "),
+            QStringLiteral("Cannot save file %1"),
+            QStringLiteral("The file %1 already exists. Do you want to replace it?") }),
+    [](const ::testing::TestParamInfo<WindowLanguage>& info) { return std::string(info.param.language); });
 
 } // namespace
 

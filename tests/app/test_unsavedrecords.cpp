@@ -33,6 +33,8 @@
 #include "session/ecgdocumenteditor.h"
 #include "session/samplerecorder.h"
 #include "session/unsavedrecords.h"
+#include "viewmodels/applicationcommandvm.h"
+#include "viewmodels/commandtype_s.h"
 #include "settings/environmentsettingssource.h"
 #include "settings/usersettings.h"
 #include "settings/usersettingsmanager.h"
@@ -48,6 +50,7 @@
 #include "support/randomecgdocument.h"
 #include "support/unwritablefolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -903,6 +906,10 @@ struct NoticeCase
     QString title;
     QString opening;
     QString closing;
+    // The save command and the captions of the save and open dialogs.
+    QString saveAs;
+    QString saveCaption;
+    QString openCaption;
 };
 
 class UnsavedFilesNotice : public UnsavedRecordsProgram, public ::testing::WithParamInterface<NoticeCase>
@@ -958,6 +965,23 @@ TEST_P(UnsavedFilesNotice, TheNextStartNamesTheKeptFilesOnce)
     EXPECT_FALSE(editor->isEmpty());
     EXPECT_EQ(firstChannel(*editor->currentDocument()),
         firstChannel(randomrecord::makeDocument(1, LeadSystemConversion(ECGLeadSystems::Standard, true), 16)));
+    // "Сохранить как" of the opened file starts where it would start
+    // otherwise (the home folder: nothing was saved before), never among
+    // the waiting files; the open dialog still starts there.
+    QAction* saveAs = shell.commands()->GetCommandAction(commandtype_s::CommandSaveFileAs);
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_EQ(saveAs->text(), c.saveAs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saveAs->isEnabled(); }, 5000));
+    prompts->folders.clear();
+    prompts->captions.clear();
+    prompts->openName.clear();
+    prompts->saveName.clear();
+    saveAs->trigger();
+    window->OnOpenFile();
+    EXPECT_EQ(prompts->captions.join(QLatin1Char('|')).toStdString(),
+        (QStringList { c.saveCaption, c.openCaption }).join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(prompts->folders.join(QLatin1Char('|')).toStdString(),
+        (QStringList { QDir::homePath(), waitingIn }).join(QLatin1Char('|')).toStdString());
     // Told once: the next start finds nothing new.
     EXPECT_TRUE(UnsavedRecordFiles(databaseFolder()).untold().isEmpty());
     signal(SIGTERM);
@@ -968,11 +992,13 @@ INSTANTIATE_TEST_SUITE_P(Languages, UnsavedFilesNotice,
         NoticeCase { "ru", QStringLiteral("Несохранённые записи"),
             QStringLiteral("При прошлом завершении программы записи, не сохранённые в базе данных, "
                            "были записаны в файлы в папке %1:"),
-            QStringLiteral("Откройте их командой «Открыть».") },
+            QStringLiteral("Откройте их командой «Открыть»."), QStringLiteral("Сохранить как"),
+            QStringLiteral("Укажите файл для сохранения"), QStringLiteral("Открыть файл ЭКГ") },
         NoticeCase { "en", QStringLiteral("Unsaved records"),
             QStringLiteral("When the program last ended, records that were not stored in the "
                            "database were written to files in the folder %1:"),
-            QStringLiteral("Open them with the “Open” command.") }),
+            QStringLiteral("Open them with the “Open” command."), QStringLiteral("Save as"),
+            QStringLiteral("Choose the file to save"), QStringLiteral("Open ECG File") }),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.language); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "support/qtprinters.h"
 #include "support/randomecgdocument.h"
 #include "support/scripteddbstorage.h"
+#include "support/systemwritefailure.h"
 
 #include <QAction>
 #include <QApplication>
@@ -576,8 +577,10 @@ TEST_F(DataBrowserDialogTest, ThePrintDialogWritesTheLoadedRecord)
     const QString unwritable = notAFolder + QStringLiteral("/report.pdf");
     const Case cases[] = {
         { "written", report, "pushButton_print", true, QString() },
+        // The system's reason on a line of its own.
         { "unwritable", unwritable, "pushButton_print", false,
-            QStringLiteral("Ошибка|Не удалось записать PDF-файл: ") + unwritable },
+            QStringLiteral("Ошибка|Не удалось записать PDF-файл: ") + unwritable + QLatin1Char('\n')
+                + systemWriteFailure(unwritable) },
         { "left", dir.filePath(QStringLiteral("left.pdf")), "pushButton_Cancel", false, QString() },
     };
     for (const Case& c : cases) {

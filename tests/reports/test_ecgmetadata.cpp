@@ -5,16 +5,22 @@
 #include "model/ecgdocument.h"
 #include "reports/ecgmetadata.h"
 #include "reports/leadsystems.h"
+#include "reports/metadatafile.h"
 #include "support/logcapture.h"
 #include "support/randomecgdocument.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <tuple>
+
+#include <unistd.h>
 
 using reportfixtures::makeRecord;
 using Code = NelvoFileFormat::RecordCode;
@@ -569,6 +575,44 @@ TEST(ECGMetaData, DamagedFilesStayUntouched)
     EXPECT_EQ(doctor.getFullName(), "Petrov Petr");
     EXPECT_FALSE(meta.saveToFile(dir.filePath("no/such/folder.iecg")));
     EXPECT_TRUE(log.contains("ECGMetaData::saveToFile cannot write"));
+}
+
+TEST(ECGMetaData, ARecordFileThatCannotBeLookedAtIsNotWritten)
+{
+    // A link to itself cannot be looked at: nothing is written over it.
+    QTemporaryDir dir;
+    const QString loop = dir.filePath("loop.iecg");
+    ASSERT_EQ(::symlink("loop.iecg", QFile::encodeName(loop).constData()), 0);
+    const ECGMetaData meta(makeRecord(LeadSystemConversion(), 10));
+    LogCapture log;
+    EXPECT_FALSE(meta.saveToFile(loop));
+    EXPECT_FALSE(meta.getDoctorData().saveToFile(loop));
+    EXPECT_TRUE(QFileInfo(loop).isSymLink());
+    EXPECT_TRUE(log.contains(QStringLiteral("ECGMetaData::saveToFile refuses to write a record file it cannot "
+                                            "look at [%1]: %2")
+                                 .arg(loop, QString::fromLocal8Bit(std::strerror(ELOOP)))))
+        << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("DoctorData::saveToFile refuses to write")));
+
+    // A record file whose look fails (a disk or network folder that fails
+    // for a moment) keeps every byte.
+    const QString path = dir.filePath("record.iecg");
+    const QByteArray bytes = NelvoFileFormat::instance()->SerializeDocument(makeRecord(LeadSystemConversion(), 50));
+    ASSERT_TRUE(writeAll(path, bytes));
+    for (const int error : {EIO, EACCES, ENOMEM}) {
+        SCOPED_TRACE(error);
+        bool written = false;
+        EXPECT_FALSE(MetaDataFile::merge(
+            path, [&](cardioFile&) { written = true; }, "test", [error](const char*) { return error; }));
+        EXPECT_FALSE(written);
+        EXPECT_EQ(readAll(path), bytes);
+        EXPECT_TRUE(log.contains(QStringLiteral("test refuses to write a record file it cannot look at [%1]: %2")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(error)))));
+    }
+    // With the look answering, the record's other parts survive the merge.
+    EXPECT_TRUE(meta.saveToFile(path));
+    EXPECT_EQ(NelvoFileFormat::instance()->DeserializeDocument(readAll(path)).constSampleArray().samples(),
+              makeRecord(LeadSystemConversion(), 50).constSampleArray().samples());
 }
 
 TEST(ECGMetaData, RandomContainersAndTextsNeverCrash)

@@ -9,6 +9,7 @@
 #include "reports/packetbuffer.h"
 #include "support/plaintextlabel.h"
 #include "support/randomecgdocument.h"
+#include "support/systemwritefailure.h"
 #include "support/unwritablefolder.h"
 
 #include <QApplication>
@@ -949,7 +950,10 @@ TEST_F(PrintFormTest, UnwritableTargetFailsAndKeepsTheOlderFile)
     click(*form, "pushButton_print");
     EXPECT_EQ(ok.count(), 0);
     EXPECT_EQ(failed.count(), 1);
-    EXPECT_EQ(form->errorText(), QStringLiteral("Не удалось записать PDF-файл: ") + under);
+    // The system's reason on a line of its own.
+    const QString reason = systemWriteFailure(under);
+    ASSERT_FALSE(reason.isEmpty());
+    EXPECT_EQ(form->errorText(), QStringLiteral("Не удалось записать PDF-файл: ") + under + QLatin1Char('\n') + reason);
 
     UnwritableFolder folder(dir.filePath(QStringLiteral("locked")));
     const QByteArray older("older report");
@@ -960,12 +964,16 @@ TEST_F(PrintFormTest, UnwritableTargetFailsAndKeepsTheOlderFile)
     const QString path = folder.filePath(QStringLiteral("report.pdf"));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     form->setPDFFileName(path);
+    QString lockedReason;
     {
         const UnwritableFolder::SavingAccount account;
         click(*form, "pushButton_print");
+        lockedReason = systemWriteFailure(path);
     }
     EXPECT_EQ(ok.count(), 0);
     EXPECT_EQ(failed.count(), 2);
+    ASSERT_FALSE(lockedReason.isEmpty());
+    EXPECT_EQ(form->errorText(), QStringLiteral("Не удалось записать PDF-файл: ") + path + QLatin1Char('\n') + lockedReason);
     QFile check(path);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), older);

@@ -16,8 +16,13 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -249,6 +254,86 @@ TEST_F(GlobalSettingsFile, AFileThatCannotBeWrittenOrReadKeepsThePreviousSetting
     fresh.loadGlobalSettings();
     expectResolution(fresh.globalSettings(), 4.0, 4.0, false);
     EXPECT_EQ(fresh.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+}
+
+// A settings file that cannot even be looked at may well be there: it is
+// refused with the system's reason like one that cannot be read, the
+// settings in force stay, and nothing is written over it.
+TEST_F(GlobalSettingsFile, AFileThatCannotBeLookedAtIsRefusedWithItsReasonNotTakenForMissing)
+{
+    struct LookCase {
+        const char* name;
+        std::function<void()> arrange;
+        int error;
+    };
+    const LookCase cases[] = {
+        {"the file a link to itself",
+         [this] {
+             QFile::remove(filePath());
+             ASSERT_EQ(::symlink("settings.json", QFile::encodeName(filePath()).constData()), 0);
+         },
+         ELOOP},
+        {"the folder a link to itself",
+         [this] {
+             const QString loop = m_dir.filePath(QStringLiteral("loop"));
+             ASSERT_EQ(::symlink("loop", QFile::encodeName(loop).constData()), 0);
+             useRoot(loop);
+         },
+         ELOOP},
+        {"a folder name longer than the system takes",
+         [this] { useRoot(m_dir.filePath(QString(300, QLatin1Char('d')))); }, ENAMETOOLONG},
+    };
+    for (const LookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        useRoot(m_dir.path());
+        writeFile(R"({"ScreenResolution": {"PxPerMMX": 6, "PxPerMMY": 7},
+                      "LocalDBStorage": {"StoragePath": "/before"}})");
+        GlobalSettingsManager manager;
+        manager.loadGlobalSettings();
+        ASSERT_EQ(manager.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/before"));
+        c.arrange();
+        if (HasFatalFailure())
+            return;
+
+        LogCapture log;
+        QSignalSpy spy(&manager, &GlobalSettingsManager::settingsChanged);
+        manager.loadGlobalSettings();
+        EXPECT_EQ(spy.count(), 1);
+        const QString refusal = QStringLiteral("JsonSettingsFile::readObject: cannot look at %1: %2")
+                                    .arg(filePath(), QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_TRUE(log.contains(refusal)) << log.lines().join('\n').toStdString();
+        expectResolution(manager.globalSettings(), 6.0, 7.0, true);
+        EXPECT_EQ(manager.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/before"));
+
+        // A first load reads nothing either, and says so.
+        LogCapture freshLog;
+        GlobalSettingsManager fresh;
+        fresh.loadGlobalSettings();
+        EXPECT_TRUE(freshLog.contains(refusal));
+        expectResolution(fresh.globalSettings(), 4.0, 4.0, false);
+        EXPECT_EQ(fresh.globalSettings().localDBStorageSettings().storagePath(), defaultDatabasePath());
+        // Settings made without what the file holds do not replace it.
+        LogCapture storeLog;
+        manager.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(3.0, 3.0, true), LocalDBStorageSettings()));
+        EXPECT_EQ(spy.count(), 2);
+        EXPECT_TRUE(storeLog.contains(QStringLiteral("could not be read when the settings were loaded and is not "
+                                                     "replaced")));
+        expectResolution(manager.globalSettings(), 6.0, 7.0, true);
+        EXPECT_EQ(manager.globalSettings().localDBStorageSettings().storagePath(), QStringLiteral("/before"));
+        fresh.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(3.0, 3.0, true), LocalDBStorageSettings()));
+        expectResolution(fresh.globalSettings(), 4.0, 4.0, false);
+        if (c.error == ELOOP && m_rootPath == m_dir.path()) {
+            EXPECT_TRUE(QFileInfo(filePath()).isSymLink()) << "nothing is written over the file";
+        }
+        // Once the file reads again, stores write it again.
+        QFile::remove(m_dir.filePath(QStringLiteral("settings.json")));
+        useRoot(m_dir.path());
+        fresh.loadGlobalSettings();
+        fresh.setGlobalSettings(GlobalSettings(ScreenResolutionSettings(3.0, 3.0, true), LocalDBStorageSettings()));
+        EXPECT_TRUE(QFileInfo(filePath()).isFile());
+        QFile::remove(m_dir.filePath(QStringLiteral("loop")));
+        QFile::remove(m_dir.filePath(QStringLiteral("settings.json")));
+    }
 }
 
 TEST_F(GlobalSettingsFile, AFailedWriteLeavesThePreviousFileIntact)

@@ -3,6 +3,7 @@
 #include "settings/vieweraccountmanager.h"
 
 #include "support/filesizelimit.h"
+#include "support/logcapture.h"
 #include "support/usersettingsfixture.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,12 @@
 #include <QVector>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -302,6 +307,39 @@ TEST_F(UserSettingsFile, UnwritableFileKeepsThePreviousSettingsAndIsStillAnnounc
     m_accounts.LogOut();
     EXPECT_EQ(spy.count(), 2);
     expectSameSettings(m_manager->userSettings(), sampleSettings());
+}
+
+// A settings file that cannot be looked at (here a link to itself) may well
+// hold the account's settings: the load says why and keeps the settings in
+// force, and no store replaces the file with settings made without it.
+TEST_F(UserSettingsFile, AFileThatCannotBeLookedAtIsRefusedAndNotReplaced)
+{
+    m_manager->setUserSettings(sampleSettings());
+    ASSERT_TRUE(QFile::remove(filePath()));
+    ASSERT_EQ(::symlink("usersettings.json", QFile::encodeName(filePath()).constData()), 0);
+
+    LogCapture log;
+    QSignalSpy spy(m_manager.get(), &UserSettingsManager::settingsChanged);
+    m_accounts.LogOut();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("JsonSettingsFile::readObject: cannot look at %1: %2")
+                                 .arg(filePath(), QString::fromLocal8Bit(std::strerror(ELOOP)))))
+        << log.lines().join('\n').toStdString();
+    expectSameSettings(m_manager->userSettings(), sampleSettings());
+
+    m_manager->setUserSettings(UserSettings());
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("could not be read when the settings were loaded and is not replaced")));
+    expectSameSettings(m_manager->userSettings(), sampleSettings());
+    EXPECT_TRUE(QFileInfo(filePath()).isSymLink());
+    EXPECT_EQ(QDir(accountDir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("usersettings.json")});
+
+    // Once the file reads again, stores write it again.
+    ASSERT_TRUE(QFile::remove(filePath()));
+    m_accounts.LogOut();
+    m_manager->setUserSettings(UserSettings());
+    EXPECT_TRUE(QFileInfo(filePath()).isFile());
 }
 
 TEST_F(UserSettingsFile, AFailedWriteLeavesThePreviousFileIntact)
