@@ -115,7 +115,10 @@ void expectAgreement(GlobalSettingsManager& settings, const QString& storagePath
         QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = tree.relativeFilePath(it.next());
-        EXPECT_TRUE(rowPaths.contains(path)) << "file without row: " << path.toStdString();
+        // An empty file is a name claimed by a save the kill cut short,
+        // which the next opening removes.
+        EXPECT_TRUE(rowPaths.contains(path) || it.fileInfo().size() == 0)
+            << "file without row: " << path.toStdString();
     }
 }
 
@@ -172,13 +175,17 @@ QByteArray openOnce(const QString& storagePath)
     return opening.readAllStandardOutput();
 }
 
+// Every ".part" and every empty file (a claimed name) of the tree.
 QStringList unfinishedFiles(const QString& storagePath)
 {
     QStringList found;
-    QDirIterator it(storagePath + QStringLiteral("/ECGS"), { QStringLiteral("*.part") },
-        QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(it.next());
+    QDirIterator it(storagePath + QStringLiteral("/ECGS"), QDir::Files | QDir::System | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String(".part")) || it.fileInfo().size() == 0)
+            found.append(path);
+    }
     return found;
 }
 

@@ -397,7 +397,8 @@ TEST_F(LocalStorageTreeTest, ARefusedCommitKeepsRowAndFileAndIsRolledBack)
 // written before rows kept the digest of their file. The opening puts a
 // ".part" in place where a row names it and its digest is the row's, and
 // removes it otherwise; beside a row without a digest, a ".part" that reads
-// whole goes in place. Without an open database it decides nothing.
+// whole as the same record goes in place, and one of another record goes
+// without replacing the stored file. Without an open database it decides nothing.
 TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
 {
     const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
@@ -418,11 +419,24 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     const QByteArray renamedBytes = bytesOf(renamedFile);
     const QByteArray overwrittenBytes = bytesOf(overwrittenFile);
     const QByteArray newBytes = bytesOf(removedFile);
+    ECGDocument legacyOverwrite = recording(QStringLiteral("F"), leads, 6);
+    legacyOverwrite.setECGIndex(legacy);
+    const QByteArray legacyBytes = NelvoFileFormat::instance()->SerializeDocument(legacyOverwrite);
+    const ECGIndex stranger = saved(recording(QStringLiteral("G"), leads, 7));
+    const QString strangerFile = tree() + pathOf(stranger);
+    const QByteArray strangerBytes = bytesOf(strangerFile);
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
+            .arg(stranger.ecgId().toString()));
 
     ASSERT_TRUE(QFile::rename(renamedFile, renamedFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, overwrittenFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, orphanFile + QStringLiteral(".part")));
-    ASSERT_TRUE(QFile::copy(removedFile, legacyFile + QStringLiteral(".part")));
+    {
+        QFile part(legacyFile + QStringLiteral(".part"));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        ASSERT_EQ(part.write(legacyBytes), legacyBytes.size());
+    }
+    ASSERT_TRUE(QFile::copy(removedFile, strangerFile + QStringLiteral(".part")));
     {
         QFile half(cutShortFile + QStringLiteral(".part"));
         ASSERT_TRUE(half.open(QIODevice::WriteOnly));
@@ -440,15 +454,18 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
 
     call([this] { m_service->close(); });
     openStorage();
-    EXPECT_EQ(parts(), 6);
+    EXPECT_EQ(parts(), 7);
 
     // The next start: the opening makes a new connection.
     call([] { QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName()); });
     openStorage();
+    // Another record's file beside the stranger's stored file went.
     EXPECT_EQ(parts(), 0);
+    EXPECT_EQ(bytesOf(strangerFile), strangerBytes);
+    EXPECT_TRUE(load(stranger).completed);
     EXPECT_EQ(bytesOf(renamedFile), renamedBytes);
     EXPECT_EQ(bytesOf(overwrittenFile), overwrittenBytes);
-    EXPECT_EQ(bytesOf(legacyFile), newBytes);
+    EXPECT_EQ(bytesOf(legacyFile), legacyBytes);
     EXPECT_FALSE(QFileInfo::exists(removedFile));
     EXPECT_FALSE(QFileInfo::exists(orphanFile));
     EXPECT_EQ(bytesOf(cutShortFile), cutShortBytes);
