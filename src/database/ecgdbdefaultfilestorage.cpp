@@ -863,9 +863,7 @@ bool ECGDBDefaultFileStorage::ecgExists(const QString& path)
     if (m_claims.contains(full))
         return false;
     finishPendingRename(full);
-    // An empty file is a claimed name whose record never came.
-    const FileLook stored = lookAt(full);
-    return stored.isRegularFile() && stored.size() > 0;
+    return lookAt(full).isRegularFile();
 }
 
 QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)

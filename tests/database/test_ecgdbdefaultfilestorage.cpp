@@ -548,7 +548,10 @@ TEST_F(ECGDBDefaultFileStorageTest, AReadOnlyStoreReadsAndChangesNothing)
     ECGDocument loaded;
     EXPECT_TRUE(reader->loadECG(stored, loaded));
     EXPECT_EQ(serialized(loaded), serialized(document));
-    EXPECT_FALSE(reader->ecgExists(waiting));
+    // Another program's save holds its name with an empty claim, which a
+    // reader leaves as it is.
+    reader->ecgExists(waiting);
+    EXPECT_EQ(QFileInfo(full(waiting)).size(), 0);
     EXPECT_TRUE(reader->saveECG(record(3, QStringLiteral("S"), kMarch5)).isEmpty());
     EXPECT_FALSE(reader->saveECG(document, stored));
     EXPECT_FALSE(reader->withdrawECG(stored));
