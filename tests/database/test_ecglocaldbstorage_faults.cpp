@@ -300,6 +300,7 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
     int lostRecords = 0;
     // Answered ok without all of its effect, or failed with some of it.
     int halfDone = 0;
+    QSet<QByteArray> failedFileCalls;
     for (const bool onward : { false, true }) {
         for (const Operation operation : { Operation::Save, Operation::Overwrite,
                  Operation::OverwriteUnmarked, Operation::Removal, Operation::Opening }) {
@@ -349,6 +350,8 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
                         ++injected[error == EIO ? 0 : 1];
                         ++(m_faults.where() == FaultInjection::Where::Database ? inDatabase
                                                                                : inFiles);
+                        if (m_faults.where() == FaultInjection::Where::Files)
+                            failedFileCalls.insert(m_faults.fileCall());
                     }
                     if (!outcome.completed && !carriesAReason(outcome.message, error)) {
                         ++answersWithoutReason;
@@ -453,6 +456,9 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
     EXPECT_EQ(answersWithoutReason, 0);
     EXPECT_GT(inDatabase, 0);
     EXPECT_GT(inFiles, 0);
+    // The new record's claim of its name and the put over it were among them.
+    for (const char* reached : { "claim", "lstat", "rename", "remove", "create", "write", "sync" })
+        EXPECT_TRUE(failedFileCalls.contains(reached)) << reached;
 }
 
 // An overwrite committed in the database whose file cannot be renamed into

@@ -461,8 +461,8 @@ TEST_F(LocalStorageKill, WhatAKillLeavesOfTheLockNeverKeepsTheNextStartReading)
 // (hard links work), while another record's file appears at its name: before
 // the name is claimed, or in place of the claim right after it. After the
 // next opening the other file is kept byte for byte, the new record is
-// absent or opens its own samples, every row finds its file, every file
-// (but the other one) has its row, and no file has two names.
+// absent or opens its own samples, and once it is removed every file (but
+// the other one) has its row, and no file ever has two names.
 TEST_F(LocalStorageKill, ANewRecordKilledAtEachCallNeverTakesAnotherFilesName)
 {
     const QFileInfo shm(QStringLiteral("/dev/shm"));
@@ -480,6 +480,7 @@ TEST_F(LocalStorageKill, ANewRecordKilledAtEachCallNeverTakesAnotherFilesName)
     int kills = 0;
     int stored = 0;
     int foreignKept = 0;
+    int removed = 0;
     for (const QString& foreign : { QStringLiteral("before"), QStringLiteral("over") }) {
         for (int call = 1;; ++call) {
             SCOPED_TRACE(foreign.toStdString() + ", call " + std::to_string(call));
@@ -504,6 +505,7 @@ TEST_F(LocalStorageKill, ANewRecordKilledAtEachCallNeverTakesAnotherFilesName)
             EXPECT_FALSE(loads.contains(QStringLiteral("loaded foreign"))) << loads.toStdString();
             EXPECT_FALSE(loads.contains(QStringLiteral("loaded other"))) << loads.toStdString();
             stored += loads.count(QStringLiteral("loaded own"));
+            removed += loads.count(QStringLiteral("removed\n"));
 
             const DatabaseState state = readDatabase(store + QStringLiteral("/ECG.sqlite"));
             EXPECT_LE(state.rows.size(), 1);
@@ -538,8 +540,9 @@ TEST_F(LocalStorageKill, ANewRecordKilledAtEachCallNeverTakesAnotherFilesName)
                 break;
         }
     }
-    std::printf("killed saves %d: stored afterwards %d, other files kept %d\n", kills, stored,
-        foreignKept);
+    std::printf("killed saves %d: stored afterwards %d (removed %d), other files kept %d\n",
+        kills, stored, removed, foreignKept);
     EXPECT_GT(kills, 20);
     EXPECT_GT(stored, 0);
+    EXPECT_GT(removed, 0);
 }

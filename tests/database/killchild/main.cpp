@@ -37,7 +37,8 @@
 // "loadall" it loads every stored record and writes "loaded own\n" for one
 // that holds the samples of the record "killsave" saves with this seed,
 // "loaded foreign\n" for the other record's, "loaded other\n" otherwise,
-// and "failed <message>\n" for a load that failed.
+// and "failed <message>\n" for a load that failed; it then removes each
+// loaded record ("removed\n", or "unremoved <message>\n").
 
 #include "database/databasemetatypes.h"
 #include "database/dbauthenticatedaccountsource.h"
@@ -278,14 +279,28 @@ int main(int argc, char** argv)
             onResponseSettled(
                 load, &storage,
                 [&, load]() {
-                    const auto samples = load->responseData().value<ECGDocument>().sampleArray().rawSamples();
+                    const ECGDocument loaded = load->responseData().value<ECGDocument>();
+                    const auto samples = loaded.sampleArray().rawSamples();
                     say(samples == storedSamples(killSaveRecord(seed, false))
                             ? QStringLiteral("loaded own\n")
                             : samples == storedSamples(killSaveRecord(seed, true))
                             ? QStringLiteral("loaded foreign\n")
                             : QStringLiteral("loaded other\n"));
                     load->deleteLater();
-                    next();
+                    // Then removed.
+                    ECGDBStorageResponse* removal = storage.removeDocumentAsync(loaded.ecgIndex());
+                    onResponseSettled(
+                        removal, &storage,
+                        [&, removal]() {
+                            say(QStringLiteral("removed\n"));
+                            removal->deleteLater();
+                            next();
+                        },
+                        [&, removal](const QString& message) {
+                            say(QStringLiteral("unremoved ") + message + QLatin1Char('\n'));
+                            removal->deleteLater();
+                            next();
+                        });
                 },
                 [&, load](const QString& message) {
                     say(QStringLiteral("failed ") + message + QLatin1Char('\n'));
