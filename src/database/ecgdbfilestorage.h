@@ -14,9 +14,10 @@
 // the caller commits its rows and then commitECG renames the file into place,
 // replacing a stored file atomically; on any failure before that the caller
 // calls discardECG. A new record's name is claimed by an empty file before
-// saveECG answers it, so that no row ever names a file another has put there. A removal runs the other way: withdrawECG moves the stored
-// file aside to "<path>.part" before the caller commits the removal of its
-// row; discardECG then removes it, or commitECG puts it back when the commit
+// saveECG answers it, so that no row ever names a file another has put
+// there. A removal runs the other way: withdrawECG moves the stored file
+// aside to "<path>.part" before the caller commits the removal of its row;
+// discardECG then removes it, or commitECG puts it back when the commit
 // fails. A ".part" that a crash left behind is listed by leftoverECGs, to be
 // put in place where its row confirms it and removed where none does. Every operation that answers for a path first finishes a
 // rename left pending by an interrupted save (file missing, ".part" present),

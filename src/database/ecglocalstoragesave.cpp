@@ -186,8 +186,9 @@ void ECGLocalDBStorage::tidyLeftovers()
             }
             if (m_fileStorage->commitECG(path)) {
                 logTidied(true, "finished the file of", "finish the file of", path);
-            } else if (m_fileStorage->nameTaken()) {
-                // Another record's file: no save of this row wrote it.
+            } else if (m_fileStorage->nameTaken() && written.identCode() != row.Ident) {
+                // Another record's file beside this row's: no save of this
+                // row wrote it.
                 logTidied(m_fileStorage->discardECG(path),
                     "removed the file of another record beside", "remove the file of another "
                     "record beside", path);
