@@ -35,7 +35,7 @@ class QFile;
 // Writes go to "<path>.part" and reach their name by commitECG (see
 // ECGDBFileStorage). Before answering for a path whose write is not in
 // progress in this store, a ".part" left by an interrupted commit (file
-// missing, ".part" present) is renamed into place. While a write is in
+// missing or an empty claim, ".part" present) is renamed into place. While a write is in
 // progress (saved, neither committed nor discarded), "<path>.part" itself can
 // be read, e.g. for its checksum. The folder of a ".part" is flushed to disk
 // after the ".part" is made and after every rename, so that a crash of the
