@@ -124,12 +124,85 @@ bool ECGDBDefaultFileStorage::removeFile(const QString& path, bool missingIsDone
     return false;
 }
 
-int ECGDBDefaultFileStorage::placeWithoutReplacing(const QString& from, const QString& to)
+int ECGDBDefaultFileStorage::claim(const QString& full, FileIdentity* claimed)
 {
-    const int error = FilePlacement::putWithoutReplacing(from, to, m_faultHook);
+    const int error = FilePlacement::claimName(AT_FDCWD, full, 0644, claimed, m_faultHook);
     if (error != 0)
         noteFailure(error);
+    else
+        FilePlacement::syncFolder(QFileInfo(full).path());
     return error;
+}
+
+int ECGDBDefaultFileStorage::putOverClaim(
+    const QString& part, const QString& full, const FileIdentity& claimed)
+{
+    const int error = FilePlacement::putOverClaim(AT_FDCWD, part, full, claimed, m_faultHook);
+    if (error != 0)
+        noteFailure(error);
+    else
+        FilePlacement::syncFolder(QFileInfo(full).path());
+    return error;
+}
+
+int ECGDBDefaultFileStorage::dropClaim(const QString& full, const FileIdentity& claimed)
+{
+    const int error = FilePlacement::dropClaim(AT_FDCWD, full, claimed, m_faultHook);
+    if (error != 0)
+        noteFailure(error);
+    else
+        FilePlacement::syncFolder(QFileInfo(full).path());
+    return error;
+}
+
+bool ECGDBDefaultFileStorage::holdsSameRecord(const QString& full, const QString& part)
+{
+    ECGDocument stored;
+    ECGDocument waiting;
+    if (read(full, stored) != ReadResult::Read || read(part, waiting) != ReadResult::Read)
+        return false;
+    return !waiting.identCode().isEmpty() && stored.identCode() == waiting.identCode();
+}
+
+bool ECGDBDefaultFileStorage::putLeftover(const QString& part, const QString& full, bool claimFirst)
+{
+    if (!claimFirst)
+        return putOverClaim(part, full, FileIdentity()) == 0;
+    FileIdentity claimed;
+    if (claim(full, &claimed) != 0)
+        return false;
+    if (putOverClaim(part, full, claimed) == 0)
+        return true;
+    // The claim of a put that failed goes again; the put's reason stays.
+    const QString reason = m_failureReason;
+    dropClaim(full, claimed);
+    m_failureReason = reason;
+    return false;
+}
+
+bool ECGDBDefaultFileStorage::placeLeftover(const QString& part, const QString& full)
+{
+    const FileLook there = lookAt(full, FileLook::Links::Keep);
+    if (there.unknown())
+        return false;
+    if (there.absent() || (there.isRegularFile() && there.size() == 0))
+        return putLeftover(part, full, there.absent());
+    // The record's own older file is replaced in one step (an overwrite
+    // committed before its rename); any other file keeps the name.
+    const QString reason = m_failureReason;
+    const bool same = there.isRegularFile() && holdsSameRecord(full, part);
+    m_failureReason = reason;
+    if (!same) {
+        m_nameTaken = true;
+        noteFailure(EEXIST);
+        qDebug().noquote() << "ECGDBDefaultFileStorage: another file has the name of" << part
+                           << "; it waits beside it";
+        return false;
+    }
+    if (!renameFile(part, full))
+        return false;
+    FilePlacement::syncFolder(QFileInfo(full).path());
+    return true;
 }
 
 FileLook ECGDBDefaultFileStorage::lookAt(const QString& path, FileLook::Links links)
@@ -354,20 +427,23 @@ ECGDBDefaultFileStorage::Where ECGDBDefaultFileStorage::whereIs(const QString& f
 
 void ECGDBDefaultFileStorage::finishPendingRename(const QString& full)
 {
-    // A file that is there, or that cannot be looked at, is not replaced; a
-    // look that failed keeps its reason, so that an answer of "no file" that
-    // follows is not taken for one.
-    if (m_readOnly || m_pending.contains(full) || !lookAt(full, FileLook::Links::Keep).absent())
+    // A file that is there, or that cannot be looked at, is not replaced,
+    // unless it is an empty claim of the name; a look that failed keeps its
+    // reason, so that an answer of "no file" that follows is not taken for
+    // one.
+    if (m_readOnly || m_pending.contains(full))
+        return;
+    const FileLook there = lookAt(full, FileLook::Links::Keep);
+    if (!there.absent() && !(there.isRegularFile() && there.size() == 0))
         return;
     const QString part = partOf(full);
     const FileLook waiting = lookAt(part, FileLook::Links::Keep);
     if (!waiting.isRegularFile())
         return;
     // Nothing appearing at the name meanwhile is replaced either.
-    if (placeWithoutReplacing(part, full) == 0) {
-        FilePlacement::syncFolder(QFileInfo(full).path());
+    if (putLeftover(part, full, there.absent()))
         qDebug().noquote() << "ECGDBDefaultFileStorage: finished the interrupted store of" << full;
-    } else
+    else
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot finish the interrupted store of"
                            << full << m_failureReason;
 }
@@ -421,28 +497,52 @@ QString ECGDBDefaultFileStorage::saveECG(const ECGDocument& document)
     m_failureReason.clear();
     if (m_readOnly)
         return QStringLiteral("");
-    const QString path = getPath(document);
-    if (path.isEmpty()) {
-        qDebug().noquote() << "ECGDBDefaultFileStorage: no name for a new record file:"
-                           << m_failureReason;
+    // The name is claimed by an empty file before anything names it; a name
+    // another file took since it was chosen gives way to the next free one.
+    QString path;
+    QString full;
+    FileIdentity claimed;
+    for (int attempt = 0;; ++attempt) {
+        path = getPath(document);
+        if (path.isEmpty()) {
+            qDebug().noquote() << "ECGDBDefaultFileStorage: no name for a new record file:"
+                               << m_failureReason;
+            return QStringLiteral("");
+        }
+        full = getPath(path);
+        // A dated folder may be a link out of the tree: nothing is written there.
+        const Where where = whereIs(full);
+        if (where == Where::Outside) {
+            qDebug().noquote() << "ECGDBDefaultFileStorage: refused to write outside the tree:"
+                               << full;
+            return QStringLiteral("");
+        }
+        if (where == Where::Unknown || !makeDirectory(QFileInfo(full).absolutePath())) {
+            qDebug().noquote() << "ECGDBDefaultFileStorage: cannot make the folder of" << full
+                               << m_failureReason;
+            return QStringLiteral("");
+        }
+        const int error = claim(full, &claimed);
+        if (error == 0)
+            break;
+        if (error != EEXIST || attempt + 1 >= kNameCount) {
+            qDebug().noquote() << "ECGDBDefaultFileStorage: cannot claim the name" << full
+                               << m_failureReason;
+            return QStringLiteral("");
+        }
+        qDebug().noquote() << "ECGDBDefaultFileStorage: the name" << full
+                           << "was taken meanwhile; the next free one is used";
+    }
+    m_failureReason.clear();
+    if (!writePart(full, document)) {
+        // The claim goes again; the write's reason stays the answer's.
+        const QString reason = m_failureReason;
+        dropClaim(full, claimed);
+        m_failureReason = reason;
         return QStringLiteral("");
     }
-    const QString full = getPath(path);
-    // A dated folder may be a link out of the tree: nothing is written there.
-    const Where where = whereIs(full);
-    if (where == Where::Outside) {
-        qDebug().noquote() << "ECGDBDefaultFileStorage: refused to write outside the tree:" << full;
-        return QStringLiteral("");
-    }
-    if (where == Where::Unknown || !makeDirectory(QFileInfo(full).absolutePath())) {
-        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot make the folder of" << full
-                           << m_failureReason;
-        return QStringLiteral("");
-    }
-    if (!writePart(full, document))
-        return QStringLiteral("");
     m_pending.insert(full);
-    m_new.insert(full);
+    m_claims.insert(full, claimed);
     return path;
 }
 
@@ -462,11 +562,11 @@ bool ECGDBDefaultFileStorage::saveECG(const ECGDocument& document, const QString
         return false;
     if (!writePart(full, document)) {
         m_pending.remove(full);
-        m_new.remove(full);
+        m_claims.remove(full);
         return false;
     }
     m_pending.insert(full);
-    m_new.remove(full);
+    m_claims.remove(full);
     return true;
 }
 
@@ -477,59 +577,40 @@ bool ECGDBDefaultFileStorage::commitECG(const QString& path)
     const QString full = resolve(path);
     if (m_readOnly || full.isEmpty())
         return false;
-    m_pending.remove(full);
-    const bool isNew = m_new.remove(full);
+    const bool pending = m_pending.remove(full);
+    const auto claimed = m_claims.constFind(full);
+    const bool isNew = claimed != m_claims.constEnd();
     const QString part = partOf(full);
     const FileLook waiting = lookAt(part, FileLook::Links::Keep);
     if (waiting.absent())
         noteFailure(waiting.error());
     if (!waiting.isRegularFile())
         return false;
-    // A new record's file never replaces a file at its name (one that a
-    // look could not see when the name was chosen): the caller takes the
-    // next name. The record's own file is replaced in one step.
-    const int failed = isNew ? placeWithoutReplacing(part, full) : (renameFile(part, full) ? 0 : EIO);
-    if (failed != 0) {
-        if (isNew && failed == EEXIST) {
-            m_nameTaken = true;
-            m_new.insert(full);
-        }
-        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot rename" << part << m_failureReason;
-        return false;
+    bool placed = false;
+    if (isNew) {
+        // A new record's file replaces its own claim and nothing else; the
+        // claim stays the store's until the file is put or discarded.
+        const int error = putOverClaim(part, full, claimed.value());
+        m_nameTaken = error == EEXIST;
+        placed = error == 0;
+        if (placed)
+            m_claims.remove(full);
+    } else if (pending) {
+        // The record's own stored file is replaced in one step.
+        placed = renameFile(part, full);
+        if (placed)
+            FilePlacement::syncFolder(QFileInfo(full).path());
+    } else {
+        placed = placeLeftover(part, full);
     }
-    FilePlacement::syncFolder(QFileInfo(full).path());
-    return true;
+    if (!placed)
+        qDebug().noquote() << "ECGDBDefaultFileStorage: cannot rename" << part << m_failureReason;
+    return placed;
 }
 
 bool ECGDBDefaultFileStorage::nameTaken() const
 {
     return m_nameTaken;
-}
-
-QString ECGDBDefaultFileStorage::moveToFreeName(const QString& path)
-{
-    m_failureReason.clear();
-    const QString full = resolve(path);
-    if (m_readOnly || full.isEmpty())
-        return QString();
-    const QFileInfo info(full);
-    QString stem = info.completeBaseName();
-    const int counter = stem.lastIndexOf(QLatin1Char('-'));
-    if (counter > 0)
-        stem.truncate(counter);
-    const QString name = freeName(info.path(), stem);
-    if (name.isEmpty())
-        return QString();
-    const QString next = info.path() + QLatin1Char('/') + name;
-    if (placeWithoutReplacing(partOf(full), partOf(next)) != 0)
-        return QString();
-    FilePlacement::syncFolder(info.path());
-    const bool isNew = m_new.remove(full);
-    m_pending.remove(full);
-    m_pending.insert(next);
-    if (isNew)
-        m_new.insert(next);
-    return QFileInfo(path).path() + QLatin1Char('/') + name;
 }
 
 bool ECGDBDefaultFileStorage::discardECG(const QString& path)
@@ -539,8 +620,39 @@ bool ECGDBDefaultFileStorage::discardECG(const QString& path)
     if (m_readOnly || full.isEmpty())
         return false;
     m_pending.remove(full);
-    m_new.remove(full);
-    return removeFile(partOf(full), true);
+    if (!removeFile(partOf(full), true))
+        return false;
+    // The claim goes after the ".part": a kill between leaves an empty claim
+    // without a row, which the next opening removes.
+    const auto claimed = m_claims.constFind(full);
+    if (claimed == m_claims.constEnd())
+        return true;
+    const int error = dropClaim(full, claimed.value());
+    // A name that holds another file by now is not the store's any more.
+    if (error == 0 || error == EEXIST) {
+        m_claims.remove(full);
+        m_failureReason.clear();
+        return true;
+    }
+    return false;
+}
+
+bool ECGDBDefaultFileStorage::discardNewECG(const QString& path)
+{
+    m_failureReason.clear();
+    const QString full = resolve(path);
+    if (m_readOnly || full.isEmpty())
+        return false;
+    if (!discardECG(path))
+        return false;
+    // An empty file at the name is a claim whose save never reached its
+    // rows; a file that holds anything is not touched.
+    const int error = dropClaim(full, FileIdentity());
+    if (error == EEXIST) {
+        m_failureReason.clear();
+        return true;
+    }
+    return error == 0;
 }
 
 bool ECGDBDefaultFileStorage::storageThere()
@@ -582,6 +694,7 @@ QStringList ECGDBDefaultFileStorage::leftoverECGs()
     QStringList paths;
     if (!settingsValid())
         return paths;
+    QSet<QString> listed;
     const QString root = getPath();
     const QDir tree(root);
     // Links are listed, never followed. A folder that cannot be listed keeps
@@ -593,7 +706,13 @@ QStringList ECGDBDefaultFileStorage::leftoverECGs()
             if (found.endsWith(kPartSuffix)) {
                 const QString full = found.chopped(kPartSuffix.size());
                 if (!m_pending.contains(full))
-                    paths.append(tree.relativeFilePath(full));
+                    listed.insert(tree.relativeFilePath(full));
+            } else if (!m_pending.contains(found)) {
+                // An empty file is a claimed name whose file never came; a
+                // look that fails keeps it for a later opening.
+                const FileLook look = lookAt(found, FileLook::Links::Keep);
+                if (look.isRegularFile() && look.size() == 0)
+                    listed.insert(tree.relativeFilePath(found));
             }
             return true;
         },
@@ -603,6 +722,8 @@ QStringList ECGDBDefaultFileStorage::leftoverECGs()
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot list" << failedAt
                            << "for unfinished files:" << m_failureReason;
     }
+    paths = QStringList(listed.cbegin(), listed.cend());
+    paths.sort();
     return paths;
 }
 
@@ -676,7 +797,7 @@ ECGDBDefaultFileStorage::ReadResult ECGDBDefaultFileStorage::read(
 ECGDocument ECGDBDefaultFileStorage::loadECG(const QString& path)
 {
     const QString full = resolve(path);
-    if (full.isEmpty())
+    if (full.isEmpty() || m_claims.contains(full))
         return ECGDocument();
     finishPendingRename(full);
     if (!m_format)
@@ -698,7 +819,7 @@ bool ECGDBDefaultFileStorage::loadECG(const QString& path, ECGDocument& document
 {
     m_failureReason.clear();
     const QString full = resolve(path);
-    if (full.isEmpty())
+    if (full.isEmpty() || m_claims.contains(full))
         return false;
     finishPendingRename(full);
     ECGDocument loaded;
@@ -738,6 +859,9 @@ bool ECGDBDefaultFileStorage::ecgExists(const QString& path)
     const QString full = resolve(path);
     if (full.isEmpty())
         return false;
+    // A name this store claimed holds no record until its file is put there.
+    if (m_claims.contains(full))
+        return false;
     finishPendingRename(full);
     return lookAt(full).isRegularFile();
 }
@@ -746,7 +870,7 @@ QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)
 {
     m_failureReason.clear();
     const QString full = resolve(path);
-    if (full.isEmpty())
+    if (full.isEmpty() || m_claims.contains(full))
         return QString();
     finishPendingRename(full);
     QFile file;

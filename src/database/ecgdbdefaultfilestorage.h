@@ -2,9 +2,11 @@
 
 #include "database/ecgdbfilestorage.h"
 #include "settings/filelook.h"
+#include "settings/fileplacement.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -33,7 +35,7 @@ class QFile;
 // Writes go to "<path>.part" and reach their name by commitECG (see
 // ECGDBFileStorage). Before answering for a path whose write is not in
 // progress in this store, a ".part" left by an interrupted commit (file
-// missing, ".part" present) is renamed into place. While a write is in
+// missing or an empty claim, ".part" present) is renamed into place. While a write is in
 // progress (saved, neither committed nor discarded), "<path>.part" itself can
 // be read, e.g. for its checksum. The folder of a ".part" is flushed to disk
 // after the ".part" is made and after every rename, so that a crash of the
@@ -43,8 +45,12 @@ class QFile;
 // (ENOENT, ENOTDIR) from "cannot be looked at" (FileLook): a name that cannot
 // be looked at is never free, a file that cannot be looked at is never gone,
 // a path whose place cannot be told is neither inside nor outside the tree,
-// and each of these fails with the system's reason. A new record's file is
-// put in place without replacing anything at its name.
+// and each of these fails with the system's reason. A new record's name is
+// claimed by an empty file (O_CREAT|O_EXCL) when it is chosen, taking the next
+// name when another file has it; its finished ".part" is renamed over that
+// claim only while the name still holds it, so a new record's file never
+// replaces another file and never has two names, on any file system with
+// rename(2).
 //
 // A failed look, write, rename, removal or read keeps the system's reason
 // for failureReason(); a file that is not there is no failure, so a read that
@@ -77,8 +83,8 @@ public:
     bool loadECG(const QString& path, ECGDocument& document) override;
     bool commitECG(const QString& path) override;
     bool nameTaken() const override;
-    QString moveToFreeName(const QString& path) override;
     bool discardECG(const QString& path) override;
+    bool discardNewECG(const QString& path) override;
     bool withdrawECG(const QString& path) override;
     QStringList leftoverECGs() override;
     bool isOutsideTree(const QString& path) override;
@@ -111,8 +117,9 @@ public:
     // Test seam: asked before each system call that looks at, reads or
     // changes a record file or folder: "stat" and "lstat" (every look, the
     // resolving of links and the size of a file read included), "opendir"
-    // and "readdir" of the listing, "mkdir", "create", "write" and "sync" of
-    // a ".part", "rename", "remove" and "read". A non-zero answer is taken as
+    // and "readdir" of the listing, "mkdir", "claim" of a new record's name,
+    // "create", "write" and "sync" of a ".part", "rename", "remove" and
+    // "read". A non-zero answer is taken as
     // the errno of that call, which is then not made. Unset in the program.
     using FaultHook = std::function<int(const char* call)>;
     void setFaultHookForTesting(FaultHook hook);
@@ -125,9 +132,22 @@ private:
     bool renameFile(const QString& from, const QString& to);
     // With `missingIsDone`, a file that is not there counts as removed.
     bool removeFile(const QString& path, bool missingIsDone = false);
-    // FilePlacement::putWithoutReplacing through the fault hook: 0 or the
-    // errno (EEXIST: `to` is taken), whose reason is kept.
-    int placeWithoutReplacing(const QString& from, const QString& to);
+    // FilePlacement's claimName, putOverClaim (the folder flushed after it)
+    // and dropClaim through the fault hook: 0 or the errno (EEXIST: another
+    // file has the name), whose reason is kept.
+    int claim(const QString& full, FileIdentity* claimed);
+    int putOverClaim(const QString& part, const QString& full, const FileIdentity& claimed);
+    int dropClaim(const QString& full, const FileIdentity& claimed);
+    // Puts a ".part" that no write of this store left in place: over nothing
+    // (the name claimed first), over an empty claim, or over an older file
+    // of the same record (the same ident); never over another file.
+    bool placeLeftover(const QString& part, const QString& full);
+    // Puts `part` over the empty claim at `full`, claiming the missing name
+    // first with `claimFirst` (that claim goes again when the put fails).
+    bool putLeftover(const QString& part, const QString& full, bool claimFirst);
+    // Whether `full` reads as a record with the ident of the record in
+    // `part` (both read whole).
+    bool holdsSameRecord(const QString& full, const QString& part);
     // FileLook::at through the fault hook; keeps the reason of a look that
     // failed (not of one that found nothing).
     FileLook lookAt(const QString& path, FileLook::Links links = FileLook::Links::Follow);
@@ -157,8 +177,8 @@ private:
     // the tree's root, links resolved (Inside while nothing of it is there);
     // Unknown, with the reason, when a look on the way failed.
     Where whereIs(const QString& full);
-    // Renames "<full>.part" to `full` when `full` is missing, unless a write
-    // of `full` is in progress here.
+    // Puts "<full>.part" at `full` when `full` is missing (claimed first),
+    // unless a write of `full` is in progress here.
     void finishPendingRename(const QString& full);
     // The record's bytes written whole to "<full>.part" and flushed to disk.
     bool writePart(const QString& full, const ECGDocument& document);
@@ -181,8 +201,8 @@ private:
     mutable QString m_storagePath;
     // Full paths whose ".part" is written and not yet committed or discarded.
     QSet<QString> m_pending;
-    // Those among them that are new records' files (put in place without
-    // replacing anything).
-    QSet<QString> m_new;
+    // Those among them that are new records' files, with the identity of the
+    // empty file that claimed their name.
+    QHash<QString, FileIdentity> m_claims;
     bool m_nameTaken = false;
 };

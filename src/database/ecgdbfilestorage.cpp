@@ -72,10 +72,9 @@ bool ECGDBFileStorage::nameTaken() const
     return false;
 }
 
-QString ECGDBFileStorage::moveToFreeName(const QString& path)
+bool ECGDBFileStorage::discardNewECG(const QString& path)
 {
-    Q_UNUSED(path)
-    return QString();
+    return discardECG(path);
 }
 
 QStringList ECGDBFileStorage::leftoverECGs()

@@ -13,9 +13,11 @@
 // saveECG writes the record whole beside its final name (as "<path>.part"),
 // the caller commits its rows and then commitECG renames the file into place,
 // replacing a stored file atomically; on any failure before that the caller
-// calls discardECG. A removal runs the other way: withdrawECG moves the stored
-// file aside to "<path>.part" before the caller commits the removal of its
-// row; discardECG then removes it, or commitECG puts it back when the commit
+// calls discardECG. A new record's name is claimed by an empty file before
+// saveECG answers it, so that no row ever names a file another has put
+// there. A removal runs the other way: withdrawECG moves the stored file
+// aside to "<path>.part" before the caller commits the removal of its row;
+// discardECG then removes it, or commitECG puts it back when the commit
 // fails. A ".part" that a crash left behind is listed by leftoverECGs, to be
 // put in place where its row confirms it and removed where none does. Every operation that answers for a path first finishes a
 // rename left pending by an interrupted save (file missing, ".part" present),
@@ -55,27 +57,30 @@ public:
     // failureReason() then gives the system's reason when the file could not
     // be read, and is empty when it is not there or is damaged.
     virtual bool loadECG(const QString& path, ECGDocument& document);
-    // Renames "<path>.part" to `path`, replacing a stored file; a new
+    // Renames "<path>.part" to `path`, replacing a stored file. A new
     // record's file (written by saveECG(document) and not yet committed)
-    // replaces nothing: when another file has its name by then, it fails and
-    // nameTaken() says so.
+    // replaces only the empty file that claimed its name: when anything else
+    // has the name by then, it fails and nameTaken() says so. A ".part" left
+    // by an earlier program goes only where the name is free, holds an empty
+    // claim or holds an older file of the same record.
     virtual bool commitECG(const QString& path);
-    // Whether the latest commitECG failed because a new record's name was
-    // taken. The base: false.
+    // Whether the latest commitECG failed because another file has the name.
+    // The base: false.
     virtual bool nameTaken() const;
-    // Moves a new record's "<path>.part" whose name was taken to the ".part"
-    // of the next free name of the same second, without replacing anything,
-    // and answers that path; an empty text (with the reason) when there is
-    // none. The base: an empty text.
-    virtual QString moveToFreeName(const QString& path);
-    // Removes "<path>.part"; a missing ".part" counts as done.
+    // Removes "<path>.part"; a missing ".part" counts as done. A new
+    // record's save that this store began gives up the name it claimed too.
     virtual bool discardECG(const QString& path);
+    // Removes what a new record's save that never reached its rows left at
+    // `path`: "<path>.part" and the empty file that claimed its name (never
+    // a file that holds anything). The base: discardECG.
+    virtual bool discardNewECG(const QString& path);
     // Moves the stored file at `path` aside to "<path>.part" (replacing one
     // there), ahead of a removal. A file already gone counts as done; one
     // that cannot be looked at fails, with the system's reason.
     virtual bool withdrawECG(const QString& path);
-    // The paths (without ".part") of every ".part" in the store that no
-    // write of this store is working on.
+    // The paths (without ".part") of every ".part", and of every empty file
+    // (a claimed name), in the store that no write of this store is working
+    // on.
     virtual QStringList leftoverECGs();
     // Whether the store refuses `path` because it names a place outside its
     // tree (absolute, climbing out, through a link that leads out); false

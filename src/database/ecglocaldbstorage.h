@@ -168,10 +168,6 @@ private:
     // renamed into place: removes the rows the save added in a transaction
     // of its own. False (logged) when they stay committed.
     bool takeBackNewRows(const QUuid& ecgId, const SavePlan& plan);
-    // After a new record's rows were committed and its name turned out to be
-    // taken: the row names `path` (and its file name) in a transaction of its
-    // own, `row` then as stored. False (logged) when it still names the old.
-    bool renameStoredFile(DBEcg& row, const QString& path);
     bool removeDocument(const ECGIndex& index, QString& failure);
     // Whose record the file of a stored row holds, as far as the file tells.
     enum class FileRecord : quint8 {

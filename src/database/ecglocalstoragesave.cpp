@@ -184,10 +184,21 @@ void ECGLocalDBStorage::tidyLeftovers()
                     "remove the damaged unfinished file of", path);
                 continue;
             }
-            logTidied(m_fileStorage->commitECG(path), "finished the file of", "finish the file of", path);
+            if (m_fileStorage->commitECG(path)) {
+                logTidied(true, "finished the file of", "finish the file of", path);
+            } else if (m_fileStorage->nameTaken() && written.identCode() != row.Ident) {
+                // Another record's file beside this row's: no save of this
+                // row wrote it.
+                logTidied(m_fileStorage->discardECG(path),
+                    "removed the file of another record beside", "remove the file of another "
+                    "record beside", path);
+            } else {
+                logTidied(false, "finished the file of", "finish the file of", path);
+            }
         } else {
-            // A save whose rows never came, or a removal whose rows went.
-            logTidied(m_fileStorage->discardECG(path), "removed the unfinished file of",
+            // A save whose rows never came (its claim of the name goes
+            // too), or a removal whose rows went.
+            logTidied(m_fileStorage->discardNewECG(path), "removed the unfinished file of",
                 "remove the unfinished file of", path);
         }
     }
@@ -426,27 +437,6 @@ bool ECGLocalDBStorage::writeRows(const ECGDocument& document, SavePlan& plan, Q
 // Saving
 // ---------------------------------------------------------------------------
 
-bool ECGLocalDBStorage::renameStoredFile(DBEcg& row, const QString& path)
-{
-    const quint64 failures = m_service->failureCount();
-    if (!m_service->transaction())
-        return false;
-    DBEcg renamed = row;
-    renamed.StorageFilePath = path;
-    renamed.OriginalFileName = QFileInfo(path).fileName();
-    DBEcg written;
-    if (writeEcg(renamed, written) && m_service->failureCount() == failures
-        && m_service->commit()) {
-        row = written;
-        return true;
-    }
-    m_service->rollback();
-    logLine(QStringLiteral("ECGLOCALSTORAGE: cannot give the row of a new record its file's new "
-                           "name: ")
-        + serviceReason(failures) + QLatin1Char('\n'));
-    return false;
-}
-
 bool ECGLocalDBStorage::takeBackNewRows(const QUuid& ecgId, const SavePlan& plan)
 {
     const quint64 failures = m_service->failureCount();
@@ -600,30 +590,11 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
             logLine(QStringLiteral("failed to commit transaction\n"));
             return abandonForStatement(saveFailureText());
         }
-        bool placed = m_fileStorage->commitECG(writtenPath);
-        QString why = placed ? QString() : m_fileStorage->failureReason();
-        // A new record's name that another file has by now (one a look could
-        // not see when the name was chosen) is never replaced: the file
-        // takes the next free name, and the row names it before it goes in
-        // place.
-        while (!placed && isNew && m_fileStorage->nameTaken()) {
-            logLine(QStringLiteral("ECGLOCALSTORAGE: the name of the new file ") + writtenPath
-                + QStringLiteral(" is taken; the next free one is used\n"));
-            const QString next = m_fileStorage->moveToFreeName(writtenPath);
-            if (next.isEmpty()) {
-                why = m_fileStorage->failureReason();
-                break;
-            }
-            writtenPath = next;
-            const quint64 renaming = m_service->failureCount();
-            if (!renameStoredFile(written, next)) {
-                why = serviceReason(renaming);
-                break;
-            }
-            placed = m_fileStorage->commitECG(writtenPath);
-            if (!placed)
-                why = m_fileStorage->failureReason();
-        }
+        // A new record's file goes over the empty file that claimed its name
+        // before the rows named it; a name that another file has taken by
+        // then is never replaced.
+        const bool placed = m_fileStorage->commitECG(writtenPath);
+        const QString why = placed ? QString() : m_fileStorage->failureReason();
         if (!placed) {
             // The rows are committed but the file is not in place. A new
             // record's rows go again (its Ecg row, its medical record and a
@@ -638,6 +609,15 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
                     logLine(QStringLiteral("ECGLOCALSTORAGE: the file of a save taken back stays "
                                            "until the next opening: ")
                         + writtenPath + QLatin1Char('\n'));
+                failure = withReason(fileFailureText(), why);
+                return false;
+            }
+            if (isNew && m_fileStorage->nameTaken()) {
+                // The rows stay and name a file that is another's: the record
+                // is read where its file waits, but it is not stored as asked.
+                logLine(QStringLiteral("ECGLOCALSTORAGE: another file has the name of the new "
+                                       "file ")
+                    + writtenPath + QStringLiteral(" and its rows stay; the file waits beside it\n"));
                 failure = withReason(fileFailureText(), why);
                 return false;
             }

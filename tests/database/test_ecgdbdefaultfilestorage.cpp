@@ -121,8 +121,9 @@ TEST_F(ECGDBDefaultFileStorageTest, AllNamesOfASecondTakenGiveNoPathAndWriteNoth
         QStringLiteral("2031/03/05/09/S-0429-0000.iecg"));
 }
 
-// A save writes "<path>.part" only; the stored name appears at the commit,
-// and an overwrite leaves the stored file whole until its commit.
+// A save writes "<path>.part" and claims the name with an empty file; the
+// record reaches its name at the commit, and an overwrite leaves the stored
+// file whole until its commit.
 TEST_F(ECGDBDefaultFileStorageTest, WritesGoBesideTheNameUntilCommitted)
 {
     const ECGDocument first = record(1, QStringLiteral("S"), kMarch5);
@@ -130,13 +131,21 @@ TEST_F(ECGDBDefaultFileStorageTest, WritesGoBesideTheNameUntilCommitted)
     ASSERT_FALSE(path.isEmpty());
     const QString part = full(path) + QStringLiteral(".part");
     EXPECT_TRUE(QFileInfo(part).isFile());
-    EXPECT_FALSE(QFileInfo::exists(full(path)));
-    // Asking for the path while its write is in progress does not put it in place.
+    const auto onlyClaimed = [&] {
+        const QFileInfo name(full(path));
+        EXPECT_TRUE(name.isFile() && !name.isSymLink());
+        EXPECT_EQ(name.size(), 0);
+    };
+    onlyClaimed();
+    // Asking for the path while its write is in progress does not put it in
+    // place, and finds no record there.
     EXPECT_FALSE(m_store->ecgExists(path));
     EXPECT_TRUE(m_store->ecgCheckSum(path).isNull());
+    ECGDocument none;
+    EXPECT_FALSE(m_store->loadECG(path, none));
     const QString partChecksum = m_store->ecgCheckSum(path + QStringLiteral(".part"));
     EXPECT_EQ(partChecksum, md5Of(bytesOf(part)));
-    EXPECT_FALSE(QFileInfo::exists(full(path)));
+    onlyClaimed();
 
     ASSERT_TRUE(m_store->commitECG(path));
     EXPECT_FALSE(QFileInfo::exists(part));
@@ -539,7 +548,10 @@ TEST_F(ECGDBDefaultFileStorageTest, AReadOnlyStoreReadsAndChangesNothing)
     ECGDocument loaded;
     EXPECT_TRUE(reader->loadECG(stored, loaded));
     EXPECT_EQ(serialized(loaded), serialized(document));
-    EXPECT_FALSE(reader->ecgExists(waiting));
+    // Another program's save holds its name with an empty claim, which a
+    // reader leaves as it is.
+    reader->ecgExists(waiting);
+    EXPECT_EQ(QFileInfo(full(waiting)).size(), 0);
     EXPECT_TRUE(reader->saveECG(record(3, QStringLiteral("S"), kMarch5)).isEmpty());
     EXPECT_FALSE(reader->saveECG(document, stored));
     EXPECT_FALSE(reader->withdrawECG(stored));

@@ -13,6 +13,7 @@
 #include "database/ecgdbdefaultfilestorage.h"
 #include "database/ecglocaldbstorage.h"
 #include "faultinjection.h"
+#include "linkrefusal.h"
 #include "files/nelvofileformat.h"
 #include "support/localstoragefixture.h"
 #include "support/logcapture.h"
@@ -34,6 +35,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -297,6 +300,7 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
     int lostRecords = 0;
     // Answered ok without all of its effect, or failed with some of it.
     int halfDone = 0;
+    QSet<QByteArray> failedFileCalls;
     for (const bool onward : { false, true }) {
         for (const Operation operation : { Operation::Save, Operation::Overwrite,
                  Operation::OverwriteUnmarked, Operation::Removal, Operation::Opening }) {
@@ -346,6 +350,8 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
                         ++injected[error == EIO ? 0 : 1];
                         ++(m_faults.where() == FaultInjection::Where::Database ? inDatabase
                                                                                : inFiles);
+                        if (m_faults.where() == FaultInjection::Where::Files)
+                            failedFileCalls.insert(m_faults.fileCall());
                     }
                     if (!outcome.completed && !carriesAReason(outcome.message, error)) {
                         ++answersWithoutReason;
@@ -450,6 +456,9 @@ TEST_F(LocalStorageFaultSweep, EveryCallOfASaveOverwriteAndRemovalFailsWithoutLo
     EXPECT_EQ(answersWithoutReason, 0);
     EXPECT_GT(inDatabase, 0);
     EXPECT_GT(inFiles, 0);
+    // The new record's claim of its name and the put over it were among them.
+    for (const char* reached : { "claim", "lstat", "rename", "remove", "create", "write", "sync" })
+        EXPECT_TRUE(failedFileCalls.contains(reached)) << reached;
 }
 
 // An overwrite committed in the database whose file cannot be renamed into
@@ -729,11 +738,12 @@ TEST_F(LocalStorageFaultSweep, ANewRecordsNameWhoseLookFailsNeverReplacesAnother
     EXPECT_EQ(md5Of(bytesOf(firstFile)), firstDigest);
 }
 
-// A file that appears at a new record's name after the name was chosen (the
-// look could not see it) is never replaced when the new file goes in place:
-// the new record takes the next free name, its row names that file, and the
-// file at the name stays as it was.
-TEST_F(LocalStorageFaultSweep, AFileAtANewRecordsNameIsKeptAndTheNextNameIsTaken)
+// A file that appears at a new record's name is never replaced and never
+// named by the new row: one there before the name is claimed (a look could
+// not see it when the name was chosen) sends the record to the next free
+// name; one that replaces the claim before the record's file is put over it
+// fails the save with the system's reason, its rows taken back.
+TEST_F(LocalStorageFaultSweep, AFileAtANewRecordsNameIsKeptAndNeverNamedByItsRow)
 {
     const StorageOutcome first
         = settled(m_storage->saveDocumentAsync(recording(1, QStringLiteral("P-first"))));
@@ -744,32 +754,63 @@ TEST_F(LocalStorageFaultSweep, AFileAtANewRecordsNameIsKeptAndTheNextNameIsTaken
         dated + QStringLiteral("F1-0245-0000.iecg"));
     const QString taken = tree() + QLatin1Char('/') + dated + QStringLiteral("F1-0245-0001.iecg");
     const QByteArray foreign("another file, already at the name");
-    bool planted = false;
-    call([&] {
-        m_files->setFaultHookForTesting([&](const char* name) {
-            if (!planted && std::strcmp(name, "rename") == 0) {
-                QFile file(taken);
-                planted = file.open(QIODevice::WriteOnly) && file.write(foreign) == foreign.size();
-            }
-            return 0;
-        });
-    });
-    const StorageOutcome second
-        = settled(m_storage->saveDocumentAsync(recording(2, QStringLiteral("P-second"))));
-    call([this] { m_files->setFaultHookForTesting(m_faults.fileHook()); });
-    ASSERT_TRUE(planted);
-    ASSERT_TRUE(second.completed) << second.message.toStdString();
-    EXPECT_EQ(bytesOf(taken), foreign);
-    const ECGIndex index = second.data.value<ECGIndex>();
-    EXPECT_EQ(rowOf(index.ecgId()).path, dated + QStringLiteral("F1-0245-0002.iecg"));
-    const StorageOutcome loaded = settled(m_storage->loadDocumentAsync(index));
-    ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
-    EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord().ident(), QStringLiteral("P-second"));
 
-    ASSERT_TRUE(QFile::remove(taken));
-    reopen();
-    EXPECT_EQ(disagreements(), 0);
-    EXPECT_EQ(rowOf(index.ecgId()).path, dated + QStringLiteral("F1-0245-0002.iecg"));
+    struct Case
+    {
+        const char* name;
+        bool overTheClaim;
+    };
+    for (const Case& c : { Case { "before the claim", false }, Case { "over the claim", true } }) {
+        SCOPED_TRACE(c.name);
+        bool planted = false;
+        bool claimed = false;
+        const auto plant = [&] {
+            // Written beside and renamed: a file of its own at the name.
+            const QString beside = taken + QStringLiteral(".elsewhere");
+            QFile file(beside);
+            planted = file.open(QIODevice::WriteOnly) && file.write(foreign) == foreign.size();
+            file.close();
+            planted = planted && std::rename(QFile::encodeName(beside).constData(),
+                                     QFile::encodeName(taken).constData())
+                    == 0;
+        };
+        call([&] {
+            m_files->setFaultHookForTesting([&](const char* name) {
+                if (planted)
+                    return 0;
+                if (!c.overTheClaim && std::strcmp(name, "claim") == 0)
+                    plant();
+                else if (c.overTheClaim && claimed)
+                    plant();
+                claimed = claimed || std::strcmp(name, "claim") == 0;
+                return 0;
+            });
+        });
+        const QString patient = QStringLiteral("P-second-%1").arg(int(c.overTheClaim));
+        const StorageOutcome second = settled(m_storage->saveDocumentAsync(recording(2, patient)));
+        call([this] { m_files->setFaultHookForTesting(m_faults.fileHook()); });
+        ASSERT_TRUE(planted);
+        EXPECT_EQ(bytesOf(taken), foreign);
+        if (c.overTheClaim) {
+            EXPECT_FALSE(second.completed);
+            EXPECT_EQ(second.message,
+                QStringLiteral("Невозможно сохранить файл!\n")
+                    + QString::fromLocal8Bit(std::strerror(EEXIST)));
+            EXPECT_EQ(rows().size(), 1);
+        } else {
+            ASSERT_TRUE(second.completed) << second.message.toStdString();
+            const ECGIndex index = second.data.value<ECGIndex>();
+            EXPECT_EQ(rowOf(index.ecgId()).path, dated + QStringLiteral("F1-0245-0002.iecg"));
+            const StorageOutcome loaded = settled(m_storage->loadDocumentAsync(index));
+            ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+            EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord().ident(), patient);
+            EXPECT_TRUE(settled(m_storage->removeDocumentAsync(index)).completed);
+        }
+        reopen();
+        EXPECT_EQ(bytesOf(taken), foreign);
+        ASSERT_TRUE(QFile::remove(taken));
+        EXPECT_EQ(disagreements(), 0);
+    }
 }
 
 // Each look a removal takes at a file fails once in turn. A look that could
@@ -817,4 +858,55 @@ TEST_F(LocalStorageFaultSweep, ARemovalWhoseLookFailsAnswersWithItsReasonAndKeep
     }
     EXPECT_GT(failedLooks, 0);
     EXPECT_GT(failedRemovals, 0);
+}
+
+// A file system that refuses the flag of renameat2 (EINVAL), with hard links
+// refused too (EPERM, as on a FUSE mount of vfat) or working (as on NFS):
+// new records are stored, overwritten and removed as anywhere else, no file
+// ever has two names, and no hard link is made.
+TEST_F(LocalStorageFaultSweep, ANewRecordIsStoredWhereTheFileSystemRefusesTheFlagAndHardLinks)
+{
+    struct Case
+    {
+        const char* name;
+        linkrefusal::Refused refused;
+    };
+    const Case cases[] = {
+        { "no flag, no hard links", linkrefusal::Refused::NoReplaceFlagAndLinks },
+        { "no flag, hard links", linkrefusal::Refused::NoReplaceFlag },
+    };
+    const auto singleNames = [this] {
+        QDirIterator it(tree(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            struct stat info {};
+            const QString path = it.next();
+            EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+            EXPECT_EQ(info.st_nlink, nlink_t(1)) << path.toStdString();
+        }
+    };
+    quint32 seed = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        linkrefusal::refuse(c.refused);
+        const QString patient = QStringLiteral("P-fs-%1").arg(seed);
+        const StorageOutcome saved = settled(m_storage->saveDocumentAsync(recording(seed++, patient)));
+        ASSERT_TRUE(saved.completed) << saved.message.toStdString();
+        const ECGIndex index = saved.data.value<ECGIndex>();
+        singleNames();
+        const StorageOutcome loaded = settled(m_storage->loadDocumentAsync(index));
+        ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+        EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord().ident(), patient);
+
+        ECGDocument overwrite = recording(seed++, patient);
+        overwrite.setECGIndex(index);
+        EXPECT_TRUE(settled(m_storage->saveDocumentAsync(overwrite)).completed);
+        singleNames();
+        EXPECT_EQ(disagreements(), 0);
+        EXPECT_TRUE(settled(m_storage->removeDocumentAsync(index)).completed);
+        reopen();
+        EXPECT_EQ(disagreements(), 0);
+        EXPECT_TRUE(rows().isEmpty());
+        EXPECT_EQ(linkrefusal::linkCalls(), 0);
+        linkrefusal::refuse(linkrefusal::Refused::Nothing);
+    }
 }

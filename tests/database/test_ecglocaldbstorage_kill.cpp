@@ -17,6 +17,7 @@
 #include "support/logcapture.h"
 #include "support/qtprinters.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -30,6 +31,8 @@
 #include <QThread>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -115,7 +118,10 @@ void expectAgreement(GlobalSettingsManager& settings, const QString& storagePath
         QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = tree.relativeFilePath(it.next());
-        EXPECT_TRUE(rowPaths.contains(path)) << "file without row: " << path.toStdString();
+        // An empty file is a name claimed by a save the kill cut short,
+        // which the next opening removes.
+        EXPECT_TRUE(rowPaths.contains(path) || it.fileInfo().size() == 0)
+            << "file without row: " << path.toStdString();
     }
 }
 
@@ -172,13 +178,17 @@ QByteArray openOnce(const QString& storagePath)
     return opening.readAllStandardOutput();
 }
 
+// Every ".part" and every empty file (a claimed name) of the tree.
 QStringList unfinishedFiles(const QString& storagePath)
 {
     QStringList found;
-    QDirIterator it(storagePath + QStringLiteral("/ECGS"), { QStringLiteral("*.part") },
-        QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(it.next());
+    QDirIterator it(storagePath + QStringLiteral("/ECGS"), QDir::Files | QDir::System | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String(".part")) || it.fileInfo().size() == 0)
+            found.append(path);
+    }
     return found;
 }
 
@@ -444,4 +454,95 @@ TEST_F(LocalStorageKill, WhatAKillLeavesOfTheLockNeverKeepsTheNextStartReading)
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished(10000));
     expectWritable(openOnce(storagePath));
+}
+
+// A new record's save killed at each of its calls, from the first look for
+// its name on, on a file system without the no-replace flag of renameat2
+// (hard links work), while another record's file appears at its name: before
+// the name is claimed, or in place of the claim right after it. After the
+// next opening the other file is kept byte for byte, the new record is
+// absent or opens its own samples, and once it is removed every file (but
+// the other one) has its row, and no file ever has two names.
+TEST_F(LocalStorageKill, ANewRecordKilledAtEachCallNeverTakesAnotherFilesName)
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    QTemporaryDir runs((shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath())
+        + QStringLiteral("/ecgkillsave-XXXXXX"));
+    ASSERT_TRUE(runs.isValid());
+    const auto child = [](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(ECG_KILLCHILD_PATH), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::make_pair(process.exitStatus() == QProcess::NormalExit,
+            QString::fromUtf8(process.readAllStandardOutput()));
+    };
+    int kills = 0;
+    int stored = 0;
+    int foreignKept = 0;
+    int removed = 0;
+    for (const QString& foreign : { QStringLiteral("before"), QStringLiteral("over") }) {
+        for (int call = 1;; ++call) {
+            SCOPED_TRACE(foreign.toStdString() + ", call " + std::to_string(call));
+            const QString store = runs.filePath(foreign + QString::number(call));
+            const auto [finished, output]
+                = child({ store, QStringLiteral("5"), QStringLiteral("killsave"),
+                    QString::number(call), foreign });
+            ASSERT_TRUE(output.contains(QStringLiteral("opened\n"))) << output.toStdString();
+            if (!finished)
+                ++kills;
+            QString foreignPath;
+            QString foreignDigest;
+            const int at = output.indexOf(QStringLiteral("foreign "));
+            if (at >= 0) {
+                const QString line = output.mid(at + 8).section(QLatin1Char('\n'), 0, 0);
+                foreignPath = line.section(QLatin1Char(' '), 0, -2);
+                foreignDigest = line.section(QLatin1Char(' '), -1);
+            }
+            const auto [loadedAll, loads] = child({ store, QStringLiteral("5"), QStringLiteral("loadall") });
+            EXPECT_TRUE(loadedAll);
+            EXPECT_FALSE(loads.contains(QStringLiteral("failed "))) << loads.toStdString();
+            EXPECT_FALSE(loads.contains(QStringLiteral("loaded foreign"))) << loads.toStdString();
+            EXPECT_FALSE(loads.contains(QStringLiteral("loaded other"))) << loads.toStdString();
+            stored += loads.count(QStringLiteral("loaded own"));
+            removed += loads.count(QStringLiteral("removed\n"));
+
+            const DatabaseState state = readDatabase(store + QStringLiteral("/ECG.sqlite"));
+            EXPECT_LE(state.rows.size(), 1);
+            QSet<QString> named;
+            for (const StoredRow& row : state.rows)
+                named << row.path << row.path + QStringLiteral(".part");
+            const QDir tree(store + QStringLiteral("/ECGS"));
+            QDirIterator it(tree.path(), QDir::Files | QDir::Hidden | QDir::System,
+                QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                struct stat info {};
+                EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+                EXPECT_EQ(info.st_nlink, nlink_t(1)) << "a file under two names: " << path.toStdString();
+                if (path == foreignPath)
+                    continue;
+                EXPECT_TRUE(named.contains(tree.relativeFilePath(path)))
+                    << "a file without its row: " << path.toStdString();
+            }
+            if (!foreignPath.isEmpty()) {
+                QFile file(foreignPath);
+                const QString kept = file.open(QIODevice::ReadOnly)
+                    ? QString::fromLatin1(
+                        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex())
+                    : QString();
+                EXPECT_EQ(kept, foreignDigest) << "the other file was replaced: "
+                                               << foreignPath.toStdString();
+                foreignKept += kept == foreignDigest ? 1 : 0;
+            }
+            QDir(store).removeRecursively();
+            if (HasFailure() || finished)
+                break;
+        }
+    }
+    std::printf("killed saves %d: stored afterwards %d (removed %d), other files kept %d\n",
+        kills, stored, removed, foreignKept);
+    EXPECT_GT(kills, 20);
+    EXPECT_GT(stored, 0);
+    EXPECT_GT(removed, 0);
 }

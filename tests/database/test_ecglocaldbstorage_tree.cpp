@@ -396,8 +396,13 @@ TEST_F(LocalStorageTreeTest, ARefusedCommitKeepsRowAndFileAndIsRolledBack)
 // still aside, a save whose rows never came, and an overwrite beside a row
 // written before rows kept the digest of their file. The opening puts a
 // ".part" in place where a row names it and its digest is the row's, and
-// removes it otherwise; beside a row without a digest, a ".part" that reads
-// whole goes in place. Without an open database it decides nothing.
+// removes it otherwise, over nothing, over the empty file that claimed the
+// name, or over the record's own older file, never over another file: one
+// that took the claim's place keeps the name, and the record is read where it
+// waits. An empty claim without a row goes. Beside a row without a digest, a
+// ".part" that reads
+// whole as the same record goes in place, and one of another record goes
+// without replacing the stored file. Without an open database it decides nothing.
 TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
 {
     const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
@@ -418,19 +423,42 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
     const QByteArray renamedBytes = bytesOf(renamedFile);
     const QByteArray overwrittenBytes = bytesOf(overwrittenFile);
     const QByteArray newBytes = bytesOf(removedFile);
+    ECGDocument legacyOverwrite = recording(QStringLiteral("F"), leads, 6);
+    legacyOverwrite.setECGIndex(legacy);
+    const QByteArray legacyBytes = NelvoFileFormat::instance()->SerializeDocument(legacyOverwrite);
+    const ECGIndex claimed = saved(recording(QStringLiteral("H"), leads, 8));
+    const QString claimedFile = tree() + pathOf(claimed);
+    const QByteArray claimedBytes = bytesOf(claimedFile);
+    const ECGIndex displaced = saved(recording(QStringLiteral("J"), leads, 9));
+    const QString displacedFile = tree() + pathOf(displaced);
+    const QByteArray otherBytes("another program's file, in place of the claim");
+    const QString orphanClaim = tree() + QStringLiteral("2024/03/05/09/K-0428-0000.iecg");
+    const ECGIndex stranger = saved(recording(QStringLiteral("G"), leads, 7));
+    const QString strangerFile = tree() + pathOf(stranger);
+    const QByteArray strangerBytes = bytesOf(strangerFile);
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
+            .arg(stranger.ecgId().toString()));
 
     ASSERT_TRUE(QFile::rename(renamedFile, renamedFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, overwrittenFile + QStringLiteral(".part")));
     ASSERT_TRUE(QFile::copy(removedFile, orphanFile + QStringLiteral(".part")));
-    // The legacy row's own overwrite, cut short before its rename.
-    ECGDocument legacyOverwrite = recording(QStringLiteral("F"), leads, 6);
-    legacyOverwrite.setECGIndex(legacy);
-    const QByteArray legacyBytes = NelvoFileFormat::instance()->SerializeDocument(legacyOverwrite);
     {
         QFile part(legacyFile + QStringLiteral(".part"));
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
         ASSERT_EQ(part.write(legacyBytes), legacyBytes.size());
     }
+    ASSERT_TRUE(QFile::copy(removedFile, strangerFile + QStringLiteral(".part")));
+    // Committed rows whose file waits beside the empty claim of its name;
+    // the same with another file in the claim's place; a claim alone.
+    ASSERT_TRUE(QFile::rename(claimedFile, claimedFile + QStringLiteral(".part")));
+    ASSERT_TRUE(QFile(claimedFile).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::rename(displacedFile, displacedFile + QStringLiteral(".part")));
+    {
+        QFile other(displacedFile);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        ASSERT_EQ(other.write(otherBytes), otherBytes.size());
+    }
+    ASSERT_TRUE(QFile(orphanClaim).open(QIODevice::WriteOnly));
     {
         QFile half(cutShortFile + QStringLiteral(".part"));
         ASSERT_TRUE(half.open(QIODevice::WriteOnly));
@@ -448,12 +476,24 @@ TEST_F(LocalStorageTreeTest, AnOpeningFinishesOrRemovesWhatACrashLeft)
 
     call([this] { m_service->close(); });
     openStorage();
-    EXPECT_EQ(parts(), 6);
+    EXPECT_EQ(parts(), 9);
 
     // The next start: the opening makes a new connection.
     call([] { QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName()); });
     openStorage();
-    EXPECT_EQ(parts(), 0);
+    // Another record's file beside the stranger's stored file went; the
+    // displaced record's file waits beside the other program's.
+    EXPECT_EQ(parts(), 1);
+    EXPECT_EQ(bytesOf(claimedFile), claimedBytes);
+    EXPECT_TRUE(load(claimed).completed);
+    EXPECT_EQ(bytesOf(displacedFile), otherBytes);
+    const StorageOutcome waiting = load(displaced);
+    ASSERT_TRUE(waiting.completed) << waiting.message.toStdString();
+    EXPECT_EQ(waiting.data.value<ECGDocument>().patientRecord(),
+        recording(QStringLiteral("J"), leads, 9).patientRecord());
+    EXPECT_FALSE(QFileInfo::exists(orphanClaim));
+    EXPECT_EQ(bytesOf(strangerFile), strangerBytes);
+    EXPECT_TRUE(load(stranger).completed);
     EXPECT_EQ(bytesOf(renamedFile), renamedBytes);
     EXPECT_EQ(bytesOf(overwrittenFile), overwrittenBytes);
     EXPECT_EQ(bytesOf(legacyFile), legacyBytes);
