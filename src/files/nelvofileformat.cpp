@@ -361,7 +361,14 @@ RecordedSampleArray NelvoFileFormat::ReadSampleArray(const cardioFile& file,
     // only when they are complete and is not written here again, so no write
     // finds them shared and copies them (this function's reference goes at
     // its return); its constructor analyses the hardware marks once.
-    QVector<RecordedSample> base(static_cast<int>(length));
+    //
+    // Grown from empty, the vector takes the block size Qt gives a growing
+    // vector (a power of two of bytes), as the array's own writers do.
+    // Records opened one after another then get a block of that size back
+    // from the allocator without new pages; an exact size had every read of
+    // a 10-minute record fault its samples in afresh.
+    QVector<RecordedSample> base;
+    base.resize(static_cast<int>(length));
     RecordedSample* const out = length > 0 ? base.data() : nullptr;
     for (const Lead& lead : leads) {
         // Into the lead's raw channel with its sign, so that the lead reads
