@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -118,22 +120,40 @@ void BM_MemcpyTenMinuteFile(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyTenMinuteFile)->Unit(benchmark::kMillisecond);
 
+// Minor page faults of the process so far.
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Writing and reading the same record in turn, each timed on its own, so
-// that both are measured under the same conditions of one run.
+// that both are measured under the same conditions of one run; with the page
+// faults of each.
 void BM_NelvoReadAndWriteTenMinutes(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const QtMessageHandler previous = qInstallMessageHandler(bench::quietMessages);
     NelvoFileFormat format;
     const ECGDocument& document = record();
+    // One round first, so that the rounds measured find the allocator as a
+    // running program has it.
+    benchmark::DoNotOptimize(format.DeserializeDocument(format.SerializeDocument(document)).sampleArray().isEmpty());
     double writeSeconds = 0.0;
     double readSeconds = 0.0;
+    long writeFaults = 0;
+    long readFaults = 0;
     for (auto _ : state) {
+        const long faultsBefore = minorFaults();
         const Clock::time_point start = Clock::now();
         const QByteArray data = format.SerializeDocument(document);
         const Clock::time_point written = Clock::now();
+        const long faultsWritten = minorFaults();
         const ECGDocument read = format.DeserializeDocument(data);
         const Clock::time_point done = Clock::now();
+        writeFaults += faultsWritten - faultsBefore;
+        readFaults += minorFaults() - faultsWritten;
         benchmark::DoNotOptimize(read.sampleArray().numECGSamples());
         if (read.sampleArray().numECGSamples() != document.sampleArray().numECGSamples()) {
             state.SkipWithError("the record read back is not the record written");
@@ -146,6 +166,8 @@ void BM_NelvoReadAndWriteTenMinutes(benchmark::State& state)
     state.counters["write_ms"] = writeSeconds * 1000.0 / iterations;
     state.counters["read_ms"] = readSeconds * 1000.0 / iterations;
     state.counters["read_per_write"] = writeSeconds > 0.0 ? readSeconds / writeSeconds : 0.0;
+    state.counters["write_faults"] = static_cast<double>(writeFaults) / iterations;
+    state.counters["read_faults"] = static_cast<double>(readFaults) / iterations;
     qInstallMessageHandler(previous);
 }
 BENCHMARK(BM_NelvoReadAndWriteTenMinutes)->Unit(benchmark::kMillisecond);
