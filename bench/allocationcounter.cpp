@@ -5,7 +5,8 @@
 #include <cstddef>
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)                            \
+    || __has_feature(thread_sanitizer)
 #define ECG_BENCH_OWN_ALLOCATOR 1
 #endif
 #endif
@@ -15,9 +16,9 @@
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<long long> heldBytes{0};
-std::atomic<long long> peakBytes{0};
+std::atomic<bool> counting { false };
+std::atomic<long long> heldBytes { 0 };
+std::atomic<long long> peakBytes { 0 };
 
 } // namespace
 

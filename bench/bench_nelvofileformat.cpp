@@ -139,7 +139,10 @@ void BM_NelvoReadAndWriteTenMinutes(benchmark::State& state)
     const ECGDocument& document = record();
     // One round first, so that the rounds measured find the allocator as a
     // running program has it.
-    benchmark::DoNotOptimize(format.DeserializeDocument(format.SerializeDocument(document)).sampleArray().isEmpty());
+    {
+        const ECGDocument first = format.DeserializeDocument(format.SerializeDocument(document));
+        benchmark::DoNotOptimize(first.sampleArray().numECGSamples());
+    }
     double writeSeconds = 0.0;
     double readSeconds = 0.0;
     long writeFaults = 0;
