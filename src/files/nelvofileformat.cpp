@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QVector>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,16 @@ QList<int> toIntList(const std::vector<int32_t>& values)
     for (const int32_t value : values)
         list.append(value);
     return list;
+}
+
+// The bytes of the record of `code`, or null when the file has none.
+const std::vector<uint8_t>* recordBytes(const cardioFile& file, quint16 code)
+{
+    for (const cardioRecord& record : file.records()) {
+        if (record.code == code)
+            return &record.data;
+    }
+    return nullptr;
 }
 
 bool fileLeadCode(ECGLeadSystems system, ECGChannelNames channel, quint16& code)
@@ -291,14 +302,19 @@ RecordedSampleArray NelvoFileFormat::ReadSampleArray(const cardioFile& file,
         return RecordedSampleArray();
     qDebug() << "sampling frequency is: " << frequency;
 
-    // Every record is read first: the record is as long as its longest lead.
-    // A shorter lead reads as 0 past its end, and respiration fills the
-    // samples it has values for; neither cuts the other leads (the array's
-    // own writers would size the array to each of them in turn).
+    // The record is as long as its longest lead, which the lead records'
+    // byte counts tell before anything is decoded. A shorter lead reads as 0
+    // past its end, and respiration fills the samples it has values for;
+    // neither cuts the other leads.
+    struct Lead
+    {
+        ECGChannelNames channel;
+        const std::vector<uint8_t>* bytes;
+    };
     const ECGLeadSystems system = conversion.leadSystemType();
-    std::vector<std::pair<ECGChannelNames, std::vector<int16_t>>> leads;
-    std::vector<int32_t> respiration;
-    bool withRespiration = false;
+    std::vector<Lead> leads;
+    const std::vector<uint8_t>* respiration = nullptr;
+    std::size_t respirationCount = 0;
     std::size_t longest = 0;
     for (const ECGChannelNames channel : conversion.channelTypes()) {
         quint16 code = 0;
@@ -306,14 +322,14 @@ RecordedSampleArray NelvoFileFormat::ReadSampleArray(const cardioFile& file,
             qDebug() << "cannot find: " << LeadSystemConversion::GetChannelName(channel);
             continue;
         }
+        const std::vector<uint8_t>* const bytes = recordBytes(file, code);
         std::size_t count = 0;
         if (channel == ECGChannelNames::Resp) {
-            respiration = file.getIntArrayRecord(code);
-            withRespiration = true;
-            count = respiration.size();
+            respiration = bytes;
+            respirationCount = bytes ? bytes->size() / 4 : 0;
+            count = respirationCount;
         } else {
-            std::vector<int16_t> values = file.getShortArrayRecord(code);
-            count = values.size();
+            count = bytes ? bytes->size() / 2 : 0;
             // A lead longer than any record is refused rather than cut: a cut
             // record saved again would overwrite the file without its tail.
             if (count > static_cast<std::size_t>(RecordedSampleArray::MaxSamples)) {
@@ -322,43 +338,74 @@ RecordedSampleArray NelvoFileFormat::ReadSampleArray(const cardioFile& file,
                 throw std::ios_base::failure(TooManySamplesMessage, std::make_error_code(std::io_errc::stream));
             }
             longest = std::max(longest, count);
-            leads.emplace_back(channel, std::move(values));
+            if (count > 0)
+                leads.push_back(Lead{channel, bytes});
         }
         qDebug() << "reading " << LeadSystemConversion::GetChannelName(channel) << " code = " << code << " with "
                  << count << " samples";
     }
 
-    const int length = static_cast<int>(longest);
-    QVector<RecordedSample> base(length);
-    if (withRespiration && length > 0) {
-        RecordedSample* const out = base.data();
+    // A record of respiration alone is as long as its values take.
+    qint64 length = static_cast<qint64>(longest);
+    if (length == 0 && respirationCount > 0) {
+        const qint64 wanted = static_cast<qint64>(respirationCount) * FileRespirationStep;
+        if (wanted > RecordedSampleArray::MaxSamples) {
+            qDebug() << "NelvoFileFormat::ReadSampleArray respiration of" << wanted << "samples bounded to"
+                     << RecordedSampleArray::MaxSamples;
+        }
+        length = std::min<qint64>(wanted, RecordedSampleArray::MaxSamples);
+    }
+
+    // The samples are made once at their full length and each record is
+    // decoded straight into them, one after the other. The array takes them
+    // only when they are complete and is not written here again, so no write
+    // finds them shared and copies them (this function's reference goes at
+    // its return); its constructor analyses the hardware marks once.
+    //
+    // Grown from empty, the vector takes the block size Qt gives a growing
+    // vector (a power of two of bytes), as the array's own writers do.
+    // Records opened one after another then get a block of that size back
+    // from the allocator without new pages; an exact size had every read of
+    // a 10-minute record fault its samples in afresh.
+    QVector<RecordedSample> base;
+    base.resize(static_cast<int>(length));
+    RecordedSample* const out = length > 0 ? base.data() : nullptr;
+    for (const Lead& lead : leads) {
+        // Into the lead's raw channel with its sign, so that the lead reads
+        // back as stored; a lead without a raw channel is not kept.
+        const LeadSystemConversion::LeadConversion entry = conversion.GetConversionFromSystem(lead.channel);
+        if (entry.rawChannel == ECGChannelNames::None)
+            continue;
+        const uint8_t* const bytes = lead.bytes->data();
+        const std::size_t count = lead.bytes->size() / 2;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int value = entry.sign * qFromLittleEndian<qint16>(bytes + 2 * i);
+            out[i].ecgSample.setValue(entry.rawChannel, static_cast<short>(static_cast<quint16>(value & 0xFFFF)));
+        }
+    }
+    if (respiration && length > 0) {
+        const uint8_t* const bytes = respiration->data();
         std::size_t k = 0;
-        for (qint64 position = 0; k < respiration.size() && position < length; ++k, position += FileRespirationStep)
-            out[position].rheoSample.SetValue(respiration[k]);
-        if (k < respiration.size()) {
-            qDebug() << "NelvoFileFormat::ReadSampleArray" << respiration.size() - k
+        for (qint64 position = 0; k < respirationCount && position < length; ++k, position += FileRespirationStep)
+            out[position].rheoSample.SetValue(qFromLittleEndian<qint32>(bytes + 4 * k));
+        if (k < respirationCount && longest > 0) {
+            qDebug() << "NelvoFileFormat::ReadSampleArray" << respirationCount - k
                      << "respiration values lie past the last lead sample";
         }
     }
-    RecordedSampleArray samples(conversion, base, frequency, FileRespirationStep);
-    for (auto& lead : leads) {
-        // Each lead fills the whole length, so the array's writer keeps it.
-        if (lead.second.size() < longest)
-            lead.second.resize(longest, 0);
-        samples.WriteLSChannel(lead.first, lead.second);
+    // Hardware marks as sample indexes; an index outside the samples is skipped.
+    const std::array<std::pair<ECGGlobalMarks, quint16>, 3> marks{{
+        {ECGGlobalMarks::HWBeat, HWBeatSamples},
+        {ECGGlobalMarks::HWPacemaker, HWPacemakerSamples},
+        {ECGGlobalMarks::HWLeadBreak, HWLeadBreakSamples},
+    }};
+    for (const auto& mark : marks) {
+        for (const int32_t index : file.getIntArrayRecord(mark.second)) {
+            if (index >= 0 && index < length)
+                out[index].ecgSample.setHWGlobalMark(mark.first);
+        }
     }
-    // A record of respiration alone is as long as its values take.
-    if (withRespiration && length == 0 && !respiration.empty())
-        samples.WriteRawChannel(std::vector<int>(respiration.begin(), respiration.end()), FileRespirationStep);
-
-    const auto marks = [&file](quint16 code) {
-        const std::vector<int32_t> values = file.getIntArrayRecord(code);
-        return std::vector<int>(values.begin(), values.end());
-    };
-    samples.setGlobalHWFlags(ECGGlobalMarks::HWBeat, marks(HWBeatSamples));
-    samples.setGlobalHWFlags(ECGGlobalMarks::HWPacemaker, marks(HWPacemakerSamples));
-    samples.setGlobalHWFlags(ECGGlobalMarks::HWLeadBreak, marks(HWLeadBreakSamples));
-    return samples;
+    return RecordedSampleArray(conversion, base, frequency, FileRespirationStep);
 }
 
 PatientRecord NelvoFileFormat::ReadPatient(const cardioFile& file) const

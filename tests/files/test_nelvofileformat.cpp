@@ -474,6 +474,20 @@ TEST_F(NelvoFileFormatTest, SampleCountFollowsTheLongestLead)
                                                   .add(2137, le32s(values32(9)))
                                                   .bytes(),
          20, ECGLeadSystems::Nab},
+        {"respiration alone is as long as its values take", ContainerBytes()
+                                                                .add(22, byteList({1, 30}))
+                                                                .add(25, le32(250))
+                                                                .add(51, QByteArray())
+                                                                .add(2137, le32s(values32(3)))
+                                                                .bytes(),
+         24, ECGLeadSystems::Nab},
+        {"a lead record of an odd byte count: its whole values", ContainerBytes()
+                                                                     .add(22, byteList({1}))
+                                                                     .add(25, le32(250))
+                                                                     .add(51, le16s(values16(4, 1)).append('\x7F'))
+                                                                     .add(52, le16s(values16(2, 1)))
+                                                                     .bytes(),
+         4, ECGLeadSystems::Nab},
         {"no sampling frequency: no samples whatever else is there", ContainerBytes()
                                                                          .add(22, byteList({1, 30}))
                                                                          .add(51, le16s(values16(20, 1)))
@@ -495,6 +509,10 @@ TEST_F(NelvoFileFormatTest, SampleCountFollowsTheLongestLead)
     // A lead shorter than the record reads as 0 past its end.
     const std::vector<int> shorter = m_format.DeserializeDocument(cases[0].bytes).sampleArray().ReadLSChannel(Ch::Ant);
     EXPECT_EQ(shorter, (std::vector<int>{1, 2, 3, 4, 5, 6, 0, 0, 0, 0}));
+    const RecordedSampleArray alone = m_format.DeserializeDocument(cases[3].bytes).sampleArray();
+    EXPECT_EQ(alone.ReadRespRawChannel(), (std::vector<int>{100000, 100001, 100002}));
+    EXPECT_TRUE(alone.samples()[16].rheoSample.isValid());
+    EXPECT_FALSE(alone.samples()[23].rheoSample.isValid());
 }
 
 TEST_F(NelvoFileFormatTest, HardwareMarksTravelAsSampleIndexes)
