@@ -74,7 +74,4 @@ public:
     // anything else, or the errno of the failure.
     static int dropClaim(int folderFd, const QString& name, const Identity& claimed = {},
                          const FaultHook& fault = {});
-
-    // Kept for the callers being moved to the claim above.
-    static int putWithoutReplacing(const QString& from, const QString& to, const FaultHook& fault = {});
 };

@@ -103,31 +103,6 @@ TEST_F(FileLookTest, AFailedLookIsNeverAbsent)
     }
 }
 
-TEST_F(FileLookTest, APlacementNeverReplacesAnotherFile)
-{
-    ASSERT_TRUE(writeFile(path("new"), "new bytes"));
-
-    // A taken name keeps its file, and the new file keeps its own name.
-    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("new"), path("file")), EEXIST);
-    EXPECT_EQ(readFile(path("file")), "bytes");
-    EXPECT_EQ(readFile(path("new")), "new bytes");
-    // So does a link at the name, dangling or not.
-    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("new"), path("dangling")), EEXIST);
-    EXPECT_TRUE(FileLook::at(path("dangling"), FileLook::Links::Keep).isSymLink());
-    EXPECT_FALSE(QFile::exists(path("gone")));
-
-    // A refused call moves nothing.
-    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("new"), path("free"), [](const char*) { return EIO; }), EIO);
-    EXPECT_TRUE(FileLook::at(path("free")).absent());
-
-    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("new"), path("free")), 0);
-    EXPECT_EQ(readFile(path("free")), "new bytes");
-    EXPECT_TRUE(FileLook::at(path("new")).absent());
-
-    EXPECT_EQ(FilePlacement::putWithoutReplacing(path("missing"), path("other")), ENOENT);
-    EXPECT_TRUE(FileLook::at(path("other")).absent());
-}
-
 TEST_F(FileLookTest, AClaimedNameTakesOnlyItsOwnFile)
 {
     ASSERT_TRUE(writeFile(path("new"), "new bytes"));
