@@ -54,10 +54,6 @@ QString outsideTreeText()
 {
     return QCoreApplication::translate("ECGLocalDBStorage", "Файл записи находится вне хранилища");
 }
-QString otherRecordText()
-{
-    return QCoreApplication::translate("ECGLocalDBStorage", "Файл %1 содержит ЭКГ %2, а не %3");
-}
 QString heldElsewhereText()
 {
     return QCoreApplication::translate(
@@ -93,6 +89,11 @@ namespace localstorage {
 QString saveFailureText()
 {
     return QCoreApplication::translate("ECGLocalDBStorage", "Не удалось сохранить ЭКГ!");
+}
+
+QString otherRecordText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Файл %1 содержит ЭКГ %2, а не %3");
 }
 
 void logLine(const QString& text)

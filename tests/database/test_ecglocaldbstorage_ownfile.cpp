@@ -1,8 +1,8 @@
 // A stored row opens only its own record file: a row that names another
-// record's file is refused at load with the reason, and its removal takes
-// the row and leaves that file to its record; a record's own file loads and
-// is removed however it was written (new, overwritten, imported, by a
-// program that kept no digest or a stale one).
+// record's file is refused at load and at an overwrite with the reason, and
+// its removal takes the row and leaves that file to its record; a record's
+// own file loads and is removed however it was written (new, overwritten,
+// imported, by a program that kept no digest or a stale one).
 
 #include "database/dbauthenticatedaccountsource.h"
 #include "database/ecgdbdefaultfilestorage.h"
@@ -153,6 +153,17 @@ TEST_P(OtherRecordsFileTest, IsRefusedAtLoadAndKeptAtRemoval)
     EXPECT_TRUE(m_log.contains(QStringLiteral("refused to load ") + mine.ecgIdent()));
     EXPECT_EQ(patientOnLoad(other), QStringLiteral("PAT-B"));
     EXPECT_EQ(bytesOf(otherFile), otherBytes);
+
+    // Nor is that file written over by a save under this row's index.
+    ECGDocument again = recording(3, QStringLiteral("PAT-A"));
+    again.setECGIndex(mine);
+    EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(again)).message,
+        QStringLiteral("Не удалось сохранить ЭКГ!\nФайл %1 содержит ЭКГ %2, а не %3")
+            .arg(otherRow.StorageFilePath, other.ecgIdent(), mine.ecgIdent()));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("refused to overwrite ") + mine.ecgIdent()));
+    EXPECT_EQ(bytesOf(otherFile), otherBytes);
+    EXPECT_FALSE(QFileInfo::exists(otherFile + QStringLiteral(".part")));
+    EXPECT_EQ(patientOnLoad(other), QStringLiteral("PAT-B"));
 
     // The row goes; the file stays for its own record, which still opens.
     EXPECT_TRUE(remove(mine).completed);
