@@ -593,15 +593,11 @@ QString UnsavedRecordFiles::write(const ECGDocument& record, const QDateTime& no
     QString path = writeIn(Place::DatabaseFolder, record, now, &why);
     if (!path.isEmpty())
         return path;
-    if (m_ownFolder.isEmpty() || m_ownFolder == m_folder) {
-        qWarning().noquote().nospace() << "the unsaved record cannot be kept in [" << m_folder << "]: " << why
-                                       << "; this account has no data folder of its own";
+    if (!turnToOwnFolder(why)) {
         if (error)
             *error = why;
         return QString();
     }
-    qWarning().noquote().nospace() << "the unsaved record is not kept in [" << m_folder << "]: " << why
-                                   << "; it goes to this account's own folder [" << m_ownFolder << "]";
     QString ownWhy;
     path = writeIn(Place::OwnFolder, record, now, &ownWhy);
     if (path.isEmpty()) {
@@ -609,9 +605,26 @@ QString UnsavedRecordFiles::write(const ECGDocument& record, const QDateTime& no
             *error = why + QStringLiteral("; ") + ownWhy;
         return QString();
     }
+    noteKeptInOwnFolder();
+    return path;
+}
+
+bool UnsavedRecordFiles::turnToOwnFolder(const QString& why) const
+{
+    if (m_ownFolder.isEmpty() || m_ownFolder == m_folder) {
+        qWarning().noquote().nospace() << "the unsaved record cannot be kept in [" << m_folder << "]: " << why
+                                       << "; this account has no data folder of its own";
+        return false;
+    }
+    qWarning().noquote().nospace() << "the unsaved record is not kept in [" << m_folder << "]: " << why
+                                   << "; it goes to this account's own folder [" << m_ownFolder << "]";
+    return true;
+}
+
+void UnsavedRecordFiles::noteKeptInOwnFolder() const
+{
     qInfo().noquote().nospace() << "the unsaved record is kept in this account's own folder [" << m_ownFolder
                                 << "]";
-    return path;
 }
 
 bool UnsavedRecordFiles::remove(const QString& path, QString* error) const

@@ -91,6 +91,11 @@ public:
     // nothing behind and fails. May be called from any thread.
     QString writeIn(Place place, const ECGDocument& record, const QDateTime& now, QString* error,
                     const std::atomic_bool* abandoned = nullptr) const;
+    // A record that folder() did not take (for `why`) may go to
+    // ownFolder(): true when there is one; logged either way.
+    bool turnToOwnFolder(const QString& why) const;
+    // Logs a record kept in ownFolder() after folder() did not take it.
+    void noteKeptInOwnFolder() const;
     // Removes a file that write() or writeIn() made, for a record that was
     // stored after all: only a record file of the account's in folder() or
     // ownFolder(), reached without a link; true also when it is gone

@@ -172,22 +172,16 @@ QList<UnsavedRecordWriter::Outcome> UnsavedRecordWriter::write(
 void UnsavedRecordWriter::writeOwn(const QList<ECGDocument>& records, const QList<int>& indices,
     const QStringList& whys, const QDateTime& now, QList<Outcome>* outcomes)
 {
-    if (ownFolder().isEmpty() || ownFolder() == folder()) {
-        for (int n = 0; n < indices.size(); ++n) {
-            qWarning().noquote().nospace()
-                << "the unsaved record cannot be kept in [" << folder() << "]: " << whys.at(n)
-                << "; this account has no data folder of its own";
-            (*outcomes)[indices.at(n)].error = whys.at(n);
-        }
-        return;
-    }
     QList<ECGDocument> own;
     for (int n = 0; n < indices.size(); ++n) {
-        qWarning().noquote().nospace()
-            << "the unsaved record is not kept in [" << folder() << "]: " << whys.at(n)
-            << "; it goes to this account's own folder [" << ownFolder() << "]";
-        own << records.at(indices.at(n));
+        if (m_files.turnToOwnFolder(whys.at(n)))
+            own << records.at(indices.at(n));
+        else
+            (*outcomes)[indices.at(n)].error = whys.at(n);
     }
+    // Without a folder of the account's own, none goes there.
+    if (own.isEmpty())
+        return;
     int answered = 0;
     QList<Outcome> answers;
     const bool silentBefore = m_ownFolderSilent;
@@ -212,9 +206,7 @@ void UnsavedRecordWriter::writeOwn(const QList<ECGDocument>& records, const QLis
         Outcome& outcome = (*outcomes)[indices.at(n)];
         if (n < answered && !answers.at(n).path.isEmpty()) {
             outcome.path = answers.at(n).path;
-            qInfo().noquote().nospace()
-                << "the unsaved record is kept in this account's own folder [" << ownFolder()
-                << "]";
+            m_files.noteKeptInOwnFolder();
             continue;
         }
         const QString ownWhy = n < answered ? answers.at(n).error

@@ -124,35 +124,29 @@ bool ECGDBDefaultFileStorage::removeFile(const QString& path, bool missingIsDone
     return false;
 }
 
-int ECGDBDefaultFileStorage::claim(const QString& full, FileIdentity* claimed)
+int ECGDBDefaultFileStorage::settled(int error, const QString& full)
 {
-    const int error = FilePlacement::claimName(AT_FDCWD, full, 0644, claimed, m_faultHook);
     if (error != 0)
         noteFailure(error);
     else
         FilePlacement::syncFolder(QFileInfo(full).path());
     return error;
+}
+
+int ECGDBDefaultFileStorage::claim(const QString& full, FileIdentity* claimed)
+{
+    return settled(FilePlacement::claimName(AT_FDCWD, full, 0644, claimed, m_faultHook), full);
 }
 
 int ECGDBDefaultFileStorage::putOverClaim(
     const QString& part, const QString& full, const FileIdentity& claimed)
 {
-    const int error = FilePlacement::putOverClaim(AT_FDCWD, part, full, claimed, m_faultHook);
-    if (error != 0)
-        noteFailure(error);
-    else
-        FilePlacement::syncFolder(QFileInfo(full).path());
-    return error;
+    return settled(FilePlacement::putOverClaim(AT_FDCWD, part, full, claimed, m_faultHook), full);
 }
 
 int ECGDBDefaultFileStorage::dropClaim(const QString& full, const FileIdentity& claimed)
 {
-    const int error = FilePlacement::dropClaim(AT_FDCWD, full, claimed, m_faultHook);
-    if (error != 0)
-        noteFailure(error);
-    else
-        FilePlacement::syncFolder(QFileInfo(full).path());
-    return error;
+    return settled(FilePlacement::dropClaim(AT_FDCWD, full, claimed, m_faultHook), full);
 }
 
 bool ECGDBDefaultFileStorage::holdsSameRecord(const QString& full, const QString& part)

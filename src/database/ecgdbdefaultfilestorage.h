@@ -132,12 +132,15 @@ private:
     bool renameFile(const QString& from, const QString& to);
     // With `missingIsDone`, a file that is not there counts as removed.
     bool removeFile(const QString& path, bool missingIsDone = false);
-    // FilePlacement's claimName, putOverClaim (the folder flushed after it)
-    // and dropClaim through the fault hook: 0 or the errno (EEXIST: another
-    // file has the name), whose reason is kept.
+    // FilePlacement's claimName, putOverClaim and dropClaim through the
+    // fault hook, the folder flushed after each: 0 or the errno (EEXIST:
+    // another file has the name), whose reason is kept.
     int claim(const QString& full, FileIdentity* claimed);
     int putOverClaim(const QString& part, const QString& full, const FileIdentity& claimed);
     int dropClaim(const QString& full, const FileIdentity& claimed);
+    // The step's errno as it came: a failure's reason kept, or the folder
+    // of `full` flushed after a step that changed it.
+    int settled(int error, const QString& full);
     // Puts a ".part" that no write of this store left in place: over nothing
     // (the name claimed first), over an empty claim, or over an older file
     // of the same record (the same ident); never over another file.

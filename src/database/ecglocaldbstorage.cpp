@@ -54,6 +54,10 @@ QString outsideTreeText()
 {
     return QCoreApplication::translate("ECGLocalDBStorage", "Файл записи находится вне хранилища");
 }
+QString otherRecordText()
+{
+    return QCoreApplication::translate("ECGLocalDBStorage", "Файл %1 содержит ЭКГ %2, а не %3");
+}
 QString heldElsewhereText()
 {
     return QCoreApplication::translate(
@@ -89,11 +93,6 @@ namespace localstorage {
 QString saveFailureText()
 {
     return QCoreApplication::translate("ECGLocalDBStorage", "Не удалось сохранить ЭКГ!");
-}
-
-QString otherRecordText()
-{
-    return QCoreApplication::translate("ECGLocalDBStorage", "Файл %1 содержит ЭКГ %2, а не %3");
 }
 
 void logLine(const QString& text)
@@ -372,19 +371,9 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
         }
         // A row that names another record's file would show that record
         // under this row's patient.
-        QString fileIdent;
-        switch (fileRecord(row, readFrom, &document, fileIdent, reason)) {
-        case FileRecord::Own:
-            break;
-        case FileRecord::Other:
-            logLine(QStringLiteral("ECGLOCALSTORAGE: refused to load ") + row.Ident
-                + QStringLiteral(": its file ") + row.StorageFilePath
-                + QStringLiteral(" holds the record ") + fileIdent + QLatin1Char('\n'));
-            pResponse->setError(withReason(loadFailureText(),
-                otherRecordText().arg(row.StorageFilePath, fileIdent, row.Ident)));
-            return;
-        case FileRecord::Unknown:
-            pResponse->setError(withReason(loadFailureText(), reason));
+        QString refusal;
+        if (!holdsOwnRecord(row, readFrom, &document, "load", loadFailureText(), refusal)) {
+            pResponse->setError(refusal);
             return;
         }
         document.setECGIndex(ECGIndex(row.Id, row.Ident));
@@ -448,6 +437,27 @@ ECGLocalDBStorage::FileRecord ECGLocalDBStorage::fileRecord(const DBEcg& row,
         return reason.isEmpty() ? FileRecord::Own : FileRecord::Unknown;
     }
     return carriesOwnIdent(document) ? FileRecord::Own : FileRecord::Other;
+}
+
+bool ECGLocalDBStorage::holdsOwnRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
+    const char* refused, const QString& failureText, QString& failure)
+{
+    QString fileIdent;
+    QString reason;
+    switch (fileRecord(row, path, read, fileIdent, reason)) {
+    case FileRecord::Own:
+        return true;
+    case FileRecord::Other:
+        logLine(QStringLiteral("ECGLOCALSTORAGE: refused to ") + QLatin1String(refused)
+            + QLatin1Char(' ') + row.Ident + QStringLiteral(": its file ") + row.StorageFilePath
+            + QStringLiteral(" holds the record ") + fileIdent + QLatin1Char('\n'));
+        failure = withReason(failureText, otherRecordText().arg(row.StorageFilePath, fileIdent, row.Ident));
+        return false;
+    case FileRecord::Unknown:
+        failure = withReason(failureText, reason);
+        return false;
+    }
+    return false;
 }
 
 bool ECGLocalDBStorage::removeDocument(const ECGIndex& index, QString& failure)

@@ -187,6 +187,11 @@ private:
     // system's reason with Unknown.
     FileRecord fileRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
         QString& fileIdent, QString& reason);
+    // Whether the file at `path` is `row`'s own, as fileRecord() judges it;
+    // otherwise `failure` is `failureText` with the reason (another record's
+    // file is logged as refused to `refused`).
+    bool holdsOwnRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
+        const char* refused, const QString& failureText, QString& failure);
 
     // At opening: every ".part" the file store holds outside a write is put
     // in place when a row names its path and its digest is the one the row's

@@ -490,23 +490,9 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
     // program, or by hand) never has that file written over: the other
     // record would be lost.
     if (!existing.StorageFilePath.isEmpty() && !m_fileStorage->isOutsideTree(existing.StorageFilePath)
-        && m_fileStorage->ecgExists(existing.StorageFilePath)) {
-        QString fileIdent;
-        switch (fileRecord(existing, existing.StorageFilePath, nullptr, fileIdent, reason)) {
-        case FileRecord::Own:
-            break;
-        case FileRecord::Other:
-            logLine(QStringLiteral("ECGLOCALSTORAGE: refused to overwrite ") + existing.Ident
-                + QStringLiteral(": its file ") + existing.StorageFilePath
-                + QStringLiteral(" holds the record ") + fileIdent + QLatin1Char('\n'));
-            failure = withReason(saveFailureText(),
-                otherRecordText().arg(existing.StorageFilePath, fileIdent, existing.Ident));
-            return false;
-        case FileRecord::Unknown:
-            failure = withReason(saveFailureText(), reason);
-            return false;
-        }
-    }
+        && m_fileStorage->ecgExists(existing.StorageFilePath)
+        && !holdsOwnRecord(existing, existing.StorageFilePath, nullptr, "overwrite", saveFailureText(), failure))
+        return false;
     if (!stampStoredFile(existing, reason)) {
         failure = withReason(saveFailureText(), reason);
         return false;

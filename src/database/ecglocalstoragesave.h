@@ -46,8 +46,6 @@ namespace localstorage {
 
 // The answer of a save that failed, in the interface's language.
 QString saveFailureText();
-// "The file %1 holds ECG %2, not %3", in the interface's language.
-QString otherRecordText();
 // One debug line, as it stands.
 void logLine(const QString& text);
 // The file name written beside a record file until its rows are committed.

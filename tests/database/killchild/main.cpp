@@ -219,7 +219,7 @@ int main(int argc, char** argv)
     if (arguments.size() != 3 && !openOnly && !overwriteOnly && !second && !dieCommitting
         && !killSave && !loadAll) {
         std::fputs("usage: ecg_killchild <storage folder> <seed> [open | overwrite | second | "
-                   "diecommitting]\n",
+                   "diecommitting | killsave <call> <before | over> | loadall]\n",
             stderr);
         return 2;
     }
