@@ -823,6 +823,34 @@ INSTANTIATE_TEST_SUITE_P(Moments, UnansweredSaveAtTheSignal,
     ::testing::Values(SignalCase { "saveQueued", true }, SignalCase { "recordingInProgress", false }),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
+// The other answer during the wait: the database refuses the recording
+// (a full disk). The file written at the signal is the one kept: the
+// recording is not written a second time, and the next start names it.
+TEST_F(UnsavedRecordsProgram, ARecordingRefusedDuringTheWaitKeepsTheFileWrittenAtTheSignal)
+{
+    startUp();
+    connectDevice();
+    const QVector<short> values = recordWithTheSaveUnanswered();
+
+    shell.setLocalLoopTimeout(5000);
+    QStringList filesDuringTheWait;
+    QTimer::singleShot(300, [&] {
+        filesDuringTheWait = QDir(unsavedFolder()).entryList({ QStringLiteral("*.iecg") }, QDir::Files);
+        setDiskFull(true);
+        release();
+    });
+    LogCapture log;
+    signal(SIGTERM);
+
+    ASSERT_EQ(filesDuringTheWait.size(), 1) << "the recording is in no file while its save has no answer";
+    EXPECT_EQ(QDir(unsavedFolder()).entryList({ QStringLiteral("*.iecg") }, QDir::Files), filesDuringTheWait);
+    EXPECT_FALSE(log.lines().join(QString()).contains(QStringLiteral("is stored after all")));
+    EXPECT_EQ(holding(storedRecords(), values), nullptr);
+    const QList<ECGDocument> kept = namedRecords();
+    EXPECT_EQ(kept.size(), 1);
+    EXPECT_NE(holding(kept, values), nullptr) << "the next start does not name it";
+}
+
 // A recording refused into the editor and stored by the next "Сохранить"
 // shows its session number at once: in the session block and the title.
 TEST_F(UnsavedRecordsProgram, AStoredRecordingShowsItsSessionNumberAtOnce)
