@@ -273,13 +273,19 @@ LeadSystemConversion NelvoFileFormat::ReadLeadSystemConversion(const cardioFile&
         return LeadSystemConversion();
     const ECGLeadSystems system = leadSystemEntries[static_cast<std::size_t>(code)];
 
+    // A custom list may name a channel more than once, but no list a record
+    // is made with comes near MostListedChannels entries; what a damaged
+    // record carries beyond that (a record 22 of millions of bytes), and
+    // bytes that name no channel, are skipped and logged once.
+    const std::size_t mostChannels = MostListedChannels;
     QList<ECGChannelNames> channels;
     bool withResp = false;
-    for (std::size_t i = 1; i < record.size(); ++i) {
+    std::size_t unknown = 0;
+    std::size_t i = 1;
+    for (; i < record.size() && static_cast<std::size_t>(channels.size()) < mostChannels; ++i) {
         ECGChannelNames channel = ECGChannelNames::None;
         if (!channelOfByte(record[i], channel)) {
-            // A byte that names no channel is skipped.
-            qDebug() << "NelvoFileFormat::ReadLeadSystemConversion skipping unknown channel byte" << record[i];
+            ++unknown;
             continue;
         }
         channels.append(channel);
@@ -287,6 +293,11 @@ LeadSystemConversion NelvoFileFormat::ReadLeadSystemConversion(const cardioFile&
             withResp = true;
         qDebug() << "found channel " << LeadSystemConversion::GetChannelName(channel);
     }
+    const std::size_t beyond = record.size() - i;
+    if (unknown > 0 || beyond > 0)
+        qDebug().nospace() << "NelvoFileFormat::ReadLeadSystemConversion skipped " << unknown
+                           << " channel bytes that name no channel and " << beyond << " bytes past the "
+                           << mostChannels << " channels a list can hold";
 
     if (system == ECGLeadSystems::Custom)
         return LeadSystemConversion(channels);

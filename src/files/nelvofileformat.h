@@ -54,6 +54,8 @@ public:
         ECGLeadSystems::Slopak,   ECGLeadSystems::Cabrera, ECGLeadSystems::Custom,
     };
 
+    // The most channels a channel list of record 22 is read with.
+    static constexpr std::size_t MostListedChannels = 64;
     static constexpr std::array<CustomChannelEntry, 14> custom_channel_entries{{
         {17, ECGChannelNames::I},
         {18, ECGChannelNames::II},

@@ -276,6 +276,40 @@ TEST_F(NelvoFileFormatTest, LeadSystemRecordReadsAsItsTableSays)
     EXPECT_TRUE(m_log.lines().join('\n').contains(QStringLiteral("-aVR")));
 }
 
+TEST_F(NelvoFileFormatTest, ADamagedChannelListIsCappedAndLoggedOnce)
+{
+    // A list that repeats its channels is read up to the most a list holds.
+    QByteArray repeated(1, char(5));
+    QList<Ch> listed;
+    for (std::size_t n = 0; n < NelvoFileFormat::MostListedChannels + 10; ++n) {
+        const auto& entry = NelvoFileFormat::custom_channel_entries[n % 14];
+        repeated += char(entry.byte);
+        if (n < NelvoFileFormat::MostListedChannels)
+            listed << entry.channel;
+    }
+    EXPECT_EQ(m_format.ReadLeadSystemConversion(containerOf(ContainerBytes().add(22, repeated).bytes()))
+                  .channelTypes(),
+              listed);
+
+    // A long damaged list, of bytes that name nothing or of channel bytes
+    // without end, gives one line of what was skipped, not one a byte.
+    const QByteArray nothing(200000, char(0xFF));
+    QByteArray endless(200000, char(17));
+    endless[0] = char(5);
+    for (const QByteArray& tail : {QByteArray(1, char(5)) + nothing, endless}) {
+        m_log.clear();
+        const LeadSystemConversion conversion
+            = m_format.ReadLeadSystemConversion(containerOf(ContainerBytes().add(22, tail).bytes()));
+        const int most = static_cast<int>(NelvoFileFormat::MostListedChannels);
+        EXPECT_LE(conversion.channelTypes().size(), most);
+        // A line for each channel read, the one of what was skipped and
+        // the container's own.
+        const QStringList lines = m_log.lines();
+        EXPECT_LE(lines.size(), most + 2);
+        EXPECT_EQ(lines.filter(QStringLiteral("skipped")).size(), 1) << lines.join('\n').left(500).toStdString();
+    }
+}
+
 TEST_F(NelvoFileFormatTest, FrankAndSlopakCodesRaiseInvalidArgument)
 {
     for (const int code : {2, 3}) {
