@@ -273,6 +273,46 @@ TEST_F(RecordExportsTest, AnMitbihPairIsWrittenWholeOrNotAtAll)
     EXPECT_TRUE(contents(QStringLiteral("rec.hea")).startsWith("rec "));
 }
 
+// The signal file cannot go in over an earlier pair, and the earlier header
+// cannot be put back over the new one: the box says so, with each reason,
+// under the failure of the signal file.
+TEST_F(RecordExportsTest, AnEarlierHeaderThatCannotBePutBackIsNamedInTheBox)
+{
+    RecordExports::Host host;
+    host.window = &window;
+    host.prompts = [this] { return &prompts; };
+    host.editor = &editor;
+    int renames = 0;
+    host.pairFault = [&renames](const char* call) {
+        if (qstrcmp(call, "rename") == 0 && ++renames == 2)
+            return ENOSPC;
+        return qstrcmp(call, "restore") == 0 ? EROFS : 0;
+    };
+    RecordExports failing(host);
+    write(QStringLiteral("rec.hea"), "old header");
+    write(QStringLiteral("rec.dat"), "old signals");
+    prompts.saveName = path(QStringLiteral("rec.hea"));
+    failing.exportMITBIH();
+    EXPECT_EQ(prompts.boxes,
+        QStringList { notSaved(path("rec.dat"), systemReason(ENOSPC)) + QLatin1Char('\n')
+            + QStringLiteral("Файл %1 не удалось вернуть в прежнее состояние\n").arg(path("rec.hea"))
+            + systemReason(EROFS) });
+    EXPECT_EQ(contents(QStringLiteral("rec.dat")), QByteArray("old signals"));
+    EXPECT_TRUE(contents(QStringLiteral("rec.hea")).startsWith("rec "));
+
+    // Put back, the earlier pair is whole and the box names only the failure.
+    host.pairFault = [&renames](const char* call) { return qstrcmp(call, "rename") == 0 && ++renames == 2 ? EIO : 0; };
+    RecordExports putBack(host);
+    write(QStringLiteral("rec.hea"), "old header");
+    renames = 0;
+    prompts.boxes.clear();
+    putBack.exportMITBIH();
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("rec.dat"), systemReason(EIO)) });
+    EXPECT_EQ(contents(QStringLiteral("rec.hea")), QByteArray("old header"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("rec.dat"), QStringLiteral("rec.hea") }));
+}
+
 TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
 {
     // The header and the DICOM file may not be written, the signal file may:
