@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cerrno>
@@ -20,30 +19,10 @@
 
 WholeFileWriter::Result WholeFileWriter::write(const QString& path, const QByteArray& bytes, QString* error)
 {
-    const auto fail = [error](const QSaveFile& file, Result result) {
-        if (error)
-            *error = file.errorString();
-        return result;
-    };
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file, Result::CannotOpen);
-
-    // Qt 5's commit() renames the file into place even when flushing its
-    // write buffer fails (a full disk would give a truncated file reported
-    // as written), so the buffer is flushed and checked first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const Result result = fail(file, Result::CannotWrite);
-        // Drops the temporary file; a direct write cannot be undone.
-        file.cancelWriting();
-        file.commit();
-        return result;
-    }
-    if (!file.commit())
-        return fail(file, Result::CannotCommit);
-    return Result::Written;
+    // A set of one: its bytes go through the system's own calls, so a full
+    // disk is said as the system says it, also when part of the file was
+    // written before the disk filled.
+    return writeTogether({ File { path, bytes } }, nullptr, error);
 }
 
 namespace {

@@ -15,7 +15,9 @@
 // lack of permission (a shared folder, a mounted medium) gets a direct write
 // into the existing target instead: that trades atomicity for the ability to
 // save there at all, and a failed direct write there can leave the target
-// cut short. Every failure is reported, never taken for success.
+// cut short. Every failure is reported, never taken for success, with the
+// system's own reason (a full disk says "No space left on device" also when
+// part of the file was written before it filled).
 class WholeFileWriter
 {
 public:
