@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,11 +100,69 @@ void logFailure(const char* what, const QString& path, int error)
                                  << "]: " << FileLook::systemReason(error);
 }
 
+// Descriptors that hold a lock (flock(2)) on the hidden files of a set
+// while it runs, so that a set of the same name started meanwhile (another
+// copy of the program) takes none of them for a leftover. Closed with it.
+class HeldLocks
+{
+public:
+    HeldLocks() = default;
+    HeldLocks(const HeldLocks&) = delete;
+    HeldLocks& operator=(const HeldLocks&) = delete;
+    ~HeldLocks()
+    {
+        for (const int fd : qAsConst(m_fds))
+            ::close(fd);
+    }
+    // Locks the file open at `fd` (a descriptor of its own is kept, so that
+    // the caller may close `fd`); a file system without locks holds none.
+    void hold(int fd, int operation)
+    {
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+            return;
+        if (::flock(own, operation) != 0) {
+            ::close(own);
+            return;
+        }
+        m_fds.append(own);
+    }
+    // Opens and locks the file at `path` without following a link.
+    void holdPath(const QString& path, int operation)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        hold(fd, operation);
+        ::close(fd);
+    }
+    // Whether a hidden file is held by a set under way: true when its lock
+    // cannot be had at once (the lock taken is then kept while this lives).
+    bool heldElsewhere(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            // Where the file system has no locks no set holds one either.
+            return why == EWOULDBLOCK;
+        }
+        m_fds.append(fd);
+        return false;
+    }
+
+private:
+    QVector<int> m_fds;
+};
+
 // What an earlier set that was stopped midway (a kill, a power cut) left
 // beside `target`: its new files that never went in are removed; its earlier
 // files kept aside are removed too once the name holds a file, and put back
 // when the name holds nothing (the newest of them; a set of an older release
-// moved the earlier file away before the new one went in). Failures are
+// moved the earlier file away before the new one went in). A hidden file
+// that a set under way holds locked is its own and left to it. Failures are
 // logged; they do not stop the set, which writes its own names.
 void tidyLeftovers(const QString& target, const WholeFileWriter::FaultHook& fault)
 {
@@ -112,6 +171,7 @@ void tidyLeftovers(const QString& target, const WholeFileWriter::FaultHook& faul
     const QString oldPrefix = hiddenPrefix(target, "old-");
     QStringList unplaced;
     QStringList earlier;
+    HeldLocks locks;
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         const bool isNew = isHiddenName(name, newPrefix);
@@ -121,6 +181,9 @@ void tidyLeftovers(const QString& target, const WholeFileWriter::FaultHook& faul
         struct stat info {};
         const QString path = folder + QLatin1Char('/') + name;
         if (::lstat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        // Another copy's set of this name under way holds its files.
+        if (locks.heldElsewhere(path))
             continue;
         (isNew ? unplaced : earlier).append(path);
     }
@@ -358,6 +421,8 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
 {
     QVector<Piece> pieces;
     pieces.reserve(files.size());
+    // This set's hidden files, locked until it ends.
+    HeldLocks locks;
 
     // What an earlier set left, then what is there now; a look that fails
     // says nothing and stops the set.
@@ -407,6 +472,7 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
                 return writeDirectly(pieces, files, why, failedPath, error, fault);
             return failed(Result::CannotOpen, piece.path, why, failedPath, error);
         }
+        locks.hold(fd, LOCK_EX);
         why = FilePlacement::writeWhole(fd, files.at(i).bytes, fault);
         if (why == 0 && piece.existed && ::fchmod(fd, piece.mode) != 0)
             why = errno;
@@ -431,6 +497,7 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
             takeBack(pieces, fault, nullptr);
             return failed(Result::CannotCommit, piece.path, why, failedPath, error);
         }
+        locks.holdPath(piece.aside, LOCK_SH);
     }
     for (Piece& piece : pieces) {
         int why = injected(fault, "rename");

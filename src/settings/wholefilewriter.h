@@ -69,7 +69,9 @@ public:
     // be put back is named in `notPutBack`. The hidden files a stopped set
     // left beside a name (".<name>.new-…", ".<name>.old-…") are removed by
     // the next set of that name, or an earlier file put back where the name
-    // holds nothing.
+    // holds nothing; a set holds its own hidden files locked (flock(2))
+    // while it runs, so a set of the same name begun meanwhile by another
+    // copy of the program leaves them to it.
     //
     // A link is followed as QSaveFile follows it: the file it names is
     // replaced, the link stays. An existing file that may not be written,

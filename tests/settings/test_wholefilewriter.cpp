@@ -363,6 +363,34 @@ TEST_F(WriteTogetherTest, TheNextSetRemovesOrPutsBackWhatAStoppedOneLeft)
     EXPECT_EQ(entries(), expected);
 }
 
+// Two copies of the program write one pair at once: the second set, begun
+// while the first is about to put its files in, takes none of the first
+// one's hidden files for a stopped set's, and both end written.
+TEST_F(WriteTogetherTest, ASetUnderWayKeepsItsHiddenFilesFromAnotherOfTheSameName)
+{
+    write(QStringLiteral("rec.hea"), "old header");
+    write(QStringLiteral("rec.dat"), "old signals");
+    QVector<WholeFileWriter::File> other = pair();
+    other[0].bytes = "other header\r\n";
+    other[1].bytes = QByteArray(100, '\x33');
+    bool begun = false;
+    Result second = Result::CannotOpen;
+    const auto meanwhile = [&](const char* call) {
+        if (qstrcmp(call, "rename") == 0 && !begun) {
+            begun = true;
+            second = WholeFileWriter::writeTogether(other);
+        }
+        return 0;
+    };
+    QString error;
+    EXPECT_EQ(WholeFileWriter::writeTogether(pair(), nullptr, &error, meanwhile), Result::Written) << error.toStdString();
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(second, Result::Written);
+    const QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), pair().at(0).bytes },
+        { QStringLiteral("rec.dat"), pair().at(1).bytes } };
+    EXPECT_EQ(entries(), expected);
+}
+
 // The second file cannot go in and the first one's earlier bytes cannot be
 // put back: the failure names the second file, and the first one is named
 // as not put back, with each reason. Without hard links the earlier file is
