@@ -44,10 +44,15 @@ MainWindowPrompts* RecordExports::prompts() const
     return m_host.prompts();
 }
 
-void RecordExports::warnNotSaved(const QString& fileName, const QString& reason) const
+void RecordExports::warnNotSaved(const QString& fileName, const QString& reason,
+    const QVector<WholeFileWriter::NotPutBack>& notPutBack) const
 {
-    prompts()->warning(m_host.window, tr("Ошибка"),
-        withReason(tr("Невозможно сохранить файл %1").arg(fileName), reason, ReasonSpaces::Trimmed));
+    QString text = withReason(tr("Невозможно сохранить файл %1").arg(fileName), reason, ReasonSpaces::Trimmed);
+    for (const WholeFileWriter::NotPutBack& file : notPutBack)
+        text += QLatin1Char('\n')
+            + withReason(tr("Файл %1 не удалось вернуть в прежнее состояние").arg(file.path), file.error,
+                ReasonSpaces::Trimmed);
+    prompts()->warning(m_host.window, tr("Ошибка"), text);
 }
 
 QString RecordExports::exportFileName(FileDialogFolders::Kind kind, const QString& caption, const QString& filter,
@@ -162,17 +167,21 @@ void RecordExports::exportMITBIH()
 
     // The two files are of use only together: one box when either cannot
     // be written, and then neither new file is left and an earlier pair
-    // stays whole.
+    // stays whole; the box also names a file that could not be put back.
     const QVector<WholeFileWriter::File> files {
         { paths.header, exporter.headerContents(record, paths.recordName, paths.recordName + QStringLiteral(".dat")) },
         { paths.data, exporter.dataContents(record) },
     };
     QString failedPath;
     QString error;
-    if (WholeFileWriter::writeTogether(files, &failedPath, &error) == WholeFileWriter::Result::Written)
+    QVector<WholeFileWriter::NotPutBack> notPutBack;
+    if (WholeFileWriter::writeTogether(files, &failedPath, &error, m_host.pairFault, &notPutBack)
+        == WholeFileWriter::Result::Written)
         return;
     qDebug().noquote().nospace() << "cannot write file [" << failedPath << "]: " << error;
-    warnNotSaved(failedPath, error);
+    for (const WholeFileWriter::NotPutBack& file : qAsConst(notPutBack))
+        qDebug().noquote().nospace() << "cannot put back file [" << file.path << "]: " << file.error;
+    warnNotSaved(failedPath, error, notPutBack);
 }
 
 void RecordExports::exportDICOM()

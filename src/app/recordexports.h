@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/filedialogfolders.h"
+#include "settings/wholefilewriter.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -39,6 +41,8 @@ public:
         PrintFormFactory printForm;
         // The folders the file dialogs start in; null: the home folder.
         FileDialogFolders* folders = nullptr;
+        // Test seam: the fault hook of the MIT-BIH pair's writer.
+        std::function<int(const char* call)> pairFault;
     };
 
     explicit RecordExports(Host host, QObject* parent = nullptr);
@@ -74,8 +78,10 @@ public:
 private:
     MainWindowPrompts* prompts() const;
     // "Невозможно сохранить файл %1", with the system's reason, when there
-    // is one, on a line of its own.
-    void warnNotSaved(const QString& fileName, const QString& reason = QString()) const;
+    // is one, on a line of its own; then each file that could not be put
+    // back as it was, with its reason.
+    void warnNotSaved(const QString& fileName, const QString& reason = QString(),
+        const QVector<WholeFileWriter::NotPutBack>& notPutBack = {}) const;
     // Asks for the file of an export in the folder last used for its kind;
     // a name that does not end with `suffix` gets it. Empty when cancelled.
     QString exportFileName(FileDialogFolders::Kind kind, const QString& caption, const QString& filter,

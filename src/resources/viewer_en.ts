@@ -2165,6 +2165,10 @@ Open them with the “Open” command.</translation>
         <translation>Cannot save file %1</translation>
     </message>
     <message>
+        <source>Файл %1 не удалось вернуть в прежнее состояние</source>
+        <translation>File %1 could not be restored to its earlier state</translation>
+    </message>
+    <message>
         <source>Укажите PDF-файл для сохранения</source>
         <translation>Choose the PDF file to save</translation>
     </message>

@@ -2121,6 +2121,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Файл %1 не удалось вернуть в прежнее состояние</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Укажите PDF-файл для сохранения</source>
         <translation type="unfinished"></translation>
     </message>

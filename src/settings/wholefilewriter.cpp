@@ -4,44 +4,26 @@
 #include "settings/filelook.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 WholeFileWriter::Result WholeFileWriter::write(const QString& path, const QByteArray& bytes, QString* error)
 {
-    const auto fail = [error](const QSaveFile& file, Result result) {
-        if (error)
-            *error = file.errorString();
-        return result;
-    };
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file, Result::CannotOpen);
-
-    // Qt 5's commit() renames the file into place even when flushing its
-    // write buffer fails (a full disk would give a truncated file reported
-    // as written), so the buffer is flushed and checked first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const Result result = fail(file, Result::CannotWrite);
-        // Drops the temporary file; a direct write cannot be undone.
-        file.cancelWriting();
-        file.commit();
-        return result;
-    }
-    if (!file.commit())
-        return fail(file, Result::CannotCommit);
-    return Result::Written;
+    // A set of one: its bytes go through the system's own calls, so a full
+    // disk is said as the system says it, also when part of the file was
+    // written before the disk filled.
+    return writeTogether({ File { path, bytes } }, nullptr, error);
 }
 
 namespace {
@@ -68,25 +50,182 @@ QString resolvedPath(const QString& path)
     return depth > 0 ? info.filePath() : path;
 }
 
+const char s_letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int s_suffixLength = 6;
+
+// The hidden names beside a file: "." + its name + "." + kind + six random
+// letters. "new-": the new bytes on their way in; "old-": the earlier file,
+// kept for the take-back.
+QString hiddenPrefix(const QString& target, const char* kind)
+{
+    const QFileInfo info(target);
+    return QStringLiteral(".") + info.fileName() + QLatin1Char('.') + QLatin1String(kind);
+}
+
 // A hidden name beside `target` that nothing has yet, claimed by `make`
-// (an open with O_EXCL): "." + the file's name + "." + `kind` + random
-// letters. 0, or the errno of the failure.
+// (an open with O_EXCL, a link): 0, or the errno of the failure.
 template <typename Make>
 int claimHiddenName(const QString& target, const char* kind, QString* name, const Make& make)
 {
-    const QFileInfo info(target);
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QString folder = QFileInfo(target).path() + QLatin1Char('/');
+    const QString prefix = hiddenPrefix(target, kind);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString suffix;
-        for (int k = 0; k < 6; ++k)
-            suffix.append(QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]));
-        *name = info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + QLatin1String(kind)
-            + suffix;
+        for (int k = 0; k < s_suffixLength; ++k)
+            suffix.append(QLatin1Char(s_letters[QRandomGenerator::global()->bounded(int(sizeof(s_letters) - 1))]));
+        *name = folder + prefix + suffix;
         const int error = make(encoded(*name));
         if (error != EEXIST)
             return error;
     }
     return EEXIST;
+}
+
+// Whether `entry` is a hidden name of `kind` beside a file.
+bool isHiddenName(const QString& entry, const QString& prefix)
+{
+    if (entry.size() != prefix.size() + s_suffixLength || !entry.startsWith(prefix))
+        return false;
+    for (int k = prefix.size(); k < entry.size(); ++k) {
+        const QChar c = entry.at(k);
+        if (c.unicode() > 127 || !std::strchr(s_letters, char(c.unicode())))
+            return false;
+    }
+    return true;
+}
+
+void logFailure(const char* what, const QString& path, int error)
+{
+    qDebug().noquote().nospace() << "WholeFileWriter: cannot " << what << " [" << path
+                                 << "]: " << FileLook::systemReason(error);
+}
+
+// Descriptors that hold a lock (flock(2)) on the hidden files of a set
+// while it runs, so that a set of the same name started meanwhile (another
+// copy of the program) takes none of them for a leftover. Closed with it.
+class HeldLocks
+{
+public:
+    HeldLocks() = default;
+    HeldLocks(const HeldLocks&) = delete;
+    HeldLocks& operator=(const HeldLocks&) = delete;
+    ~HeldLocks()
+    {
+        for (const int fd : qAsConst(m_fds))
+            ::close(fd);
+    }
+    // Locks the file open at `fd` (a descriptor of its own is kept, so that
+    // the caller may close `fd`); a file system without locks holds none.
+    void hold(int fd, int operation)
+    {
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+            return;
+        if (::flock(own, operation) != 0) {
+            ::close(own);
+            return;
+        }
+        m_fds.append(own);
+    }
+    // Opens and locks the file at `path` without following a link.
+    void holdPath(const QString& path, int operation)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        hold(fd, operation);
+        ::close(fd);
+    }
+    // Whether a hidden file is held by a set under way: true when its lock
+    // cannot be had at once (the lock taken is then kept while this lives).
+    bool heldElsewhere(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            // Where the file system has no locks no set holds one either.
+            return why == EWOULDBLOCK;
+        }
+        m_fds.append(fd);
+        return false;
+    }
+
+private:
+    QVector<int> m_fds;
+};
+
+// What an earlier set that was stopped midway (a kill, a power cut) left
+// beside `target`: its new files that never went in are removed; its earlier
+// files kept aside are removed too once the name holds a file, and put back
+// when the name holds nothing (the newest of them; a set of an older release
+// moved the earlier file away before the new one went in). A hidden file
+// that a set under way holds locked is its own and left to it. Failures are
+// logged; they do not stop the set, which writes its own names.
+void tidyLeftovers(const QString& target, const WholeFileWriter::FaultHook& fault)
+{
+    const QString folder = QFileInfo(target).path();
+    const QString newPrefix = hiddenPrefix(target, "new-");
+    const QString oldPrefix = hiddenPrefix(target, "old-");
+    QStringList unplaced;
+    QStringList earlier;
+    HeldLocks locks;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const bool isNew = isHiddenName(name, newPrefix);
+        if (!isNew && !isHiddenName(name, oldPrefix))
+            continue;
+        // Only a regular file of its own: never a link.
+        struct stat info {};
+        const QString path = folder + QLatin1Char('/') + name;
+        if (::lstat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        // Another copy's set of this name under way holds its files.
+        if (locks.heldElsewhere(path))
+            continue;
+        (isNew ? unplaced : earlier).append(path);
+    }
+    if (unplaced.isEmpty() && earlier.isEmpty())
+        return;
+    const auto removeEach = [&fault](const QStringList& paths) {
+        for (const QString& path : paths) {
+            int why = injected(fault, "remove");
+            if (why == 0 && ::unlink(encoded(path).constData()) != 0 && errno != ENOENT)
+                why = errno;
+            if (why != 0)
+                logFailure("remove the leftover", path, why);
+        }
+    };
+    removeEach(unplaced);
+    struct stat info {};
+    if (!earlier.isEmpty() && ::lstat(encoded(target).constData(), &info) != 0 && errno == ENOENT) {
+        QString newest;
+        qint64 newestTime = 0;
+        for (const QString& path : qAsConst(earlier)) {
+            struct stat aside {};
+            if (::lstat(encoded(path).constData(), &aside) != 0)
+                continue;
+            const qint64 time = qint64(aside.st_mtim.tv_sec) * 1000000000 + aside.st_mtim.tv_nsec;
+            if (newest.isEmpty() || time > newestTime) {
+                newest = path;
+                newestTime = time;
+            }
+        }
+        if (!newest.isEmpty()) {
+            int why = injected(fault, "restore");
+            if (why == 0 && ::rename(encoded(newest).constData(), encoded(target).constData()) != 0)
+                why = errno;
+            if (why != 0)
+                logFailure("put back the earlier file", newest, why);
+            else
+                qDebug().noquote().nospace() << "WholeFileWriter: put back [" << target << "] from [" << newest
+                                             << "]";
+            earlier.removeOne(newest);
+        }
+    }
+    removeEach(earlier);
 }
 
 // One file of the set on its way.
@@ -95,7 +234,7 @@ struct Piece
     QString path;       // as the caller named it
     QString target;     // the file replaced (links followed)
     QString temporary;  // the new bytes, until put in place
-    QString aside;      // the earlier file, while the new one goes in
+    QString aside;      // a second name (or a copy) of the earlier file, for the take-back
     bool existed = false;
     mode_t mode = 0;    // the earlier file's permissions
     bool placed = false;
@@ -108,25 +247,115 @@ void removeQuietly(QString& path)
     path.clear();
 }
 
+// Whether a failed link(2) says that the file system keeps one name to a
+// file: the earlier file is then copied instead.
+bool linksUnavailable(int error)
+{
+    return error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS
+        || error == EXDEV;
+}
+
+// Copies the earlier file `piece.target` into a hidden name of its own,
+// with its permissions, flushed: 0, or the errno of the failure (and no
+// copy left).
+int copyAside(Piece& piece, const WholeFileWriter::FaultHook& fault)
+{
+    if (const int why = injected(fault, "copy"))
+        return why;
+    const int from = ::open(encoded(piece.target).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (from < 0)
+        return errno;
+    int to = -1;
+    int why = claimHiddenName(piece.target, "old-", &piece.aside, [&to](const QByteArray& name) {
+        to = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return to < 0 ? errno : 0;
+    });
+    if (why != 0) {
+        piece.aside.clear();
+        ::close(from);
+        return why;
+    }
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(from, chunk.data(), size_t(chunk.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got && why == 0;) {
+            const ssize_t wrote = ::write(to, chunk.constData() + done, size_t(got - done));
+            if (wrote > 0)
+                done += wrote;
+            else if (!(wrote < 0 && errno == EINTR))
+                why = wrote < 0 ? errno : EIO;
+        }
+        if (why != 0)
+            break;
+    }
+    if (why == 0 && ::fchmod(to, piece.mode) != 0)
+        why = errno;
+    if (why == 0 && ::fsync(to) != 0)
+        why = errno;
+    if (::close(to) != 0 && why == 0)
+        why = errno;
+    ::close(from);
+    if (why != 0)
+        removeQuietly(piece.aside);
+    return why;
+}
+
+// Keeps the earlier file under a second hidden name: a hard link, or a copy
+// where the file system has no hard links. 0, or the errno of the failure.
+int keepAside(Piece& piece, const WholeFileWriter::FaultHook& fault)
+{
+    int why = injected(fault, "aside");
+    if (why == 0) {
+        why = claimHiddenName(piece.target, "old-", &piece.aside, [&piece](const QByteArray& name) {
+            return ::link(encoded(piece.target).constData(), name.constData()) == 0 ? 0 : errno;
+        });
+    }
+    if (why == 0)
+        return 0;
+    piece.aside.clear();
+    return linksUnavailable(why) ? copyAside(piece, fault) : why;
+}
+
 // Puts every earlier file back under its name and drops every new one:
-// each target as it was before the set was begun.
-void takeBack(QVector<Piece>& pieces, const WholeFileWriter::FaultHook& fault)
+// each target as it was before the set was begun. A file that cannot be put
+// back (it keeps the new bytes, or the new file stays where none was) is
+// logged and named in `notPutBack`.
+void takeBack(QVector<Piece>& pieces, const WholeFileWriter::FaultHook& fault,
+              QVector<WholeFileWriter::NotPutBack>* notPutBack)
 {
     for (Piece& piece : pieces) {
-        if (!piece.aside.isEmpty()) {
-            // Over the new file, when it went in already.
-            int error = injected(fault, "restore");
-            if (error == 0 && ::rename(encoded(piece.aside).constData(), encoded(piece.target).constData()) != 0)
-                error = errno;
-            if (error != 0)
-                qDebug().noquote().nospace() << "WholeFileWriter: cannot put [" << piece.target << "] back from ["
-                                             << piece.aside << "]: " << FileLook::systemReason(error);
-            else
+        if (piece.placed) {
+            int error = 0;
+            if (!piece.aside.isEmpty()) {
+                // The earlier file over the new one.
+                error = injected(fault, "restore");
+                if (error == 0 && ::rename(encoded(piece.aside).constData(), encoded(piece.target).constData()) != 0)
+                    error = errno;
+                if (error == 0)
+                    piece.aside.clear();
+            } else {
+                error = injected(fault, "remove");
+                if (error == 0 && ::unlink(encoded(piece.target).constData()) != 0 && errno != ENOENT)
+                    error = errno;
+            }
+            if (error != 0) {
+                logFailure("put back", piece.target, error);
+                if (notPutBack)
+                    notPutBack->append({ piece.path, FileLook::systemReason(error) });
+                // Kept: the next set of this name removes it.
                 piece.aside.clear();
-        } else if (piece.placed) {
-            ::unlink(encoded(piece.target).constData());
+            }
         }
         piece.placed = false;
+        removeQuietly(piece.aside);
         removeQuietly(piece.temporary);
     }
 }
@@ -187,23 +416,31 @@ WholeFileWriter::Result writeDirectly(const QVector<Piece>& pieces, const QVecto
 } // namespace
 
 WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& files, QString* failedPath,
-                                                        QString* error, const FaultHook& fault)
+                                                        QString* error, const FaultHook& fault,
+                                                        QVector<NotPutBack>* notPutBack)
 {
     QVector<Piece> pieces;
     pieces.reserve(files.size());
+    // This set's hidden files, locked until it ends.
+    HeldLocks locks;
 
-    // What is there now; a look that fails says nothing and stops the set.
+    // What an earlier set left, then what is there now; a look that fails
+    // says nothing and stops the set.
     for (const File& file : files) {
         Piece piece;
         piece.path = file.path;
         piece.target = resolvedPath(file.path);
+        tidyLeftovers(piece.target, fault);
         FileLook::FaultHook lookFault;
         if (fault)
             lookFault = [&fault](const char*) { return fault("look"); };
         const FileLook look = FileLook::at(piece.target, FileLook::Links::Keep, lookFault);
         if (look.unknown())
             return failed(Result::CannotOpen, piece.path, look.error(), failedPath, error);
-        if (look.present() && !look.isDirectory()) {
+        // A folder cannot be replaced by a file.
+        if (look.isDirectory())
+            return failed(Result::CannotOpen, piece.path, EISDIR, failedPath, error);
+        if (look.present()) {
             piece.existed = true;
             piece.mode = look.permissions();
             // A file that may not be written is not replaced.
@@ -230,64 +467,60 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
         }
         if (why != 0) {
             piece.temporary.clear();
-            takeBack(pieces, fault);
+            takeBack(pieces, fault, nullptr);
             if (why == EACCES)
                 return writeDirectly(pieces, files, why, failedPath, error, fault);
             return failed(Result::CannotOpen, piece.path, why, failedPath, error);
         }
+        locks.hold(fd, LOCK_EX);
         why = FilePlacement::writeWhole(fd, files.at(i).bytes, fault);
         if (why == 0 && piece.existed && ::fchmod(fd, piece.mode) != 0)
             why = errno;
         if (::close(fd) != 0 && why == 0)
             why = errno;
         if (why != 0) {
-            takeBack(pieces, fault);
+            takeBack(pieces, fault, nullptr);
             return failed(Result::CannotWrite, piece.path, why, failedPath, error);
         }
     }
 
-    // The earlier files aside, under names of their own.
-    for (Piece& piece : pieces) {
+    // Each new file goes straight over its name (rename(2) replaces it in
+    // one step, so a kill at any point leaves each name with its earlier or
+    // its new file whole). An earlier file whose new one is not the last to
+    // go in is first kept under a second name, for the take-back when a later
+    // one cannot go in; the last one's failure leaves nothing to take back.
+    for (int i = 0; i + 1 < pieces.size(); ++i) {
+        Piece& piece = pieces[i];
         if (!piece.existed)
             continue;
-        int why = injected(fault, "aside");
-        if (why == 0) {
-            why = claimHiddenName(piece.target, "old-", &piece.aside, [](const QByteArray& name) {
-                return FilePlacement::claimName(AT_FDCWD, QFile::decodeName(name), 0600);
-            });
-        }
-        if (why == 0 && ::rename(encoded(piece.target).constData(), encoded(piece.aside).constData()) != 0) {
-            why = errno;
-            removeQuietly(piece.aside); // the empty claim
-        }
-        if (why != 0) {
-            piece.aside.clear();
-            takeBack(pieces, fault);
+        if (const int why = keepAside(piece, fault)) {
+            takeBack(pieces, fault, nullptr);
             return failed(Result::CannotCommit, piece.path, why, failedPath, error);
         }
+        locks.holdPath(piece.aside, LOCK_SH);
     }
-
-    // The new files in place.
     for (Piece& piece : pieces) {
         int why = injected(fault, "rename");
         if (why == 0 && ::rename(encoded(piece.temporary).constData(), encoded(piece.target).constData()) != 0)
             why = errno;
         if (why != 0) {
-            takeBack(pieces, fault);
+            takeBack(pieces, fault, notPutBack);
             return failed(Result::CannotCommit, piece.path, why, failedPath, error);
         }
         piece.temporary.clear();
         piece.placed = true;
     }
 
-    // Done: the earlier files go, and the folders' entries reach the disk.
+    // Done: the earlier files kept aside go, and the folders' entries reach
+    // the disk.
     QStringList folders;
     for (Piece& piece : pieces) {
         if (!piece.aside.isEmpty()) {
-            const int why = injected(fault, "remove");
-            if (why != 0 || ::unlink(encoded(piece.aside).constData()) != 0)
-                qDebug().noquote().nospace() << "WholeFileWriter: cannot remove the earlier file [" << piece.aside
-                                             << "]: " << FileLook::systemReason(why ? why : errno);
+            int why = injected(fault, "remove");
+            if (why == 0 && ::unlink(encoded(piece.aside).constData()) != 0)
+                why = errno;
+            if (why != 0)
+                logFailure("remove the earlier file", piece.aside, why);
             piece.aside.clear();
         }
         const QString folder = QFileInfo(piece.target).path();

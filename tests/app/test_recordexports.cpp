@@ -18,6 +18,7 @@
 #include "viewmodels/commandtype_s.h"
 
 #include "support/heldrecord.h"
+#include "fulldisk.h"
 #include "scriptedprompts.h"
 
 #include "support/dicomtestreader.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QPushButton>
 #include <QAction>
 #include <QSettings>
@@ -271,6 +273,46 @@ TEST_F(RecordExportsTest, AnMitbihPairIsWrittenWholeOrNotAtAll)
     EXPECT_TRUE(prompts.boxes.isEmpty());
     EXPECT_EQ(contents(QStringLiteral("rec.dat")), MITBIHFileExporter().dataContents(record));
     EXPECT_TRUE(contents(QStringLiteral("rec.hea")).startsWith("rec "));
+}
+
+// The signal file cannot go in over an earlier pair, and the earlier header
+// cannot be put back over the new one: the box says so, with each reason,
+// under the failure of the signal file.
+TEST_F(RecordExportsTest, AnEarlierHeaderThatCannotBePutBackIsNamedInTheBox)
+{
+    RecordExports::Host host;
+    host.window = &window;
+    host.prompts = [this] { return &prompts; };
+    host.editor = &editor;
+    int renames = 0;
+    host.pairFault = [&renames](const char* call) {
+        if (qstrcmp(call, "rename") == 0 && ++renames == 2)
+            return ENOSPC;
+        return qstrcmp(call, "restore") == 0 ? EROFS : 0;
+    };
+    RecordExports failing(host);
+    write(QStringLiteral("rec.hea"), "old header");
+    write(QStringLiteral("rec.dat"), "old signals");
+    prompts.saveName = path(QStringLiteral("rec.hea"));
+    failing.exportMITBIH();
+    EXPECT_EQ(prompts.boxes,
+        QStringList { notSaved(path("rec.dat"), systemReason(ENOSPC)) + QLatin1Char('\n')
+            + QStringLiteral("Файл %1 не удалось вернуть в прежнее состояние\n").arg(path("rec.hea"))
+            + systemReason(EROFS) });
+    EXPECT_EQ(contents(QStringLiteral("rec.dat")), QByteArray("old signals"));
+    EXPECT_TRUE(contents(QStringLiteral("rec.hea")).startsWith("rec "));
+
+    // Put back, the earlier pair is whole and the box names only the failure.
+    host.pairFault = [&renames](const char* call) { return qstrcmp(call, "rename") == 0 && ++renames == 2 ? EIO : 0; };
+    RecordExports putBack(host);
+    write(QStringLiteral("rec.hea"), "old header");
+    renames = 0;
+    prompts.boxes.clear();
+    putBack.exportMITBIH();
+    EXPECT_EQ(prompts.boxes, QStringList { notSaved(path("rec.dat"), systemReason(EIO)) });
+    EXPECT_EQ(contents(QStringLiteral("rec.hea")), QByteArray("old header"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("rec.dat"), QStringLiteral("rec.hea") }));
 }
 
 TEST_F(RecordExportsTest, ReadOnlyFilesInALockedFolderStayByteIdentical)
@@ -562,6 +604,75 @@ TEST_P(ExportsInTheWindow, AFailedExportGivesOneBoxWithTheSystemsReason)
                   QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         (QStringList { QStringLiteral("rec.dat"), QStringLiteral("rec.hea") }))
         << "no temporary or half pair is left";
+    EXPECT_EQ(runAndClose(), 0);
+}
+
+// A disk that fills while a report, a DICOM file or a record is written
+// over an earlier file: after part of the file was written, the system
+// answers "No space left on device", which each box gives under its first
+// line (the box in the interface language, the reason as the system says
+// it); the earlier files stay as they were, and no temporary file is left.
+TEST_P(ExportsInTheWindow, AFullDiskIsSaidAsTheSystemSaysIt)
+{
+    const WindowLanguage& c = GetParam();
+    auto* prompts = startProgramOverOpenDatabase<ScriptedPrompts>();
+    ASSERT_NE(prompts, nullptr) << "the database did not open";
+    MainWindow* window = shell.mainWindow();
+    const ECGDocument record = randomrecord::makeDocument(24, LeadSystemConversion(ECGLeadSystems::Standard, true), 400);
+    ASSERT_TRUE(window->loadContainer(new HeldRecord(record), QStringLiteral("record")));
+    ApplicationCommandVM* commands = shell.commands();
+    QAction* pdf = commands->GetCommandAction(commandtype_s::CommandExportPDF);
+    QAction* dicom = commands->GetCommandAction(commandtype_s::CommandExportDICOM);
+    QAction* saveAs = commands->GetCommandAction(commandtype_s::CommandSaveFileAs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf->isEnabled() && dicom->isEnabled() && saveAs->isEnabled(); }, 5000));
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("full"))));
+    const QMap<QString, QByteArray> earlier { { QStringLiteral("report.pdf"), "earlier report" },
+        { QStringLiteral("rec.dcm"), "earlier dicom" }, { QStringLiteral("rec.iecg"), "earlier record" } };
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
+        QFile file(path(QStringLiteral("full/") + it.key()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+    prompts->confirmAnswer = QMessageBox::Yes;
+    prompts->modal = [](QDialog& dialog) {
+        auto* print = dialog.findChild<QPushButton*>(QStringLiteral("pushButton_print"));
+        EXPECT_NE(print, nullptr);
+        if (print)
+            QTest::mouseClick(print, Qt::LeftButton);
+        return dialog.result();
+    };
+    const QString full = systemReason(ENOSPC);
+    const struct {
+        const char* name;
+        QAction* action;
+        QString box; // the first line, with the file's path for %1
+    } roads[] = {
+        { "report.pdf", pdf, c.pdfNotWritten + QStringLiteral("%1") },
+        { "rec.dcm", dicom, c.notSaved },
+        { "rec.iecg", saveAs, c.notSaved },
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const QString file = path(QStringLiteral("full/") + QString::fromLatin1(road.name));
+        prompts->boxes.clear();
+        prompts->saveName = file;
+        fulldisk::fill(QFile::encodeName(QFileInfo(path(QStringLiteral("full"))).canonicalFilePath()), 1000);
+        road.action->trigger();
+        const int refusals = fulldisk::refusals();
+        fulldisk::clear();
+        EXPECT_GT(refusals, 0) << "the disk never filled";
+        EXPECT_EQ(prompts->boxes.join(QLatin1String("\n--\n")).toStdString(),
+            (c.title + QLatin1Char('|') + road.box.arg(file) + QLatin1Char('\n') + full).toStdString());
+    }
+    QMap<QString, QByteArray> found;
+    for (const QFileInfo& info : QDir(path(QStringLiteral("full")))
+                                     .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile file(info.filePath());
+        found.insert(info.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unread>"));
+    }
+    EXPECT_EQ(found, earlier);
     EXPECT_EQ(runAndClose(), 0);
 }
 

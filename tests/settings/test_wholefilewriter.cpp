@@ -4,11 +4,13 @@
 #include "settings/wholefilewriter.h"
 
 #include "support/unwritablefolder.h"
+#include "pairkillbytes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -88,11 +90,10 @@ TEST_F(WriteTogetherTest, AFailureAtAnyStepLeavesEveryFileAsItWas)
         { "an earlier pair",
             { { QStringLiteral("rec.hea"), QByteArray("old header") },
                 { QStringLiteral("rec.dat"), QByteArray("old signals") } },
-            { "look", "look", "open", "write", "sync", "open", "write", "sync", "aside", "aside", "rename", "rename",
-                "remove", "remove" } },
-        { "an earlier signal file alone", { { QStringLiteral("rec.dat"), QByteArray("old signals") } },
             { "look", "look", "open", "write", "sync", "open", "write", "sync", "aside", "rename", "rename",
                 "remove" } },
+        { "an earlier signal file alone", { { QStringLiteral("rec.dat"), QByteArray("old signals") } },
+            { "look", "look", "open", "write", "sync", "open", "write", "sync", "rename", "rename" } },
     };
     const QVector<WholeFileWriter::File> files = pair();
     for (const Before& c : cases) {
@@ -150,7 +151,7 @@ TEST_F(WriteTogetherTest, AFolderInTheSecondFilesPlaceKeepsTheFirstAsItWas)
         }
         QString failedPath;
         QString error;
-        EXPECT_EQ(WholeFileWriter::writeTogether(pair(), &failedPath, &error), Result::CannotCommit);
+        EXPECT_EQ(WholeFileWriter::writeTogether(pair(), &failedPath, &error), Result::CannotOpen);
         EXPECT_EQ(failedPath, path(QStringLiteral("rec.dat")));
         EXPECT_EQ(error, reason(EISDIR));
         EXPECT_EQ(entries(), before);
@@ -251,6 +252,201 @@ TEST_F(WriteTogetherTest, ALockedFolderGetsDirectWritesOnlyWhenEveryFileCanBeOpe
     after.insert(QStringLiteral("both.hea"), "new header");
     after.insert(QStringLiteral("both.dat"), "new signals");
     EXPECT_EQ(entries(folder.path()), after);
+}
+
+// A kill at any step of the pair writer, over no earlier pair, over one and
+// over one on a file system without hard links: each name holds its earlier
+// file or its new one whole (never nothing where a file was), and the next
+// pair written under the same names leaves no hidden file and the new pair.
+TEST_F(WriteTogetherTest, AKillAtAnyStepLeavesEachNameWholeAndTheNextSetTidiesUp)
+{
+    struct Case {
+        const char* what;
+        bool earlier;
+        const char* links;
+    };
+    const Case cases[] = {
+        { "no earlier pair", false, "links" },
+        { "an earlier pair", true, "links" },
+        { "an earlier pair without hard links", true, "nolinks" },
+    };
+    const QByteArray newHeader = pairkill::newHeader();
+    const QByteArray newSignals = pairkill::newSignals();
+    const QVector<WholeFileWriter::File> next { { path(QStringLiteral("rec.hea")), "next header" },
+        { path(QStringLiteral("rec.dat")), "next signals" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int kills = 0;
+        for (int killAt = 1;; ++killAt) {
+            SCOPED_TRACE(killAt);
+            ASSERT_LT(killAt, 100) << "the writer never finished";
+            QDir(m_folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(m_folder));
+            if (c.earlier) {
+                write(QStringLiteral("rec.hea"), pairkill::earlierHeader());
+                write(QStringLiteral("rec.dat"), pairkill::earlierSignals());
+            }
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QStringLiteral(ECG_PAIRKILLCHILD_PATH),
+                { m_folder, QString::number(killAt), QString::fromLatin1(c.links) });
+            ASSERT_TRUE(child.waitForStarted(10000));
+            ASSERT_TRUE(child.waitForFinished(30000));
+            const QByteArray output = child.readAllStandardOutput();
+            const bool finished = child.exitStatus() == QProcess::NormalExit;
+            if (finished) {
+                ASSERT_EQ(child.exitCode(), 0) << output.constData();
+                ASSERT_TRUE(output.startsWith("written 0\n")) << output.constData();
+            }
+
+            const QMap<QString, QByteArray> found = entries();
+            const auto holdsWhole = [&](const QString& name, const QByteArray& earlier, const QByteArray& written) {
+                if (finished) {
+                    EXPECT_EQ(found.value(name), written) << name.toStdString();
+                } else if (!found.contains(name)) {
+                    EXPECT_FALSE(c.earlier) << name.toStdString() << " is missing";
+                } else {
+                    const QByteArray bytes = found.value(name);
+                    EXPECT_TRUE(bytes == written || (c.earlier && bytes == earlier))
+                        << name.toStdString() << " holds " << bytes.size() << " other bytes";
+                }
+            };
+            holdsWhole(QStringLiteral("rec.hea"), pairkill::earlierHeader(), newHeader);
+            holdsWhole(QStringLiteral("rec.dat"), pairkill::earlierSignals(), newSignals);
+
+            QString failedPath;
+            QString error;
+            EXPECT_EQ(WholeFileWriter::writeTogether(next, &failedPath, &error), Result::Written)
+                << failedPath.toStdString() << ": " << error.toStdString();
+            EXPECT_EQ(entries(), (QMap<QString, QByteArray> { { QStringLiteral("rec.hea"), next.at(0).bytes },
+                                     { QStringLiteral("rec.dat"), next.at(1).bytes } }));
+            if (finished)
+                break;
+            ++kills;
+        }
+        // Every step of the set was a place to kill it.
+        EXPECT_GE(kills, c.earlier ? 12 : 10);
+    }
+}
+
+// The hidden files a stopped set left: its new files go; an earlier file
+// kept aside goes once its name holds a file, and is put back where the name
+// holds nothing (as a set of an older release, which moved the earlier file
+// away first, could leave it), so a set that then fails leaves it there.
+TEST_F(WriteTogetherTest, TheNextSetRemovesOrPutsBackWhatAStoppedOneLeft)
+{
+    write(QStringLiteral(".rec.hea.new-abc123"), "unplaced header");
+    write(QStringLiteral(".rec.dat.new-XYZ789"), "unplaced signals");
+    write(QStringLiteral(".rec.hea.old-Q1w2E3"), "older header");
+    write(QStringLiteral(".rec.dat.old-a1b2c3"), "old signals");
+    write(QStringLiteral("rec.hea"), "header in place");
+    // Names that only look alike are not the writer's.
+    write(QStringLiteral(".rec.hea.new-abc"), "someone's");
+    write(QStringLiteral(".rec.dat.old-a1b2c3d"), "someone else's");
+    ASSERT_EQ(::symlink("rec.hea", QFile::encodeName(path(QStringLiteral(".rec.hea.old-link00"))).constData()), 0);
+
+    QString failedPath;
+    QString error;
+    const auto failWrite = [](const char* call) { return qstrcmp(call, "write") == 0 ? ENOSPC : 0; };
+    EXPECT_EQ(WholeFileWriter::writeTogether(pair(), &failedPath, &error, failWrite), Result::CannotWrite);
+    EXPECT_EQ(error, reason(ENOSPC));
+    QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), "header in place" },
+        { QStringLiteral("rec.dat"), "old signals" }, { QStringLiteral(".rec.hea.new-abc"), "someone's" },
+        { QStringLiteral(".rec.dat.old-a1b2c3d"), "someone else's" },
+        { QStringLiteral(".rec.hea.old-link00"), "header in place" } };
+    EXPECT_EQ(entries(), expected);
+
+    EXPECT_EQ(WholeFileWriter::writeTogether(pair()), Result::Written);
+    expected.insert(QStringLiteral("rec.hea"), pair().at(0).bytes);
+    expected.insert(QStringLiteral("rec.dat"), pair().at(1).bytes);
+    expected.insert(QStringLiteral(".rec.hea.old-link00"), pair().at(0).bytes); // the link reads the new header
+    EXPECT_EQ(entries(), expected);
+}
+
+// Two copies of the program write one pair at once: the second set, begun
+// while the first is about to put its files in, takes none of the first
+// one's hidden files for a stopped set's, and both end written.
+TEST_F(WriteTogetherTest, ASetUnderWayKeepsItsHiddenFilesFromAnotherOfTheSameName)
+{
+    write(QStringLiteral("rec.hea"), "old header");
+    write(QStringLiteral("rec.dat"), "old signals");
+    QVector<WholeFileWriter::File> other = pair();
+    other[0].bytes = "other header\r\n";
+    other[1].bytes = QByteArray(100, '\x33');
+    bool begun = false;
+    Result second = Result::CannotOpen;
+    const auto meanwhile = [&](const char* call) {
+        if (qstrcmp(call, "rename") == 0 && !begun) {
+            begun = true;
+            second = WholeFileWriter::writeTogether(other);
+        }
+        return 0;
+    };
+    QString error;
+    EXPECT_EQ(WholeFileWriter::writeTogether(pair(), nullptr, &error, meanwhile), Result::Written) << error.toStdString();
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(second, Result::Written);
+    const QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), pair().at(0).bytes },
+        { QStringLiteral("rec.dat"), pair().at(1).bytes } };
+    EXPECT_EQ(entries(), expected);
+}
+
+// The second file cannot go in and the first one's earlier bytes cannot be
+// put back: the failure names the second file, and the first one is named
+// as not put back, with each reason. Without hard links the earlier file is
+// copied aside, with the same outcome when all goes well.
+TEST_F(WriteTogetherTest, AFailedTakeBackIsSaidAndAFileSystemWithoutLinksGetsACopy)
+{
+    struct Case {
+        const char* what;
+        bool links;
+        bool restoreFails;
+    };
+    for (const Case& c : { Case { "put back", true, false }, Case { "not put back", true, true },
+             Case { "put back from a copy", false, false }, Case { "not put back from a copy", false, true } }) {
+        SCOPED_TRACE(c.what);
+        QDir(m_folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        write(QStringLiteral("rec.hea"), "old header");
+        write(QStringLiteral("rec.dat"), "old signals");
+        ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("rec.hea"))).constData(), 0640), 0);
+        int renames = 0;
+        QStringList steps;
+        const auto fault = [&](const char* call) {
+            steps << QString::fromLatin1(call);
+            if (!c.links && qstrcmp(call, "aside") == 0)
+                return EPERM;
+            if (qstrcmp(call, "rename") == 0 && ++renames == 2)
+                return EIO;
+            return c.restoreFails && qstrcmp(call, "restore") == 0 ? EACCES : 0;
+        };
+        QString failedPath;
+        QString error;
+        QVector<WholeFileWriter::NotPutBack> notPutBack;
+        EXPECT_EQ(WholeFileWriter::writeTogether(pair(), &failedPath, &error, fault, &notPutBack),
+            Result::CannotCommit);
+        EXPECT_EQ(steps.contains(QStringLiteral("copy")), !c.links);
+        EXPECT_EQ(failedPath, path(QStringLiteral("rec.dat")));
+        EXPECT_EQ(error, reason(EIO));
+        const QMap<QString, QByteArray> found = entries();
+        EXPECT_EQ(found.value(QStringLiteral("rec.dat")), QByteArray("old signals"));
+        if (c.restoreFails) {
+            ASSERT_EQ(notPutBack.size(), 1);
+            EXPECT_EQ(notPutBack.at(0).path, path(QStringLiteral("rec.hea")));
+            EXPECT_EQ(notPutBack.at(0).error, reason(EACCES));
+            EXPECT_EQ(found.value(QStringLiteral("rec.hea")), pair().at(0).bytes);
+        } else {
+            EXPECT_TRUE(notPutBack.isEmpty());
+            EXPECT_EQ(found, (QMap<QString, QByteArray> { { QStringLiteral("rec.hea"), "old header" },
+                                 { QStringLiteral("rec.dat"), "old signals" } }));
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("rec.hea"))).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0640u);
+        }
+        // Whatever was left, the next set leaves only its pair.
+        EXPECT_EQ(WholeFileWriter::writeTogether(pair()), Result::Written);
+        EXPECT_EQ(entries().keys(), (QStringList { QStringLiteral("rec.dat"), QStringLiteral("rec.hea") }));
+    }
 }
 
 } // namespace
