@@ -68,6 +68,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -95,11 +96,14 @@ QThread* g_abandonedDatabaseThread = nullptr;
 
 extern "C" void quitOnSignal(int)
 {
+    // The interrupted code may be about to read errno.
+    const int interruptedErrno = errno;
     const char byte = 1;
     if (g_signalSockets[0] >= 0) {
         const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
         (void)written;
     }
+    errno = interruptedErrno;
 }
 
 // Once the unsaved records are on disk a further signal ends the process at
