@@ -61,6 +61,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QMetaType>
 #include <QSocketNotifier>
@@ -68,6 +69,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -95,11 +97,14 @@ QThread* g_abandonedDatabaseThread = nullptr;
 
 extern "C" void quitOnSignal(int)
 {
+    // The interrupted code may be about to read errno.
+    const int interruptedErrno = errno;
     const char byte = 1;
     if (g_signalSockets[0] >= 0) {
         const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
         (void)written;
     }
+    errno = interruptedErrno;
 }
 
 // Once the unsaved records are on disk a further signal ends the process at
@@ -193,18 +198,40 @@ void ApplicationShell::tellUnsavedFiles()
     const QStringList waiting = files.untold();
     if (waiting.isEmpty())
         return;
-    QStringList names;
-    for (const QString& path : waiting)
-        names << files.shownName(path);
-    qDebug().noquote().nospace() << "unsaved record files wait in [" << files.folder()
-                                 << "]: " << names.join(QStringLiteral(", ")) << "\n";
+    // The names of the files by the folder they wait in, the folders in the
+    // order of their first file.
+    QStringList folders;
+    QHash<QString, QStringList> names;
+    for (const QString& path : waiting) {
+        const QFileInfo file(path);
+        if (!names.contains(file.path()))
+            folders << file.path();
+        names[file.path()] << file.fileName();
+    }
+    QStringList logged;
+    for (const QString& in : qAsConst(folders))
+        logged << QStringLiteral("[%1]: %2").arg(in, names.value(in).join(QStringLiteral(", ")));
+    qDebug().noquote().nospace() << "unsaved record files wait in "
+                                 << logged.join(QStringLiteral("; ")) << "\n";
     // Where the first of them waits: the account's folder unless the files
     // went to the account's own data folder or an earlier version's.
-    m_window->pointOpenDialogTo(QFileInfo(waiting.first()).path());
-    m_window->prompts()->information(m_window.get(), tr("Несохранённые записи"),
-        tr("При прошлом завершении программы записи, не сохранённые в базе данных, были "
-           "записаны в файлы в папке %1:\n%2\nОткройте их командой «Открыть».")
-            .arg(QDir::toNativeSeparators(files.folder()), names.join(QLatin1Char('\n'))));
+    m_window->pointOpenDialogTo(folders.first());
+    QString text;
+    if (folders.size() == 1) {
+        const QString& in = folders.first();
+        text = tr("При прошлом завершении программы записи, не сохранённые в базе данных, были "
+                  "записаны в файлы в папке %1:\n%2\nОткройте их командой «Открыть».")
+                   .arg(QDir::toNativeSeparators(in), names.value(in).join(QLatin1Char('\n')));
+    } else {
+        QStringList groups;
+        for (const QString& in : qAsConst(folders))
+            groups << tr("в папке %1:").arg(QDir::toNativeSeparators(in)) + QLatin1Char('\n')
+                    + names.value(in).join(QLatin1Char('\n'));
+        text = tr("При прошлом завершении программы записи, не сохранённые в базе данных, были "
+                  "записаны в файлы в нескольких папках:\n%1\nОткройте их командой «Открыть».")
+                   .arg(groups.join(QLatin1Char('\n')));
+    }
+    m_window->prompts()->information(m_window.get(), tr("Несохранённые записи"), text);
     QString error;
     if (!files.markTold(waiting, &error))
         qDebug().noquote().nospace() << "cannot note the unsaved record files as named: " << error

@@ -224,6 +224,38 @@ Descriptor makeTemporary(int folderFd, const char* prefix, QByteArray* name, int
     return Descriptor();
 }
 
+// A lock (flock(2)) on the folder of `fd`, held while this lives. A write
+// holds it shared from the making of its temporary file until its file is in
+// place; a start removes the empty files that writes cut short left only
+// while it holds it alone. So no removal falls within a write: not between
+// the making of its temporary file and the lock on it, nor between the claim
+// of its name and the put over that claim.
+class FolderLock
+{
+public:
+    FolderLock(int fd, int operation)
+        : m_fd(fd)
+    {
+        int locked = 0;
+        do
+            locked = ::flock(fd, operation);
+        while (locked != 0 && errno == EINTR);
+        m_held = locked == 0;
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock()
+    {
+        if (m_held)
+            ::flock(m_fd, LOCK_UN);
+    }
+    bool held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
 } // namespace
 
 // A folder of unsaved records opened once: everything in it is done through
@@ -518,6 +550,8 @@ QString UnsavedRecordFiles::keepIn(const Folder& folder, const QDateTime& now, c
     };
     if (givenUp())
         return QString();
+    // Until the file is in place no start removes what it finds empty here.
+    const FolderLock writing(folder.fd.get(), LOCK_SH);
     QByteArray temporary;
     int made = 0;
     const Descriptor fd = makeTemporary(folder.fd.get(), TemporaryPrefix, &temporary, &made, m_fault);
@@ -690,6 +724,8 @@ std::vector<UnsavedRecordFiles::Folder> UnsavedRecordFiles::readFolders() const
 // where it is, with a line.
 void UnsavedRecordFiles::placeLeftTemporaries(const Folder& folder) const
 {
+    // Its claims are a write's like any other.
+    const FolderLock placing(folder.fd.get(), LOCK_SH);
     QList<QByteArray> names;
     if (listFolder(folder.fd.get(), &names) != 0)
         return; // recordFiles() says why
@@ -736,6 +772,62 @@ void UnsavedRecordFiles::placeLeftTemporaries(const Folder& folder) const
     }
 }
 
+// Removes the empty files that writes cut short left in a folder where
+// records are put through claimed names: the claims of record names and the
+// hidden temporary files. Only while no write holds the folder (FolderLock),
+// and each only when nobody holds it locked, its name still holds that very
+// file and it is empty; anything else is left where it is.
+void UnsavedRecordFiles::removeLeftEmpties(const Folder& folder) const
+{
+    if (!folder.claimed)
+        return;
+    const FolderLock alone(folder.fd.get(), LOCK_EX | LOCK_NB);
+    if (!alone.held())
+        return; // a write is under way: left to a later start
+    QList<QByteArray> names;
+    if (listFolder(folder.fd.get(), &names) != 0)
+        return; // recordFiles() says why
+    std::sort(names.begin(), names.end());
+    QStringList removed;
+    for (const QByteArray& entry : qAsConst(names)) {
+        const QString name = QFile::decodeName(entry);
+        const bool claim
+            = !name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(Suffix));
+        if (!claim && !entry.startsWith(TemporaryPrefix))
+            continue;
+        const Descriptor fd(::openat(
+            folder.fd.get(), entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid() || info.st_size != 0)
+            continue;
+        // Held by a writer (of a copy that takes no lock on the folder).
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat named {};
+        if (::fstat(fd.get(), &info) != 0 || info.st_size != 0
+            || ::fstatat(folder.fd.get(), entry.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+            continue;
+        const QString path = QDir(folder.path).filePath(name);
+        if (::unlinkat(folder.fd.get(), entry.constData(), 0) != 0) {
+            if (errno != ENOENT)
+                qWarning().noquote().nospace()
+                    << "the empty file [" << path
+                    << "] that a write cut short left cannot be removed: " << systemReason(errno);
+            continue;
+        }
+        removed << path;
+    }
+    if (removed.isEmpty())
+        return;
+    if (const int unsynced = FilePlacement::syncFolder(folder.fd.get()))
+        qWarning().noquote().nospace()
+            << "the folder [" << folder.path << "] cannot be synced: " << systemReason(unsynced);
+    qInfo().noquote().nospace() << "the empty files that writes cut short left are removed: ["
+                                << removed.join(QStringLiteral("], [")) << "]";
+}
+
 QStringList UnsavedRecordFiles::recordFiles(const Folder& folder) const
 {
     QStringList paths;
@@ -759,8 +851,8 @@ QStringList UnsavedRecordFiles::recordFiles(const Folder& folder) const
             continue;
         }
         // An empty file where records are put through claimed names is a
-        // name claimed by a write that was cut short before its file was put
-        // there: no record, and in nobody's way.
+        // name claimed by a write under way, or by one cut short that
+        // removeLeftEmpties() could not remove yet: no record either way.
         if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_size > 0 || !folder.claimed))
             paths << path;
     }
@@ -784,6 +876,7 @@ QStringList UnsavedRecordFiles::untold() const
 {
     QStringList waiting;
     for (const Folder& folder : readFolders()) {
+        removeLeftEmpties(folder);
         placeLeftTemporaries(folder);
         const QStringList told = toldNames(folder);
         const QSet<QString> known(told.cbegin(), told.cend());

@@ -41,18 +41,26 @@ class ECGDocument;
 // file made only where nothing is, the next name taken when one is) and the
 // temporary file put over that claim: two copies of the program that shut
 // down in the same second each keep their own file, and no file is ever put
-// over another. A temporary file is locked while it is written, so that a
-// start of another copy meanwhile leaves it alone.
+// over another. A temporary file is locked (flock(2)) while it is written,
+// so that a start of another copy meanwhile leaves it alone; and the whole
+// write, from the making of the temporary file until the file is in place,
+// holds a shared lock on the folder.
 //
 // A kill during the write leaves the temporary file, and a kill between the
 // claim and the put an empty file at the claimed name too. The next start
-// puts a temporary file of the account's that reads back as a whole record
-// under a name of its own (by its time of writing) and names it with the
-// others; one that does not is left where it is and logged. An empty file at
-// a record's name is no record: it is not named, and it is left where it is,
-// since it may be the claim of a copy of the program writing at that very
-// moment (no removal can be sure it takes only an empty file); it only
-// takes a name that the next write then passes.
+// first removes such empty files (empty claims at a record's name and empty
+// temporary files, in the two folders written through claims), but only
+// while it holds the folder's lock alone, taken without waiting: no copy of
+// the program is then between the making of a file and its put, so an empty
+// file is no claim or temporary file that a writer is about to fill or put
+// over. Each is removed only when nobody holds it locked, it is still empty
+// and its name still holds that very file; a file that is not empty is never
+// removed. When a write holds the folder, the empty files wait for a later
+// start; until then an empty file at a record's name is not named, and it
+// only takes a name that the next write passes. The start then puts a
+// temporary file of the account's that reads back as a whole record under a
+// name of its own (by its time of writing) and names it with the others; one
+// that does not is left where it is and logged.
 //
 // Each folder also keeps a note, ".told", of the files a start has named to
 // the user, one file name to a line, so that each is named once; a note that
@@ -136,6 +144,7 @@ private:
                    const std::atomic_bool* abandoned) const;
     QString placeUnderNewName(const Folder& folder, const QByteArray& temporary, const QString& stem,
                               QString* error, const std::atomic_bool* abandoned) const;
+    void removeLeftEmpties(const Folder& folder) const;
     void placeLeftTemporaries(const Folder& folder) const;
     // The record in the main record format; empty with the reason in `error`.
     static QByteArray recordBytes(const ECGDocument& record, const QString& folder, QString* error);

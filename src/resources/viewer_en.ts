@@ -186,6 +186,18 @@
 Open them with the “Open” command.</translation>
     </message>
     <message>
+        <source>При прошлом завершении программы записи, не сохранённые в базе данных, были записаны в файлы в нескольких папках:
+%1
+Откройте их командой «Открыть».</source>
+        <translation>When the program last ended, records that were not stored in the database were written to files in several folders:
+%1
+Open them with the “Open” command.</translation>
+    </message>
+    <message>
+        <source>в папке %1:</source>
+        <translation>in the folder %1:</translation>
+    </message>
+    <message>
         <source>Ошибка</source>
         <translation>Error</translation>
     </message>

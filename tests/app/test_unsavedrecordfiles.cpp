@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -426,10 +428,11 @@ TEST_F(UnsavedRecordFilesTest, AStartNamesTheAccountsFilesOnlyAndThoseOfEarlierV
 
 // A kill during a shut-down's write leaves the record's hidden temporary
 // file, and a kill between the claim of its name and its put also an empty
-// file at that name. The next start puts a whole record under a name of its
-// own (by the temporary's time) and names it; an empty claim is no record
-// and takes no name from anyone; a damaged or cut temporary is left as it is
-// and logged, once each start.
+// file at that name. The next start removes the empty claim and an empty
+// temporary, puts a whole record under a name of its own (by the
+// temporary's time: here the name its write had claimed) and names it; a
+// damaged or cut temporary is left as it is and logged, once each start. An
+// empty file that somebody holds locked is left, and not named.
 TEST_F(UnsavedRecordFilesTest, AWholeRecordLeftInATemporaryIsNamedAtTheNextStartAndADamagedOneIsLeft)
 {
     const ECGDocument cutShort = record(1);
@@ -460,13 +463,26 @@ TEST_F(UnsavedRecordFilesTest, AWholeRecordLeftInATemporaryIsNamedAtTheNextStart
     };
     const Damaged damaged[] = {
         { folder() + QStringLiteral("/.unsaved-CutOff"), otherBytes.left(otherBytes.size() / 2) },
-        { folder() + QStringLiteral("/.unsaved-Empty0"), QByteArray() },
         { folder() + QStringLiteral("/.unsaved-Other0"), QByteArray(4096, 'x') },
     };
     for (const Damaged& d : damaged) {
         QFile file(d.path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(d.bytes), d.bytes.size());
+    }
+    // An empty temporary, as a kill before its first byte left it.
+    const QString empty = folder() + QStringLiteral("/.unsaved-Empty0");
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+    // An empty temporary and an empty claim that a writer holds locked.
+    const QStringList lockedEmpty { folder() + QStringLiteral("/.unsaved-Empty1"),
+        folder() + QStringLiteral("/2026-12-18_10-31-07.iecg") };
+    std::vector<int> lockers;
+    for (const QString& path : lockedEmpty) {
+        const int fd = ::open(
+            QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        lockers.push_back(fd);
     }
 
     // A whole record that a copy of the program is putting in place right
@@ -477,7 +493,7 @@ TEST_F(UnsavedRecordFilesTest, AWholeRecordLeftInATemporaryIsNamedAtTheNextStart
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
 
-    const QString kept = folder() + QStringLiteral("/2026-12-18_10-31-05_2.iecg");
+    const QString kept = written;
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         LogCapture log;
@@ -497,20 +513,149 @@ TEST_F(UnsavedRecordFilesTest, AWholeRecordLeftInATemporaryIsNamedAtTheNextStart
             EXPECT_EQ(log.lines().filter(d.path).size(), 1) << log.lines().join('\n').toStdString();
         }
         EXPECT_TRUE(log.lines().filter(held).isEmpty()) << log.lines().join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(empty));
+        // The kill's claim went before the record took its name.
+        const QString removal
+            = QStringLiteral("the empty files that writes cut short left are removed: [");
+        EXPECT_EQ(log.lines().filter(removal).size(), start == 0 ? 1 : 0)
+            << log.lines().join('\n').toStdString();
+        if (start == 0) {
+            EXPECT_TRUE(log.lines().contains(
+                removal + empty + QStringLiteral("], [") + written + QLatin1Char(']')))
+                << log.lines().join('\n').toStdString();
+        }
+        for (const QString& path : lockedEmpty) {
+            EXPECT_TRUE(QFileInfo::exists(path)) << "left to its writer: " << path.toStdString();
+            EXPECT_TRUE(log.lines().filter(path).isEmpty()) << log.lines().join('\n').toStdString();
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(whole));
     EXPECT_TRUE(QFileInfo::exists(held)) << "a temporary file that is being written is left to its writer";
     ::close(holder);
+    for (const int fd : lockers)
+        ::close(fd);
     ECGDocument read;
     ASSERT_TRUE(RecordFileRoads::readFile(kept, read));
     expectSameRecord(read, cutShort);
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);
-    // The empty claim is in nobody's way: the next record of that second
-    // takes the next free name.
-    EXPECT_EQ(files.write(record(3), second, nullptr), folder() + QStringLiteral("/2026-12-18_10-31-05_3.iecg"));
+    // The next record of that second takes the next free name.
+    EXPECT_EQ(files.write(record(3), second, nullptr),
+        folder() + QStringLiteral("/2026-12-18_10-31-05_2.iecg"));
+    // Once nobody holds them, the next start removes the locked empty files.
+    files.untold();
+    for (const QString& path : lockedEmpty)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
 }
+
+// A copy of the program killed during its write leaves an empty file: its
+// temporary file when killed before the first byte, the claim of its name
+// (beside the whole temporary file) when killed just before the put. The
+// next start removes it and names the whole record. While the copy still
+// writes, a start leaves all it has made, and the copy then keeps its record
+// under the name it claimed. The copy is a process of its own, held at the
+// step.
+struct HeldWrite
+{
+    const char* step;
+    bool killed;
+};
+
+void PrintTo(const HeldWrite& c, std::ostream* os)
+{
+    *os << c.step << (c.killed ? " killed" : " held");
+}
+
+class UnsavedWriteStoppedAtAStep : public UnsavedRecordFilesTest,
+                                   public ::testing::WithParamInterface<HeldWrite>
+{
+};
+
+TEST_P(UnsavedWriteStoppedAtAStep, LeavesNoEmptyFileBeyondTheNextStart)
+{
+#ifndef ECG_UNSAVED_WRITER_PATH
+    GTEST_SKIP() << "the unsaved record writer is not built";
+#else
+    const HeldWrite& c = GetParam();
+    const bool claimed = qstrcmp(c.step, "rename") == 0;
+    QProcess writer;
+    writer.start(QStringLiteral(ECG_UNSAVED_WRITER_PATH),
+        { m_dir.path(), own(), QStringLiteral("77"), QStringLiteral("500"),
+            second.toString(Qt::ISODate), QString::fromLatin1(c.step) });
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    const auto answer = [&writer] {
+        while (!writer.canReadLine() && writer.waitForReadyRead(10000)) { }
+        return writer.readLine().trimmed();
+    };
+    ASSERT_EQ(answer(), QByteArray("ready"));
+    writer.write("go\n");
+    ASSERT_TRUE(writer.waitForBytesWritten(10000));
+    ASSERT_EQ(answer(), QByteArray("at ") + c.step);
+
+    const QDir dir(folder());
+    const auto everything
+        = [&dir] { return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const QString claim = folder() + QStringLiteral("/2026-12-18_10-31-05.iecg");
+    const QStringList made = everything();
+    ASSERT_EQ(made.size(), claimed ? 2 : 1) << made.join(' ').toStdString();
+    const QStringList temporaries = made.filter(QRegularExpression(QStringLiteral("^\\.unsaved-")));
+    ASSERT_EQ(temporaries.size(), 1) << made.join(' ').toStdString();
+    const QString temporary = dir.filePath(temporaries.first());
+    EXPECT_EQ(QFileInfo(claim).exists(), claimed);
+    EXPECT_EQ(QFileInfo(temporary).size() > 0, claimed);
+    const ECGDocument expected
+        = randomrecord::makeDocument(77, LeadSystemConversion(ECGLeadSystems::Standard, true), 500);
+    // Where the record ends up: under the name its write claimed, or (put in
+    // place by the next start) under the time of its temporary file; nowhere
+    // when it had not been written.
+    QString keptAt = claim;
+    if (c.killed) {
+        const QString written = QFileInfo(temporary).lastModified().toString(
+            QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        keptAt = claimed ? dir.filePath(written + QStringLiteral(".iecg")) : QString();
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(10000));
+    }
+    {
+        LogCapture log;
+        const QStringList waiting = UnsavedRecordFiles(m_dir.path()).untold();
+        if (!c.killed) {
+            EXPECT_TRUE(waiting.isEmpty()) << waiting.join(' ').toStdString();
+            EXPECT_EQ(everything().join(' ').toStdString(), made.join(' ').toStdString())
+                << "all of a write under way is left to it";
+            EXPECT_EQ(QFileInfo(claim).exists() && QFileInfo(claim).size() == 0, claimed);
+            EXPECT_TRUE(log.lines().filter(QStringLiteral("removed")).isEmpty())
+                << log.lines().join('\n').toStdString();
+            writer.write("go\n");
+            ASSERT_TRUE(writer.waitForBytesWritten(10000));
+            ASSERT_TRUE(writer.waitForFinished(20000));
+            EXPECT_EQ(answer(), QByteArray("kept ") + QFile::encodeName(claim));
+        } else {
+            EXPECT_TRUE(log.lines().contains(
+                QStringLiteral("the empty files that writes cut short left are removed: [")
+                + (claimed ? claim : temporary) + QLatin1Char(']')))
+                << log.lines().join('\n').toStdString();
+            EXPECT_EQ(waiting.join(' ').toStdString(), keptAt.toStdString());
+        }
+    }
+    if (keptAt.isEmpty()) {
+        EXPECT_TRUE(everything().isEmpty()) << everything().join(' ').toStdString();
+    } else {
+        EXPECT_EQ(everything().join(' ').toStdString(), QFileInfo(keptAt).fileName().toStdString());
+        ECGDocument read;
+        ASSERT_TRUE(RecordFileRoads::readFile(keptAt, read));
+        expectSameRecord(read, expected);
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, UnsavedWriteStoppedAtAStep,
+    ::testing::Values(HeldWrite { "write", true }, HeldWrite { "rename", true },
+        HeldWrite { "write", false }, HeldWrite { "rename", false }),
+    [](const ::testing::TestParamInfo<HeldWrite>& info) {
+        return std::string(info.param.step) + (info.param.killed ? "Killed" : "Held");
+    });
 
 // Each folder is opened once and everything is done in what was opened: an
 // account folder swapped for a link to another folder at any step of the

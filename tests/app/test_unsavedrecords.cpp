@@ -938,21 +938,55 @@ struct NoticeCase
     QString saveAs;
     QString saveCaption;
     QString openCaption;
+    // The opening when the files wait in several folders, and the line
+    // before each folder's files.
+    QString severalOpening;
+    QString inFolder;
 };
 
 class UnsavedFilesNotice : public UnsavedRecordsProgram, public ::testing::WithParamInterface<NoticeCase>
 {
+protected:
+    void useLanguage(const char* language)
+    {
+        UserSettingsManager stored;
+        UserSettings settings = stored.userSettings();
+        settings.setUISettings(UISettings(QString::fromLatin1(language)));
+        stored.setUserSettings(settings);
+    }
+    // A record file in `folder`, written by the record format itself.
+    void leaveFile(const QString& folder, const QString& name)
+    {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        NelvoFileFormat format;
+        FileDocumentContainer(folder + QLatin1Char('/') + name, &format)
+            .SaveDocument(randomrecord::makeDocument(
+                7, LeadSystemConversion(ECGLeadSystems::Standard, true), 16));
+    }
+    // Starts the program; the one notice it shows, and the folder where the
+    // open dialog starts then.
+    std::pair<QString, QString> noticeAtStart()
+    {
+        startUp();
+        if (!prompts)
+            return {};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts->informations.isEmpty(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->informations.size(), 1);
+        prompts->folders.clear();
+        prompts->openName.clear();
+        window->OnOpenFile();
+        EXPECT_EQ(prompts->folders.size(), 1);
+        return { prompts->informations.value(0), prompts->folders.value(0) };
+    }
 };
 
 TEST_P(UnsavedFilesNotice, TheNextStartNamesTheKeptFilesOnce)
 {
     const NoticeCase& c = GetParam();
-    {
-        UserSettingsManager stored;
-        UserSettings settings = stored.userSettings();
-        settings.setUISettings(UISettings(QString::fromLatin1(c.language)));
-        stored.setUserSettings(settings);
-    }
+    useLanguage(c.language);
     // Two files left by an earlier shut-down, written by the record format
     // itself, and one the user was told about before.
     ASSERT_TRUE(QDir().mkpath(unsavedFolder()));
@@ -1015,18 +1049,78 @@ TEST_P(UnsavedFilesNotice, TheNextStartNamesTheKeptFilesOnce)
     signal(SIGTERM);
 }
 
+// Files kept in the account's own data folder (the database's refused them)
+// are named with that folder, by their names alone.
+TEST_P(UnsavedFilesNotice, NamesTheOwnFolderWhenTheFilesWaitThere)
+{
+    const NoticeCase& c = GetParam();
+    useLanguage(c.language);
+    const QString own = ownUnsavedFolder();
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_NE(own, unsavedFolder());
+    leaveFile(own, QStringLiteral("2026-12-18_10-31-05_2.iecg"));
+    leaveFile(own, QStringLiteral("2026-12-18_10-31-05.iecg"));
+
+    const auto [notice, openFolder] = noticeAtStart();
+    EXPECT_EQ(notice.toStdString(),
+        (c.title + QLatin1Char('|') + c.opening.arg(QDir::toNativeSeparators(own))
+            + QStringLiteral("\n2026-12-18_10-31-05.iecg\n2026-12-18_10-31-05_2.iecg\n")
+            + c.closing)
+            .toStdString());
+    EXPECT_EQ(QFileInfo(openFolder).absoluteFilePath(), QFileInfo(own).absoluteFilePath());
+    signal(SIGTERM);
+}
+
+// Files in the account's folder beside the database, in its own data folder
+// and (of an earlier version) directly in "unsaved/" are named under the
+// folder each waits in, the folders in the order of their first file.
+TEST_P(UnsavedFilesNotice, NamesEachFolderWithTheFilesWaitingInIt)
+{
+    const NoticeCase& c = GetParam();
+    useLanguage(c.language);
+    const QString own = ownUnsavedFolder();
+    const QString earlier = databaseFolder() + QStringLiteral("/unsaved");
+    leaveFile(unsavedFolder(), QStringLiteral("2026-12-18_10-00-05.iecg"));
+    leaveFile(own, QStringLiteral("2026-12-18_10-00-00.iecg"));
+    leaveFile(own, QStringLiteral("2026-12-18_11-00-00.iecg"));
+    leaveFile(earlier, QStringLiteral("2026-12-18_09-00-00.iecg"));
+
+    const auto [notice, openFolder] = noticeAtStart();
+    const QString groups = c.inFolder.arg(QDir::toNativeSeparators(earlier))
+        + QStringLiteral("\n2026-12-18_09-00-00.iecg\n")
+        + c.inFolder.arg(QDir::toNativeSeparators(own))
+        + QStringLiteral("\n2026-12-18_10-00-00.iecg\n2026-12-18_11-00-00.iecg\n")
+        + c.inFolder.arg(QDir::toNativeSeparators(unsavedFolder()))
+        + QStringLiteral("\n2026-12-18_10-00-05.iecg");
+    EXPECT_EQ(notice.toStdString(),
+        (c.title + QLatin1Char('|') + c.severalOpening + QLatin1Char('\n') + groups
+            + QLatin1Char('\n') + c.closing)
+            .toStdString());
+    // The open dialog starts where the first of them waits.
+    EXPECT_EQ(QFileInfo(openFolder).absoluteFilePath(), QFileInfo(earlier).absoluteFilePath());
+    // Each is noted as named in its own folder.
+    EXPECT_TRUE(UnsavedRecordFiles(databaseFolder()).untold().isEmpty());
+    signal(SIGTERM);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, UnsavedFilesNotice,
     ::testing::Values(
         NoticeCase { "ru", QStringLiteral("Несохранённые записи"),
             QStringLiteral("При прошлом завершении программы записи, не сохранённые в базе данных, "
                            "были записаны в файлы в папке %1:"),
             QStringLiteral("Откройте их командой «Открыть»."), QStringLiteral("Сохранить как"),
-            QStringLiteral("Укажите файл для сохранения"), QStringLiteral("Открыть файл ЭКГ") },
+            QStringLiteral("Укажите файл для сохранения"), QStringLiteral("Открыть файл ЭКГ"),
+            QStringLiteral("При прошлом завершении программы записи, не сохранённые в базе данных, "
+                           "были записаны в файлы в нескольких папках:"),
+            QStringLiteral("в папке %1:") },
         NoticeCase { "en", QStringLiteral("Unsaved records"),
             QStringLiteral("When the program last ended, records that were not stored in the "
                            "database were written to files in the folder %1:"),
             QStringLiteral("Open them with the “Open” command."), QStringLiteral("Save as"),
-            QStringLiteral("Choose the file to save"), QStringLiteral("Open ECG File") }),
+            QStringLiteral("Choose the file to save"), QStringLiteral("Open ECG File"),
+            QStringLiteral("When the program last ended, records that were not stored in the "
+                           "database were written to files in several folders:"),
+            QStringLiteral("in the folder %1:") }),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.language); });
 
 } // namespace

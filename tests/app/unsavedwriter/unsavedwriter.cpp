@@ -1,10 +1,14 @@
 // Writes one unsaved record file once released:
 //
-//   ecg_unsavedwriter <database folder> <own folder> <seed> <samples> <yyyy-MM-ddTHH:mm:ss>
+//   ecg_unsavedwriter <database folder> <own folder> <seed> <samples>
+//                     <yyyy-MM-ddTHH:mm:ss> [<step>]
 //
 // prints "ready", waits for a line on its input, writes the random record of
-// the seed (with that many samples to a lead) as a shut-down would at that second, and prints "kept <path>" or
-// "failed <reason>".
+// the seed (with that many samples to a lead) as a shut-down would at that
+// second, and prints "kept <path>" or "failed <reason>". With a step of the
+// write (a name its fault seam is asked with, such as "write" or "rename"),
+// it prints "at <step>" just before that step and waits for another line (or
+// a kill) before it goes on.
 
 #include "app/unsavedrecordfiles.h"
 #include "model/ecgdocument.h"
@@ -23,15 +27,29 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 6) {
-        std::fprintf(stderr, "usage: ecg_unsavedwriter <database folder> <own folder> <seed> <samples> <time>\n");
+    if (arguments.size() != 6 && arguments.size() != 7) {
+        std::fprintf(stderr,
+            "usage: ecg_unsavedwriter <database folder> <own folder> <seed> <samples> <time> "
+            "[<step>]\n");
         return 2;
     }
     registerMainFormat();
     const ECGDocument record = randomrecord::makeDocument(
         arguments.at(3).toUInt(), LeadSystemConversion(ECGLeadSystems::Standard, true), arguments.at(4).toInt());
     const QDateTime second = QDateTime::fromString(arguments.at(5), Qt::ISODate);
-    const UnsavedRecordFiles files(arguments.at(1), arguments.at(2));
+    UnsavedRecordFiles files(arguments.at(1), arguments.at(2));
+    const std::string step = arguments.size() == 7 ? arguments.at(6).toStdString() : std::string();
+    if (!step.empty()) {
+        files.setFaultHookForTesting([step](const char* call) {
+            if (step == call) {
+                std::printf("at %s\n", call);
+                std::fflush(stdout);
+                std::string line;
+                std::getline(std::cin, line);
+            }
+            return 0;
+        });
+    }
 
     std::printf("ready\n");
     std::fflush(stdout);
