@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <mutex>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,8 +14,11 @@
 namespace {
 
 // The held folders: each list stays once made (a thread may still read an
-// earlier one), so no lock is taken inside the calls.
+// earlier one), so no lock is taken inside the calls; `s_made` keeps them
+// all, and is never destroyed.
 std::atomic<const std::vector<std::string>*> s_folders { nullptr };
+std::mutex s_making;
+auto* const s_made = new std::vector<std::unique_ptr<const std::vector<std::string>>>();
 std::atomic_int s_fsyncMs { 0 };
 std::atomic<long long> s_writeRate { 0 };
 std::atomic_int s_held { 0 };
@@ -52,7 +57,9 @@ void heldsync::hold(const std::vector<std::string>& folders, int fsyncMs, long l
     s_fsyncMs = fsyncMs;
     s_writeRate = writeBytesPerSecond;
     s_held = 0;
-    s_folders = new std::vector<std::string>(folders);
+    const std::lock_guard<std::mutex> lock(s_making);
+    s_made->push_back(std::make_unique<const std::vector<std::string>>(folders));
+    s_folders = s_made->back().get();
 }
 
 int heldsync::heldCalls()
