@@ -45,8 +45,11 @@ class UnsavedRecordWriter;
 // places). Until then further signals are taken by the shut-down, which then
 // waits no longer; afterwards a signal ends the process at once. The waits
 // for the recorder, the recording's save, the device and the database's
-// close are bounded, and so is every call on a folder: the files are written
-// by threads of their own (see UnsavedRecordWriter), and those that give no
+// close are bounded, and so is the wait for a folder that gives no answer:
+// the files are written by threads of their own (see UnsavedRecordWriter),
+// waited for as long as their folder answers, however slowly; a record
+// counts as kept once its file is in place, and a write of the signal still
+// under way is awaited again at the end. Threads in a folder that gives no
 // answer are left behind.
 //
 // The database singletons are deleted by the shut-down, so a process starts

@@ -54,6 +54,14 @@ class ECGDocument;
 // moment (no removal can be sure it takes only an empty file); it only
 // takes a name that the next write then passes.
 //
+// A write tells its caller each time one of its calls on a folder has
+// returned (setAnswered()), and asks it between the steps whether the file
+// is still needed (Watch): a caller on another thread tells a folder that
+// answers, however slowly, from one that gives no answer (none of its calls
+// returns), and stops a write whose record is whole elsewhere. Large records
+// are written in steps of 1 MiB, each flushed as the write goes on, so that
+// no single call of a slow disk waits for long.
+//
 // Each folder also keeps a note, ".told", of the files a start has named to
 // the user, one file name to a line, so that each is named once; a note that
 // cannot be read or makes no sense counts as empty, so every file is named

@@ -505,7 +505,8 @@ QList<UnsavedRecordWriter::Outcome> UnsavedRecordWriter::write(const QList<Keyed
 namespace {
 
 // Removes `path` through the thread of `place`, waiting while that folder
-// answers; `lock` is held.
+// answers, and no longer than the turn time for an answer (a file left
+// costs only a name at the next start); `lock` is held.
 UnsavedRecordWriter::Outcome removeIn(const std::shared_ptr<Shared>& shared, int place, const QString& path,
     std::unique_lock<std::mutex>& lock, int turnMs, int silenceMs)
 {
@@ -523,7 +524,7 @@ UnsavedRecordWriter::Outcome removeIn(const std::shared_ptr<Shared>& shared, int
         return outcome;
     }
     start(shared, place, lock);
-    while (!at.removed.contains(path) && !(at.running && shared->silentFor(place) >= silenceMs))
+    while (!at.removed.contains(path) && !(at.running && shared->silentFor(place) >= turnMs))
         shared->changed.wait_for(lock, std::chrono::milliseconds(20));
     if (at.removed.contains(path)) {
         outcome.error = at.removed.take(path);
