@@ -108,6 +108,7 @@ public:
     // included).
     static int running();
 
+    // What the writer shares with its threads (see the .cpp).
     struct Shared;
 
 private:
