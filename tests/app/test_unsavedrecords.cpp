@@ -1091,13 +1091,19 @@ TEST_F(UnsavedRecordsProgram, ARecordingStoredWhileItsFolderHangsIsRemovedByThat
     monitor();
     const QVector<short> second = record(1000, 200);
 
+    // The folder stops once the first recording is in place there; the
+    // database answers the saves once the second one's write is held.
     Gate folder;
     std::atomic_bool stopped { false };
-    shell.setUnsavedFilesFaultHookForTesting([&folder, &stopped](const char* call) {
-        if (stopped)
+    std::atomic_bool answered { false };
+    shell.setUnsavedFilesFaultHookForTesting([this, &folder, &stopped, &answered](const char* call) {
+        if (stopped) {
+            if (!answered.exchange(true))
+                release();
             folder.pass();
-        else if (std::strcmp(call, "rename") == 0)
+        } else if (std::strcmp(call, "rename") == 0) {
             stopped = true;
+        }
         return 0;
     });
     shell.setUnsavedWriteTimeout(300);
@@ -1107,14 +1113,14 @@ TEST_F(UnsavedRecordsProgram, ARecordingStoredWhileItsFolderHangsIsRemovedByThat
         if (callsAtTheStore < 0)
             callsAtTheStore = folder.calls();
     });
-    // The saves are answered once the shut-down waits for them.
-    QTimer::singleShot(0, [this] { release(); });
     LogCapture log;
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
     const int code = shell.shutDown(shell.run());
     const QString lines = log.lines().join(QString());
     const int callsAtTheEnd = folder.calls();
     folder.open();
+    if (!answered.exchange(true))
+        release();
     ASSERT_TRUE(QTest::qWaitFor([] { return UnsavedRecordWriter::running() == 0; }, 10000));
 
     EXPECT_EQ(code, 0);
