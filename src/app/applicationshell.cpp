@@ -141,6 +141,13 @@ void ApplicationShell::setUnsavedWriteTimeout(int ms)
         m_unsavedWriter->setTimeout(ms);
 }
 
+void ApplicationShell::setUnsavedSilenceBound(int ms)
+{
+    m_unsavedSilenceBoundMs = ms;
+    if (m_unsavedWriter)
+        m_unsavedWriter->setSilenceBound(ms);
+}
+
 bool ApplicationShell::threadsLeftBehind() const
 {
     return m_databaseLeftOpen || (m_unsavedWriter && m_unsavedWriter->leftBehind());
@@ -525,24 +532,27 @@ UnsavedRecordWriter& ApplicationShell::unsavedWriter()
     if (!m_unsavedWriter) {
         m_unsavedWriter = std::make_unique<UnsavedRecordWriter>(databaseFolder());
         m_unsavedWriter->setTimeout(m_unsavedWriteTimeoutMs);
+        m_unsavedWriter->setSilenceBound(m_unsavedSilenceBoundMs);
         if (m_unsavedFilesFault)
             m_unsavedWriter->setDatabaseFolderFaultHook(m_unsavedFilesFault);
     }
     return *m_unsavedWriter;
 }
 
-void ApplicationShell::keepUnsavedRecords()
+void ApplicationShell::keepUnsavedRecords(bool last)
 {
     SampleRecorder* recorder = SampleRecorder::instance();
     UnsavedRecords* unsaved = recorder ? recorder->unsavedRecords() : nullptr;
     if (!unsaved)
         return;
     ECGDocumentEditor* editor = ECGDocumentEditor::Instance();
-    // Each record once: what an earlier moment wrote is not written again.
-    QList<ECGDocument> records;
+    // Each record once: what an earlier moment kept is not written again,
+    // and one whose write is still under way is awaited, not made twice
+    // (the writer knows it by its key).
+    QList<UnsavedRecordWriter::Keyed> records;
     if (!m_editorRecordKept && unsaved->editorRecordUnsaved()) {
-        m_editorRecordKept = true;
         if (editor->isEmpty()) {
+            m_editorRecordKept = true;
             // A record without samples is no recording to keep: what was
             // typed into it goes with the recording made on it, or goes.
             const bool typedGoesWithRecording
@@ -552,70 +562,88 @@ void ApplicationShell::keepUnsavedRecords()
                 << (typedGoesWithRecording ? "] go with the recording the shut-down stores\n"
                                            : "] have no samples and are dropped by the shut-down\n");
         } else {
-            records << *editor->currentDocument();
+            records << UnsavedRecordWriter::Keyed { EditorRecordKey, *editor->currentDocument() };
         }
     }
     for (const UnsavedRecords::Kept& kept : unsaved->kept()) {
-        if (!m_keysKept.contains(kept.key)) {
-            m_keysKept.insert(kept.key);
-            records << kept.record;
-        }
+        if (!m_keysKept.contains(kept.key))
+            records << UnsavedRecordWriter::Keyed { kept.key, kept.record };
     }
     // A recording whose save has no answer: its file goes again when the
     // database stores it during the shut-down; should it store it only
     // later, it is in both places.
     const int firstPending = records.size();
-    QList<quint64> pendingKeys;
     for (const UnsavedRecords::Kept& pending : unsaved->pending()) {
         if (!m_keysKept.contains(pending.key)) {
-            m_keysKept.insert(pending.key);
-            records << pending.record;
-            pendingKeys << pending.key;
+            records << UnsavedRecordWriter::Keyed { pending.key, pending.record };
+            m_pendingNames.insert(pending.key, ECGDocumentEditor::listedName(pending.record));
         }
     }
     if (records.isEmpty())
         return;
-    if (!pendingKeys.isEmpty() && !m_pendingStoredConnection)
+    if (firstPending < records.size() && !m_pendingStoredConnection)
         m_pendingStoredConnection = connect(unsaved, &UnsavedRecords::pendingStored, this,
             [this](quint64 key) { removeStoredRecordingFile(key); });
     // Written by threads of their own: a folder that gives no answer holds
-    // the shut-down no longer than the writer's bound.
+    // the shut-down no longer than the writer's bounds.
     UnsavedRecordWriter& writer = unsavedWriter();
     const QList<UnsavedRecordWriter::Outcome> outcomes = writer.write(records, QDateTime::currentDateTime());
     for (int i = 0; i < records.size(); ++i) {
-        const ECGDocument& record = records.at(i);
+        const UnsavedRecordWriter::Keyed& record = records.at(i);
         const QString what = i < firstPending ? QStringLiteral("unsaved record")
                                               : QStringLiteral("recording whose save has no answer");
-        const QString name = ECGDocumentEditor::listedName(record);
+        const QString name = ECGDocumentEditor::listedName(record.record);
         const UnsavedRecordWriter::Outcome& outcome = outcomes.at(i);
-        if (outcome.path.isEmpty()) {
+        if (!outcome.path.isEmpty()) {
+            // Kept once its file is in place.
+            if (record.key == EditorRecordKey)
+                m_editorRecordKept = true;
+            else
+                m_keysKept.insert(record.key);
+            qDebug().noquote().nospace() << "shut-down: the " << what << " [" << name << "] is kept in ["
+                                         << outcome.path << "]\n";
+            continue;
+        }
+        if (outcome.underWay)
+            qDebug().noquote().nospace()
+                << "shut-down: the " << what << " [" << name << "] is in no file yet: " << outcome.error
+                << (last ? "; its write goes on while the program ends, and keeps it should the folder answer\n"
+                         : "; its write goes on, and the shut-down waits for it again before it ends\n");
+        else if (!last)
+            qDebug().noquote().nospace() << "shut-down: the " << what << " [" << name
+                                         << "] is in no file yet: " << outcome.error
+                                         << "; the shut-down tries again before it ends\n";
+        else
             qDebug().noquote().nospace() << "shut-down: the " << what << " [" << name
                                          << "] cannot be kept in [" << writer.folder()
                                          << "]: " << outcome.error << "; it is lost\n";
-            continue;
-        }
-        qDebug().noquote().nospace() << "shut-down: the " << what << " [" << name << "] is kept in ["
-                                     << outcome.path << "]\n";
-        if (i >= firstPending)
-            m_pendingFiles.insert(pendingKeys.at(i - firstPending), PendingFile { outcome.path, name });
     }
 }
 
 void ApplicationShell::removeStoredRecordingFile(quint64 key)
 {
-    const auto found = m_pendingFiles.find(key);
-    if (found == m_pendingFiles.end())
+    const auto found = m_pendingNames.find(key);
+    if (found == m_pendingNames.end())
         return;
-    const PendingFile file = found.value();
-    m_pendingFiles.erase(found);
-    QString error;
-    if (unsavedWriter().remove(file.path, &error))
-        qDebug().noquote().nospace() << "shut-down: the recording [" << file.name
-                                     << "] is stored after all: its file [" << file.path << "] is removed\n";
+    const QString name = found.value();
+    m_pendingNames.erase(found);
+    // Through the folder's own thread: a folder that gives no answer now is
+    // asked nothing new.
+    const UnsavedRecordWriter::Outcome outcome = unsavedWriter().drop(key);
+    if (outcome.path.isEmpty())
+        qDebug().noquote().nospace() << "shut-down: the recording [" << name
+                                     << "] is stored after all: no file of it is kept\n";
+    else if (outcome.error.isEmpty())
+        qDebug().noquote().nospace() << "shut-down: the recording [" << name
+                                     << "] is stored after all: its file [" << outcome.path << "] is removed\n";
+    else if (outcome.underWay)
+        qDebug().noquote().nospace() << "shut-down: the recording [" << name << "] is stored after all; its file ["
+                                     << outcome.path << "] goes once its folder answers again (" << outcome.error
+                                     << "); should it not before the program ends, the next start names the file\n";
     else
-        qDebug().noquote().nospace() << "shut-down: the recording [" << file.name
-                                     << "] is stored after all, but its file [" << file.path
-                                     << "] cannot be removed: " << error << "\n";
+        qDebug().noquote().nospace() << "shut-down: the recording [" << name
+                                     << "] is stored after all, but its file [" << outcome.path
+                                     << "] cannot be removed: " << outcome.error << "\n";
 }
 
 void ApplicationShell::releaseDevice()
@@ -693,8 +721,9 @@ int ApplicationShell::shutDown(int exitCode)
     releaseDevice();
     // What is still unsaved and not written at a signal (after a close what
     // came after its questions), and every recording whose save has no
-    // answer yet, goes to files beside the database.
-    keepUnsavedRecords();
+    // answer yet, goes to files beside the database; a write of the signal
+    // still under way is awaited.
+    keepUnsavedRecords(true);
     // Everything known is on disk: a further signal ends the process at once.
     g_signalShell = nullptr;
     restoreDefaultSignals();

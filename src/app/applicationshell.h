@@ -45,8 +45,11 @@ class UnsavedRecordWriter;
 // places). Until then further signals are taken by the shut-down, which then
 // waits no longer; afterwards a signal ends the process at once. The waits
 // for the recorder, the recording's save, the device and the database's
-// close are bounded, and so is every call on a folder: the files are written
-// by threads of their own (see UnsavedRecordWriter), and those that give no
+// close are bounded, and so is the wait for a folder that gives no answer:
+// the files are written by threads of their own (see UnsavedRecordWriter),
+// waited for as long as their folder answers, however slowly; a record
+// counts as kept once its file is in place, and a write of the signal still
+// under way is awaited again at the end. Threads in a folder that gives no
 // answer are left behind.
 //
 // The database singletons are deleted by the shut-down, so a process starts
@@ -74,9 +77,12 @@ public:
     // save, the device, the database's close) may last before it gives up
     // (10 s by default).
     void setLocalLoopTimeout(int ms) { m_localLoopTimeoutMs = ms; }
-    // How long a folder of the unsaved records may take to answer before
-    // its write is given up (2 s by default; see UnsavedRecordWriter).
+    // How long the folder of the unsaved records beside the database may be
+    // without an answer before they go to the account's own folder as well
+    // (2 s by default), and how long a folder may be without one before it
+    // is waited for no longer (5 s); see UnsavedRecordWriter.
     void setUnsavedWriteTimeout(int ms);
+    void setUnsavedSilenceBound(int ms);
     // Test seam: asked before every look and placement the shut-down makes
     // under the database's folder for the unsaved records (never in the
     // account's own folder); see UnsavedRecordFiles. Set before the
@@ -133,10 +139,11 @@ private:
 
     static bool installSignalActions();
     void stopRecorder();
-    // Writes every record that is not stored and not written before (the
+    // Writes every record that is not stored and not kept before (the
     // recordings whose save has no answer included) to a file of its own
-    // below the database's folder and logs where (or why not).
-    void keepUnsavedRecords();
+    // below the database's folder and logs where (or why not); `last`: the
+    // shut-down's last try.
+    void keepUnsavedRecords(bool last = false);
     // The database stored a recording whose file the shut-down wrote: the
     // file goes.
     void removeStoredRecordingFile(quint64 key);
@@ -173,20 +180,20 @@ private:
     // ends the shut-down's waits.
     bool m_signalled = false;
     bool m_hurried = false;
-    // What the shut-down wrote already: the editor's record (or its typed
-    // edits' fate) and the keys of kept and pending recordings.
+    // What the shut-down kept already, each once its file is in place: the
+    // editor's record (or its typed edits' fate) and the keys of kept and
+    // pending recordings. The editor's record goes to the writer under a key
+    // of its own (the recordings' keys start at 1).
+    static constexpr quint64 EditorRecordKey = 0;
     bool m_editorRecordKept = false;
     QSet<quint64> m_keysKept;
-    // The files written for recordings whose save had no answer, by key,
-    // with the record's name.
-    struct PendingFile {
-        QString path;
-        QString name;
-    };
-    QHash<quint64, PendingFile> m_pendingFiles;
+    // The names of the recordings whose save had no answer when they went to
+    // the writer, by key.
+    QHash<quint64, QString> m_pendingNames;
     QMetaObject::Connection m_pendingStoredConnection;
     std::unique_ptr<UnsavedRecordWriter> m_unsavedWriter;
     int m_unsavedWriteTimeoutMs = 2000;
+    int m_unsavedSilenceBoundMs = 5000;
     FileLook::FaultHook m_unsavedFilesFault;
     // Taken when the shut-down begins: the typed edits of the empty record go
     // with the recording in progress.

@@ -479,7 +479,7 @@ UnsavedRecordFiles::Folder UnsavedRecordFiles::openPlace(Place place, bool make)
 // free name of the second `stem`: each name is claimed first, then the file
 // is put over the claim. Its full path, or an empty text with the reason.
 QString UnsavedRecordFiles::placeUnderNewName(const Folder& folder, const QByteArray& temporary, const QString& stem,
-                                              QString* error, const std::atomic_bool* abandoned) const
+                                              QString* error, const Watch* watch) const
 {
     const int fd = folder.fd.get();
     for (int n = 1; n <= MostNamesASecond; ++n) {
@@ -494,9 +494,9 @@ QString UnsavedRecordFiles::placeUnderNewName(const Folder& folder, const QByteA
             *error = QStringLiteral("[%1] cannot be claimed: %2").arg(path, systemReason(claimed));
             return QString();
         }
-        if (abandoned && abandoned->load()) {
+        if (watch && watch->wanted && !watch->wanted()) {
             FilePlacement::dropClaim(fd, name, claim, m_fault);
-            *error = QStringLiteral("the write into [%1] was given up").arg(folder.path);
+            *error = QStringLiteral("the file in [%1] is needed no more").arg(folder.path);
             return QString();
         }
         const int put = FilePlacement::putOverClaim(fd, QFile::decodeName(temporary), name, claim, m_fault);
@@ -511,12 +511,9 @@ QString UnsavedRecordFiles::placeUnderNewName(const Folder& folder, const QByteA
             *error = QStringLiteral("[%1] cannot be put in place: %2").arg(path, systemReason(put));
             return QString();
         }
-        // The new name reaches the disk with the folder's entry.
-        if (const int unsynced = FilePlacement::syncFolder(fd))
-            qWarning().noquote().nospace() << "the folder [" << folder.path
-                                           << "] cannot be synced: " << systemReason(unsynced);
         // The folder may have been moved away (and something else put at its
         // name) since it was opened: the file is where the folder is now.
+        QString placedPath = path;
         struct stat placed {};
         struct stat named {};
         const bool same = ::fstatat(fd, QFile::encodeName(name).constData(), &placed, AT_SYMLINK_NOFOLLOW) == 0
@@ -529,9 +526,22 @@ QString UnsavedRecordFiles::placeUnderNewName(const Folder& folder, const QByteA
                                            << (now.isEmpty() ? QStringLiteral("the folder that was there") : now)
                                            << "] as " << name;
             if (!now.isEmpty())
-                return QDir(now).filePath(name);
+                placedPath = QDir(now).filePath(name);
         }
-        return path;
+        const bool kept = !watch || !watch->placed || watch->placed(placedPath);
+        if (!kept) {
+            // Whole elsewhere already, or stored: this copy goes.
+            ::unlinkat(fd, QFile::encodeName(name).constData(), 0);
+            *error = QStringLiteral("the file in [%1] is needed no more").arg(folder.path);
+        }
+        // The new name (or its removal) reaches the disk with the folder's
+        // entry.
+        if (const int unsynced = FilePlacement::syncFolder(fd))
+            qWarning().noquote().nospace() << "the folder [" << folder.path
+                                           << "] cannot be synced: " << systemReason(unsynced);
+        if (m_answered)
+            m_answered();
+        return kept ? placedPath : QString();
     }
     *error = QStringLiteral("every name of the second in [%1] is taken: %2").arg(folder.path, systemReason(EEXIST));
     return QString();
@@ -540,15 +550,15 @@ QString UnsavedRecordFiles::placeUnderNewName(const Folder& folder, const QByteA
 // Writes the bytes to a temporary file of their own in `folder` and puts it
 // under the first free name of the second.
 QString UnsavedRecordFiles::keepIn(const Folder& folder, const QDateTime& now, const QByteArray& bytes,
-                                   QString* error, const std::atomic_bool* abandoned) const
+                                   QString* error, const Watch& watch) const
 {
-    const auto givenUp = [&] {
-        if (!abandoned || !abandoned->load())
+    const auto notWanted = [&] {
+        if (!watch.wanted || watch.wanted())
             return false;
-        *error = QStringLiteral("the write into [%1] was given up").arg(folder.path);
+        *error = QStringLiteral("the file in [%1] is needed no more").arg(folder.path);
         return true;
     };
-    if (givenUp())
+    if (notWanted())
         return QString();
     // Until the file is in place no start removes what it finds empty here.
     const FolderLock writing(folder.fd.get(), LOCK_SH);
@@ -563,23 +573,31 @@ QString UnsavedRecordFiles::keepIn(const Folder& folder, const QDateTime& now, c
     // leaves it to this write.
     ::flock(fd.get(), LOCK_EX | LOCK_NB);
     const QString temporaryPath = QDir(folder.path).filePath(QFile::decodeName(temporary));
-    if (const int writeError = FilePlacement::writeWhole(fd.get(), bytes, m_fault)) {
+    // Between the steps of a large record: each one is an answer, and a
+    // file needed no more is not written on.
+    const int writeError = FilePlacement::writeWholeInSteps(fd.get(), bytes, m_fault, [this, &watch] {
+        if (m_answered)
+            m_answered();
+        return !watch.wanted || watch.wanted();
+    });
+    if (writeError != 0) {
         ::unlinkat(folder.fd.get(), temporary.constData(), 0);
-        *error = QStringLiteral("[%1] cannot be written: %2").arg(temporaryPath, systemReason(writeError));
+        if (writeError != ECANCELED || !notWanted())
+            *error = QStringLiteral("[%1] cannot be written: %2").arg(temporaryPath, systemReason(writeError));
         return QString();
     }
     QString path;
-    if (!givenUp())
-        path = placeUnderNewName(folder, temporary, stemOf(now), error, abandoned);
+    if (!notWanted())
+        path = placeUnderNewName(folder, temporary, stemOf(now), error, &watch);
     if (path.isEmpty())
         ::unlinkat(folder.fd.get(), temporary.constData(), 0);
     return path;
 }
 
-QByteArray UnsavedRecordFiles::recordBytes(const ECGDocument& record, const QString& folder, QString* error)
+QByteArray UnsavedRecordFiles::recordBytes(const ECGDocument& record, QString* error)
 {
     // The program's own writer of the main record format makes the bytes.
-    const QString probe = QDir(folder).filePath(QStringLiteral("record") + QLatin1String(Suffix));
+    const QString probe = QStringLiteral("record") + QLatin1String(Suffix);
     std::unique_ptr<ECGDocumentContainer> container(FSContainerProvider::Instance()->GetDocumentContainer(probe));
     auto* file = dynamic_cast<FileDocumentContainer*>(container.get());
     if (!file || !file->format() || !file->format()->canSerialize()) {
@@ -602,23 +620,53 @@ QByteArray UnsavedRecordFiles::recordBytes(const ECGDocument& record, const QStr
 }
 
 QString UnsavedRecordFiles::writeIn(Place place, const ECGDocument& record, const QDateTime& now,
-                                    QString* error, const std::atomic_bool* abandoned) const
+                                    QString* error) const
+{
+    QString why;
+    const QByteArray bytes = recordBytes(record, &why);
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = why;
+        return QString();
+    }
+    return writeBytesIn(place, bytes, now, error);
+}
+
+QString UnsavedRecordFiles::writeBytesIn(Place place, const QByteArray& bytes, const QDateTime& now,
+                                         QString* error, const Watch& watch) const
 {
     QString why;
     QString path;
-    const bool inDatabase = place == Place::DatabaseFolder;
-    const QString folderPath = inDatabase ? m_folder : m_ownFolder;
-    const QByteArray bytes = recordBytes(record, folderPath, &why);
-    if (!bytes.isEmpty()) {
-        const Folder folder = openPlace(place, true);
-        if (folder.fd.valid())
-            path = keepIn(folder, now, bytes, &why, abandoned);
-        else
-            why = folder.refusal;
-    }
+    const Folder folder = openPlace(place, true);
+    if (m_answered)
+        m_answered();
+    if (folder.fd.valid())
+        path = keepIn(folder, now, bytes, &why, watch);
+    else
+        why = folder.refusal;
     if (path.isEmpty() && error)
         *error = why;
     return path;
+}
+
+void UnsavedRecordFiles::setFaultHookForTesting(const FileLook::FaultHook& fault)
+{
+    m_testFault = fault;
+    setAnswered(m_answered);
+}
+
+void UnsavedRecordFiles::setAnswered(const std::function<void()>& answered)
+{
+    m_answered = answered;
+    if (!m_answered) {
+        m_fault = m_testFault;
+        return;
+    }
+    const FileLook::FaultHook fault = m_testFault;
+    m_fault = [fault, answered](const char* call) {
+        answered();
+        return fault ? fault(call) : 0;
+    };
 }
 
 QString UnsavedRecordFiles::write(const ECGDocument& record, const QDateTime& now, QString* error) const

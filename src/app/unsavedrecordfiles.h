@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
+#include <functional>
 #include <vector>
 
 #include <sys/types.h>
@@ -62,6 +62,14 @@ class ECGDocument;
 // name of its own (by its time of writing) and names it with the others; one
 // that does not is left where it is and logged.
 //
+// A write tells its caller each time one of its calls on a folder has
+// returned (setAnswered()), and asks it between the steps whether the file
+// is still needed (Watch): a caller on another thread tells a folder that
+// answers, however slowly, from one that gives no answer (none of its calls
+// returns), and stops a write whose record is whole elsewhere. Large records
+// are written in steps of 1 MiB, each flushed as the write goes on, so that
+// no single call of a slow disk waits for long.
+//
 // Each folder also keeps a note, ".told", of the files a start has named to
 // the user, one file name to a line, so that each is named once; a note that
 // cannot be read or makes no sense counts as empty, so every file is named
@@ -93,12 +101,28 @@ public:
 
     enum class Place : quint8 { DatabaseFolder, OwnFolder };
     // Writes the record whole to a new file in that one place (folder() or
-    // ownFolder()), with no second place tried. When `abandoned` is set (by
-    // another thread that gave up waiting) before the file is in place (up
-    // to the last step, the rename that puts it there), the write leaves
-    // nothing behind and fails. May be called from any thread.
-    QString writeIn(Place place, const ECGDocument& record, const QDateTime& now, QString* error,
-                    const std::atomic_bool* abandoned = nullptr) const;
+    // ownFolder()), with no second place tried. May be called from any
+    // thread.
+    QString writeIn(Place place, const ECGDocument& record, const QDateTime& now, QString* error) const;
+    // What a write asks its caller on the way (from the thread that
+    // writes); either may be empty.
+    struct Watch
+    {
+        // Asked between the steps: false when the file is needed no more
+        // (the record is whole elsewhere, or stored): the write stops and
+        // leaves nothing.
+        std::function<bool()> wanted;
+        // Told the path as soon as the file is in place; false when it must
+        // go again (the record became whole elsewhere meanwhile, or was
+        // stored): it is removed, and the write answers an empty path.
+        std::function<bool(const QString& path)> placed;
+    };
+    // Writes the bytes of a record (recordBytes()) as writeIn() does.
+    QString writeBytesIn(Place place, const QByteArray& bytes, const QDateTime& now, QString* error,
+                         const Watch& watch = {}) const;
+    // The record in the main record format; empty with the reason in
+    // `error`.
+    static QByteArray recordBytes(const ECGDocument& record, QString* error);
     // A record that folder() did not take (for `why`) may go to
     // ownFolder(): true when there is one; logged either way.
     bool turnToOwnFolder(const QString& why) const;
@@ -127,7 +151,12 @@ public:
     // "lstat" and "rename" (the placement, see FilePlacement; "lstat" also
     // for each listed file), "remove" (a file removed again). A non-zero answer is taken as the step's
     // errno, and the step is not made.
-    void setFaultHookForTesting(const FileLook::FaultHook& fault) { m_fault = fault; }
+    void setFaultHookForTesting(const FileLook::FaultHook& fault);
+    // Called each time one of this object's calls on a folder has returned
+    // (before each step named above, and after the last), from the thread
+    // that made it: a folder that answers calls it often however slow the
+    // whole write is, one that gives no answer stops calling it.
+    void setAnswered(const std::function<void()>& answered);
 
 private:
     class Folder;
@@ -141,13 +170,11 @@ private:
     // own data folder, the folder of earlier versions.
     std::vector<Folder> readFolders() const;
     QString keepIn(const Folder& folder, const QDateTime& now, const QByteArray& bytes, QString* error,
-                   const std::atomic_bool* abandoned) const;
+                   const Watch& watch) const;
     QString placeUnderNewName(const Folder& folder, const QByteArray& temporary, const QString& stem,
-                              QString* error, const std::atomic_bool* abandoned) const;
+                              QString* error, const Watch* watch) const;
     void removeLeftEmpties(const Folder& folder) const;
     void placeLeftTemporaries(const Folder& folder) const;
-    // The record in the main record format; empty with the reason in `error`.
-    static QByteArray recordBytes(const ECGDocument& record, const QString& folder, QString* error);
     QStringList recordFiles(const Folder& folder) const;
     QStringList toldNames(const Folder& folder) const;
     QString writeNote(const Folder& folder, const QByteArray& bytes) const;
@@ -155,5 +182,8 @@ private:
     QString m_parent;
     QString m_folder;
     QString m_ownFolder;
+    // The test's hook and the answered hook, asked through m_fault.
+    FileLook::FaultHook m_testFault;
+    std::function<void()> m_answered;
     FileLook::FaultHook m_fault;
 };

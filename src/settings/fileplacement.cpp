@@ -49,6 +49,53 @@ int FilePlacement::writeWhole(int fd, const QByteArray& bytes, const FaultHook& 
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+int FilePlacement::writeWholeInSteps(int fd, const QByteArray& bytes, const FaultHook& fault,
+                                     const Answered& answered)
+{
+    const auto goOn = [&answered] { return !answered || answered(); };
+    const qint64 size = bytes.size();
+    // The bytes whose write-back was started, and those waited for.
+    qint64 started = 0;
+    qint64 flushed = 0;
+    for (qint64 done = 0; done < size;) {
+        if (const int injected = fault ? fault("write") : 0)
+            return injected;
+        const qint64 end = qMin(size, done + StepBytes);
+        while (done < end) {
+            const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(end - done));
+            if (wrote > 0)
+                done += wrote;
+            else if (wrote < 0 && errno == EINTR)
+                continue;
+            else
+                return wrote < 0 ? errno : EIO;
+            if (!goOn())
+                return ECANCELED;
+        }
+        if (size <= StepBytes)
+            break;
+        // Only a hint: a file system without it leaves all to the fsync
+        // below, which says whether the bytes are on disk.
+        if (started > flushed) {
+            ::sync_file_range(fd, flushed, started - flushed,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            flushed = started;
+            if (!goOn())
+                return ECANCELED;
+        }
+        ::sync_file_range(fd, started, done - started, SYNC_FILE_RANGE_WRITE);
+        started = done;
+        if (!goOn())
+            return ECANCELED;
+    }
+    if (const int injected = fault ? fault("sync") : 0)
+        return injected;
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    if (answered)
+        answered();
+    return synced;
+}
+
 int FilePlacement::syncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

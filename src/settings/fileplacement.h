@@ -53,6 +53,21 @@ public:
     // the errno of the failure (EIO for a write that wrote nothing). The
     // caller closes `fd`.
     static int writeWhole(int fd, const QByteArray& bytes, const FaultHook& fault = {});
+    // Called each time one of the calls of writeWholeInSteps() has
+    // returned; false stops the write.
+    using Answered = std::function<bool()>;
+    // The size of one write(2) of writeWholeInSteps().
+    static constexpr qint64 StepBytes = qint64(1) << 20;
+    // Writes and flushes every byte as writeWhole() does, in write(2) calls
+    // of at most StepBytes: the write-back of each step is started as soon
+    // as it is written and waited for once the next one is written
+    // (sync_file_range(2), where the file system has it), so that on a slow
+    // disk no single call of the write waits for long and the final fsync(2)
+    // finds little left. `answered` is called after every one of these
+    // calls; when it answers false the write stops with ECANCELED. Asks
+    // `fault` "write" before each step and "sync" before the fsync.
+    static int writeWholeInSteps(int fd, const QByteArray& bytes, const FaultHook& fault,
+                                 const Answered& answered);
     // Flushes the entries of `folder` (a file made, renamed or removed in
     // it) to disk; 0, or the errno of the failure.
     static int syncFolder(const QString& folder);

@@ -61,7 +61,7 @@ int fulldisk::refusals()
     return s_refusals;
 }
 
-extern "C" ssize_t write(int fd, const void* bytes, size_t count)
+ssize_t fulldisk::write(int fd, const void* bytes, size_t count)
 {
     if (!s_filled || count == 0 || !underFilledFolder(fd))
         return systemWrite(fd, bytes, count);

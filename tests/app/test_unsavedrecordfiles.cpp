@@ -699,24 +699,41 @@ TEST_F(UnsavedRecordFilesTest, AFolderSwappedForALinkDuringTheWriteGetsNothingTh
     }
 }
 
-// A write another thread gave up on leaves nothing, whichever step it was
-// at; a file is removed again only when it is a record file in one of the
-// folders, reached without a link.
-TEST_F(UnsavedRecordFilesTest, AGivenUpWriteLeavesNothingAndARemovalTakesOnlyItsOwnFiles)
+// A write that is needed no more (its record whole elsewhere, or stored)
+// leaves nothing, whichever step it was at, and so does one told so once its
+// file is in place; a file is removed again only when it is a record file in
+// one of the folders, reached without a link.
+TEST_F(UnsavedRecordFilesTest, AWriteNeededNoMoreLeavesNothingAndARemovalTakesOnlyItsOwnFiles)
 {
-    for (const char* step : { "temporary", "write", "sync", "claim" }) {
+    QString why;
+    const QByteArray bytes = UnsavedRecordFiles::recordBytes(record(1), &why);
+    ASSERT_FALSE(bytes.isEmpty()) << why.toStdString();
+    for (const char* step : { "temporary", "write", "sync", "claim", "rename", "placed" }) {
         SCOPED_TRACE(step);
-        std::atomic_bool abandoned { false };
-        UnsavedRecordFiles givenUp(m_dir.path(), own());
-        givenUp.setFaultHookForTesting([&](const char* call) {
+        std::atomic_bool needed { true };
+        int answers = 0;
+        UnsavedRecordFiles watched(m_dir.path(), own());
+        watched.setFaultHookForTesting([&](const char* call) {
             if (std::strcmp(call, step) == 0)
-                abandoned = true;
+                needed = false;
             return 0;
         });
+        watched.setAnswered([&answers] { ++answers; });
+        UnsavedRecordFiles::Watch watch;
+        watch.wanted = [&needed] { return needed.load(); };
+        // Told at the rename: the file is in place, and goes again.
+        const bool inPlace = std::strcmp(step, "rename") == 0 || std::strcmp(step, "placed") == 0;
+        QString placed;
+        watch.placed = [&](const QString& path) {
+            placed = path;
+            return needed && std::strcmp(step, "placed") != 0;
+        };
         QString error;
-        EXPECT_TRUE(givenUp.writeIn(UnsavedRecordFiles::Place::DatabaseFolder, record(1), second, &error, &abandoned)
+        EXPECT_TRUE(watched.writeBytesIn(UnsavedRecordFiles::Place::DatabaseFolder, bytes, second, &error, watch)
                         .isEmpty());
-        EXPECT_TRUE(error.contains(QStringLiteral("was given up"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("is needed no more"))) << error.toStdString();
+        EXPECT_EQ(placed.isEmpty(), !inPlace);
+        EXPECT_GT(answers, 3) << "the steps' answers are not told";
         EXPECT_TRUE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 

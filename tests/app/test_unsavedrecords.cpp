@@ -41,6 +41,7 @@
 #include "settings/uisettings.h"
 #include "widgets/sessioninfowidget.h"
 
+#include "heldsync.h"
 #include "scriptedprompts.h"
 #include "support/fakecompounddevice.h"
 #include "support/gate.h"
@@ -734,9 +735,9 @@ TEST_F(UnsavedRecordsProgram, AFolderThatHangsSendsTheRecordToTheOwnFolderWithin
     EXPECT_GT(folder.calls(), 0) << "the folder beside the database was not tried";
     EXPECT_TRUE(shell.threadsLeftBehind());
     EXPECT_TRUE(lines.contains(QStringLiteral("the unsaved records' folder [") + unsavedFolder()
-                    + QStringLiteral("] gave no answer within 300 ms: the write there is given up; the "
-                                     "records go to this account's own folder [")
-                    + ownUnsavedFolder() + QLatin1Char(']')))
+                    + QStringLiteral("] has given no answer for 300 ms: the records it has not kept yet go "
+                                     "to this account's own folder [")
+                    + ownUnsavedFolder() + QStringLiteral("] as well")))
         << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("shut-down: the recording whose save has no answer [")))
         << lines.toStdString();
@@ -750,8 +751,9 @@ TEST_F(UnsavedRecordsProgram, AFolderThatHangsSendsTheRecordToTheOwnFolderWithin
     EXPECT_NE(holding(own, values), nullptr) << "the recording is not in the account's own folder";
     EXPECT_NE(holding(namedRecords(), values), nullptr) << "the next start does not name it";
 
-    // The folder answers again: the write that was given up leaves nothing
-    // there, not even its temporary file.
+    // The folder answers again: its write finds the recording whole in the
+    // account's own folder and leaves nothing there, not even its temporary
+    // file.
     releaseOnce();
     EXPECT_TRUE(QTest::qWaitFor([] { return UnsavedRecordWriter::running() == 0; }, 10000));
     EXPECT_EQ(QDir(unsavedFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -924,6 +926,220 @@ TEST_F(UnsavedRecordsProgram, AFileThatCannotBeWrittenIsLoggedWithTheSystemsReas
     EXPECT_TRUE(lines.contains(QStringLiteral("own/unsaved] cannot be "))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("; it is lost"))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("thread has been stopped")));
+}
+
+// How many of the records hold exactly these first-channel values.
+int holdingCount(const QList<ECGDocument>& records, const QVector<short>& values)
+{
+    int count = 0;
+    for (const ECGDocument& record : records)
+        count += firstChannel(record) == values ? 1 : 0;
+    return count;
+}
+
+// Both folders of the unsaved records on a disk that answers late: every
+// fsync there is held (a USB disk, a disk busy at logout, a share under
+// load), the database's own files are not.
+class SlowUnsavedDisk : public UnsavedRecordsProgram
+{
+protected:
+    void TearDown() override
+    {
+        heldsync::hold({}, 0);
+        UnsavedRecordsProgram::TearDown();
+    }
+    void holdFsyncs(int ms)
+    {
+        const QString root = QFileInfo(m_dir.path()).canonicalFilePath();
+        std::vector<std::string> folders;
+        for (const QString& folder : { databaseFolder() + QStringLiteral("/unsaved"), ownUnsavedFolder() }) {
+            ASSERT_TRUE(folder.startsWith(m_dir.path()));
+            folders.push_back(QFile::encodeName(root + folder.mid(m_dir.path().size())).toStdString());
+        }
+        heldsync::hold(folders, ms);
+    }
+    // Lines no shut-down may write of a record that is in a file.
+    static void expectNoFalseWord(const QString& lines)
+    {
+        for (const char* word : { "lost", "cannot be kept", "in no file", "waited for no longer" })
+            EXPECT_FALSE(lines.contains(QLatin1String(word))) << word << "\n" << lines.toStdString();
+    }
+};
+
+struct SlowDiskCase
+{
+    const char* name;
+    int heldFsyncMs;
+    int turnMs;
+    // The folder beside the database is silent past the turn time.
+    bool turns;
+};
+
+void PrintTo(const SlowDiskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlowUnsavedFolders : public SlowUnsavedDisk, public ::testing::WithParamInterface<SlowDiskCase>
+{
+};
+
+// SIGTERM with two unsaved records, an edited stored record and a recording
+// the database refused, and every fsync of the unsaved folders late: each is
+// in one file, the next start names each once, and the log says where each
+// is and nothing of a loss. The whole write takes longer than the turn time;
+// the silence bound stays far above any one call.
+TEST_P(SlowUnsavedFolders, KeepBothRecordsEachOnce)
+{
+    const SlowDiskCase& c = GetParam();
+    startUp();
+    connectDevice();
+    // The refused recording replaces nothing: it waits beside the edits.
+    prompts->saveChangesAnswer = QMessageBox::Cancel;
+    const auto stored = storeRecord(500);
+    const QVector<short> storedValues = firstChannel(stored.first);
+    setDiskFull(true);
+    monitor();
+    const QVector<short> refused = record(100, 300);
+    hold();
+    stop();
+    ASSERT_TRUE(window->loadContainer(
+        new ECGDBDocumentContainer(stored.first, stored.second, ECGLocalDBStorage::instance()),
+        QStringLiteral("stored")));
+    PatientRecord patient = editor->patientRecord();
+    patient.setFamilyName(QStringLiteral("Правкина"));
+    editor->setPatientRecord(patient);
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unsaved->kept().size() == 1; }, 10000));
+
+    shell.setUnsavedWriteTimeout(c.turnMs);
+    shell.setUnsavedSilenceBound(5000);
+    holdFsyncs(c.heldFsyncMs);
+    LogCapture log;
+    signal(SIGTERM);
+    const int held = heldsync::heldCalls();
+    heldsync::hold({}, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return UnsavedRecordWriter::running() == 0; }, 20000));
+    const QString lines = log.lines().join(QString());
+
+    EXPECT_GT(held, 2) << "the fsyncs were not held";
+    const QList<ECGDocument> kept = namedRecords();
+    EXPECT_EQ(kept.size(), 2);
+    EXPECT_EQ(holdingCount(kept, refused), 1) << "the refused recording is not in one file";
+    EXPECT_EQ(holdingCount(kept, storedValues), 1) << "the edited record is not in one file";
+    const ECGDocument* withEdit = holding(kept, storedValues);
+    ASSERT_NE(withEdit, nullptr);
+    EXPECT_EQ(withEdit->patientRecord().familyName(), QStringLiteral("Правкина"));
+    EXPECT_EQ(readRecords(unsavedFolder()).size() + readRecords(ownUnsavedFolder()).size(), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("] is kept in [")), 2) << lines.toStdString();
+    expectNoFalseWord(lines);
+    EXPECT_EQ(lines.contains(QStringLiteral("has given no answer for %1 ms").arg(c.turnMs)), c.turns)
+        << lines.toStdString();
+    if (c.turns) {
+        EXPECT_TRUE(lines.contains(QStringLiteral("] answered after "))) << lines.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SlowUnsavedFolders,
+    ::testing::Values(SlowDiskCase { "everyFsyncLate", 800, 1500, false },
+        SlowDiskCase { "everyFsyncLaterThanTheTurn", 900, 300, true }),
+    [](const ::testing::TestParamInfo<SlowDiskCase>& info) { return std::string(info.param.name); });
+
+// A recording whose save has no answer at SIGTERM goes to its file at once;
+// that write is slow (every fsync later than the turn time), and the
+// database then refuses the save during the wait: the recording is in one
+// file, which the next start names.
+TEST_F(SlowUnsavedDisk, ASlowWriteAtTheSignalKeepsTheRecordingTheDatabaseThenRefuses)
+{
+    startUp();
+    connectDevice();
+    const QVector<short> values = recordWithTheSaveUnanswered();
+    shell.setUnsavedWriteTimeout(300);
+    shell.setUnsavedSilenceBound(5000);
+    holdFsyncs(900);
+    // Refused once the shut-down waits for the save.
+    QTimer::singleShot(0, [this] {
+        setDiskFull(true);
+        release();
+    });
+    LogCapture log;
+    signal(SIGTERM);
+    heldsync::hold({}, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return UnsavedRecordWriter::running() == 0; }, 20000));
+    const QString lines = log.lines().join(QString());
+
+    EXPECT_EQ(holding(storedRecords(), values), nullptr);
+    const QList<ECGDocument> kept = namedRecords();
+    EXPECT_EQ(kept.size(), 1);
+    EXPECT_EQ(holdingCount(kept, values), 1) << "the recording is in no file";
+    EXPECT_FALSE(lines.contains(QStringLiteral("is stored after all"))) << lines.toStdString();
+    expectNoFalseWord(lines);
+}
+
+// A recording whose save has no answer is written beside the database at
+// SIGTERM; then that folder stops answering (every call blocks), while the
+// recording in progress, stopped by the shut-down, goes to the account's own
+// folder. The database stores both during the wait: the file in the own
+// folder goes at once, and the folder that gives no answer is asked nothing
+// new: its own thread removes the file there once it answers again, so that
+// the next start names no stored recording.
+TEST_F(UnsavedRecordsProgram, ARecordingStoredWhileItsFolderHangsIsRemovedByThatFolderAlone)
+{
+    startUp();
+    connectDevice();
+    const QVector<short> first = recordWithTheSaveUnanswered();
+    monitor();
+    const QVector<short> second = record(1000, 200);
+
+    // The folder stops once the first recording is in place there; the
+    // database answers the saves once the second one's write is held.
+    Gate folder;
+    std::atomic_bool stopped { false };
+    std::atomic_bool answered { false };
+    shell.setUnsavedFilesFaultHookForTesting([this, &folder, &stopped, &answered](const char* call) {
+        if (stopped) {
+            if (!answered.exchange(true))
+                release();
+            folder.pass();
+        } else if (std::strcmp(call, "rename") == 0) {
+            stopped = true;
+        }
+        return 0;
+    });
+    shell.setUnsavedWriteTimeout(300);
+    shell.setLocalLoopTimeout(10000);
+    int callsAtTheStore = -1;
+    QObject::connect(unsaved, &UnsavedRecords::pendingStored, unsaved, [&] {
+        if (callsAtTheStore < 0)
+            callsAtTheStore = folder.calls();
+    });
+    LogCapture log;
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    const int code = shell.shutDown(shell.run());
+    const QString lines = log.lines().join(QString());
+    const int callsAtTheEnd = folder.calls();
+    folder.open();
+    if (!answered.exchange(true))
+        release();
+    ASSERT_TRUE(QTest::qWaitFor([] { return UnsavedRecordWriter::running() == 0; }, 10000));
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(callsAtTheStore, 1) << "the folder was not stopped before the store";
+    EXPECT_EQ(callsAtTheEnd, callsAtTheStore) << "the folder that gives no answer was asked again";
+    EXPECT_TRUE(lines.contains(QStringLiteral("] is stored after all; its file [") + unsavedFolder()
+                    + QLatin1Char('/')))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("] goes once its folder answers again"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("] is stored after all: its file [") + ownUnsavedFolder()
+                    + QLatin1Char('/')))
+        << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("cannot be removed"))) << lines.toStdString();
+    const QList<ECGDocument> stored = storedRecords();
+    EXPECT_NE(holding(stored, first), nullptr);
+    EXPECT_NE(holding(stored, second), nullptr);
+    EXPECT_TRUE(readRecords(unsavedFolder()).isEmpty()) << "the folder's own thread left the file";
+    EXPECT_TRUE(readRecords(ownUnsavedFolder()).isEmpty());
+    EXPECT_TRUE(namedRecords().isEmpty()) << "a stored recording is named as waiting";
 }
 
 // The next start names the files an earlier shut-down kept, once, in the

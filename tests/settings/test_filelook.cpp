@@ -210,4 +210,58 @@ TEST_F(FileLookTest, AWholeWriteStopsAtTheFirstFailedStep)
     EXPECT_EQ(FilePlacement::syncFolder(path("missing")), ENOENT);
 }
 
+// A write in steps puts every byte of a record several steps long on disk,
+// answers after each of its calls (so a caller sees a slow write progress),
+// asks the fault seam before each step, and stops when the answer says the
+// bytes are needed no more, or at the first refused step.
+TEST_F(FileLookTest, AWriteInStepsAnswersAfterEveryCallAndStopsWhenAsked)
+{
+    QByteArray bytes(int(3 * FilePlacement::StepBytes + 123), Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    const struct {
+        const char* name;
+        // Answers true this many times, then false (-1: always true).
+        int answers;
+        const char* failing;
+        int error;
+        // Bytes on disk afterwards (-1: all).
+        qint64 left;
+    } cases[] = {
+        { "whole", -1, "", 0, -1 },
+        { "stoppedAfterTheFirstStep", 1, "", ECANCELED, FilePlacement::StepBytes },
+        { "refusedWrite", -1, "write", ENOSPC, 0 },
+        { "refusedSync", -1, "sync", EIO, -1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path("steps");
+        QFile::remove(target);
+        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        int writes = 0;
+        int answered = 0;
+        const int error = FilePlacement::writeWholeInSteps(
+            fd, bytes,
+            [&](const char* call) {
+                writes += qstrcmp(call, "write") == 0 ? 1 : 0;
+                return qstrcmp(call, c.failing) == 0 ? c.error : 0;
+            },
+            [&] {
+                ++answered;
+                return c.answers < 0 || answered <= c.answers;
+            });
+        ::close(fd);
+        EXPECT_EQ(error, c.error);
+        const QByteArray left = readFile(target);
+        EXPECT_EQ(left, c.left < 0 ? bytes : bytes.left(int(c.left)));
+        if (c.answers < 0 && c.error == 0) {
+            EXPECT_EQ(writes, 4) << "one write step to each MiB begun";
+            // Each step's write, its flush and the wait for the one before,
+            // and the final fsync.
+            EXPECT_GE(answered, 4 + 3 + 1);
+        }
+    }
+}
+
 } // namespace
