@@ -422,21 +422,35 @@ ECGLocalDBStorage::FileRecord ECGLocalDBStorage::fileRecord(const DBEcg& row,
     // The digest that the row's latest save committed names the file that
     // save wrote, whatever ident the record in it was given.
     if (!row.StorageFileChecksum.isEmpty()) {
-        const QString digest = m_fileStorage->ecgCheckSum(path);
-        if (digest == row.StorageFileChecksum)
+        const QString found = m_fileStorage->ecgCheckSum(path);
+        if (found == row.StorageFileChecksum)
             return FileRecord::Own;
         reason = m_fileStorage->failureReason();
-        if (digest.isEmpty() && !reason.isEmpty())
+        if (found.isEmpty() && !reason.isEmpty())
             return FileRecord::Unknown;
     }
-    if (read)
-        return FileRecord::Other;
     ECGDocument document;
-    if (!m_fileStorage->loadECG(path, document)) {
-        reason = m_fileStorage->failureReason();
-        return reason.isEmpty() ? FileRecord::Own : FileRecord::Unknown;
+    if (!read) {
+        if (!m_fileStorage->loadECG(path, document)) {
+            reason = m_fileStorage->failureReason();
+            return reason.isEmpty() ? FileRecord::Own : FileRecord::Unknown;
+        }
+        if (carriesOwnIdent(document))
+            return FileRecord::Own;
     }
-    return carriesOwnIdent(document) ? FileRecord::Own : FileRecord::Other;
+    if (!row.StorageFileChecksum.isEmpty())
+        return FileRecord::Other;
+    // A row without a digest was written by a release that kept none, and
+    // that release overwrote a record by its Id with the ident of the record
+    // written: such a file is the row's own unless another row of the
+    // database has its ident.
+    const quint64 failures = m_service->failureCount();
+    const DBEcg named = m_service->getEcg(fileIdent);
+    if (m_service->failureCount() != failures) {
+        reason = m_service->failureReason();
+        return FileRecord::Unknown;
+    }
+    return !named.Id.isNull() && named.Id != row.Id ? FileRecord::Other : FileRecord::Own;
 }
 
 bool ECGLocalDBStorage::holdsOwnRecord(const DBEcg& row, const QString& path, const ECGDocument* read,

@@ -173,12 +173,18 @@ private:
     enum class FileRecord : quint8 {
         // The row's own: its digest is the row's, or the record it holds
         // carries the row's ident (or no ident at all, or cannot be read as
-        // a record: nothing in it names another).
+        // a record: nothing in it names another). A row written before the
+        // digest was kept also owns a file whose record carries an ident
+        // that no other row of the database has: the release that wrote it
+        // kept, in an overwrite by the row's Id, the ident of the record
+        // written.
         Own,
         // It holds a record of another ident, and its digest is not the
-        // row's: another record's file.
+        // row's (a row without a digest: the ident is another row's):
+        // another record's file.
         Other,
-        // The file could not be read: which it is is not known.
+        // The file could not be read, or the database could not tell whose
+        // ident it carries: which it is is not known.
         Unknown,
     };
     // Judges the file at `path` (the row's file, or where it waits) against
