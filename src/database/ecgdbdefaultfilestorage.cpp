@@ -867,13 +867,30 @@ QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)
     if (full.isEmpty() || m_claims.contains(full))
         return QString();
     finishPendingRename(full);
+    return digestOf(full);
+}
+
+QString ECGDBDefaultFileStorage::digestOf(const QString& full)
+{
     QFile file;
     if (openForReading(full, file) != Opening::Opened || injectedFault("read"))
         return QString();
+    const int fd = file.handle();
+    // Read to the end the file has now: a file another program is still
+    // writing grows meanwhile, and its digest is of what was read.
     QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {
-        noteFailure(file.errorString());
-        return QString();
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            noteFailure(errno);
+            return QString();
+        }
+        if (got == 0)
+            break;
+        hash.addData(buffer.constData(), static_cast<int>(got));
     }
     return QString::fromLatin1(hash.result().toHex());
 }

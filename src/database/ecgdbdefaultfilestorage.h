@@ -59,6 +59,11 @@ class QFile;
 // renamed into place answers with the reason of that rename, or of the look
 // at it that failed.) While read-only, nothing in the tree is changed.
 //
+// A digest is taken of the bytes read up to the end the file has then; a file
+// that grows or changes while it is read (another program's write in
+// progress) gives the digest of what was read, which names no file a save
+// committed.
+//
 // Used in the database thread only.
 class ECGDBDefaultFileStorage : public ECGDBFileStorage
 {
@@ -194,6 +199,10 @@ private:
     // empty or oversized file, which is damage).
     enum class ReadResult : quint8 { Read, Absent, Unreadable, Unparsable };
     ReadResult read(const QString& full, ECGDocument& document);
+    // The MD5 digest of the bytes of `full` up to its end; a null text with
+    // the system's reason when it could not be read, without one when it is
+    // not there.
+    QString digestOf(const QString& full);
 
     GlobalSettingsManager* m_settings;
     ECGFileFormatBase* m_format;

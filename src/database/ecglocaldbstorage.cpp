@@ -356,18 +356,39 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
             pResponse->setError(withReason(loadFailureText(), reason));
             return;
         }
-        const QString readFrom
-            = kept == KeptFile::Waiting ? partPath(row.StorageFilePath) : row.StorageFilePath;
-        if (!m_fileStorage->ecgExists(readFrom)) {
-            const QString why = m_fileStorage->failureReason();
-            pResponse->setError(why.isEmpty() ? missingText().arg(row.StorageFilePath)
-                                              : withReason(loadFailureText(), why));
-            return;
-        }
+        QString readFrom = row.StorageFilePath;
         ECGDocument document;
-        if (!m_fileStorage->loadECG(readFrom, document)) {
-            pResponse->setError(withReason(loadFailureText(), m_fileStorage->failureReason()));
-            return;
+        bool loaded = false;
+        if (kept == KeptFile::Waiting) {
+            // The program that holds the data folder's lock may put it in
+            // place meanwhile: a ".part" gone since is read at its name.
+            const QString waiting = partPath(row.StorageFilePath);
+            loaded = m_fileStorage->loadECG(waiting, document);
+            if (loaded) {
+                readFrom = waiting;
+            } else {
+                // Unreadable, damaged, or not to be looked at: a failure.
+                bool gone = m_fileStorage->failureReason().isEmpty();
+                gone = gone && !m_fileStorage->ecgExists(waiting)
+                    && m_fileStorage->failureReason().isEmpty();
+                if (!gone) {
+                    pResponse->setError(
+                        withReason(loadFailureText(), m_fileStorage->failureReason()));
+                    return;
+                }
+            }
+        }
+        if (!loaded) {
+            if (!m_fileStorage->ecgExists(readFrom)) {
+                const QString why = m_fileStorage->failureReason();
+                pResponse->setError(why.isEmpty() ? missingText().arg(row.StorageFilePath)
+                                                  : withReason(loadFailureText(), why));
+                return;
+            }
+            if (!m_fileStorage->loadECG(readFrom, document)) {
+                pResponse->setError(withReason(loadFailureText(), m_fileStorage->failureReason()));
+                return;
+            }
         }
         // A row that names another record's file would show that record
         // under this row's patient.
