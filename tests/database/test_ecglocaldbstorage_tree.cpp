@@ -774,3 +774,37 @@ TEST_F(LocalStorageTreeTest, LoadsBesideAGrowingPartNeverFail)
     EXPECT_GT(loads, 0);
 }
 
+// An empty file at a record's name (its rows committed, its file damaged)
+// stays for its row at every opening, whether the row keeps a digest or
+// not, and no opening logs a removal it did not make.
+TEST_F(LocalStorageTreeTest, AnEmptyStoredFileStaysAndNoOpeningLogsItRemoved)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    const ECGIndex withDigest = saved(recording(QStringLiteral("M"), leads, 95));
+    const ECGIndex withoutDigest = saved(recording(QStringLiteral("N"), leads, 96));
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
+            .arg(withoutDigest.ecgId().toString()));
+    const QStringList paths { pathOf(withDigest), pathOf(withoutDigest) };
+    for (const QString& path : paths)
+        ASSERT_TRUE(QFile(tree() + path).resize(0));
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        m_quiet.clear();
+        call([this] {
+            m_service->close();
+            QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName());
+        });
+        openStorage();
+        for (const QString& path : paths) {
+            SCOPED_TRACE(path.toStdString());
+            EXPECT_TRUE(QFileInfo::exists(tree() + path));
+            EXPECT_EQ(QFileInfo(tree() + path).size(), 0);
+            for (const QString& line : m_quiet.lines())
+                EXPECT_FALSE(line.contains(QStringLiteral("removed")) && line.contains(path))
+                    << line.toStdString();
+        }
+        EXPECT_EQ(pathOf(withDigest), paths.at(0));
+        EXPECT_EQ(pathOf(withoutDigest), paths.at(1));
+    }
+}
