@@ -432,7 +432,8 @@ void ECGLocalDBStorage::doGetImportedFileIndexAsync(QString checksum, ECGDBStora
 }
 
 ECGLocalDBStorage::FileRecord ECGLocalDBStorage::fileRecord(const DBEcg& row,
-    const QString& path, const ECGDocument* read, QString& fileIdent, QString& reason)
+    const QString& path, const ECGDocument* read, QString& fileIdent, QString& reason,
+    Digest digest)
 {
     const auto carriesOwnIdent = [&](const ECGDocument& document) {
         fileIdent = document.ecgIndex().ecgIdent();
@@ -443,7 +444,9 @@ ECGLocalDBStorage::FileRecord ECGLocalDBStorage::fileRecord(const DBEcg& row,
     // The digest that the row's latest save committed names the file that
     // save wrote, whatever ident the record in it was given.
     if (!row.StorageFileChecksum.isEmpty()) {
-        const QString found = m_fileStorage->ecgCheckSum(path);
+        const QString found = digest == Digest::Remembered
+            ? m_fileStorage->rememberedCheckSum(path)
+            : m_fileStorage->ecgCheckSum(path);
         if (found == row.StorageFileChecksum)
             return FileRecord::Own;
         reason = m_fileStorage->failureReason();
@@ -475,11 +478,11 @@ ECGLocalDBStorage::FileRecord ECGLocalDBStorage::fileRecord(const DBEcg& row,
 }
 
 bool ECGLocalDBStorage::holdsOwnRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
-    const char* refused, const QString& failureText, QString& failure)
+    const char* refused, const QString& failureText, QString& failure, Digest digest)
 {
     QString fileIdent;
     QString reason;
-    switch (fileRecord(row, path, read, fileIdent, reason)) {
+    switch (fileRecord(row, path, read, fileIdent, reason, digest)) {
     case FileRecord::Own:
         return true;
     case FileRecord::Other:

@@ -187,17 +187,22 @@ private:
         // ident it carries: which it is is not known.
         Unknown,
     };
+    // Where a judgement takes the digest of the file from: read whole, or
+    // remembered by the file store for the very file at that name (see
+    // ECGDBFileStorage::rememberedCheckSum).
+    enum class Digest : quint8 { Read, Remembered };
     // Judges the file at `path` (the row's file, or where it waits) against
     // `row`. `read` is the record already read from it, or null when it is
     // read here. `fileIdent` gets the ident the file carries; `reason` the
     // system's reason with Unknown.
     FileRecord fileRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
-        QString& fileIdent, QString& reason);
+        QString& fileIdent, QString& reason, Digest digest = Digest::Read);
     // Whether the file at `path` is `row`'s own, as fileRecord() judges it;
     // otherwise `failure` is `failureText` with the reason (another record's
     // file is logged as refused to `refused`).
     bool holdsOwnRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
-        const char* refused, const QString& failureText, QString& failure);
+        const char* refused, const QString& failureText, QString& failure,
+        Digest digest = Digest::Read);
 
     // At opening: every ".part" the file store holds outside a write is put
     // in place when a row names its path and its digest is the one the row's

@@ -499,10 +499,12 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
     }
     // A row that names another record's file (pointed there by another
     // program, or by hand) never has that file written over: the other
-    // record would be lost.
+    // record would be lost. The digest of the file that this store committed
+    // there itself is not read again while that very file is there.
     if (!existing.StorageFilePath.isEmpty() && !m_fileStorage->isOutsideTree(existing.StorageFilePath)
         && m_fileStorage->ecgExists(existing.StorageFilePath)
-        && !holdsOwnRecord(existing, existing.StorageFilePath, nullptr, "overwrite", saveFailureText(), failure))
+        && !holdsOwnRecord(existing, existing.StorageFilePath, nullptr, "overwrite",
+            saveFailureText(), failure, Digest::Remembered))
         return false;
     if (!stampStoredFile(existing, reason)) {
         failure = withReason(saveFailureText(), reason);
