@@ -44,6 +44,10 @@ public:
     {
         doSaveDocumentAsync(document, response);
     }
+    void remove(const ECGIndex& index, ECGDBStorageResponse* response)
+    {
+        doRemoveDocument(index, response);
+    }
 };
 
 struct Setup
@@ -244,12 +248,18 @@ void BM_LocalStorageTenMinutes(benchmark::State& state)
     Setup& setup = setupFor(10000);
     ECGDocument document = recordingOf(600);
     static QDateTime acquired(QDate(2025, 6, 1), QTime(0, 0));
-    const auto saveOnce = [&](ECGIndex* stored) {
+    // Every record saved, removed after the measured rounds: ten minutes
+    // take megabytes, and the setup's folder lives on.
+    QList<ECGIndex> saved;
+    const auto saveOnce = [&] {
         ECGDBStorageResponse response;
         setup.storage->save(document, &response);
-        if (stored && response.isComplete())
-            *stored = response.responseData().value<ECGIndex>();
-        return response.isComplete();
+        if (!response.isComplete())
+            return false;
+        const ECGIndex index = response.responseData().value<ECGIndex>();
+        if (saved.isEmpty() || saved.last() != index)
+            saved.append(index);
+        return true;
     };
     const auto nextSecond = [&] {
         acquired = acquired.addSecs(1);
@@ -261,14 +271,19 @@ void BM_LocalStorageTenMinutes(benchmark::State& state)
     if (mode == TenMinuteSave::Overwrite) {
         // The record overwritten is stored before the measured rounds.
         nextSecond();
-        ECGIndex stored;
-        failures += saveOnce(&stored) ? 0 : 1;
-        document.setECGIndex(stored);
+        failures += saveOnce() ? 0 : 1;
+        if (!saved.isEmpty())
+            document.setECGIndex(saved.last());
     }
     for (auto _ : state) {
         if (mode == TenMinuteSave::New)
             nextSecond();
-        failures += saveOnce(nullptr) ? 0 : 1;
+        failures += saveOnce() ? 0 : 1;
+    }
+    for (const ECGIndex& index : saved) {
+        ECGDBStorageResponse response;
+        setup.storage->remove(index, &response);
+        failures += response.isComplete() ? 0 : 1;
     }
     state.counters["failures"] = failures;
 }
