@@ -5,6 +5,11 @@
 // place. Once with a patient ident that the save looks up among the stored
 // patients, once without one. The stored rows are made by SQL in one
 // statement per table, so that setting up 100,000 takes seconds.
+//
+// Beside it, a ten-minute recording among 10,000 stored ECGs: saved as a new
+// record each time, and saved over one stored record by its index each time.
+// An overwrite writes the same file and one row, so it should cost no more
+// than the new save.
 
 #include "database/dbauthenticatedaccountsource.h"
 #include "database/ecgdbdefaultfilestorage.h"
@@ -38,6 +43,10 @@ public:
     void save(const ECGDocument& document, ECGDBStorageResponse* response)
     {
         doSaveDocumentAsync(document, response);
+    }
+    void remove(const ECGIndex& index, ECGDBStorageResponse* response)
+    {
+        doRemoveDocument(index, response);
     }
 };
 
@@ -185,6 +194,24 @@ ECGDocument recording(bool withPatientIdent)
     return document;
 }
 
+// `seconds` of twelve leads at 500 Hz, of device 7.
+ECGDocument recordingOf(int seconds)
+{
+    constexpr int frequency = 500;
+    const std::vector<RecordedSample> samples = bench::syntheticSamples(seconds * frequency, false);
+    ECGDocument document;
+    document.setSampleArray(RecordedSampleArray(
+        LeadSystemConversion(ECGLeadSystems::Standard, false), samples, frequency, 8));
+    document.setDeviceRecord(DeviceRecord(QStringLiteral("C021000007"), QStringLiteral("Модель-12"),
+        QStringLiteral("v1"), DeviceFilterState()));
+    PatientRecord patient;
+    patient.setFamilyName(QStringLiteral("Фамилия40"));
+    patient.setGivenName(QStringLiteral("Имя"));
+    patient.setIdent(QStringLiteral("P40"));
+    document.setPatientRecord(patient);
+    return document;
+}
+
 void BM_LocalStorageSave(benchmark::State& state)
 {
     qInstallMessageHandler(bench::quietMessages);
@@ -210,6 +237,60 @@ BENCHMARK(BM_LocalStorageSave)
     ->Args({ 10000, 1 })
     ->Args({ 100000, 0 })
     ->Args({ 100000, 1 })
+    ->Unit(benchmark::kMillisecond);
+
+enum class TenMinuteSave { New, Overwrite };
+
+void BM_LocalStorageTenMinutes(benchmark::State& state)
+{
+    qInstallMessageHandler(bench::quietMessages);
+    const auto mode = static_cast<TenMinuteSave>(state.range(0));
+    Setup& setup = setupFor(10000);
+    ECGDocument document = recordingOf(600);
+    static QDateTime acquired(QDate(2025, 6, 1), QTime(0, 0));
+    // Every record saved, removed after the measured rounds: ten minutes
+    // take megabytes, and the setup's folder lives on.
+    QList<ECGIndex> saved;
+    const auto saveOnce = [&] {
+        ECGDBStorageResponse response;
+        setup.storage->save(document, &response);
+        if (!response.isComplete())
+            return false;
+        const ECGIndex index = response.responseData().value<ECGIndex>();
+        if (saved.isEmpty() || saved.last() != index)
+            saved.append(index);
+        return true;
+    };
+    const auto nextSecond = [&] {
+        acquired = acquired.addSecs(1);
+        ECGStudy study = document.study();
+        study.setAcquired(acquired);
+        document.setStudy(study);
+    };
+    int failures = 0;
+    if (mode == TenMinuteSave::Overwrite) {
+        // The record overwritten is stored before the measured rounds.
+        nextSecond();
+        failures += saveOnce() ? 0 : 1;
+        if (!saved.isEmpty())
+            document.setECGIndex(saved.last());
+    }
+    for (auto _ : state) {
+        if (mode == TenMinuteSave::New)
+            nextSecond();
+        failures += saveOnce() ? 0 : 1;
+    }
+    for (const ECGIndex& index : saved) {
+        ECGDBStorageResponse response;
+        setup.storage->remove(index, &response);
+        failures += response.isComplete() ? 0 : 1;
+    }
+    state.counters["failures"] = failures;
+}
+BENCHMARK(BM_LocalStorageTenMinutes)
+    ->ArgNames({ "overwrite" })
+    ->Arg(static_cast<int>(TenMinuteSave::New))
+    ->Arg(static_cast<int>(TenMinuteSave::Overwrite))
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

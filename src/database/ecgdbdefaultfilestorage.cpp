@@ -580,6 +580,7 @@ bool ECGDBDefaultFileStorage::commitECG(const QString& path)
         noteFailure(waiting.error());
     if (!waiting.isRegularFile())
         return false;
+    const bool remembered = partIsRemembered(part);
     bool placed = false;
     if (isNew) {
         // A new record's file replaces its own claim and nothing else; the
@@ -597,7 +598,9 @@ bool ECGDBDefaultFileStorage::commitECG(const QString& path)
     } else {
         placed = placeLeftover(part, full);
     }
-    if (!placed)
+    if (placed)
+        carryDigest(part, full, remembered);
+    else
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot rename" << part << m_failureReason;
     return placed;
 }
@@ -614,6 +617,7 @@ bool ECGDBDefaultFileStorage::discardECG(const QString& path)
     if (m_readOnly || full.isEmpty())
         return false;
     m_pending.remove(full);
+    m_digests.remove(partOf(full));
     if (!removeFile(partOf(full), true))
         return false;
     // The claim goes after the ".part": a kill between leaves an empty claim
@@ -673,6 +677,7 @@ bool ECGDBDefaultFileStorage::withdrawECG(const QString& path)
         return false;
     if (stored.absent())
         return storageThere();
+    m_digests.remove(full);
     if (!renameFile(full, partOf(full))) {
         qDebug().noquote() << "ECGDBDefaultFileStorage: cannot move aside" << full;
         return false;
@@ -838,6 +843,7 @@ bool ECGDBDefaultFileStorage::removeECG(const QString& path)
         return false;
     if (stored.absent())
         return storageThere();
+    m_digests.remove(full);
     if (!removeFile(full))
         return false;
     // A prepared overwrite of the removed record must not come back later as
@@ -867,13 +873,111 @@ QString ECGDBDefaultFileStorage::ecgCheckSum(const QString& path)
     if (full.isEmpty() || m_claims.contains(full))
         return QString();
     finishPendingRename(full);
+    return digestOf(full);
+}
+
+QString ECGDBDefaultFileStorage::rememberedCheckSum(const QString& path)
+{
+    m_failureReason.clear();
+    const QString full = resolve(path);
+    if (full.isEmpty() || m_claims.contains(full))
+        return QString();
+    finishPendingRename(full);
+    const auto known = m_digests.constFind(full);
+    FileStamp now;
+    if (known != m_digests.constEnd() && stampOf(full, now) && now == known->stamp
+        && now.settled())
+        return known->digest;
+    return digestOf(full);
+}
+
+QString ECGDBDefaultFileStorage::digestOf(const QString& full)
+{
+    m_digests.remove(full);
     QFile file;
     if (openForReading(full, file) != Opening::Opened || injectedFault("read"))
         return QString();
+    const int fd = file.handle();
+    FileStamp before;
+    const bool stamped = stampOf(fd, before);
+    // Read to the end the file has now: a file another program is still
+    // writing grows meanwhile, and its digest is of what was read.
     QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {
-        noteFailure(file.errorString());
-        return QString();
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            noteFailure(errno);
+            return QString();
+        }
+        if (got == 0)
+            break;
+        hash.addData(buffer.constData(), static_cast<int>(got));
+        total += got;
     }
-    return QString::fromLatin1(hash.result().toHex());
+    const QString digest = QString::fromLatin1(hash.result().toHex());
+    FileStamp after;
+    if (stamped && stampOf(fd, after) && after == before && total == before.size) {
+        // A bounded memory: a store that has hashed many files starts afresh.
+        constexpr int kRememberedDigests = 4096;
+        if (m_digests.size() >= kRememberedDigests)
+            m_digests.clear();
+        m_digests.insert(full, RememberedDigest { after, digest });
+    }
+    return digest;
+}
+
+namespace {
+
+template <typename Stat>
+void fillStamp(const Stat& info, quint64& device, quint64& inode, qint64& size, qint64& modified,
+    qint64& changed)
+{
+    device = static_cast<quint64>(info.st_dev);
+    inode = static_cast<quint64>(info.st_ino);
+    size = static_cast<qint64>(info.st_size);
+    modified = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    changed = static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+bool ECGDBDefaultFileStorage::stampOf(const QString& full, FileStamp& stamp)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(full).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    fillStamp(info, stamp.device, stamp.inode, stamp.size, stamp.modifiedNs, stamp.changedNs);
+    return true;
+}
+
+bool ECGDBDefaultFileStorage::stampOf(int fd, FileStamp& stamp)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    fillStamp(info, stamp.device, stamp.inode, stamp.size, stamp.modifiedNs, stamp.changedNs);
+    return true;
+}
+
+bool ECGDBDefaultFileStorage::partIsRemembered(const QString& part) const
+{
+    const auto known = m_digests.constFind(part);
+    FileStamp now;
+    return known != m_digests.constEnd() && stampOf(part, now) && now == known->stamp;
+}
+
+void ECGDBDefaultFileStorage::carryDigest(
+    const QString& part, const QString& full, bool partWasRemembered)
+{
+    RememberedDigest moved = m_digests.take(part);
+    m_digests.remove(full);
+    FileStamp placed;
+    if (partWasRemembered && stampOf(full, placed) && placed.sameBytes(moved.stamp)) {
+        moved.stamp = placed;
+        m_digests.insert(full, moved);
+    }
 }

@@ -59,6 +59,25 @@ class QFile;
 // renamed into place answers with the reason of that rename, or of the look
 // at it that failed.) While read-only, nothing in the tree is changed.
 //
+// A digest is taken of the bytes read up to the end the file has then; a file
+// that grows or changes while it is read (another program's write in
+// progress) gives the digest of what was read, which names no file a save
+// committed. The digest of a file that stayed the same while it was read is
+// remembered with the file's stamp (device, inode, size, modification and
+// change time, as fstat(2) gives them after the read), and carried across
+// this store's own rename of a ".part" to its name when the ".part" is the
+// file that was read (same device, inode, size and modification time; the
+// rename sets a new change time, which is the one remembered).
+// rememberedCheckSum answers from that memory only for a file whose bytes
+// were written before its latest change (as every file this store renamed
+// into place): a write after the look then sets a modification time past
+// the one remembered even on a file system whose clock ticks coarsely; and
+// only while stat(2) at the name gives the same stamp: a file replaced there
+// (another program's rename, a copy by hand) is another inode or has another
+// change time, and a file written where it is has another modification time,
+// so it is read again. The stamps are not asked of the fault hook: a look
+// that fails only sends the digest to a read.
+//
 // Used in the database thread only.
 class ECGDBDefaultFileStorage : public ECGDBFileStorage
 {
@@ -80,6 +99,7 @@ public:
     bool removeECG(const QString& path) override;
     bool ecgExists(const QString& path) override;
     QString ecgCheckSum(const QString& path) override;
+    QString rememberedCheckSum(const QString& path) override;
     bool loadECG(const QString& path, ECGDocument& document) override;
     bool commitECG(const QString& path) override;
     bool nameTaken() const override;
@@ -195,6 +215,49 @@ private:
     enum class ReadResult : quint8 { Read, Absent, Unreadable, Unparsable };
     ReadResult read(const QString& full, ECGDocument& document);
 
+    // What tells one file's bytes from another's at a name, as stat(2) gives it.
+    struct FileStamp
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        // The same file with the same bytes, its change time aside.
+        bool sameBytes(const FileStamp& other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size
+                && modifiedNs == other.modifiedNs;
+        }
+        bool operator==(const FileStamp& other) const
+        {
+            return sameBytes(other) && changedNs == other.changedNs;
+        }
+        // Whether its bytes were last written before its latest change (the
+        // rename to its name): any write after this look then sets a later
+        // modification time, whatever the clock's tick.
+        bool settled() const { return modifiedNs < changedNs; }
+    };
+    struct RememberedDigest
+    {
+        FileStamp stamp;
+        QString digest;
+    };
+    // stat(2) of `full`, or fstat(2) of `fd`; false when the look failed.
+    static bool stampOf(const QString& full, FileStamp& stamp);
+    static bool stampOf(int fd, FileStamp& stamp);
+    // The MD5 digest of the bytes of `full` up to its end, remembered when
+    // the file stayed the same while it was read; a null text with the
+    // system's reason when it could not be read, without one when it is not
+    // there.
+    QString digestOf(const QString& full);
+    // After `part` was renamed to `full`: the digest remembered for `part`
+    // goes to `full` when `part` had its remembered stamp just before the
+    // rename (`partWasRemembered`) and `full` shows the same bytes now.
+    void carryDigest(const QString& part, const QString& full, bool partWasRemembered);
+    // Whether `part` is there with the stamp its remembered digest has.
+    bool partIsRemembered(const QString& part) const;
+
     GlobalSettingsManager* m_settings;
     ECGFileFormatBase* m_format;
     Clock m_clock;
@@ -208,4 +271,6 @@ private:
     // empty file that claimed their name.
     QHash<QString, FileIdentity> m_claims;
     bool m_nameTaken = false;
+    // Full paths whose digest is known, with the stamp of the file it is of.
+    QHash<QString, RememberedDigest> m_digests;
 };

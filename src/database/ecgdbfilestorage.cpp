@@ -42,6 +42,11 @@ QString ECGDBFileStorage::ecgCheckSum(const QString& path)
     return QString();
 }
 
+QString ECGDBFileStorage::rememberedCheckSum(const QString& path)
+{
+    return ecgCheckSum(path);
+}
+
 bool ECGDBFileStorage::loadECG(const QString& path, ECGDocument& document)
 {
     Q_UNUSED(path)

@@ -51,6 +51,11 @@ public:
     // or a null text: failureReason() is then empty when no file is there,
     // and gives the system's reason when the file could not be read.
     virtual QString ecgCheckSum(const QString& path);
+    // ecgCheckSum, answered from memory when the file at `path` is the very
+    // file whose digest this store last took or committed at that name: a
+    // file that anything else replaced or wrote is read again. The base:
+    // ecgCheckSum.
+    virtual QString rememberedCheckSum(const QString& path);
 
     // Reads the record at `path` into `document`; false when the file cannot
     // be opened, is read short or cannot be parsed as a record.

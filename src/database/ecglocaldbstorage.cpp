@@ -356,18 +356,39 @@ void ECGLocalDBStorage::doLoadDocumentAsync(ECGIndex index, ECGDBStorageResponse
             pResponse->setError(withReason(loadFailureText(), reason));
             return;
         }
-        const QString readFrom
-            = kept == KeptFile::Waiting ? partPath(row.StorageFilePath) : row.StorageFilePath;
-        if (!m_fileStorage->ecgExists(readFrom)) {
-            const QString why = m_fileStorage->failureReason();
-            pResponse->setError(why.isEmpty() ? missingText().arg(row.StorageFilePath)
-                                              : withReason(loadFailureText(), why));
-            return;
-        }
+        QString readFrom = row.StorageFilePath;
         ECGDocument document;
-        if (!m_fileStorage->loadECG(readFrom, document)) {
-            pResponse->setError(withReason(loadFailureText(), m_fileStorage->failureReason()));
-            return;
+        bool loaded = false;
+        if (kept == KeptFile::Waiting) {
+            // The program that holds the data folder's lock may put it in
+            // place meanwhile: a ".part" gone since is read at its name.
+            const QString waiting = partPath(row.StorageFilePath);
+            loaded = m_fileStorage->loadECG(waiting, document);
+            if (loaded) {
+                readFrom = waiting;
+            } else {
+                // Unreadable, damaged, or not to be looked at: a failure.
+                bool gone = m_fileStorage->failureReason().isEmpty();
+                gone = gone && !m_fileStorage->ecgExists(waiting)
+                    && m_fileStorage->failureReason().isEmpty();
+                if (!gone) {
+                    pResponse->setError(
+                        withReason(loadFailureText(), m_fileStorage->failureReason()));
+                    return;
+                }
+            }
+        }
+        if (!loaded) {
+            if (!m_fileStorage->ecgExists(readFrom)) {
+                const QString why = m_fileStorage->failureReason();
+                pResponse->setError(why.isEmpty() ? missingText().arg(row.StorageFilePath)
+                                                  : withReason(loadFailureText(), why));
+                return;
+            }
+            if (!m_fileStorage->loadECG(readFrom, document)) {
+                pResponse->setError(withReason(loadFailureText(), m_fileStorage->failureReason()));
+                return;
+            }
         }
         // A row that names another record's file would show that record
         // under this row's patient.
@@ -411,7 +432,8 @@ void ECGLocalDBStorage::doGetImportedFileIndexAsync(QString checksum, ECGDBStora
 }
 
 ECGLocalDBStorage::FileRecord ECGLocalDBStorage::fileRecord(const DBEcg& row,
-    const QString& path, const ECGDocument* read, QString& fileIdent, QString& reason)
+    const QString& path, const ECGDocument* read, QString& fileIdent, QString& reason,
+    Digest digest)
 {
     const auto carriesOwnIdent = [&](const ECGDocument& document) {
         fileIdent = document.ecgIndex().ecgIdent();
@@ -422,29 +444,45 @@ ECGLocalDBStorage::FileRecord ECGLocalDBStorage::fileRecord(const DBEcg& row,
     // The digest that the row's latest save committed names the file that
     // save wrote, whatever ident the record in it was given.
     if (!row.StorageFileChecksum.isEmpty()) {
-        const QString digest = m_fileStorage->ecgCheckSum(path);
-        if (digest == row.StorageFileChecksum)
+        const QString found = digest == Digest::Remembered
+            ? m_fileStorage->rememberedCheckSum(path)
+            : m_fileStorage->ecgCheckSum(path);
+        if (found == row.StorageFileChecksum)
             return FileRecord::Own;
         reason = m_fileStorage->failureReason();
-        if (digest.isEmpty() && !reason.isEmpty())
+        if (found.isEmpty() && !reason.isEmpty())
             return FileRecord::Unknown;
     }
-    if (read)
-        return FileRecord::Other;
     ECGDocument document;
-    if (!m_fileStorage->loadECG(path, document)) {
-        reason = m_fileStorage->failureReason();
-        return reason.isEmpty() ? FileRecord::Own : FileRecord::Unknown;
+    if (!read) {
+        if (!m_fileStorage->loadECG(path, document)) {
+            reason = m_fileStorage->failureReason();
+            return reason.isEmpty() ? FileRecord::Own : FileRecord::Unknown;
+        }
+        if (carriesOwnIdent(document))
+            return FileRecord::Own;
     }
-    return carriesOwnIdent(document) ? FileRecord::Own : FileRecord::Other;
+    if (!row.StorageFileChecksum.isEmpty())
+        return FileRecord::Other;
+    // A row without a digest was written by a release that kept none, and
+    // that release overwrote a record by its Id with the ident of the record
+    // written: such a file is the row's own unless another row of the
+    // database has its ident.
+    const quint64 failures = m_service->failureCount();
+    const DBEcg named = m_service->getEcg(fileIdent);
+    if (m_service->failureCount() != failures) {
+        reason = m_service->failureReason();
+        return FileRecord::Unknown;
+    }
+    return !named.Id.isNull() && named.Id != row.Id ? FileRecord::Other : FileRecord::Own;
 }
 
 bool ECGLocalDBStorage::holdsOwnRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
-    const char* refused, const QString& failureText, QString& failure)
+    const char* refused, const QString& failureText, QString& failure, Digest digest)
 {
     QString fileIdent;
     QString reason;
-    switch (fileRecord(row, path, read, fileIdent, reason)) {
+    switch (fileRecord(row, path, read, fileIdent, reason, digest)) {
     case FileRecord::Own:
         return true;
     case FileRecord::Other:

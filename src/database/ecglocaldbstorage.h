@@ -173,25 +173,36 @@ private:
     enum class FileRecord : quint8 {
         // The row's own: its digest is the row's, or the record it holds
         // carries the row's ident (or no ident at all, or cannot be read as
-        // a record: nothing in it names another).
+        // a record: nothing in it names another). A row written before the
+        // digest was kept also owns a file whose record carries an ident
+        // that no other row of the database has: the release that wrote it
+        // kept, in an overwrite by the row's Id, the ident of the record
+        // written.
         Own,
         // It holds a record of another ident, and its digest is not the
-        // row's: another record's file.
+        // row's (a row without a digest: the ident is another row's):
+        // another record's file.
         Other,
-        // The file could not be read: which it is is not known.
+        // The file could not be read, or the database could not tell whose
+        // ident it carries: which it is is not known.
         Unknown,
     };
+    // Where a judgement takes the digest of the file from: read whole, or
+    // remembered by the file store for the very file at that name (see
+    // ECGDBFileStorage::rememberedCheckSum).
+    enum class Digest : quint8 { Read, Remembered };
     // Judges the file at `path` (the row's file, or where it waits) against
     // `row`. `read` is the record already read from it, or null when it is
     // read here. `fileIdent` gets the ident the file carries; `reason` the
     // system's reason with Unknown.
     FileRecord fileRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
-        QString& fileIdent, QString& reason);
+        QString& fileIdent, QString& reason, Digest digest = Digest::Read);
     // Whether the file at `path` is `row`'s own, as fileRecord() judges it;
     // otherwise `failure` is `failureText` with the reason (another record's
     // file is logged as refused to `refused`).
     bool holdsOwnRecord(const DBEcg& row, const QString& path, const ECGDocument* read,
-        const char* refused, const QString& failureText, QString& failure);
+        const char* refused, const QString& failureText, QString& failure,
+        Digest digest = Digest::Read);
 
     // At opening: every ".part" the file store holds outside a write is put
     // in place when a row names its path and its digest is the one the row's

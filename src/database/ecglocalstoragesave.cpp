@@ -160,6 +160,10 @@ void ECGLocalDBStorage::tidyLeftovers()
                     logLeftUnread(path, reason);
                     continue;
                 }
+                // No ".part": the stored file itself was listed, being empty.
+                // It is the record's damaged file, and stays for its row.
+                if (waiting.isEmpty())
+                    continue;
                 if (waiting == row.StorageFileChecksum) {
                     logTidied(m_fileStorage->commitECG(path), "finished the file of",
                         "finish the file of", path);
@@ -174,6 +178,13 @@ void ECGLocalDBStorage::tidyLeftovers()
             // file, committed or not: a whole record goes in place; one cut
             // short in its writing (never committed, since a write is
             // finished before its COMMIT) goes.
+            if (!m_fileStorage->ecgExists(partPath(path))) {
+                // No ".part" (the stored file was listed, being empty), or
+                // one that cannot be looked at.
+                if (!m_fileStorage->failureReason().isEmpty())
+                    logLeftUnread(path, m_fileStorage->failureReason());
+                continue;
+            }
             ECGDocument written;
             if (!m_fileStorage->loadECG(partPath(path), written)) {
                 if (!m_fileStorage->failureReason().isEmpty()) {
@@ -488,10 +499,12 @@ bool ECGLocalDBStorage::saveDocument(ECGDocument document, ECGIndex& stored, QSt
     }
     // A row that names another record's file (pointed there by another
     // program, or by hand) never has that file written over: the other
-    // record would be lost.
+    // record would be lost. The digest of the file that this store committed
+    // there itself is not read again while that very file is there.
     if (!existing.StorageFilePath.isEmpty() && !m_fileStorage->isOutsideTree(existing.StorageFilePath)
         && m_fileStorage->ecgExists(existing.StorageFilePath)
-        && !holdsOwnRecord(existing, existing.StorageFilePath, nullptr, "overwrite", saveFailureText(), failure))
+        && !holdsOwnRecord(existing, existing.StorageFilePath, nullptr, "overwrite",
+            saveFailureText(), failure, Digest::Remembered))
         return false;
     if (!stampStoredFile(existing, reason)) {
         failure = withReason(saveFailureText(), reason);

@@ -2,7 +2,10 @@
 // it opens whether or not the opening can add the column (a store that may
 // only be read, another program reading or writing it past the busy time),
 // its records are listed, load and count as written without a digest, and
-// the column comes with the first write that can add it.
+// the column comes with the first write that can add it. A record that such
+// a release overwrote by its Id with a record of another ident (the file
+// carries that ident) is still its own: it loads, is overwritten and goes
+// with its row; a row pointed at another record's file is still refused.
 
 #include "database/dbauthenticatedaccountsource.h"
 #include "database/dblistresult.h"
@@ -20,6 +23,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -52,9 +56,8 @@ void PrintTo(const OlderFileCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class OlderDatabaseTest
-    : public LocalStorageFixture<ECGDBDefaultFileStorage, DBAuthenticatedAccountSource>,
-      public ::testing::WithParamInterface<OlderFileCase>
+class OlderStore
+    : public LocalStorageFixture<ECGDBDefaultFileStorage, DBAuthenticatedAccountSource>
 {
 protected:
     void SetUp() override
@@ -65,6 +68,7 @@ protected:
             new DBAuthenticatedAccountSource());
         m_first = saved(recording(1, QStringLiteral("OLD-1")));
         m_second = saved(recording(2, QStringLiteral("OLD-2")));
+        writeAsTheOlderRelease();
         // Closed, and the file taken back to the form programs before the
         // digest column made.
         call([this] {
@@ -212,11 +216,56 @@ protected:
         return refused ? QString() : QStringLiteral("the data folder stays writable");
     }
 
+    // What the older release did to the records before the column went.
+    virtual void writeAsTheOlderRelease() { }
+
     ECGIndex m_first;
     ECGIndex m_second;
     bool m_holding = false;
     bool m_nobody = false;
     LogCapture m_quiet;
+};
+
+class OlderDatabaseTest : public OlderStore, public ::testing::WithParamInterface<OlderFileCase>
+{ };
+
+// The older release saved a record under an ident of its own ("imported
+// keeping its ident") and overwrote it by its Id with a record of another
+// ident, which its file then carried: that release's overwrite wrote the
+// record as it was given and left the row as it was.
+class OverwrittenByIdTest : public OlderStore
+{
+protected:
+    static constexpr const char* kRowIdent = "K3000000";
+    static constexpr const char* kFileIdent = "K9999999";
+
+    void writeAsTheOlderRelease() override
+    {
+        ECGDocument kept = recording(5, QStringLiteral("KEPT-BEFORE"));
+        kept.setECGIndex(ECGIndex(QUuid(), QLatin1String(kRowIdent)));
+        m_kept = saved(kept);
+        ASSERT_EQ(m_kept.ecgIdent(), QLatin1String(kRowIdent));
+        ECGDocument overwrite = recording(6, QStringLiteral("KEPT"));
+        overwrite.setECGIndex(ECGIndex(m_kept.ecgId(), QLatin1String(kFileIdent)));
+        const QByteArray bytes = NelvoFileFormat::instance()->SerializeDocument(overwrite);
+        QFile file(fileOf(m_kept));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QString fileOf(const ECGIndex& index)
+    {
+        const QString relative
+            = call([this, index] { return m_service->getEcg(index.ecgId()).StorageFilePath; });
+        return storagePath() + QStringLiteral("/ECGS/") + relative;
+    }
+    StorageOutcome load(const ECGIndex& index)
+    {
+        return outcomeOf(m_storage->loadDocumentAsync(index));
+    }
+    int ecgCount() { return sql(QStringLiteral("SELECT COUNT(*) FROM Ecg")).toInt(); }
+
+    ECGIndex m_kept;
 };
 
 } // namespace
@@ -285,3 +334,72 @@ INSTANTIATE_TEST_SUITE_P(Places, OlderDatabaseTest,
     [](const ::testing::TestParamInfo<OlderFileCase>& info) {
         return std::string(info.param.name);
     });
+
+TEST_F(OverwrittenByIdTest, LoadsIsOverwrittenAndGoesWithItsRowAsTheOlderReleaseDid)
+{
+    ASSERT_EQ(openStorage(20000), QStringList());
+    const QString file = fileOf(m_kept);
+
+    const StorageOutcome loaded = load(m_kept);
+    ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+    EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord().ident(), QStringLiteral("KEPT"));
+    EXPECT_EQ(loaded.data.value<ECGDocument>().ecgIndex(), m_kept);
+
+    // Overwritten under its row, the file now of its own ident and digest.
+    ECGDocument edited = loaded.data.value<ECGDocument>();
+    PatientRecord patient = edited.patientRecord();
+    patient.setIdent(QStringLiteral("KEPT-EDITED"));
+    edited.setPatientRecord(patient);
+    const StorageOutcome overwritten = outcomeOf(m_storage->saveDocumentAsync(edited));
+    ASSERT_TRUE(overwritten.completed) << overwritten.message.toStdString();
+    EXPECT_EQ(overwritten.data.value<ECGIndex>(), m_kept);
+    EXPECT_EQ(patientOnLoad(m_kept), QStringLiteral("KEPT-EDITED"));
+    EXPECT_EQ(digests().at(2).size(), 32);
+
+    // The removal takes the file with the row (here one still of the other
+    // ident, as the older release left it).
+    ECGDocument again = recording(7, QStringLiteral("KEPT-AGAIN"));
+    again.setECGIndex(ECGIndex(m_kept.ecgId(), QLatin1String(kFileIdent)));
+    QFile rewritten(file);
+    ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray bytes = NelvoFileFormat::instance()->SerializeDocument(again);
+    ASSERT_EQ(rewritten.write(bytes), bytes.size());
+    rewritten.close();
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
+            .arg(m_kept.ecgId().toString()));
+    const StorageOutcome removed = outcomeOf(m_storage->removeDocumentAsync(m_kept));
+    EXPECT_TRUE(removed.completed) << removed.message.toStdString();
+    EXPECT_EQ(ecgCount(), 2);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(m_quiet.contains(QStringLiteral("refused to")));
+    EXPECT_FALSE(m_quiet.contains(QStringLiteral("kept its file")));
+    EXPECT_EQ(patientOnLoad(m_first), QStringLiteral("OLD-1"));
+}
+
+// Without a digest, a file whose record carries another row's ident is
+// still that row's record: it is not shown, written over or removed for
+// the row that names it.
+TEST_F(OverwrittenByIdTest, ARowNamingAnotherRowsFileIsStillRefused)
+{
+    ASSERT_EQ(openStorage(20000), QStringList());
+    const QString secondFile = fileOf(m_second);
+    QFile second(secondFile);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    const QByteArray secondBytes = second.readAll();
+    second.close();
+    const QString relative = secondFile.mid(storagePath().size() + 6);
+    sql(QStringLiteral("UPDATE Ecg SET StorageFilePath = '%1' WHERE Id = '%2'")
+            .arg(relative, m_first.ecgId().toString()));
+    const QString refusal = QStringLiteral("Файл %1 содержит ЭКГ %2, а не %3")
+                                .arg(relative, m_second.ecgIdent(), m_first.ecgIdent());
+
+    EXPECT_EQ(load(m_first).message, QStringLiteral("Не удалось получить ЭКГ\n") + refusal);
+    ECGDocument overwrite = recording(8, QStringLiteral("OLD-1"));
+    overwrite.setECGIndex(m_first);
+    EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(overwrite)).message,
+        QStringLiteral("Не удалось сохранить ЭКГ!\n") + refusal);
+    EXPECT_TRUE(outcomeOf(m_storage->removeDocumentAsync(m_first)).completed);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), secondBytes);
+    EXPECT_EQ(patientOnLoad(m_second), QStringLiteral("OLD-2"));
+}

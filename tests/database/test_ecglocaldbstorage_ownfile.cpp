@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -304,4 +305,45 @@ TEST_F(OwnFileTest, ARemovalThatCannotReadTheFileKeepsRowAndFile)
     EXPECT_TRUE(remove(index).completed);
     EXPECT_EQ(ecgCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// An overwrite does not read again the file it committed itself, but one
+// that anything replaced or wrote since is read: another record's file put
+// at the row's name (renamed over it, or written into it as a copy by hand
+// does) is refused as ever, right after the save that committed the row's.
+TEST_F(OwnFileTest, AnOverwriteReadsAgainAFileReplacedSinceItsOwnSave)
+{
+    struct Case
+    {
+        const char* name;
+        bool inPlace;
+    };
+    quint32 seed = 40;
+    for (const Case& c : { Case { "renamed over it", false }, Case { "written into it", true } }) {
+        SCOPED_TRACE(c.name);
+        const ECGIndex mine = saved(recording(seed++, QStringLiteral("PAT-A")));
+        ECGDocument first = recording(seed++, QStringLiteral("PAT-A"));
+        first.setECGIndex(mine);
+        ASSERT_EQ(saved(first), mine);
+        const ECGIndex other = saved(recording(seed++, QStringLiteral("PAT-B")));
+        const QString mineFile = full(row(mine).StorageFilePath);
+        const QByteArray otherBytes = bytesOf(full(row(other).StorageFilePath));
+        if (c.inPlace) {
+            ASSERT_TRUE(writeBytes(mineFile, otherBytes));
+        } else {
+            const QString copy = mineFile + QStringLiteral(".copy");
+            ASSERT_TRUE(writeBytes(copy, otherBytes));
+            ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(),
+                          QFile::encodeName(mineFile).constData()),
+                0);
+        }
+
+        ECGDocument again = recording(seed++, QStringLiteral("PAT-A"));
+        again.setECGIndex(mine);
+        EXPECT_EQ(outcomeOf(m_storage->saveDocumentAsync(again)).message,
+            QStringLiteral("Не удалось сохранить ЭКГ!\nФайл %1 содержит ЭКГ %2, а не %3")
+                .arg(row(mine).StorageFilePath, other.ecgIdent(), mine.ecgIdent()));
+        EXPECT_EQ(bytesOf(mineFile), otherBytes);
+        EXPECT_EQ(patientOnLoad(other), QStringLiteral("PAT-B"));
+    }
 }

@@ -17,6 +17,7 @@
 #include "support/storageoutcome.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -28,9 +29,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -655,4 +661,150 @@ TEST_F(LocalStorageTreeTest, ASecondProgramOnTheFolderOnlyReadsAndLeavesTheFirst
     EXPECT_EQ(bytesOf(part), waiting);
     EXPECT_TRUE(call([this, path] { return m_files->commitECG(path); }));
     EXPECT_EQ(bytesOf(tree() + path), waiting);
+}
+
+// A load while the program that holds the data folder's lock overwrites the
+// record shows one whole version of it: a ".part" still being written is no
+// committed file however it grows while its digest is taken, and a committed
+// one that is put in place between its digest and its read is read at its
+// name.
+TEST_F(LocalStorageTreeTest, ALoadDuringAnotherProgramsOverwriteShowsAWholeRecord)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    struct Case
+    {
+        const char* name;
+        bool committed;
+    };
+    quint32 seed = 80;
+    for (const Case& c : { Case { "a .part still being written", false },
+             Case { "a committed .part put in place meanwhile", true } }) {
+        SCOPED_TRACE(c.name);
+        const ECGDocument stored = recording(QStringLiteral("R"), leads, seed++);
+        const ECGIndex index = saved(stored);
+        const QString file = tree() + pathOf(index);
+        const QString part = file + QStringLiteral(".part");
+        const QByteArray storedBytes = bytesOf(file);
+        ECGDocument edited = recording(QStringLiteral("R"), leads, seed++);
+        edited.setECGIndex(index);
+        const QByteArray editedBytes = NelvoFileFormat::instance()->SerializeDocument(edited);
+        {
+            QFile begun(part);
+            ASSERT_TRUE(begun.open(QIODevice::WriteOnly));
+            const QByteArray written = c.committed ? editedBytes : editedBytes.left(100);
+            ASSERT_EQ(begun.write(written), written.size());
+        }
+        if (c.committed)
+            sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = '%1' WHERE Id = '%2'")
+                    .arg(md5(editedBytes), index.ecgId().toString()));
+        // The other program's next step, at the first read the load makes:
+        // the rest of its write, or the rename after its COMMIT.
+        std::atomic<bool> stepped { false };
+        call([&] {
+            m_files->setFaultHookForTesting([&, committed = c.committed](const char* name) {
+                if (std::strcmp(name, "read") != 0 || stepped.exchange(true))
+                    return 0;
+                if (committed) {
+                    ::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData());
+                } else {
+                    QFile rest(part);
+                    if (rest.open(QIODevice::Append))
+                        rest.write(editedBytes.mid(100));
+                }
+                return 0;
+            });
+        });
+        const StorageOutcome loaded = load(index);
+        call([this] { m_files->setFaultHookForTesting({}); });
+        EXPECT_TRUE(stepped);
+        ASSERT_TRUE(loaded.completed) << loaded.message.toStdString();
+        EXPECT_EQ(loaded.data.value<ECGDocument>().patientRecord(),
+            (c.committed ? edited : stored).patientRecord());
+        EXPECT_EQ(bytesOf(file), c.committed ? editedBytes : storedBytes);
+        EXPECT_EQ(QFileInfo::exists(part), !c.committed);
+        QFile::remove(part);
+    }
+}
+
+// The same race left to the scheduler, bounded in loads and time: another
+// program appends to a ".part" beside a record a byte at a time while the
+// record is loaded again and again. A file that grows past the end its
+// digest read to is no failure to read it; every load shows the stored
+// record. (It failed nearly every other load with "Unknown error" when the
+// growth came between the end of the read and the look at the file's size.)
+TEST_F(LocalStorageTreeTest, LoadsBesideAGrowingPartNeverFail)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    const ECGDocument stored = recording(QStringLiteral("G"), leads, 90);
+    const ECGIndex index = saved(stored);
+    const QString part = tree() + pathOf(index) + QStringLiteral(".part");
+    std::atomic<bool> stop { false };
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(part).constData(),
+            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        const char byte = 'x';
+        qint64 size = 0;
+        while (!stop) {
+            if (size >= 64 * 1024 && ::ftruncate(fd, 0) == 0)
+                size = 0;
+            if (::write(fd, &byte, 1) == 1)
+                ++size;
+        }
+        ::close(fd);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    int loads = 0;
+    int failures = 0;
+    QString firstFailure;
+    while (loads < 100 && timer.elapsed() < 3000) {
+        const StorageOutcome loaded = load(index);
+        ++loads;
+        if (!loaded.completed
+            || loaded.data.value<ECGDocument>().patientRecord() != stored.patientRecord()) {
+            if (failures++ == 0)
+                firstFailure = loaded.message;
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(failures, 0) << "of " << loads << " loads; the first: " << firstFailure.toStdString();
+    EXPECT_GT(loads, 0);
+}
+
+// An empty file at a record's name (its rows committed, its file damaged)
+// stays for its row at every opening, whether the row keeps a digest or
+// not, and no opening logs a removal it did not make.
+TEST_F(LocalStorageTreeTest, AnEmptyStoredFileStaysAndNoOpeningLogsItRemoved)
+{
+    const LeadSystemConversion leads(ECGLeadSystems::Standard, false);
+    const ECGIndex withDigest = saved(recording(QStringLiteral("M"), leads, 95));
+    const ECGIndex withoutDigest = saved(recording(QStringLiteral("N"), leads, 96));
+    sql(QStringLiteral("UPDATE Ecg SET StorageFileChecksum = NULL WHERE Id = '%1'")
+            .arg(withoutDigest.ecgId().toString()));
+    const QStringList paths { pathOf(withDigest), pathOf(withoutDigest) };
+    for (const QString& path : paths)
+        ASSERT_TRUE(QFile(tree() + path).resize(0));
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        m_quiet.clear();
+        call([this] {
+            m_service->close();
+            QSqlDatabase::removeDatabase(SQLiteECGDatabaseService::connectionName());
+        });
+        openStorage();
+        for (const QString& path : paths) {
+            SCOPED_TRACE(path.toStdString());
+            EXPECT_TRUE(QFileInfo::exists(tree() + path));
+            EXPECT_EQ(QFileInfo(tree() + path).size(), 0);
+            for (const QString& line : m_quiet.lines())
+                EXPECT_FALSE(line.contains(QStringLiteral("removed")) && line.contains(path))
+                    << line.toStdString();
+        }
+        EXPECT_EQ(pathOf(withDigest), paths.at(0));
+        EXPECT_EQ(pathOf(withoutDigest), paths.at(1));
+    }
 }
