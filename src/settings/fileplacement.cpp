@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,21 +30,33 @@ int checkClaim(int folderFd, const QByteArray& name, const FilePlacement::Identi
     return 0;
 }
 
-} // namespace
-
-int FilePlacement::writeWhole(int fd, const QByteArray& bytes, const FaultHook& fault)
+// Writes bytes [from, to) of `bytes` to `fd`, going on after an interrupted
+// call; `afterEach` is asked after every write(2) that wrote, and false
+// stops with ECANCELED. 0, or the errno (EIO for a write that wrote nothing).
+int writeRange(int fd, const QByteArray& bytes, qint64 from, qint64 to, const std::function<bool()>& afterEach)
 {
-    if (const int injected = fault ? fault("write") : 0)
-        return injected;
-    for (qint64 done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    for (qint64 done = from; done < to;) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(to - done));
         if (wrote > 0)
             done += wrote;
         else if (wrote < 0 && errno == EINTR)
             continue;
         else
             return wrote < 0 ? errno : EIO;
+        if (afterEach && !afterEach())
+            return ECANCELED;
     }
+    return 0;
+}
+
+} // namespace
+
+int FilePlacement::writeWhole(int fd, const QByteArray& bytes, const FaultHook& fault)
+{
+    if (const int injected = fault ? fault("write") : 0)
+        return injected;
+    if (const int unwritten = writeRange(fd, bytes, 0, bytes.size(), {}))
+        return unwritten;
     if (const int injected = fault ? fault("sync") : 0)
         return injected;
     return ::fsync(fd) == 0 ? 0 : errno;
@@ -61,17 +74,9 @@ int FilePlacement::writeWholeInSteps(int fd, const QByteArray& bytes, const Faul
         if (const int injected = fault ? fault("write") : 0)
             return injected;
         const qint64 end = qMin(size, done + StepBytes);
-        while (done < end) {
-            const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(end - done));
-            if (wrote > 0)
-                done += wrote;
-            else if (wrote < 0 && errno == EINTR)
-                continue;
-            else
-                return wrote < 0 ? errno : EIO;
-            if (!goOn())
-                return ECANCELED;
-        }
+        if (const int unwritten = writeRange(fd, bytes, done, end, goOn))
+            return unwritten;
+        done = end;
         if (size <= StepBytes)
             break;
         // Only a hint: a file system without it leaves all to the fsync
