@@ -932,8 +932,7 @@ QString ECGDBDefaultFileStorage::digestOf(const QString& full)
 
 namespace {
 
-template <typename Stat>
-void fillStamp(const Stat& info, quint64& device, quint64& inode, qint64& size, qint64& modified,
+void fillStamp(const struct stat& info, quint64& device, quint64& inode, qint64& size, qint64& modified,
     qint64& changed)
 {
     device = static_cast<quint64>(info.st_dev);

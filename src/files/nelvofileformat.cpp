@@ -277,12 +277,11 @@ LeadSystemConversion NelvoFileFormat::ReadLeadSystemConversion(const cardioFile&
     // is made with comes near MostListedChannels entries; what a damaged
     // record carries beyond that (a record 22 of millions of bytes), and
     // bytes that name no channel, are skipped and logged once.
-    const std::size_t mostChannels = MostListedChannels;
     QList<ECGChannelNames> channels;
     bool withResp = false;
     std::size_t unknown = 0;
     std::size_t i = 1;
-    for (; i < record.size() && static_cast<std::size_t>(channels.size()) < mostChannels; ++i) {
+    for (; i < record.size() && static_cast<std::size_t>(channels.size()) < MostListedChannels; ++i) {
         ECGChannelNames channel = ECGChannelNames::None;
         if (!channelOfByte(record[i], channel)) {
             ++unknown;
@@ -297,7 +296,7 @@ LeadSystemConversion NelvoFileFormat::ReadLeadSystemConversion(const cardioFile&
     if (unknown > 0 || beyond > 0)
         qDebug().nospace() << "NelvoFileFormat::ReadLeadSystemConversion skipped " << unknown
                            << " channel bytes that name no channel and " << beyond << " bytes past the "
-                           << mostChannels << " channels a list can hold";
+                           << MostListedChannels << " channels a list can hold";
 
     if (system == ECGLeadSystems::Custom)
         return LeadSystemConversion(channels);
