@@ -214,9 +214,18 @@ void tidyLeftovers(const QString& target, const WholeFileWriter::FaultHook& faul
             }
         }
         if (!newest.isEmpty()) {
+            // Only where the name still holds nothing: claimed first, so
+            // that a file another copy puts there meanwhile is never
+            // replaced by the older one.
+            FilePlacement::Identity claim;
             int why = injected(fault, "restore");
-            if (why == 0 && ::rename(encoded(newest).constData(), encoded(target).constData()) != 0)
-                why = errno;
+            if (why == 0)
+                why = FilePlacement::claimName(AT_FDCWD, target, 0600, &claim);
+            if (why == 0) {
+                why = FilePlacement::putOverClaim(AT_FDCWD, newest, target, claim);
+                if (why != 0)
+                    FilePlacement::dropClaim(AT_FDCWD, target, claim);
+            }
             if (why != 0)
                 logFailure("put back the earlier file", newest, why);
             else
@@ -256,9 +265,9 @@ bool linksUnavailable(int error)
 }
 
 // Copies the earlier file `piece.target` into a hidden name of its own,
-// with its permissions, flushed: 0, or the errno of the failure (and no
-// copy left).
-int copyAside(Piece& piece, const WholeFileWriter::FaultHook& fault)
+// locked in `locks` as soon as it is made, with its permissions, flushed: 0,
+// or the errno of the failure (and no copy left).
+int copyAside(Piece& piece, const WholeFileWriter::FaultHook& fault, HeldLocks& locks)
 {
     if (const int why = injected(fault, "copy"))
         return why;
@@ -275,6 +284,7 @@ int copyAside(Piece& piece, const WholeFileWriter::FaultHook& fault)
         ::close(from);
         return why;
     }
+    locks.hold(to, LOCK_SH);
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(from, chunk.data(), size_t(chunk.size()));
@@ -308,9 +318,10 @@ int copyAside(Piece& piece, const WholeFileWriter::FaultHook& fault)
     return why;
 }
 
-// Keeps the earlier file under a second hidden name: a hard link, or a copy
-// where the file system has no hard links. 0, or the errno of the failure.
-int keepAside(Piece& piece, const WholeFileWriter::FaultHook& fault)
+// Keeps the earlier file under a second hidden name, locked in `locks`
+// while the set runs: a hard link, or a copy where the file system has no
+// hard links. 0, or the errno of the failure.
+int keepAside(Piece& piece, const WholeFileWriter::FaultHook& fault, HeldLocks& locks)
 {
     int why = injected(fault, "aside");
     if (why == 0) {
@@ -318,10 +329,12 @@ int keepAside(Piece& piece, const WholeFileWriter::FaultHook& fault)
             return ::link(encoded(piece.target).constData(), name.constData()) == 0 ? 0 : errno;
         });
     }
-    if (why == 0)
+    if (why == 0) {
+        locks.holdPath(piece.aside, LOCK_SH);
         return 0;
+    }
     piece.aside.clear();
-    return linksUnavailable(why) ? copyAside(piece, fault) : why;
+    return linksUnavailable(why) ? copyAside(piece, fault, locks) : why;
 }
 
 // Puts every earlier file back under its name and drops every new one:
@@ -493,11 +506,10 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
         Piece& piece = pieces[i];
         if (!piece.existed)
             continue;
-        if (const int why = keepAside(piece, fault)) {
+        if (const int why = keepAside(piece, fault, locks)) {
             takeBack(pieces, fault, nullptr);
             return failed(Result::CannotCommit, piece.path, why, failedPath, error);
         }
-        locks.holdPath(piece.aside, LOCK_SH);
     }
     for (Piece& piece : pieces) {
         int why = injected(fault, "rename");

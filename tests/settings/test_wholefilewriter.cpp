@@ -363,6 +363,26 @@ TEST_F(WriteTogetherTest, TheNextSetRemovesOrPutsBackWhatAStoppedOneLeft)
     EXPECT_EQ(entries(), expected);
 }
 
+// An earlier file left aside goes back only where its name still holds
+// nothing: a file another copy puts there meanwhile is never replaced by it.
+TEST_F(WriteTogetherTest, AnEarlierFileIsNotPutBackOverOneThatCameMeanwhile)
+{
+    write(QStringLiteral(".rec.hea.old-Q1w2E3"), "older header");
+    const auto meanwhile = [this](const char* call) {
+        if (qstrcmp(call, "restore") == 0)
+            write(QStringLiteral("rec.hea"), "another copy's header");
+        return qstrcmp(call, "write") == 0 ? ENOSPC : 0;
+    };
+    EXPECT_EQ(WholeFileWriter::writeTogether(pair(), nullptr, nullptr, meanwhile), Result::CannotWrite);
+    EXPECT_EQ(entries().value(QStringLiteral("rec.hea")), QByteArray("another copy's header"));
+
+    // The next set takes the earlier file for a leftover beside a name that holds one.
+    EXPECT_EQ(WholeFileWriter::writeTogether(pair()), Result::Written);
+    const QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), pair().at(0).bytes },
+        { QStringLiteral("rec.dat"), pair().at(1).bytes } };
+    EXPECT_EQ(entries(), expected);
+}
+
 // Two copies of the program write one pair at once: the second set, begun
 // while the first is about to put its files in, takes none of the first
 // one's hidden files for a stopped set's, and both end written.
