@@ -19,4 +19,14 @@ inline bool runsAlone()
 inline const char* const SkipReason =
     "the program starts once per process: run this test on its own (CTest does)";
 
+// Set when the program's shut-down left a thread behind (a database or a
+// folder that gave no answer): the test process then ends as the program's
+// main ends it, without the toolkit's teardown, which that thread may still
+// use (see testmain.cpp).
+inline bool& endsWithoutTeardown()
+{
+    static bool ends = false;
+    return ends;
+}
+
 } // namespace onestartup

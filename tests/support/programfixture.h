@@ -31,6 +31,12 @@ class ProgramFixture : public ::testing::Test
 protected:
     using PromptsMaker = std::function<std::unique_ptr<MainWindowPrompts>()>;
 
+    ~ProgramFixture() override
+    {
+        if (shell.threadsLeftBehind())
+            onestartup::endsWithoutTeardown() = true;
+    }
+
     void SetUp() override
     {
         if (!onestartup::runsAlone())
