@@ -199,8 +199,12 @@ void tidyLeftovers(const QString& target, const WholeFileWriter::FaultHook& faul
         }
     };
     removeEach(unplaced);
+    // The name holds nothing, or only the empty claim of a put-back that a
+    // stop cut short.
     struct stat info {};
-    if (!earlier.isEmpty() && ::lstat(encoded(target).constData(), &info) != 0 && errno == ENOENT) {
+    const bool missing = ::lstat(encoded(target).constData(), &info) != 0 && errno == ENOENT;
+    const bool claimLeft = !missing && S_ISREG(info.st_mode) && info.st_size == 0;
+    if (!earlier.isEmpty() && (missing || claimLeft)) {
         QString newest;
         qint64 newestTime = 0;
         for (const QString& path : qAsConst(earlier)) {
@@ -214,16 +218,16 @@ void tidyLeftovers(const QString& target, const WholeFileWriter::FaultHook& faul
             }
         }
         if (!newest.isEmpty()) {
-            // Only where the name still holds nothing: claimed first, so
-            // that a file another copy puts there meanwhile is never
-            // replaced by the older one.
+            // Only where the name still holds nothing (or that empty
+            // claim): claimed first, so that a file another copy puts there
+            // meanwhile is never replaced by the older one.
             FilePlacement::Identity claim;
             int why = injected(fault, "restore");
-            if (why == 0)
+            if (why == 0 && missing)
                 why = FilePlacement::claimName(AT_FDCWD, target, 0600, &claim);
             if (why == 0) {
                 why = FilePlacement::putOverClaim(AT_FDCWD, newest, target, claim);
-                if (why != 0)
+                if (why != 0 && missing)
                     FilePlacement::dropClaim(AT_FDCWD, target, claim);
             }
             if (why != 0)

@@ -383,6 +383,19 @@ TEST_F(WriteTogetherTest, AnEarlierFileIsNotPutBackOverOneThatCameMeanwhile)
     EXPECT_EQ(entries(), expected);
 }
 
+// A put-back stopped between the claim of the name and the put over it
+// leaves an empty claim there: the next set puts the earlier file over it
+// rather than taking the claim for a file, also when that set then fails.
+TEST_F(WriteTogetherTest, AnEarlierFileGoesBackOverTheEmptyClaimOfAStoppedPutBack)
+{
+    write(QStringLiteral(".rec.hea.old-Q1w2E3"), "older header");
+    write(QStringLiteral("rec.hea"), QByteArray());
+    const auto fullDisk = [](const char* call) { return qstrcmp(call, "write") == 0 ? ENOSPC : 0; };
+    EXPECT_EQ(WholeFileWriter::writeTogether(pair(), nullptr, nullptr, fullDisk), Result::CannotWrite);
+    const QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), QByteArray("older header") } };
+    EXPECT_EQ(entries(), expected);
+}
+
 // Two copies of the program write one pair at once: the second set, begun
 // while the first is about to put its files in, takes none of the first
 // one's hidden files for a stopped set's, and both end written.
