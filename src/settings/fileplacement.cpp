@@ -51,7 +51,7 @@ int writeRange(int fd, const QByteArray& bytes, qint64 from, qint64 to, const st
 
 } // namespace
 
-int FilePlacement::writeWhole(int fd, const QByteArray& bytes, const FaultHook& fault)
+int FilePlacement::writeWhole(int fd, const QByteArray& bytes, const FaultHook& fault, Sync sync)
 {
     if (const int injected = fault ? fault("write") : 0)
         return injected;
@@ -59,7 +59,8 @@ int FilePlacement::writeWhole(int fd, const QByteArray& bytes, const FaultHook& 
         return unwritten;
     if (const int injected = fault ? fault("sync") : 0)
         return injected;
-    return ::fsync(fd) == 0 ? 0 : errno;
+    const int synced = sync == Sync::Data ? ::fdatasync(fd) : ::fsync(fd);
+    return synced == 0 ? 0 : errno;
 }
 
 int FilePlacement::writeWholeInSteps(int fd, const QByteArray& bytes, const FaultHook& fault,

@@ -49,10 +49,14 @@ public:
 
     FilePlacement() = delete;
 
-    // Writes every byte to `fd` and flushes them to disk (fsync(2)); 0, or
-    // the errno of the failure (EIO for a write that wrote nothing). The
-    // caller closes `fd`.
-    static int writeWhole(int fd, const QByteArray& bytes, const FaultHook& fault = {});
+    // What a flush waits for: the file with all its metadata (fsync(2)), or
+    // its bytes and what reading them back needs, such as its size, but not
+    // its times (fdatasync(2)).
+    enum class Sync : quint8 { All, Data };
+    // Writes every byte to `fd` and flushes them to disk; 0, or the errno of
+    // the failure (EIO for a write that wrote nothing). The caller closes
+    // `fd`.
+    static int writeWhole(int fd, const QByteArray& bytes, const FaultHook& fault = {}, Sync sync = Sync::All);
     // Called each time one of the calls of writeWholeInSteps() has
     // returned; false stops the write.
     using Answered = std::function<bool()>;

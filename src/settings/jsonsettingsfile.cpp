@@ -48,7 +48,11 @@ bool writeObject(const QString& path, const QJsonObject& object)
 {
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
     QString error;
-    switch (WholeFileWriter::write(path, text, &error)) {
+    // A settings change is written on the thread that made it (the window's,
+    // mostly): it waits for the file's own flush and no more. Should the
+    // power go before the folder's entry reaches the disk, the name holds
+    // the earlier settings, whole.
+    switch (WholeFileWriter::write(path, text, &error, WholeFileWriter::Flush::File)) {
     case WholeFileWriter::Result::Written:
         return true;
     case WholeFileWriter::Result::CannotOpen:

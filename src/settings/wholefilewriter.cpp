@@ -4,31 +4,27 @@
 #include "settings/filelook.h"
 
 #include <QDebug>
-#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
+#include <ctime>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-WholeFileWriter::Result WholeFileWriter::write(const QString& path, const QByteArray& bytes, QString* error)
-{
-    // A set of one: its bytes go through the system's own calls, so a full
-    // disk is said as the system says it, also when part of the file was
-    // written before the disk filled.
-    return writeTogether({ File { path, bytes } }, nullptr, error);
-}
-
 namespace {
 
-int injected(const WholeFileWriter::FaultHook& fault, const char* call)
+using Result = WholeFileWriter::Result;
+using FaultHook = WholeFileWriter::FaultHook;
+
+int injected(const FaultHook& fault, const char* call)
 {
     return fault ? fault(call) : 0;
 }
@@ -50,48 +46,14 @@ QString resolvedPath(const QString& path)
     return depth > 0 ? info.filePath() : path;
 }
 
-const char s_letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr int s_suffixLength = 6;
+// The writer's own names beside a file `<name>`: its new bytes on their way
+// to the name, and its earlier file kept for the take-back.
+const char s_newSuffix[] = ".nelvo-new~";
+const char s_oldSuffix[] = ".nelvo-old~";
 
-// The hidden names beside a file: "." + its name + "." + kind + six random
-// letters. "new-": the new bytes on their way in; "old-": the earlier file,
-// kept for the take-back.
-QString hiddenPrefix(const QString& target, const char* kind)
+QByteArray ownName(const QByteArray& name, const char* suffix)
 {
-    const QFileInfo info(target);
-    return QStringLiteral(".") + info.fileName() + QLatin1Char('.') + QLatin1String(kind);
-}
-
-// A hidden name beside `target` that nothing has yet, claimed by `make`
-// (an open with O_EXCL, a link): 0, or the errno of the failure.
-template <typename Make>
-int claimHiddenName(const QString& target, const char* kind, QString* name, const Make& make)
-{
-    const QString folder = QFileInfo(target).path() + QLatin1Char('/');
-    const QString prefix = hiddenPrefix(target, kind);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString suffix;
-        for (int k = 0; k < s_suffixLength; ++k)
-            suffix.append(QLatin1Char(s_letters[QRandomGenerator::global()->bounded(int(sizeof(s_letters) - 1))]));
-        *name = folder + prefix + suffix;
-        const int error = make(encoded(*name));
-        if (error != EEXIST)
-            return error;
-    }
-    return EEXIST;
-}
-
-// Whether `entry` is a hidden name of `kind` beside a file.
-bool isHiddenName(const QString& entry, const QString& prefix)
-{
-    if (entry.size() != prefix.size() + s_suffixLength || !entry.startsWith(prefix))
-        return false;
-    for (int k = prefix.size(); k < entry.size(); ++k) {
-        const QChar c = entry.at(k);
-        if (c.unicode() > 127 || !std::strchr(s_letters, char(c.unicode())))
-            return false;
-    }
-    return true;
+    return '.' + name + suffix;
 }
 
 void logFailure(const char* what, const QString& path, int error)
@@ -100,164 +62,210 @@ void logFailure(const char* what, const QString& path, int error)
                                  << "]: " << FileLook::systemReason(error);
 }
 
-// Descriptors that hold a lock (flock(2)) on the hidden files of a set
-// while it runs, so that a set of the same name started meanwhile (another
-// copy of the program) takes none of them for a leftover. Closed with it.
-class HeldLocks
+// How long a write waits for another one in its folder to end before it
+// goes on without the lock (another copy stopped by a debugger, say).
+constexpr qint64 s_lockWaitMs = 10000;
+
+void sleepMs(long ms)
+{
+    timespec wait { 0, ms * 1000000L };
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) { }
+}
+
+// The folders of a set, each open once for the *at(2) calls and locked
+// while the set runs; released when this goes.
+class Folders
 {
 public:
-    HeldLocks() = default;
-    HeldLocks(const HeldLocks&) = delete;
-    HeldLocks& operator=(const HeldLocks&) = delete;
-    ~HeldLocks()
+    Folders() = default;
+    Folders(const Folders&) = delete;
+    Folders& operator=(const Folders&) = delete;
+    ~Folders()
     {
-        for (const int fd : qAsConst(m_fds))
-            ::close(fd);
+        for (const Folder& folder : qAsConst(m_folders))
+            ::close(folder.fd);
     }
-    // Locks the file open at `fd` (a descriptor of its own is kept, so that
-    // the caller may close `fd`); a file system without locks holds none.
-    void hold(int fd, int operation)
+
+    // Opens the folder at `path` (once, however it is named): its index, or
+    // -1 with the errno in `error`.
+    int open(const QString& path, int* error)
     {
-        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (own < 0)
-            return;
-        if (::flock(own, operation) != 0) {
-            ::close(own);
-            return;
+        const QByteArray name = encoded(path);
+        int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder that may be written but not read is still one to write
+        // into: its descriptor serves the *at(2) calls, without a lock.
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            *error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
         }
-        m_fds.append(own);
-    }
-    // Opens and locks the file at `path` without following a link.
-    void holdPath(const QString& path, int operation)
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        hold(fd, operation);
-        ::close(fd);
-    }
-    // Whether a hidden file is held by a set under way: true when its lock
-    // cannot be had at once (the lock taken is then kept while this lives).
-    bool heldElsewhere(const QString& path)
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int why = errno;
-            ::close(fd);
-            // Where the file system has no locks no set holds one either.
-            return why == EWOULDBLOCK;
+        for (int i = 0; i < m_folders.size(); ++i) {
+            if (m_folders.at(i).device == quint64(info.st_dev) && m_folders.at(i).inode == quint64(info.st_ino)) {
+                ::close(fd);
+                return i;
+            }
         }
-        m_fds.append(fd);
-        return false;
+        m_folders.append({ path, fd, quint64(info.st_dev), quint64(info.st_ino) });
+        return m_folders.size() - 1;
     }
+
+    // Locks every folder, in the order of their identities, so that two
+    // sets over the same folders never wait for each other.
+    void lockAll() const
+    {
+        QVector<const Folder*> order;
+        for (const Folder& folder : m_folders)
+            order.append(&folder);
+        std::sort(order.begin(), order.end(), [](const Folder* a, const Folder* b) {
+            return a->device != b->device ? a->device < b->device : a->inode < b->inode;
+        });
+        for (const Folder* folder : qAsConst(order))
+            lock(*folder);
+    }
+
+    int fd(int index) const { return m_folders.at(index).fd; }
+    const QString& path(int index) const { return m_folders.at(index).path; }
+    int size() const { return m_folders.size(); }
 
 private:
-    QVector<int> m_fds;
-};
-
-// What an earlier set that was stopped midway (a kill, a power cut) left
-// beside `target`: its new files that never went in are removed; its earlier
-// files kept aside are removed too once the name holds a file, and put back
-// when the name holds nothing (the newest of them; a set of an older release
-// moved the earlier file away before the new one went in). A hidden file
-// that a set under way holds locked is its own and left to it. Failures are
-// logged; they do not stop the set, which writes its own names.
-void tidyLeftovers(const QString& target, const WholeFileWriter::FaultHook& fault)
-{
-    const QString folder = QFileInfo(target).path();
-    const QString newPrefix = hiddenPrefix(target, "new-");
-    const QString oldPrefix = hiddenPrefix(target, "old-");
-    QStringList unplaced;
-    QStringList earlier;
-    HeldLocks locks;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const bool isNew = isHiddenName(name, newPrefix);
-        if (!isNew && !isHiddenName(name, oldPrefix))
-            continue;
-        // Only a regular file of its own: never a link.
-        struct stat info {};
-        const QString path = folder + QLatin1Char('/') + name;
-        if (::lstat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        // Another copy's set of this name under way holds its files.
-        if (locks.heldElsewhere(path))
-            continue;
-        (isNew ? unplaced : earlier).append(path);
-    }
-    if (unplaced.isEmpty() && earlier.isEmpty())
-        return;
-    const auto removeEach = [&fault](const QStringList& paths) {
-        for (const QString& path : paths) {
-            int why = injected(fault, "remove");
-            if (why == 0 && ::unlink(encoded(path).constData()) != 0 && errno != ENOENT)
-                why = errno;
-            if (why != 0)
-                logFailure("remove the leftover", path, why);
-        }
+    struct Folder {
+        QString path;
+        int fd = -1;
+        quint64 device = 0;
+        quint64 inode = 0;
     };
-    removeEach(unplaced);
-    // The name holds nothing, or only the empty claim of a put-back that a
-    // stop cut short.
-    struct stat info {};
-    const bool missing = ::lstat(encoded(target).constData(), &info) != 0 && errno == ENOENT;
-    const bool claimLeft = !missing && S_ISREG(info.st_mode) && info.st_size == 0;
-    if (!earlier.isEmpty() && (missing || claimLeft)) {
-        QString newest;
-        qint64 newestTime = 0;
-        for (const QString& path : qAsConst(earlier)) {
-            struct stat aside {};
-            if (::lstat(encoded(path).constData(), &aside) != 0)
-                continue;
-            const qint64 time = qint64(aside.st_mtim.tv_sec) * 1000000000 + aside.st_mtim.tv_nsec;
-            if (newest.isEmpty() || time > newestTime) {
-                newest = path;
-                newestTime = time;
+
+    // Waits for a write of another under way in the folder; a file system
+    // without locks (a network share) holds none, and a write that does not
+    // end in time is waited for no longer.
+    static void lock(const Folder& folder)
+    {
+        if (::flock(folder.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        long pause = 1;
+        for (;;) {
+            sleepMs(pause);
+            pause = std::min(pause * 2, 50L);
+            if (::flock(folder.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+                return;
+            if (waited.elapsed() >= s_lockWaitMs) {
+                qDebug().noquote().nospace() << "WholeFileWriter: another write in [" << folder.path
+                                             << "] has not ended after " << waited.elapsed()
+                                             << " ms: this one goes on beside it";
+                return;
             }
-        }
-        if (!newest.isEmpty()) {
-            // Only where the name still holds nothing (or that empty
-            // claim): claimed first, so that a file another copy puts there
-            // meanwhile is never replaced by the older one.
-            FilePlacement::Identity claim;
-            int why = injected(fault, "restore");
-            if (why == 0 && missing)
-                why = FilePlacement::claimName(AT_FDCWD, target, 0600, &claim);
-            if (why == 0) {
-                why = FilePlacement::putOverClaim(AT_FDCWD, newest, target, claim);
-                if (why != 0 && missing)
-                    FilePlacement::dropClaim(AT_FDCWD, target, claim);
-            }
-            if (why != 0)
-                logFailure("put back the earlier file", newest, why);
-            else
-                qDebug().noquote().nospace() << "WholeFileWriter: put back [" << target << "] from [" << newest
-                                             << "]";
-            earlier.removeOne(newest);
         }
     }
-    removeEach(earlier);
-}
+
+    QVector<Folder> m_folders;
+};
 
 // One file of the set on its way.
 struct Piece
 {
-    QString path;       // as the caller named it
-    QString target;     // the file replaced (links followed)
-    QString temporary;  // the new bytes, until put in place
-    QString aside;      // a second name (or a copy) of the earlier file, for the take-back
+    QString path;         // as the caller named it
+    QString target;       // the file replaced (links followed)
+    QByteArray name;      // the target's name in its folder
+    int folder = -1;      // its folder, in Folders
     bool existed = false;
-    mode_t mode = 0;    // the earlier file's permissions
-    bool placed = false;
+    mode_t mode = 0;      // the earlier file's permissions
+    int fd = -1;          // the new file, while it is open
+    bool unnamed = false; // the new file is open at `fd` and has no name yet
+    bool staged = false;  // the new file is at the writer's "new" name
+    bool aside = false;   // the earlier file is at the writer's "old" name
+    bool placed = false;  // the new file is at the target's name
+
+    QString ownPath(const char* suffix) const
+    {
+        return QFileInfo(target).path() + QLatin1Char('/') + QFile::decodeName(ownName(name, suffix));
+    }
 };
 
-void removeQuietly(QString& path)
+int closeFile(Piece& piece)
 {
-    if (!path.isEmpty())
-        ::unlink(encoded(path).constData());
-    path.clear();
+    const int fd = piece.fd;
+    piece.fd = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+// What a write of `piece` stopped by a kill or a power cut left beside it:
+// the regular files at the writer's own names go (never a link, a folder or
+// any other name). Failures are logged; they do not stop the write, whose
+// step at that name then says why.
+void tidyLeftovers(int folderFd, const Piece& piece, const FaultHook& fault)
+{
+    for (const char* suffix : { s_newSuffix, s_oldSuffix }) {
+        const QByteArray own = ownName(piece.name, suffix);
+        struct stat info {};
+        if (::fstatat(folderFd, own.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        int why = injected(fault, "remove");
+        if (why == 0 && ::unlinkat(folderFd, own.constData(), 0) != 0 && errno != ENOENT)
+            why = errno;
+        if (why != 0)
+            logFailure("remove the leftover", piece.ownPath(suffix), why);
+        else
+            qDebug().noquote().nospace() << "WholeFileWriter: removed the leftover [" << piece.ownPath(suffix)
+                                         << "] of a write that was stopped";
+    }
+}
+
+// Whether unnamed files can be given a name here (through /proc).
+bool unnamedFilesLinkable()
+{
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    return linkable;
+}
+
+// Whether a failed O_TMPFILE says that the file system has no unnamed files.
+bool unnamedUnsupported(int error)
+{
+    return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL;
+}
+
+// Gives the unnamed file open at `fd` the name `name` in the folder.
+int linkUnnamed(int fd, int folderFd, const QByteArray& name)
+{
+    char source[64];
+    std::snprintf(source, sizeof source, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, source, folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// Opens the file for the new bytes: unnamed where the file system has such
+// files, at the writer's "new" name otherwise. 0, or the errno.
+int openTemporary(Piece& piece, int folderFd, const FaultHook& fault)
+{
+    // An earlier file's permissions are given once the bytes are in.
+    const mode_t mode = piece.existed ? 0600 : 0666;
+    int why = injected(fault, "unnamed");
+    if (why == 0) {
+        if (unnamedFilesLinkable()) {
+            piece.fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            why = piece.fd < 0 ? errno : 0;
+        } else {
+            why = EOPNOTSUPP;
+        }
+    }
+    if (why == 0) {
+        piece.unnamed = true;
+        return 0;
+    }
+    if (!unnamedUnsupported(why))
+        return why;
+    if ((why = injected(fault, "open")))
+        return why;
+    piece.fd = ::openat(folderFd, ownName(piece.name, s_newSuffix).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (piece.fd < 0)
+        return errno;
+    piece.staged = true;
+    return 0;
 }
 
 // Whether a failed link(2) says that the file system keeps one name to a
@@ -268,27 +276,23 @@ bool linksUnavailable(int error)
         || error == EXDEV;
 }
 
-// Copies the earlier file `piece.target` into a hidden name of its own,
-// locked in `locks` as soon as it is made, with its permissions, flushed: 0,
-// or the errno of the failure (and no copy left).
-int copyAside(Piece& piece, const WholeFileWriter::FaultHook& fault, HeldLocks& locks)
+// Copies the earlier file into the writer's "old" name, with its
+// permissions, flushed: 0, or the errno of the failure (and no copy left).
+int copyAside(Piece& piece, int folderFd, const FaultHook& fault)
 {
     if (const int why = injected(fault, "copy"))
         return why;
-    const int from = ::open(encoded(piece.target).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int from = ::openat(folderFd, piece.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (from < 0)
         return errno;
-    int to = -1;
-    int why = claimHiddenName(piece.target, "old-", &piece.aside, [&to](const QByteArray& name) {
-        to = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        return to < 0 ? errno : 0;
-    });
-    if (why != 0) {
-        piece.aside.clear();
+    const QByteArray old = ownName(piece.name, s_oldSuffix);
+    const int to = ::openat(folderFd, old.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (to < 0) {
+        const int why = errno;
         ::close(from);
         return why;
     }
-    locks.hold(to, LOCK_SH);
+    int why = 0;
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(from, chunk.data(), size_t(chunk.size()));
@@ -312,55 +316,99 @@ int copyAside(Piece& piece, const WholeFileWriter::FaultHook& fault, HeldLocks& 
     }
     if (why == 0 && ::fchmod(to, piece.mode) != 0)
         why = errno;
-    if (why == 0 && ::fsync(to) != 0)
+    if (why == 0 && ::fdatasync(to) != 0)
         why = errno;
     if (::close(to) != 0 && why == 0)
         why = errno;
     ::close(from);
     if (why != 0)
-        removeQuietly(piece.aside);
+        ::unlinkat(folderFd, old.constData(), 0);
+    else
+        piece.aside = true;
     return why;
 }
 
-// Keeps the earlier file under a second hidden name, locked in `locks`
-// while the set runs: a hard link, or a copy where the file system has no
-// hard links. 0, or the errno of the failure.
-int keepAside(Piece& piece, const WholeFileWriter::FaultHook& fault, HeldLocks& locks)
+// Keeps the earlier file under the writer's "old" name: a hard link, or a
+// copy where the file system has no hard links. 0, or the errno.
+int keepAside(Piece& piece, int folderFd, const FaultHook& fault)
 {
     int why = injected(fault, "aside");
+    if (why == 0 && ::linkat(folderFd, piece.name.constData(), folderFd,
+                             ownName(piece.name, s_oldSuffix).constData(), 0) != 0)
+        why = errno;
     if (why == 0) {
-        why = claimHiddenName(piece.target, "old-", &piece.aside, [&piece](const QByteArray& name) {
-            return ::link(encoded(piece.target).constData(), name.constData()) == 0 ? 0 : errno;
-        });
-    }
-    if (why == 0) {
-        locks.holdPath(piece.aside, LOCK_SH);
+        piece.aside = true;
         return 0;
     }
-    piece.aside.clear();
-    return linksUnavailable(why) ? copyAside(piece, fault, locks) : why;
+    return linksUnavailable(why) ? copyAside(piece, folderFd, fault) : why;
+}
+
+// Puts the new file at its name, in one step: an unnamed one that goes
+// where nothing is gets the name at once; one that goes over a file is
+// first given the writer's "new" name, then renamed over it. 0, or the
+// errno.
+int place(Piece& piece, int folderFd, const FaultHook& fault)
+{
+    const QByteArray own = ownName(piece.name, s_newSuffix);
+    int why = 0;
+    if (piece.unnamed && !piece.existed) {
+        why = injected(fault, "rename");
+        if (why == 0)
+            why = linkUnnamed(piece.fd, folderFd, piece.name);
+        if (why == 0) {
+            piece.unnamed = false;
+            piece.placed = true;
+            return closeFile(piece);
+        }
+        // A file that came at the name meanwhile is replaced as an earlier
+        // one would be.
+        if (why != EEXIST)
+            return why;
+    }
+    if (piece.unnamed) {
+        why = injected(fault, "stage");
+        if (why == 0)
+            why = linkUnnamed(piece.fd, folderFd, own);
+        if (why != 0)
+            return why;
+        piece.unnamed = false;
+        piece.staged = true;
+        if ((why = closeFile(piece)))
+            return why;
+    }
+    why = injected(fault, "rename");
+    if (why == 0 && ::renameat(folderFd, own.constData(), folderFd, piece.name.constData()) != 0)
+        why = errno;
+    if (why != 0)
+        return why;
+    piece.staged = false;
+    piece.placed = true;
+    return 0;
 }
 
 // Puts every earlier file back under its name and drops every new one:
 // each target as it was before the set was begun. A file that cannot be put
 // back (it keeps the new bytes, or the new file stays where none was) is
 // logged and named in `notPutBack`.
-void takeBack(QVector<Piece>& pieces, const WholeFileWriter::FaultHook& fault,
+void takeBack(QVector<Piece>& pieces, const Folders& folders, const FaultHook& fault,
               QVector<WholeFileWriter::NotPutBack>* notPutBack)
 {
     for (Piece& piece : pieces) {
+        const int folderFd = folders.fd(piece.folder);
         if (piece.placed) {
             int error = 0;
-            if (!piece.aside.isEmpty()) {
+            if (piece.aside) {
                 // The earlier file over the new one.
                 error = injected(fault, "restore");
-                if (error == 0 && ::rename(encoded(piece.aside).constData(), encoded(piece.target).constData()) != 0)
+                if (error == 0
+                    && ::renameat(folderFd, ownName(piece.name, s_oldSuffix).constData(), folderFd,
+                                  piece.name.constData()) != 0)
                     error = errno;
                 if (error == 0)
-                    piece.aside.clear();
+                    piece.aside = false;
             } else {
                 error = injected(fault, "remove");
-                if (error == 0 && ::unlink(encoded(piece.target).constData()) != 0 && errno != ENOENT)
+                if (error == 0 && ::unlinkat(folderFd, piece.name.constData(), 0) != 0 && errno != ENOENT)
                     error = errno;
             }
             if (error != 0) {
@@ -368,17 +416,21 @@ void takeBack(QVector<Piece>& pieces, const WholeFileWriter::FaultHook& fault,
                 if (notPutBack)
                     notPutBack->append({ piece.path, FileLook::systemReason(error) });
                 // Kept: the next set of this name removes it.
-                piece.aside.clear();
+                piece.aside = false;
             }
         }
         piece.placed = false;
-        removeQuietly(piece.aside);
-        removeQuietly(piece.temporary);
+        if (piece.aside)
+            ::unlinkat(folderFd, ownName(piece.name, s_oldSuffix).constData(), 0);
+        if (piece.staged)
+            ::unlinkat(folderFd, ownName(piece.name, s_newSuffix).constData(), 0);
+        piece.aside = piece.staged = piece.unnamed = false;
+        if (piece.fd >= 0)
+            closeFile(piece);
     }
 }
 
-WholeFileWriter::Result failed(WholeFileWriter::Result result, const QString& path, int errorNumber,
-                               QString* failedPath, QString* error)
+Result failed(Result result, const QString& path, int errorNumber, QString* failedPath, QString* error)
 {
     if (failedPath)
         *failedPath = path;
@@ -389,11 +441,9 @@ WholeFileWriter::Result failed(WholeFileWriter::Result result, const QString& pa
 
 // The folder forbids new files: every existing file is opened first, then
 // each is written in place.
-WholeFileWriter::Result writeDirectly(const QVector<Piece>& pieces, const QVector<WholeFileWriter::File>& files,
-                                      int temporaryError, QString* failedPath, QString* error,
-                                      const WholeFileWriter::FaultHook& fault)
+Result writeDirectly(const QVector<Piece>& pieces, const QVector<WholeFileWriter::File>& files, int temporaryError,
+                     QString* failedPath, QString* error, const FaultHook& fault)
 {
-    using Result = WholeFileWriter::Result;
     QVector<int> fds;
     const auto closeAll = [&fds] {
         for (const int fd : qAsConst(fds))
@@ -413,7 +463,7 @@ WholeFileWriter::Result writeDirectly(const QVector<Piece>& pieces, const QVecto
     for (int i = 0; i < pieces.size(); ++i) {
         int why = ::ftruncate(fds.at(i), 0) == 0 ? 0 : errno;
         if (why == 0)
-            why = FilePlacement::writeWhole(fds.at(i), files.at(i).bytes, fault);
+            why = FilePlacement::writeWhole(fds.at(i), files.at(i).bytes, fault, FilePlacement::Sync::Data);
         if (why != 0) {
             closeAll();
             return failed(Result::CannotWrite, pieces.at(i).path, why, failedPath, error);
@@ -432,25 +482,47 @@ WholeFileWriter::Result writeDirectly(const QVector<Piece>& pieces, const QVecto
 
 } // namespace
 
+WholeFileWriter::Result WholeFileWriter::write(const QString& path, const QByteArray& bytes, QString* error,
+                                               Flush flush)
+{
+    // A set of one: its bytes go through the system's own calls, so a full
+    // disk is said as the system says it, also when part of the file was
+    // written before the disk filled.
+    return writeTogether({ File { path, bytes } }, nullptr, error, {}, nullptr, flush);
+}
+
 WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& files, QString* failedPath,
                                                         QString* error, const FaultHook& fault,
-                                                        QVector<NotPutBack>* notPutBack)
+                                                        QVector<NotPutBack>* notPutBack, Flush flush)
 {
     QVector<Piece> pieces;
     pieces.reserve(files.size());
-    // This set's hidden files, locked until it ends.
-    HeldLocks locks;
-
-    // What an earlier set left, then what is there now; a look that fails
-    // says nothing and stops the set.
+    // Every folder of the set, locked until it ends.
+    Folders folders;
     for (const File& file : files) {
         Piece piece;
         piece.path = file.path;
         piece.target = resolvedPath(file.path);
-        tidyLeftovers(piece.target, fault);
-        FileLook::FaultHook lookFault;
-        if (fault)
-            lookFault = [&fault](const char*) { return fault("look"); };
+        const QFileInfo info(piece.target);
+        piece.name = encoded(info.fileName());
+        int why = 0;
+        piece.folder = folders.open(info.path(), &why);
+        if (piece.folder < 0)
+            return failed(Result::CannotOpen, piece.path, why, failedPath, error);
+        pieces.append(piece);
+    }
+    folders.lockAll();
+
+    // What a stopped write left, then what is there now; a look that fails
+    // says nothing and stops the set.
+    FileLook::FaultHook lookFault;
+    if (fault)
+        lookFault = [&fault](const char*) { return fault("look"); };
+    for (Piece& piece : pieces) {
+        // A name that ends in a slash names a folder.
+        if (piece.name.isEmpty())
+            return failed(Result::CannotOpen, piece.path, EISDIR, failedPath, error);
+        tidyLeftovers(folders.fd(piece.folder), piece, fault);
         const FileLook look = FileLook::at(piece.target, FileLook::Links::Keep, lookFault);
         if (look.unknown())
             return failed(Result::CannotOpen, piece.path, look.error(), failedPath, error);
@@ -467,36 +539,28 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
             if (fd >= 0)
                 ::close(fd);
         }
-        pieces.append(piece);
     }
 
-    // The new bytes, each in a temporary file beside its target.
+    // The new bytes, each in a temporary file in its target's folder,
+    // flushed.
     for (int i = 0; i < pieces.size(); ++i) {
         Piece& piece = pieces[i];
-        int fd = -1;
-        const mode_t mode = piece.existed ? 0600 : 0666;
-        int why = injected(fault, "open");
-        if (why == 0) {
-            why = claimHiddenName(piece.target, "new-", &piece.temporary, [&fd, mode](const QByteArray& name) {
-                fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-                return fd < 0 ? errno : 0;
-            });
-        }
+        int why = openTemporary(piece, folders.fd(piece.folder), fault);
         if (why != 0) {
-            piece.temporary.clear();
-            takeBack(pieces, fault, nullptr);
+            takeBack(pieces, folders, fault, nullptr);
             if (why == EACCES)
                 return writeDirectly(pieces, files, why, failedPath, error, fault);
             return failed(Result::CannotOpen, piece.path, why, failedPath, error);
         }
-        locks.hold(fd, LOCK_EX);
-        why = FilePlacement::writeWhole(fd, files.at(i).bytes, fault);
-        if (why == 0 && piece.existed && ::fchmod(fd, piece.mode) != 0)
+        why = FilePlacement::writeWhole(piece.fd, files.at(i).bytes, fault, FilePlacement::Sync::Data);
+        if (why == 0 && piece.existed && ::fchmod(piece.fd, piece.mode) != 0)
             why = errno;
-        if (::close(fd) != 0 && why == 0)
-            why = errno;
+        // A named file is done with; an unnamed one stays open until it has
+        // its name.
+        if (why == 0 && piece.staged)
+            why = closeFile(piece);
         if (why != 0) {
-            takeBack(pieces, fault, nullptr);
+            takeBack(pieces, folders, fault, nullptr);
             return failed(Result::CannotWrite, piece.path, why, failedPath, error);
         }
     }
@@ -510,40 +574,34 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
         Piece& piece = pieces[i];
         if (!piece.existed)
             continue;
-        if (const int why = keepAside(piece, fault, locks)) {
-            takeBack(pieces, fault, nullptr);
+        if (const int why = keepAside(piece, folders.fd(piece.folder), fault)) {
+            takeBack(pieces, folders, fault, nullptr);
             return failed(Result::CannotCommit, piece.path, why, failedPath, error);
         }
     }
     for (Piece& piece : pieces) {
-        int why = injected(fault, "rename");
-        if (why == 0 && ::rename(encoded(piece.temporary).constData(), encoded(piece.target).constData()) != 0)
-            why = errno;
-        if (why != 0) {
-            takeBack(pieces, fault, notPutBack);
+        if (const int why = place(piece, folders.fd(piece.folder), fault)) {
+            takeBack(pieces, folders, fault, notPutBack);
             return failed(Result::CannotCommit, piece.path, why, failedPath, error);
         }
-        piece.temporary.clear();
-        piece.placed = true;
     }
 
     // Done: the earlier files kept aside go, and the folders' entries reach
-    // the disk.
-    QStringList folders;
+    // the disk when the caller waits for them.
     for (Piece& piece : pieces) {
-        if (!piece.aside.isEmpty()) {
-            int why = injected(fault, "remove");
-            if (why == 0 && ::unlink(encoded(piece.aside).constData()) != 0)
-                why = errno;
-            if (why != 0)
-                logFailure("remove the earlier file", piece.aside, why);
-            piece.aside.clear();
-        }
-        const QString folder = QFileInfo(piece.target).path();
-        if (!folders.contains(folder))
-            folders << folder;
+        if (!piece.aside)
+            continue;
+        const QByteArray old = ownName(piece.name, s_oldSuffix);
+        int why = injected(fault, "remove");
+        if (why == 0 && ::unlinkat(folders.fd(piece.folder), old.constData(), 0) != 0)
+            why = errno;
+        if (why != 0)
+            logFailure("remove the earlier file", piece.ownPath(s_oldSuffix), why);
+        piece.aside = false;
     }
-    for (const QString& folder : qAsConst(folders))
-        FilePlacement::syncFolder(folder);
+    if (flush == Flush::FileAndFolder) {
+        for (int i = 0; i < folders.size(); ++i)
+            FilePlacement::syncFolder(folders.fd(i));
+    }
     return Result::Written;
 }

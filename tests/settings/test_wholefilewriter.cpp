@@ -16,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,24 +79,33 @@ protected:
 
 // The n-th step of the set fails, for every n: before it fails nothing, at
 // any later one each file is as it was; a set whose steps all pass is in
-// place. Run over no earlier files, a whole earlier pair and half of one.
+// place. Run over no earlier files, a whole earlier pair and half of one,
+// with unnamed temporary files and on a file system without them.
 TEST_F(WriteTogetherTest, AFailureAtAnyStepLeavesEveryFileAsItWas)
 {
     struct Before {
         const char* what;
         QMap<QString, QByteArray> files;
+        bool unnamed;
         QStringList steps; // the steps of a set that passes
     };
-    const QStringList fresh { "look", "look", "open", "write", "sync", "open", "write", "sync", "rename", "rename" };
+    const QMap<QString, QByteArray> earlierPair { { QStringLiteral("rec.hea"), QByteArray("old header") },
+        { QStringLiteral("rec.dat"), QByteArray("old signals") } };
+    const QMap<QString, QByteArray> earlierSignals { { QStringLiteral("rec.dat"), QByteArray("old signals") } };
     const Before cases[] = {
-        { "no earlier files", {}, fresh },
-        { "an earlier pair",
-            { { QStringLiteral("rec.hea"), QByteArray("old header") },
-                { QStringLiteral("rec.dat"), QByteArray("old signals") } },
+        { "no earlier files", {}, true,
+            { "look", "look", "unnamed", "write", "sync", "unnamed", "write", "sync", "rename", "rename" } },
+        { "an earlier pair", earlierPair, true,
+            { "look", "look", "unnamed", "write", "sync", "unnamed", "write", "sync", "aside", "stage", "rename",
+                "stage", "rename", "remove" } },
+        { "an earlier signal file alone", earlierSignals, true,
+            { "look", "look", "unnamed", "write", "sync", "unnamed", "write", "sync", "rename", "stage",
+                "rename" } },
+        { "no earlier files, no unnamed files", {}, false,
+            { "look", "look", "open", "write", "sync", "open", "write", "sync", "rename", "rename" } },
+        { "an earlier pair, no unnamed files", earlierPair, false,
             { "look", "look", "open", "write", "sync", "open", "write", "sync", "aside", "rename", "rename",
                 "remove" } },
-        { "an earlier signal file alone", { { QStringLiteral("rec.dat"), QByteArray("old signals") } },
-            { "look", "look", "open", "write", "sync", "open", "write", "sync", "rename", "rename" } },
     };
     const QVector<WholeFileWriter::File> files = pair();
     for (const Before& c : cases) {
@@ -106,6 +118,8 @@ TEST_F(WriteTogetherTest, AFailureAtAnyStepLeavesEveryFileAsItWas)
                 write(it.key(), it.value());
             QStringList steps;
             const auto fault = [&](const char* call) {
+                if (!c.unnamed && qstrcmp(call, "unnamed") == 0)
+                    return EOPNOTSUPP;
                 steps << QString::fromLatin1(call);
                 return steps.size() == failing ? EIO : 0;
             };
@@ -254,10 +268,11 @@ TEST_F(WriteTogetherTest, ALockedFolderGetsDirectWritesOnlyWhenEveryFileCanBeOpe
     EXPECT_EQ(entries(folder.path()), after);
 }
 
-// A kill at any step of the pair writer, over no earlier pair, over one and
-// over one on a file system without hard links: each name holds its earlier
-// file or its new one whole (never nothing where a file was), and the next
-// pair written under the same names leaves no hidden file and the new pair.
+// A kill at any step of the pair writer, over no earlier pair, over one, over
+// one on a file system without hard links and over one on a file system
+// without unnamed temporary files: each name holds its earlier file or its
+// new one whole (never nothing where a file was), and the next pair written
+// under the same names leaves no hidden file and the new pair.
 TEST_F(WriteTogetherTest, AKillAtAnyStepLeavesEachNameWholeAndTheNextSetTidiesUp)
 {
     struct Case {
@@ -269,6 +284,7 @@ TEST_F(WriteTogetherTest, AKillAtAnyStepLeavesEachNameWholeAndTheNextSetTidiesUp
         { "no earlier pair", false, "links" },
         { "an earlier pair", true, "links" },
         { "an earlier pair without hard links", true, "nolinks" },
+        { "an earlier pair without unnamed files", true, "named" },
     };
     const QByteArray newHeader = pairkill::newHeader();
     const QByteArray newSignals = pairkill::newSignals();
@@ -329,98 +345,144 @@ TEST_F(WriteTogetherTest, AKillAtAnyStepLeavesEachNameWholeAndTheNextSetTidiesUp
     }
 }
 
-// The hidden files a stopped set left: its new files go; an earlier file
-// kept aside goes once its name holds a file, and is put back where the name
-// holds nothing (as a set of an older release, which moved the earlier file
-// away first, could leave it), so a set that then fails leaves it there.
-TEST_F(WriteTogetherTest, TheNextSetRemovesOrPutsBackWhatAStoppedOneLeft)
+// What a stopped write left at the writer's own names goes with the next
+// write of that name, also one that then fails; every other file beside the
+// names stays as it is, whatever it is called (a user's backups, hidden
+// files of an older release's look, links), and so does anything at the
+// writer's names that is not a regular file.
+TEST_F(WriteTogetherTest, TheNextSetRemovesOnlyWhatTheWriterLeft)
 {
-    write(QStringLiteral(".rec.hea.new-abc123"), "unplaced header");
-    write(QStringLiteral(".rec.dat.new-XYZ789"), "unplaced signals");
-    write(QStringLiteral(".rec.hea.old-Q1w2E3"), "older header");
-    write(QStringLiteral(".rec.dat.old-a1b2c3"), "old signals");
+    write(QStringLiteral(".rec.hea.nelvo-new~"), "unplaced header");
+    write(QStringLiteral(".rec.dat.nelvo-old~"), "old signals kept aside");
     write(QStringLiteral("rec.hea"), "header in place");
-    // Names that only look alike are not the writer's.
-    write(QStringLiteral(".rec.hea.new-abc"), "someone's");
-    write(QStringLiteral(".rec.dat.old-a1b2c3d"), "someone else's");
-    ASSERT_EQ(::symlink("rec.hea", QFile::encodeName(path(QStringLiteral(".rec.hea.old-link00"))).constData()), 0);
+    write(QStringLiteral("rec.dat"), "signals in place");
+    const QMap<QString, QByteArray> users {
+        { QStringLiteral(".rec.hea.new-abc123"), "someone's" },
+        { QStringLiteral(".rec.hea.old-Q1w2E3"), "an older header of someone's" },
+        { QStringLiteral(".rec.dat.old-backup"), "a backup" },
+        { QStringLiteral(".rec.hea.nelvo-new"), "almost the writer's" },
+        { QStringLiteral(".rec.dat.nelvo-old~.1"), "a copy of a leftover" },
+        { QStringLiteral("rec.hea~"), "an editor's backup" },
+        { QStringLiteral(".rec.dat.swp"), "an editor's swap file" },
+    };
+    for (auto it = users.cbegin(); it != users.cend(); ++it)
+        write(it.key(), it.value());
+    ASSERT_EQ(::symlink("rec.hea", QFile::encodeName(path(QStringLiteral(".rec.dat.nelvo-new~"))).constData()), 0);
 
     QString failedPath;
     QString error;
     const auto failWrite = [](const char* call) { return qstrcmp(call, "write") == 0 ? ENOSPC : 0; };
     EXPECT_EQ(WholeFileWriter::writeTogether(pair(), &failedPath, &error, failWrite), Result::CannotWrite);
     EXPECT_EQ(error, reason(ENOSPC));
-    QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), "header in place" },
-        { QStringLiteral("rec.dat"), "old signals" }, { QStringLiteral(".rec.hea.new-abc"), "someone's" },
-        { QStringLiteral(".rec.dat.old-a1b2c3d"), "someone else's" },
-        { QStringLiteral(".rec.hea.old-link00"), "header in place" } };
+    QMap<QString, QByteArray> expected = users;
+    expected.insert(QStringLiteral("rec.hea"), "header in place");
+    expected.insert(QStringLiteral("rec.dat"), "signals in place");
+    expected.insert(QStringLiteral(".rec.dat.nelvo-new~"), "header in place"); // the link, read through
     EXPECT_EQ(entries(), expected);
 
+    // A link at the writer's name of a file that is there stops the set
+    // before anything is replaced; one beside a name that holds nothing is
+    // never needed.
+    EXPECT_EQ(WholeFileWriter::writeTogether(pair(), &failedPath, &error), Result::CannotCommit);
+    EXPECT_EQ(failedPath, path(QStringLiteral("rec.dat")));
+    EXPECT_EQ(error, reason(EEXIST));
+    EXPECT_EQ(entries(), expected);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("rec.dat"))));
+    expected.remove(QStringLiteral("rec.dat"));
     EXPECT_EQ(WholeFileWriter::writeTogether(pair()), Result::Written);
     expected.insert(QStringLiteral("rec.hea"), pair().at(0).bytes);
     expected.insert(QStringLiteral("rec.dat"), pair().at(1).bytes);
-    expected.insert(QStringLiteral(".rec.hea.old-link00"), pair().at(0).bytes); // the link reads the new header
+    expected.insert(QStringLiteral(".rec.dat.nelvo-new~"), pair().at(0).bytes);
     EXPECT_EQ(entries(), expected);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral(".rec.dat.nelvo-new~"))).isSymLink());
 }
 
-// An earlier file left aside goes back only where its name still holds
-// nothing: a file another copy puts there meanwhile is never replaced by it.
-TEST_F(WriteTogetherTest, AnEarlierFileIsNotPutBackOverOneThatCameMeanwhile)
+// One file written alone, over an earlier one and where none is, with and
+// without unnamed temporary files: a user's hidden file beside the name,
+// even one that looks like an earlier version of it, is neither removed
+// nor put in the name's place.
+TEST_F(WriteTogetherTest, AFileWrittenAloneLeavesTheUsersFilesBesideIt)
 {
-    write(QStringLiteral(".rec.hea.old-Q1w2E3"), "older header");
-    const auto meanwhile = [this](const char* call) {
-        if (qstrcmp(call, "restore") == 0)
-            write(QStringLiteral("rec.hea"), "another copy's header");
-        return qstrcmp(call, "write") == 0 ? ENOSPC : 0;
+    struct Case {
+        const char* what;
+        const char* name;
+        bool earlier;
+        bool unnamed;
     };
-    EXPECT_EQ(WholeFileWriter::writeTogether(pair(), nullptr, nullptr, meanwhile), Result::CannotWrite);
-    EXPECT_EQ(entries().value(QStringLiteral("rec.hea")), QByteArray("another copy's header"));
-
-    // The next set takes the earlier file for a leftover beside a name that holds one.
-    EXPECT_EQ(WholeFileWriter::writeTogether(pair()), Result::Written);
-    const QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), pair().at(0).bytes },
-        { QStringLiteral("rec.dat"), pair().at(1).bytes } };
-    EXPECT_EQ(entries(), expected);
-}
-
-// A put-back stopped between the claim of the name and the put over it
-// leaves an empty claim there: the next set puts the earlier file over it
-// rather than taking the claim for a file, also when that set then fails.
-TEST_F(WriteTogetherTest, AnEarlierFileGoesBackOverTheEmptyClaimOfAStoppedPutBack)
-{
-    write(QStringLiteral(".rec.hea.old-Q1w2E3"), "older header");
-    write(QStringLiteral("rec.hea"), QByteArray());
-    const auto fullDisk = [](const char* call) { return qstrcmp(call, "write") == 0 ? ENOSPC : 0; };
-    EXPECT_EQ(WholeFileWriter::writeTogether(pair(), nullptr, nullptr, fullDisk), Result::CannotWrite);
-    const QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), QByteArray("older header") } };
-    EXPECT_EQ(entries(), expected);
+    const Case cases[] = {
+        { "a report over an earlier one", "report.pdf", true, true },
+        { "a report over an earlier one, no unnamed files", "report.pdf", true, false },
+        { "notes where none are", "notes", false, true },
+        { "notes where none are, no unnamed files", "notes", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        const QString name = QString::fromLatin1(c.name);
+        QMap<QString, QByteArray> expected {
+            { QLatin1Char('.') + name + QStringLiteral(".old-backup"), "the user's backup" },
+            { QLatin1Char('.') + name + QStringLiteral(".old-2024v1"), "the user's older version" },
+            { QLatin1Char('.') + name + QStringLiteral(".new-draft1"), "the user's draft" },
+        };
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            write(it.key(), it.value());
+        if (c.earlier)
+            write(name, "earlier");
+        const auto fault = [&c](const char* call) {
+            return !c.unnamed && qstrcmp(call, "unnamed") == 0 ? EOPNOTSUPP : 0;
+        };
+        QString error;
+        EXPECT_EQ(WholeFileWriter::writeTogether({ { path(name), "new bytes" } }, nullptr, &error, fault),
+            Result::Written)
+            << error.toStdString();
+        EXPECT_EQ(WholeFileWriter::write(path(name), "newer bytes", &error, WholeFileWriter::Flush::File),
+            Result::Written)
+            << error.toStdString();
+        expected.insert(name, "newer bytes");
+        EXPECT_EQ(entries(), expected);
+    }
 }
 
 // Two copies of the program write one pair at once: the second set, begun
-// while the first is about to put its files in, takes none of the first
-// one's hidden files for a stopped set's, and both end written.
-TEST_F(WriteTogetherTest, ASetUnderWayKeepsItsHiddenFilesFromAnotherOfTheSameName)
+// while the first is about to put its files in, waits for the first to end,
+// takes none of its files for a stopped set's, and then puts its own pair
+// in; both end written, with nothing left beside the pair.
+TEST_F(WriteTogetherTest, ASetBegunWhileAnotherRunsInItsFolderWaitsForIt)
 {
     write(QStringLiteral("rec.hea"), "old header");
     write(QStringLiteral("rec.dat"), "old signals");
     QVector<WholeFileWriter::File> other = pair();
     other[0].bytes = "other header\r\n";
     other[1].bytes = QByteArray(100, '\x33');
-    bool begun = false;
-    Result second = Result::CannotOpen;
+    std::atomic<bool> secondBegun { false };
+    std::atomic<bool> secondLooked { false };
+    std::atomic<Result> second { Result::CannotOpen };
+    std::thread otherCopy;
+    bool lookedBeforeTheFirstEnded = true;
     const auto meanwhile = [&](const char* call) {
-        if (qstrcmp(call, "rename") == 0 && !begun) {
-            begun = true;
-            second = WholeFileWriter::writeTogether(other);
+        if (qstrcmp(call, "rename") == 0 && !secondBegun.exchange(true)) {
+            otherCopy = std::thread([&] {
+                second = WholeFileWriter::writeTogether(other, nullptr, nullptr, [&](const char* step) {
+                    if (qstrcmp(step, "look") == 0)
+                        secondLooked = true;
+                    return 0;
+                });
+            });
+            // Time for the second set to reach its folder.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            lookedBeforeTheFirstEnded = secondLooked;
         }
         return 0;
     };
     QString error;
     EXPECT_EQ(WholeFileWriter::writeTogether(pair(), nullptr, &error, meanwhile), Result::Written) << error.toStdString();
-    EXPECT_TRUE(begun);
+    ASSERT_TRUE(secondBegun);
+    otherCopy.join();
+    EXPECT_FALSE(lookedBeforeTheFirstEnded) << "the second set did not wait for the first";
     EXPECT_EQ(second, Result::Written);
-    const QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), pair().at(0).bytes },
-        { QStringLiteral("rec.dat"), pair().at(1).bytes } };
+    const QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), other.at(0).bytes },
+        { QStringLiteral("rec.dat"), other.at(1).bytes } };
     EXPECT_EQ(entries(), expected);
 }
 
