@@ -69,7 +69,8 @@ int heldsync::heldCalls()
     return s_held;
 }
 
-extern "C" int fsync(int fd)
+// Waits the held time before a flush of `fd` when it is held.
+static void holdFlush(int fd)
 {
     const int ms = s_fsyncMs;
     if (ms > 0 && held(fd)) {
@@ -78,7 +79,18 @@ extern "C" int fsync(int fd)
         sleepFor(ms);
         errno = saved;
     }
+}
+
+extern "C" int fsync(int fd)
+{
+    holdFlush(fd);
     return int(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd)
+{
+    holdFlush(fd);
+    return int(::syscall(SYS_fdatasync, fd));
 }
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t count)
