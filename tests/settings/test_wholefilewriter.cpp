@@ -270,21 +270,27 @@ TEST_F(WriteTogetherTest, ALockedFolderGetsDirectWritesOnlyWhenEveryFileCanBeOpe
 
 // A kill at any step of the pair writer, over no earlier pair, over one, over
 // one on a file system without hard links and over one on a file system
-// without unnamed temporary files: each name holds its earlier file or its
-// new one whole (never nothing where a file was), and the next pair written
-// under the same names leaves no hidden file and the new pair.
+// without unnamed temporary files, and of one file written alone: each name
+// holds its earlier file or its new one whole (never nothing where a file
+// was), and the next pair written under the same names leaves no hidden file
+// and the new pair.
 TEST_F(WriteTogetherTest, AKillAtAnyStepLeavesEachNameWholeAndTheNextSetTidiesUp)
 {
     struct Case {
         const char* what;
         bool earlier;
         const char* links;
+        bool alone; // the signal file written alone
+        int steps;  // at least
     };
     const Case cases[] = {
-        { "no earlier pair", false, "links" },
-        { "an earlier pair", true, "links" },
-        { "an earlier pair without hard links", true, "nolinks" },
-        { "an earlier pair without unnamed files", true, "named" },
+        { "no earlier pair", false, "links", false, 10 },
+        { "an earlier pair", true, "links", false, 14 },
+        { "an earlier pair without hard links", true, "nolinks", false, 12 },
+        { "an earlier pair without unnamed files", true, "named", false, 12 },
+        { "an earlier signal file written alone", true, "links", true, 6 },
+        { "a signal file written alone where none is", false, "links", true, 5 },
+        { "an earlier signal file written alone without unnamed files", true, "named", true, 5 },
     };
     const QByteArray newHeader = pairkill::newHeader();
     const QByteArray newSignals = pairkill::newSignals();
@@ -304,8 +310,10 @@ TEST_F(WriteTogetherTest, AKillAtAnyStepLeavesEachNameWholeAndTheNextSetTidiesUp
             }
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QStringLiteral(ECG_PAIRKILLCHILD_PATH),
-                { m_folder, QString::number(killAt), QString::fromLatin1(c.links) });
+            QStringList arguments { m_folder, QString::number(killAt), QString::fromLatin1(c.links) };
+            if (c.alone)
+                arguments << QStringLiteral("alone");
+            child.start(QStringLiteral(ECG_PAIRKILLCHILD_PATH), arguments);
             ASSERT_TRUE(child.waitForStarted(10000));
             ASSERT_TRUE(child.waitForFinished(30000));
             const QByteArray output = child.readAllStandardOutput();
@@ -327,7 +335,12 @@ TEST_F(WriteTogetherTest, AKillAtAnyStepLeavesEachNameWholeAndTheNextSetTidiesUp
                         << name.toStdString() << " holds " << bytes.size() << " other bytes";
                 }
             };
-            holdsWhole(QStringLiteral("rec.hea"), pairkill::earlierHeader(), newHeader);
+            if (c.alone) {
+                EXPECT_EQ(found.value(QStringLiteral("rec.hea")), c.earlier ? pairkill::earlierHeader() : QByteArray());
+                EXPECT_EQ(found.contains(QStringLiteral("rec.hea")), c.earlier);
+            } else {
+                holdsWhole(QStringLiteral("rec.hea"), pairkill::earlierHeader(), newHeader);
+            }
             holdsWhole(QStringLiteral("rec.dat"), pairkill::earlierSignals(), newSignals);
 
             QString failedPath;
@@ -341,7 +354,7 @@ TEST_F(WriteTogetherTest, AKillAtAnyStepLeavesEachNameWholeAndTheNextSetTidiesUp
             ++kills;
         }
         // Every step of the set was a place to kill it.
-        EXPECT_GE(kills, c.earlier ? 12 : 10);
+        EXPECT_GE(kills, c.steps);
     }
 }
 

@@ -2,12 +2,13 @@
 // WholeFileWriter::writeTogether and kills itself (SIGKILL) at the <call>-th
 // step the writer asks its fault hook about, before the step is made:
 //
-//     ecg_pairkillchild <folder> <call> <links | nolinks | named>
+//     ecg_pairkillchild <folder> <call> <links | nolinks | named> [alone]
 //
 // With "nolinks" the folder is taken as a file system without hard links
 // and without unnamed temporary files (every link(2) of the writer answers
 // EPERM, every O_TMPFILE EOPNOTSUPP), with "named" as one that has hard
-// links but no unnamed temporary files. A pair written with fewer
+// links but no unnamed temporary files. With "alone" only "rec.dat" is
+// written, as a set of one. A pair written with fewer
 // steps writes "written <result>\ncalls <count>\n" and exits 0. The bytes
 // written are those pairkill::newHeader() and pairkill::newSignals() give.
 
@@ -26,8 +27,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fputs("usage: ecg_pairkillchild <folder> <call> <links | nolinks | named>\n", stderr);
+    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "alone") == 0)) {
+        std::fputs("usage: ecg_pairkillchild <folder> <call> <links | nolinks | named> [alone]\n", stderr);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -42,8 +43,10 @@ int main(int argc, char** argv)
             return EPERM;
         return !unnamed && std::strcmp(call, "unnamed") == 0 ? EOPNOTSUPP : 0;
     };
-    const QVector<WholeFileWriter::File> files { { folder + QStringLiteral("/rec.hea"), pairkill::newHeader() },
+    QVector<WholeFileWriter::File> files { { folder + QStringLiteral("/rec.hea"), pairkill::newHeader() },
         { folder + QStringLiteral("/rec.dat"), pairkill::newSignals() } };
+    if (argc == 5)
+        files.removeFirst();
     const WholeFileWriter::Result result = WholeFileWriter::writeTogether(files, nullptr, nullptr, fault);
     std::printf("written %d\ncalls %d\n", int(result), calls);
     std::fflush(stdout);
