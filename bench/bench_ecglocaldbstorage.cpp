@@ -20,6 +20,7 @@
 #include "model/recordedsamplearray.h"
 #include "settings/environmentsettingssource.h"
 #include "settings/globalsettingsmanager.h"
+#include "benchmain.h"
 #include "syntheticrecord.h"
 
 #include <benchmark/benchmark.h>
@@ -141,20 +142,36 @@ void useOwnDatabase(Setup& s)
     s.service->open();
 }
 
+// Closes the service and removes the setup with its folder.
+void endSetup(Setup*& setup)
+{
+    if (!setup)
+        return;
+    setup->service->close();
+    delete setup;
+    setup = nullptr;
+}
+
 Setup& setupFor(int ecgCount)
 {
-    // Never destroyed at exit: the settings singletons it leans on may go
-    // first. Replaced when the size changes.
+    // Replaced when the size changes; the last one ends when every benchmark
+    // has run, not among the static objects at exit, where the settings
+    // singletons it leans on may already be gone (and its folder would stay).
     static Setup* current = nullptr;
     static int currentCount = -1;
+    static const bool endRegistered = [] {
+        bench::atEnd([] {
+            endSetup(current);
+            dropConnection();
+        });
+        return true;
+    }();
+    Q_UNUSED(endRegistered);
     if (current && currentCount == ecgCount) {
         useOwnDatabase(*current);
         return *current;
     }
-    if (current) {
-        current->service->close();
-        delete current;
-    }
+    endSetup(current);
     dropConnection();
     current = new Setup();
     currentCount = ecgCount;
@@ -249,7 +266,8 @@ void BM_LocalStorageTenMinutes(benchmark::State& state)
     ECGDocument document = recordingOf(600);
     static QDateTime acquired(QDate(2025, 6, 1), QTime(0, 0));
     // Every record saved, removed after the measured rounds: ten minutes
-    // take megabytes, and the setup's folder lives on.
+    // take megabytes, and the setup's folder lives on for the benchmarks
+    // after this one.
     QList<ECGIndex> saved;
     const auto saveOnce = [&] {
         ECGDBStorageResponse response;
