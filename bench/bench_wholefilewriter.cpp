@@ -6,6 +6,10 @@
 // folder is on. The label names the file system the folder is on. The time
 // is the wall time of a write, its wait for the disk included.
 //
+// BM_SettingsFileWrite sets a settings file's write (its own flush alone)
+// beside the same bytes written through QSaveFile, which flushes the file
+// and renames it, as settings were written before.
+//
 // The folders are made when a benchmark first asks for them, the 20,000
 // files once on each file system, and all removed when every benchmark has
 // run.
@@ -17,6 +21,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVector>
@@ -187,6 +192,43 @@ void BM_WholeFileWrite(benchmark::State& state, Place place, Folder kind)
     QFile::remove(path);
 }
 
+enum class SettingsWriter { Ours, SaveFile };
+
+bool saveFileWrite(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+void BM_SettingsFileWrite(benchmark::State& state, Place place, SettingsWriter writer)
+{
+    const QString folder = folderFor(state, place, Folder::Empty);
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + QStringLiteral("/usersettings.json");
+    const QByteArray bytes = filledBytes(4096);
+    QString error;
+    const auto writeOnce = [&] {
+        if (writer == SettingsWriter::SaveFile)
+            return saveFileWrite(path, bytes, &error);
+        return WholeFileWriter::write(path, bytes, &error, WholeFileWriter::Flush::File)
+            == WholeFileWriter::Result::Written;
+    };
+    bool written = writeOnce();
+    for (auto _ : state) {
+        if (!written)
+            break;
+        written = writeOnce();
+    }
+    if (!written)
+        state.SkipWithError(qPrintable(QStringLiteral("the write failed: ") + error));
+    QFile::remove(path);
+}
+
 void BM_WholeFileWriteTogether(benchmark::State& state, Place place, Folder kind)
 {
     const QString folder = folderFor(state, place, kind);
@@ -233,6 +275,15 @@ const bool registered = [] {
     for (const Case& c : cases) {
         benchmark::RegisterBenchmark((std::string("BM_WholeFileWriteTogether/") + c.name).c_str(),
             BM_WholeFileWriteTogether, c.place, c.kind)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const Place place : { Place::Memory, Place::Disk }) {
+        const std::string where = place == Place::Memory ? "memory" : "disk";
+        benchmark::RegisterBenchmark(("BM_SettingsFileWrite/" + where + "/ours").c_str(), BM_SettingsFileWrite,
+            place, SettingsWriter::Ours)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_SettingsFileWrite/" + where + "/qsavefile").c_str(), BM_SettingsFileWrite,
+            place, SettingsWriter::SaveFile)
             ->Unit(benchmark::kMicrosecond);
     }
     return true;
