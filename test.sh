@@ -16,6 +16,13 @@ done
 ./scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
+# Qt keeps a runtime folder of the account; where none is set it makes
+# /tmp/runtime-<user>, which would stay behind in the temporary folder.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$PWD/build/runtime"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+fi
 # Let ccache reuse compilations across clones of the repository.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
