@@ -657,15 +657,16 @@ TEST_F(UnsavedRecordsProgram, ASecondSignalDuringTheShutDownLosesNothingAlreadyU
     hold();
 
     // The recording's save is queued as monitoring ends in the shut-down's
-    // wait; the second signal comes in the next turn of that wait.
-    int filesAtSecondSignal = -1;
-    QVector<short> keptAtSecondSignal;
+    // wait; the second signal comes in a later turn of a wait: the one for
+    // the recorder, or, should that wait have ended first (its turns are
+    // bounded in time, and a busy machine uses the time up), the one for the
+    // recording's save, whose file the shut-down has written by then too.
+    bool secondSignal = false;
+    QList<ECGDocument> keptAtSecondSignal;
     QObject::connect(recorder, &SampleRecorder::monitoringFinished, recorder, [&] {
         QTimer::singleShot(0, [&] {
-            const QList<ECGDocument> kept = readRecords(unsavedFolder());
-            filesAtSecondSignal = kept.size();
-            if (kept.size() == 1)
-                keptAtSecondSignal = firstChannel(kept.first());
+            secondSignal = true;
+            keptAtSecondSignal = readRecords(unsavedFolder());
             ::raise(SIGTERM);
             release();
         });
@@ -673,8 +674,9 @@ TEST_F(UnsavedRecordsProgram, ASecondSignalDuringTheShutDownLosesNothingAlreadyU
     LogCapture log;
     signal(SIGTERM);
 
-    EXPECT_EQ(filesAtSecondSignal, 1) << "the known unsaved recording is written before any wait";
-    EXPECT_EQ(keptAtSecondSignal, refused);
+    EXPECT_TRUE(secondSignal) << "the second signal never came";
+    EXPECT_NE(holding(keptAtSecondSignal, refused), nullptr)
+        << "the known unsaved recording is written before any wait";
     EXPECT_TRUE(log.contains(QStringLiteral("shut-down: a further signal: the shut-down waits no longer")))
         << log.lines().join(QString()).toStdString();
     const QList<ECGDocument> kept = namedRecords();
