@@ -657,15 +657,16 @@ TEST_F(UnsavedRecordsProgram, ASecondSignalDuringTheShutDownLosesNothingAlreadyU
     hold();
 
     // The recording's save is queued as monitoring ends in the shut-down's
-    // wait; the second signal comes in the next turn of that wait.
-    int filesAtSecondSignal = -1;
-    QVector<short> keptAtSecondSignal;
+    // wait; the second signal comes in a later turn of a wait: the one for
+    // the recorder, or, should that wait have ended first (its turns are
+    // bounded in time, and a busy machine uses the time up), the one for the
+    // recording's save, whose file the shut-down has written by then too.
+    bool secondSignal = false;
+    QList<ECGDocument> keptAtSecondSignal;
     QObject::connect(recorder, &SampleRecorder::monitoringFinished, recorder, [&] {
         QTimer::singleShot(0, [&] {
-            const QList<ECGDocument> kept = readRecords(unsavedFolder());
-            filesAtSecondSignal = kept.size();
-            if (kept.size() == 1)
-                keptAtSecondSignal = firstChannel(kept.first());
+            secondSignal = true;
+            keptAtSecondSignal = readRecords(unsavedFolder());
             ::raise(SIGTERM);
             release();
         });
@@ -673,8 +674,32 @@ TEST_F(UnsavedRecordsProgram, ASecondSignalDuringTheShutDownLosesNothingAlreadyU
     LogCapture log;
     signal(SIGTERM);
 
-    EXPECT_EQ(filesAtSecondSignal, 1) << "the known unsaved recording is written before any wait";
-    EXPECT_EQ(keptAtSecondSignal, refused);
+    EXPECT_TRUE(secondSignal) << "the second signal never came";
+    EXPECT_NE(holding(keptAtSecondSignal, refused), nullptr)
+        << "the known unsaved recording is written before any wait";
+    // Before any wait whenever the second signal comes: the first signal's
+    // line that the refused recording is in its file comes before the
+    // shut-down begins, and that file holds it.
+    const QStringList lines = log.lines();
+    const auto firstLine = [&lines](const QString& text) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(text))
+                return i;
+        }
+        return -1;
+    };
+    const int keptLine = firstLine(QStringLiteral("shut-down: the unsaved record ["));
+    const int shutDownLine = firstLine(QStringLiteral("application is exiting!"));
+    ASSERT_GE(keptLine, 0) << lines.join(QString()).toStdString();
+    EXPECT_LT(keptLine, shutDownLine) << lines.join(QString()).toStdString();
+    const QString keptIn = QStringLiteral("] is kept in [");
+    const QString line = lines.at(keptLine).trimmed();
+    const int pathStart = line.indexOf(keptIn) + keptIn.size();
+    ASSERT_GE(pathStart, keptIn.size()) << line.toStdString();
+    ECGDocument keptAtFirstSignal;
+    EXPECT_TRUE(RecordFileRoads::readFile(line.mid(pathStart, line.size() - 1 - pathStart), keptAtFirstSignal))
+        << line.toStdString();
+    EXPECT_EQ(firstChannel(keptAtFirstSignal), refused);
     EXPECT_TRUE(log.contains(QStringLiteral("shut-down: a further signal: the shut-down waits no longer")))
         << log.lines().join(QString()).toStdString();
     const QList<ECGDocument> kept = namedRecords();
