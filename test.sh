@@ -46,7 +46,15 @@ build_and_test() {
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 if [ "$fast" -eq 0 ]; then
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    # intercept_tls_get_addr=0: the leak check then reads no guessed bounds
+    # of the thread-local blocks that libraries loaded later get (the print
+    # support's libgnutls and libp11-kit): this runtime takes a block at 16
+    # bytes past a page for one with a header before it, reads a size there
+    # from whatever the heap holds, and its tracer then crashes at the exit
+    # ("Tracer caught signal 11"), in one test or another as the layout of
+    # the program falls. Those blocks are heap blocks the thread's own table
+    # holds, so the check still finds what they point to.
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DECG_SANITIZE=ON \
