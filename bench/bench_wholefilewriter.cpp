@@ -172,6 +172,20 @@ QString folderFor(benchmark::State& state, Place place, Folder kind)
     return folder;
 }
 
+// Writes once before the rounds, so that the name holds a file before every
+// round, then once a round; false as soon as a write fails.
+template <typename Write>
+bool writeRounds(benchmark::State& state, const Write& writeOnce)
+{
+    bool written = writeOnce();
+    for (auto _ : state) {
+        if (!written)
+            break;
+        written = writeOnce();
+    }
+    return written;
+}
+
 void BM_WholeFileWrite(benchmark::State& state, Place place, Folder kind)
 {
     const QString folder = folderFor(state, place, kind);
@@ -180,13 +194,8 @@ void BM_WholeFileWrite(benchmark::State& state, Place place, Folder kind)
     const QString path = folder + QStringLiteral("/settings.json");
     const QByteArray bytes = filledBytes(4096);
     QString error;
-    // The name holds a file before the first round, as before every other.
-    bool written = WholeFileWriter::write(path, bytes, &error) == WholeFileWriter::Result::Written;
-    for (auto _ : state) {
-        if (!written)
-            break;
-        written = WholeFileWriter::write(path, bytes, &error) == WholeFileWriter::Result::Written;
-    }
+    const bool written = writeRounds(
+        state, [&] { return WholeFileWriter::write(path, bytes, &error) == WholeFileWriter::Result::Written; });
     if (!written)
         state.SkipWithError(qPrintable(QStringLiteral("the write failed: ") + error));
     QFile::remove(path);
@@ -218,12 +227,7 @@ void BM_SettingsFileWrite(benchmark::State& state, Place place, SettingsWriter w
         return WholeFileWriter::write(path, bytes, &error, WholeFileWriter::Flush::File)
             == WholeFileWriter::Result::Written;
     };
-    bool written = writeOnce();
-    for (auto _ : state) {
-        if (!written)
-            break;
-        written = writeOnce();
-    }
+    const bool written = writeRounds(state, writeOnce);
     if (!written)
         state.SkipWithError(qPrintable(QStringLiteral("the write failed: ") + error));
     QFile::remove(path);
@@ -243,12 +247,7 @@ void BM_WholeFileWriteTogether(benchmark::State& state, Place place, Folder kind
     const auto writeBoth = [&] {
         return WholeFileWriter::writeTogether(files, &failedPath, &error) == WholeFileWriter::Result::Written;
     };
-    bool written = writeBoth();
-    for (auto _ : state) {
-        if (!written)
-            break;
-        written = writeBoth();
-    }
+    const bool written = writeRounds(state, writeBoth);
     if (!written)
         state.SkipWithError(qPrintable(QStringLiteral("the write of %1 failed: %2").arg(failedPath, error)));
     for (const WholeFileWriter::File& file : files)
