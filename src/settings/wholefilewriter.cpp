@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -64,13 +65,74 @@ void logFailure(const char* what, const QString& path, int error)
 
 // How long a write waits for another one in its folder to end before it
 // goes on without the lock (another copy stopped by a debugger, say).
-constexpr qint64 s_lockWaitMs = 10000;
+std::atomic<int> s_lockWaitMs { 10000 };
 
 void sleepMs(long ms)
 {
     timespec wait { 0, ms * 1000000L };
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) { }
 }
+
+// Takes the exclusive lock (flock(2)) of the file or folder open at `fd`,
+// waiting up to `waitMs` for another write that holds it: true once it is
+// had, and where the file system has no locks (a network share); false when
+// it is still held after the wait.
+bool takeLock(int fd, qint64 waitMs)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    long pause = 1;
+    while (waited.elapsed() < waitMs) {
+        sleepMs(pause);
+        pause = std::min(pause * 2, 50L);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return true;
+    }
+    return false;
+}
+
+// Locks held on the files of a set while it runs (the new files, the
+// earlier ones kept aside), so that a write of the same name that cannot
+// lock the folder leaves them alone; released when this goes.
+class HeldLocks
+{
+public:
+    HeldLocks() = default;
+    HeldLocks(const HeldLocks&) = delete;
+    HeldLocks& operator=(const HeldLocks&) = delete;
+    ~HeldLocks()
+    {
+        for (const int fd : qAsConst(m_fds))
+            ::close(fd);
+    }
+    // Locks the file open at `fd` on a descriptor of its own, so that the
+    // caller may close `fd`; a file system without locks holds none.
+    void hold(int fd, int operation)
+    {
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+            return;
+        if (::flock(own, operation) != 0) {
+            ::close(own);
+            return;
+        }
+        m_fds.append(own);
+    }
+    // Opens and locks the file at `name` in the folder, not following a link.
+    void holdAt(int folderFd, const QByteArray& name, int operation)
+    {
+        const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        hold(fd, operation);
+        ::close(fd);
+    }
+
+private:
+    QVector<int> m_fds;
+};
 
 // The folders of a set, each open once for the *at(2) calls and locked
 // while the set runs; released when this goes.
@@ -128,7 +190,6 @@ public:
     }
 
     int fd(int index) const { return m_folders.at(index).fd; }
-    const QString& path(int index) const { return m_folders.at(index).path; }
     int size() const { return m_folders.size(); }
 
 private:
@@ -139,28 +200,15 @@ private:
         quint64 inode = 0;
     };
 
-    // Waits for a write of another under way in the folder; a file system
-    // without locks (a network share) holds none, and a write that does not
-    // end in time is waited for no longer.
+    // Waits for a write of another under way in the folder; one that does
+    // not end in time is waited for no longer (its files stay its own: it
+    // holds them locked).
     static void lock(const Folder& folder)
     {
-        if (::flock(folder.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-            return;
-        QElapsedTimer waited;
-        waited.start();
-        long pause = 1;
-        for (;;) {
-            sleepMs(pause);
-            pause = std::min(pause * 2, 50L);
-            if (::flock(folder.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-                return;
-            if (waited.elapsed() >= s_lockWaitMs) {
-                qDebug().noquote().nospace() << "WholeFileWriter: another write in [" << folder.path
-                                             << "] has not ended after " << waited.elapsed()
-                                             << " ms: this one goes on beside it";
-                return;
-            }
-        }
+        if (!takeLock(folder.fd, s_lockWaitMs))
+            qDebug().noquote().nospace() << "WholeFileWriter: another write in [" << folder.path
+                                         << "] has not ended after " << s_lockWaitMs
+                                         << " ms: this one goes on beside it";
     }
 
     QVector<Folder> m_folders;
@@ -176,6 +224,7 @@ struct Piece
     bool existed = false;
     mode_t mode = 0;      // the earlier file's permissions
     int fd = -1;          // the new file, while it is open
+    FileIdentity file;    // the new file's identity
     bool unnamed = false; // the new file is open at `fd` and has no name yet
     bool staged = false;  // the new file is at the writer's "new" name
     bool aside = false;   // the earlier file is at the writer's "old" name
@@ -194,25 +243,49 @@ int closeFile(Piece& piece)
     return ::close(fd) == 0 ? 0 : errno;
 }
 
+// Frees the writer's own name `suffix` beside the piece of what a write
+// stopped by a kill or a power cut left there: a regular file at it goes,
+// unless a write under way holds it locked (waited for up to `waitMs`).
+// Anything else there (a link, a folder) stays. 0 when the name is free,
+// EEXIST when it is not, or the errno of the removal.
+int clearOwnName(int folderFd, const Piece& piece, const char* suffix, qint64 waitMs, const FaultHook& fault)
+{
+    const QByteArray own = ownName(piece.name, suffix);
+    int fd = ::openat(folderFd, own.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(folderFd, own.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : EEXIST;
+    struct stat opened {};
+    struct stat now {};
+    int why = 0;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !takeLock(fd, waitMs))
+        why = EEXIST;
+    // Still the file opened: the write that held it may have renamed it in.
+    else if (::fstatat(folderFd, own.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        why = errno == ENOENT ? 0 : errno;
+    else if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino)
+        why = EEXIST;
+    else if ((why = injected(fault, "remove")) == 0 && ::unlinkat(folderFd, own.constData(), 0) != 0)
+        why = errno == ENOENT ? 0 : errno;
+    else if (why == 0)
+        qDebug().noquote().nospace() << "WholeFileWriter: removed the leftover [" << piece.ownPath(suffix)
+                                     << "] of a write that was stopped";
+    ::close(fd);
+    return why;
+}
+
 // What a write of `piece` stopped by a kill or a power cut left beside it:
-// the regular files at the writer's own names go (never a link, a folder or
-// any other name). Failures are logged; they do not stop the write, whose
-// step at that name then says why.
+// the regular files at the writer's own names go, but for those another
+// write under way holds (never a link, a folder or any other name).
+// Failures are logged; they do not stop the write, whose step at that name
+// then says why.
 void tidyLeftovers(int folderFd, const Piece& piece, const FaultHook& fault)
 {
     for (const char* suffix : { s_newSuffix, s_oldSuffix }) {
-        const QByteArray own = ownName(piece.name, suffix);
-        struct stat info {};
-        if (::fstatat(folderFd, own.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        int why = injected(fault, "remove");
-        if (why == 0 && ::unlinkat(folderFd, own.constData(), 0) != 0 && errno != ENOENT)
-            why = errno;
-        if (why != 0)
+        const int why = clearOwnName(folderFd, piece, suffix, 0, fault);
+        if (why != 0 && why != EEXIST)
             logFailure("remove the leftover", piece.ownPath(suffix), why);
-        else
-            qDebug().noquote().nospace() << "WholeFileWriter: removed the leftover [" << piece.ownPath(suffix)
-                                         << "] of a write that was stopped";
     }
 }
 
@@ -239,7 +312,7 @@ int linkUnnamed(int fd, int folderFd, const QByteArray& name)
 
 // Opens the file for the new bytes: unnamed where the file system has such
 // files, at the writer's "new" name otherwise. 0, or the errno.
-int openTemporary(Piece& piece, int folderFd, const FaultHook& fault)
+int openTemporary(Piece& piece, int folderFd, const FaultHook& fault, HeldLocks& locks)
 {
     // An earlier file's permissions are given once the bytes are in.
     const mode_t mode = piece.existed ? 0600 : 0666;
@@ -254,17 +327,30 @@ int openTemporary(Piece& piece, int folderFd, const FaultHook& fault)
     }
     if (why == 0) {
         piece.unnamed = true;
-        return 0;
+    } else {
+        if (!unnamedUnsupported(why))
+            return why;
+        if ((why = injected(fault, "open")))
+            return why;
+        const QByteArray own = ownName(piece.name, s_newSuffix);
+        const auto open = [&] {
+            piece.fd = ::openat(folderFd, own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            return piece.fd < 0 ? errno : 0;
+        };
+        // Taken by a write under way that the folder's lock did not keep
+        // out: its file is waited for, never removed.
+        if ((why = open()) == EEXIST && clearOwnName(folderFd, piece, s_newSuffix, s_lockWaitMs, fault) == 0)
+            why = open();
+        if (why != 0)
+            return why;
+        piece.staged = true;
     }
-    if (!unnamedUnsupported(why))
-        return why;
-    if ((why = injected(fault, "open")))
-        return why;
-    piece.fd = ::openat(folderFd, ownName(piece.name, s_newSuffix).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (piece.fd < 0)
+    // Locked from the start: an unnamed file is locked before it has a name.
+    locks.hold(piece.fd, LOCK_EX);
+    struct stat info {};
+    if (::fstat(piece.fd, &info) != 0)
         return errno;
-    piece.staged = true;
+    piece.file = FileIdentity { quint64(info.st_dev), quint64(info.st_ino) };
     return 0;
 }
 
@@ -278,7 +364,7 @@ bool linksUnavailable(int error)
 
 // Copies the earlier file into the writer's "old" name, with its
 // permissions, flushed: 0, or the errno of the failure (and no copy left).
-int copyAside(Piece& piece, int folderFd, const FaultHook& fault)
+int copyAside(Piece& piece, int folderFd, const FaultHook& fault, HeldLocks& locks)
 {
     if (const int why = injected(fault, "copy"))
         return why;
@@ -292,6 +378,7 @@ int copyAside(Piece& piece, int folderFd, const FaultHook& fault)
         ::close(from);
         return why;
     }
+    locks.hold(to, LOCK_SH);
     int why = 0;
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     for (;;) {
@@ -330,17 +417,21 @@ int copyAside(Piece& piece, int folderFd, const FaultHook& fault)
 
 // Keeps the earlier file under the writer's "old" name: a hard link, or a
 // copy where the file system has no hard links. 0, or the errno.
-int keepAside(Piece& piece, int folderFd, const FaultHook& fault)
+int keepAside(Piece& piece, int folderFd, const FaultHook& fault, HeldLocks& locks)
 {
+    const QByteArray old = ownName(piece.name, s_oldSuffix);
     int why = injected(fault, "aside");
-    if (why == 0 && ::linkat(folderFd, piece.name.constData(), folderFd,
-                             ownName(piece.name, s_oldSuffix).constData(), 0) != 0)
-        why = errno;
+    const auto link = [&] {
+        return ::linkat(folderFd, piece.name.constData(), folderFd, old.constData(), 0) == 0 ? 0 : errno;
+    };
+    if (why == 0 && (why = link()) == EEXIST && clearOwnName(folderFd, piece, s_oldSuffix, s_lockWaitMs, fault) == 0)
+        why = link();
     if (why == 0) {
         piece.aside = true;
+        locks.holdAt(folderFd, old, LOCK_SH);
         return 0;
     }
-    return linksUnavailable(why) ? copyAside(piece, folderFd, fault) : why;
+    return linksUnavailable(why) ? copyAside(piece, folderFd, fault, locks) : why;
 }
 
 // Puts the new file at its name, in one step: an unnamed one that goes
@@ -367,7 +458,8 @@ int place(Piece& piece, int folderFd, const FaultHook& fault)
     }
     if (piece.unnamed) {
         why = injected(fault, "stage");
-        if (why == 0)
+        if (why == 0 && (why = linkUnnamed(piece.fd, folderFd, own)) == EEXIST
+            && clearOwnName(folderFd, piece, s_newSuffix, s_lockWaitMs, fault) == 0)
             why = linkUnnamed(piece.fd, folderFd, own);
         if (why != 0)
             return why;
@@ -376,11 +468,22 @@ int place(Piece& piece, int folderFd, const FaultHook& fault)
         if ((why = closeFile(piece)))
             return why;
     }
-    why = injected(fault, "rename");
-    if (why == 0 && ::renameat(folderFd, own.constData(), folderFd, piece.name.constData()) != 0)
-        why = errno;
-    if (why != 0)
+    if ((why = injected(fault, "rename")))
         return why;
+    // Only the new file of this write goes in, never another's that took
+    // the name where the folder could not be locked; the name is then no
+    // longer this write's to remove.
+    struct stat info {};
+    if (::fstatat(folderFd, own.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        why = errno;
+    else if (!(FileIdentity { quint64(info.st_dev), quint64(info.st_ino) } == piece.file))
+        why = EEXIST;
+    if (why != 0) {
+        piece.staged = false;
+        return why;
+    }
+    if (::renameat(folderFd, own.constData(), folderFd, piece.name.constData()) != 0)
+        return errno;
     piece.staged = false;
     piece.placed = true;
     return 0;
@@ -482,6 +585,11 @@ Result writeDirectly(const QVector<Piece>& pieces, const QVector<WholeFileWriter
 
 } // namespace
 
+void WholeFileWriter::setLockWaitForTesting(int ms)
+{
+    s_lockWaitMs = ms;
+}
+
 WholeFileWriter::Result WholeFileWriter::write(const QString& path, const QByteArray& bytes, QString* error,
                                                Flush flush)
 {
@@ -497,8 +605,9 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
 {
     QVector<Piece> pieces;
     pieces.reserve(files.size());
-    // Every folder of the set, locked until it ends.
+    // Every folder of the set, locked until it ends, and the set's own files.
     Folders folders;
+    HeldLocks locks;
     for (const File& file : files) {
         Piece piece;
         piece.path = file.path;
@@ -545,7 +654,7 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
     // flushed.
     for (int i = 0; i < pieces.size(); ++i) {
         Piece& piece = pieces[i];
-        int why = openTemporary(piece, folders.fd(piece.folder), fault);
+        int why = openTemporary(piece, folders.fd(piece.folder), fault, locks);
         if (why != 0) {
             takeBack(pieces, folders, fault, nullptr);
             if (why == EACCES)
@@ -574,7 +683,7 @@ WholeFileWriter::Result WholeFileWriter::writeTogether(const QVector<File>& file
         Piece& piece = pieces[i];
         if (!piece.existed)
             continue;
-        if (const int why = keepAside(piece, folders.fd(piece.folder), fault)) {
+        if (const int why = keepAside(piece, folders.fd(piece.folder), fault, locks)) {
             takeBack(pieces, folders, fault, nullptr);
             return failed(Result::CannotCommit, piece.path, why, failedPath, error);
         }

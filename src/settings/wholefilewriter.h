@@ -31,7 +31,10 @@
 // of those two names, which a write stopped by a kill or a power cut may
 // have left. While it runs it holds its folder locked (flock(2)), so that
 // another write into that folder, of this program or of another copy of
-// it, waits for it and never takes its files for leftovers.
+// it, waits for it and never takes its files for leftovers. It holds its own
+// files locked as well: where the folder cannot be locked (a network share)
+// a write of the same name waits for them, and removes or renames in only
+// files of its own.
 class WholeFileWriter
 {
 public:
@@ -110,4 +113,9 @@ public:
     static Result writeTogether(const QVector<File>& files, QString* failedPath = nullptr, QString* error = nullptr,
                                 const FaultHook& fault = {}, QVector<NotPutBack>* notPutBack = nullptr,
                                 Flush flush = Flush::FileAndFolder);
+
+    // Test seam: how long a write waits for another one in its folder, or
+    // for another's file at the writer's own name, before it goes on beside
+    // it (10 s; 0 plays a file system without locks on folders).
+    static void setLockWaitForTesting(int ms);
 };

@@ -19,10 +19,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -497,6 +501,90 @@ TEST_F(WriteTogetherTest, ASetBegunWhileAnotherRunsInItsFolderWaitsForIt)
     const QMap<QString, QByteArray> expected { { QStringLiteral("rec.hea"), other.at(0).bytes },
         { QStringLiteral("rec.dat"), other.at(1).bytes } };
     EXPECT_EQ(entries(), expected);
+}
+
+// Where the folder cannot be locked (a network share; here another holder
+// keeps its lock and the writes wait no time for it), with and without
+// unnamed files, two writes of one name meet at the writer's own hidden
+// name: the second, begun while the first is about to rename its file in,
+// never removes the first one's file or puts its own under it, so the first
+// one's rename puts in its own bytes, and what each write answers is what
+// the name holds.
+TEST_F(WriteTogetherTest, TwoWritesOfOneNameWithoutAFolderLockNeverTakeEachOthersFile)
+{
+    for (const bool unnamed : { false, true }) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        QDir(m_folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        write(QStringLiteral("settings.json"), "earlier");
+        const int folderFd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folderFd, 0);
+        ASSERT_EQ(::flock(folderFd, LOCK_EX), 0);
+        WholeFileWriter::setLockWaitForTesting(0);
+        const auto road = [unnamed](const char* call) {
+            return !unnamed && qstrcmp(call, "unnamed") == 0 ? EOPNOTSUPP : 0;
+        };
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool firstAtRename = false;
+        bool secondAtRenameOrDone = false;
+        const auto wait = [&](bool& flag) {
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(5), [&] { return flag; });
+        };
+        const auto set = [&](bool& flag) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                flag = true;
+            }
+            changed.notify_all();
+        };
+        std::atomic<Result> first { Result::CannotOpen };
+        std::atomic<bool> firstEnded { false };
+        std::thread firstWrite([&] {
+            first = WholeFileWriter::writeTogether({ { path(QStringLiteral("settings.json")), "first" } }, nullptr,
+                nullptr, [&](const char* call) {
+                    if (qstrcmp(call, "rename") == 0) {
+                        set(firstAtRename);
+                        wait(secondAtRenameOrDone);
+                    }
+                    return road(call);
+                });
+            firstEnded = true;
+        });
+        ASSERT_TRUE(wait(firstAtRename));
+        QString secondError;
+        std::atomic<Result> second { Result::CannotOpen };
+        std::thread secondWrite([&] {
+            second = WholeFileWriter::writeTogether({ { path(QStringLiteral("settings.json")), "second" } }, nullptr,
+                &secondError, [&](const char* call) {
+                    if (qstrcmp(call, "rename") == 0) {
+                        // The first one renames now.
+                        set(secondAtRenameOrDone);
+                        for (int i = 0; i < 500 && !firstEnded; ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                    return road(call);
+                });
+            set(secondAtRenameOrDone);
+        });
+        firstWrite.join();
+        secondWrite.join();
+        WholeFileWriter::setLockWaitForTesting(10000);
+        ::close(folderFd);
+
+        const QByteArray held = entries().value(QStringLiteral("settings.json"));
+        EXPECT_EQ(first, Result::Written);
+        EXPECT_EQ(held,
+            first == Result::Written && second != Result::Written ? QByteArray("first") : QByteArray("second"))
+            << "first: " << int(first.load()) << ", second: " << int(second.load()) << " "
+            << secondError.toStdString();
+        if (second != Result::Written) {
+            EXPECT_EQ(secondError, reason(EEXIST));
+        }
+        EXPECT_EQ(entries().keys(), QStringList { QStringLiteral("settings.json") });
+    }
 }
 
 // The second file cannot go in and the first one's earlier bytes cannot be
