@@ -150,15 +150,7 @@ Database::Database()
 // it ends with the benchmark program.
 Database& database()
 {
-    static Database* instance = nullptr;
-    if (instance == nullptr) {
-        instance = new Database();
-        bench::atEnd([] {
-            delete instance;
-            instance = nullptr;
-        });
-    }
-    return *instance;
+    return bench::untilEnd<Database>();
 }
 
 enum Case { Unfiltered, Family, Policy, Serial, Month, BirthDate, Extended };

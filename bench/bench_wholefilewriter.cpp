@@ -50,18 +50,7 @@ QByteArray encoded(const QString& path)
 class Folders
 {
 public:
-    static Folders& instance()
-    {
-        static Folders* folders = nullptr;
-        if (folders == nullptr) {
-            folders = new Folders();
-            bench::atEnd([] {
-                delete folders;
-                folders = nullptr;
-            });
-        }
-        return *folders;
-    }
+    static Folders& instance() { return bench::untilEnd<Folders>(); }
 
     // The folder, or an empty text and the reason in `why`.
     QString folder(Place place, Folder kind, QString* why)

@@ -9,4 +9,20 @@ namespace bench {
 // threads or Qt objects, which must not outlive it.
 void atEnd(std::function<void()> step);
 
+// The program's one `T`, made at the first call and kept for every later
+// benchmark (repetitions included); it ends with atEnd().
+template <typename T>
+T& untilEnd()
+{
+    static T* instance = nullptr;
+    if (instance == nullptr) {
+        instance = new T();
+        atEnd([] {
+            delete instance;
+            instance = nullptr;
+        });
+    }
+    return *instance;
+}
+
 } // namespace bench
